@@ -9,7 +9,7 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "kernel/Topology.h"
 
@@ -442,8 +442,8 @@ int cloneAlongVector(ThreeDEntity& entity, const Vector& base, const Vector& dir
         RotVkNode::visitNodesChildrenFirst(
             node, [](ThreeDEntity* o, void*, void*) { return o->createTreeItem(o->getHostNode()); }, node, nullptr);
     if (RotVkNode* host = entity.getHostNode()) {
-        if (threeDrawClass_c* window = host->getWindow())
-            window->noteHistoryState(0);
+        if (ModelDocument* document = host->getDocument())
+            document->noteHistoryState(0);
         host->repaintWindow();
     }
     return 42;

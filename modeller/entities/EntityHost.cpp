@@ -26,6 +26,8 @@ void hostCombinedTransform(const RotVkNode* node, double out[16], int level)
 List<ThreeDEntity>* hostObjectList(RotVkNode* node) { return node ? &node->getObjectList() : nullptr; }
 threeDrawClass_c* hostWindow(const RotVkNode* node) { return node ? node->getWindow() : nullptr; }
 
+ModelDocument* hostDocument(const RotVkNode* node) { return node ? node->getDocument() : nullptr; }
+
 ThreeDEntity* hostFindObjectForEntity(RotVkNode* node, const ENTITY* entity)
 {
     return node ? node->findObjectForEntity(entity) : nullptr;

@@ -11,6 +11,7 @@ class BODY;
 class ENTITY;
 class EntityListViewItem;
 class GenericListView;
+class ModelDocument;
 class RotVkNode;
 class ThreeDEntity;
 class threeDrawClass_c;
@@ -25,6 +26,8 @@ const char* hostName(const RotVkNode* node);
 void hostCombinedTransform(const RotVkNode* node, double out[16], int level);
 List<ThreeDEntity>* hostObjectList(RotVkNode* node);
 threeDrawClass_c* hostWindow(const RotVkNode* node);
+// The model the node belongs to.
+ModelDocument* hostDocument(const RotVkNode* node);
 ThreeDEntity* hostFindObjectForEntity(RotVkNode* node, const ENTITY* entity);
 ThreeDEntity* hostFindObjectByBody(RotVkNode* node, const ENTITY* entity);
 void hostForgetCachedObject(ThreeDEntity* entity);

@@ -9,7 +9,8 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
+#include "modeller/entities/EntityHost.h"
 
 #include "kernel/Topology.h"
 
@@ -164,13 +165,13 @@ void GenericGroupObjectL::walkMemberConnections()
         if (!isObject(m))
             continue;
         auto* object = static_cast<Global3DEntity*>(m);
-        threeDrawClass_c* window = getGraphParent();
+        ModelDocument* document = hostDocument(getHostNode());
         for (ATTRIB_CONNECT* c : object->connectorList()) {
             ATTRIB_CONNECT* partner = c->getConnectedPartner();
             if (partner == nullptr)
                 continue;
             BODY* owner = Global3DEntity::getAttributeOwnerBody(partner);
-            ThreeDEntity* other = window && owner ? window->findObjectOfEntity(owner) : nullptr;
+            ThreeDEntity* other = document && owner ? document->findObjectOfEntity(owner) : nullptr;
             if (other && other->getParentEntity() != this)
                 runSolidApi([&](outcome&) { api_disconnect_attrib(c); },
                             ApiLocation{"src\\Objects\\genericGroupObject", __LINE__});

@@ -15,7 +15,6 @@
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Construction.h"
 

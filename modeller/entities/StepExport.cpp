@@ -6,7 +6,8 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
+#include "modeller/entities/EntityHost.h"
 
 #include "modeller/export/SectionWriters.h"
 
@@ -333,8 +334,8 @@ void intelligentExport(ThreeDEntity* entity)
 {
     if (entity == nullptr)
         return;
-    threeDrawClass_c* window = entity->getGraphParent();
-    const std::string dir = window ? pathDirectory(window->getFileName()) : std::string();
+    const ModelDocument* document = hostDocument(entity->getHostNode());
+    const std::string dir = document ? pathDirectory(document->getFileName()) : std::string();
     exportFileStem() = entity->getName() ? entity->getName() : "";
     IntelligentExportDialog dialog = intelligentExportDialog();
     const std::string selected =

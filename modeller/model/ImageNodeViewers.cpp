@@ -17,7 +17,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProcessFlags.h"
 #include "modeller/view2d/TwoDrawClass.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/ThreeDrawFrame.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"

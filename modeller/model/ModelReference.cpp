@@ -16,7 +16,6 @@
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Construction.h"
 #include "kernel/ENTITY_LIST.h"

@@ -400,6 +400,8 @@ void RotVkNode::repaintWindow() const
     if (window != nullptr) window->repaint();
 }
 
+ModelDocument* RotVkNode::getDocument() const { return window != nullptr ? &window->document() : nullptr; }
+
 RotVkNode* RotVkNode::getWorldView() const { return window != nullptr ? window->getRootNode() : nullptr; }
 
 RotVkNode* RotVkNode::getViewingNode() const { return window != nullptr ? window->getViewingNode() : nullptr; }

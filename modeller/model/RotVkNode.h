@@ -32,6 +32,7 @@ class GenericListView;
 class Matrix;
 class PlaneObject;
 class ThreeDEntity;
+class ModelDocument;
 class threeDrawClass_c;
 struct RegistrationData;
 struct BundleObservation;
@@ -146,6 +147,8 @@ public:
     RotVkNode* getParentNode() const;
     RotVkNode* getChildNode(int i) const;
     threeDrawClass_c* getWindow() const { return window; }
+    // The model of the node's window (null without a window).
+    ModelDocument* getDocument() const;
     void setWindow(threeDrawClass_c* w) { window = w; }
     void repaintWindow() const;
     RotVkNode* getWorldView() const;

@@ -14,7 +14,7 @@
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ScanHooks.h"
 
@@ -79,7 +79,8 @@ void RotVkNode::writeTransformsToScans()
     if (begun) startProgress(getChildCount() - 3, "Write Transforms", false);
     stepProgress();
     Vector system;
-    if (window != nullptr && window->hasSystemTranslation()) window->getSystemTranslation(system, Vector());
+    if (ModelDocument* document = getDocument(); document != nullptr && document->hasSystemTranslation())
+        document->getSystemTranslation(system, Vector());
     for (int i = 3; i < getChildCount(); ++i) {
         stepProgress();
         RotVkNode* viewpoint = getChildNode(i);

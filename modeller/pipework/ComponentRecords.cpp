@@ -18,7 +18,8 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
+#include "modeller/entities/EntityHost.h"
 
 #include <cmath>
 #include <cstdio>
@@ -129,8 +130,8 @@ SPAtransf exportTransformOf(Global3DEntity* object)
 {
     if (exportsAsDesigned())
         return branchPlacementOf(object);
-    threeDrawClass_c* window = object ? object->getGraphParent() : nullptr;
-    return ThreeDEntity::getTransfFromToNode(object, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = object ? hostDocument(object->getHostNode()) : nullptr;
+    return ThreeDEntity::getTransfFromToNode(object, document ? document->getRootNode() : nullptr, true);
 }
 
 Vector intersectTangentLines(const Vector& d1, const Vector& p1, const Vector& d2, const Vector& p2)

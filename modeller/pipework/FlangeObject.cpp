@@ -16,7 +16,8 @@
 #include "modeller/solids/CylinderBuilders.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
@@ -91,8 +92,8 @@ int FlangeObject::exportMacro()
     MacroExportState& s = macroExportState();
     if (bodygeometry::leftToStandardComponent(*this))
         return 0;  // the component writes its group
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     Vector start, end;
     getStartPoint(start, &T);
     getEndPoint(end, &T);

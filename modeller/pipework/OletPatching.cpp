@@ -10,7 +10,7 @@
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/PlaneLineGeometry.h"
 #include "kernel/Topology.h"
@@ -94,8 +94,8 @@ std::string Global3DEntity::patchOlet(Global3DEntity* header, ATTRIB_CONNECT* ow
         return "The second pipe must cross the first pipe's centreline";
 
     std::string modelStandard;
-    if (threeDrawClass_c* window = hostWindow(hostNode))
-        if (window->getModelStandard(ArOLET, modelStandard) != 1)
+    if (const ModelDocument* document = hostDocument(hostNode))
+        if (document->getModelStandard(ArOLET, modelStandard) != 1)
             modelStandard.clear();
     std::vector<std::string> angles;
     if (auto values = patchCatalogue().dimensionValues)

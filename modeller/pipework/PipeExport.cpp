@@ -23,7 +23,8 @@
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
+#include "modeller/entities/EntityHost.h"
 
 #include "kernel/Construction.h"
 #include "kernel/Startup.h"
@@ -140,8 +141,8 @@ int PipeObject::exportMacro()
     MacroExportState& s = macroExportState();
     if (bodygeometry::leftToStandardComponent(*this))
         return 0;  // the component writes its group
-    threeDrawClass_c* window = getGraphParent();
-    SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     const bool asDesignedBranch = s.pdsFile != nullptr && hasCatalogueEntry() && exportsAsDesigned() &&
                                   getParentEntity() != nullptr &&
                                   listElements(getParentEntity()->getChildren()).size() > 1;

@@ -11,7 +11,8 @@
 
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "kernel/Construction.h"
 #include "kernel/ENTITY_LIST.h"
@@ -225,8 +226,8 @@ int PipeObject::extendToPoint(const Vector& point, const Vector& near)
         }
         if (made != nullptr) {
             centrelineLength = static_cast<float>(vectorLength(kept - point));
-            if (threeDrawClass_c* w = getGraphParent())
-                w->noteHistoryState(0);
+            if (ModelDocument* document = hostDocument(getHostNode()))
+                document->noteHistoryState(0);
         }
     }
     if (made == nullptr) {

@@ -4,7 +4,6 @@
 
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MessageBox.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 Vector PipeObject::project2DPtOnAxis(double x, double y)
 {

@@ -4,7 +4,7 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/model/ModelServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/pipework/standards/NominalSizeText.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
@@ -244,8 +244,8 @@ const char* StandardComponent::slideTee(Global3DEntity* other, ATTRIB_CONNECT* p
         rotateAboutConnector(-2.0 * angle, nullptr);
         getConnectorPosition(B, branch);
     }
-    if (threeDrawClass_c* window = hostWindow(getHostNode()))
-        window->noteHistoryState(1);
+    if (ModelDocument* document = hostDocument(getHostNode()))
+        document->noteHistoryState(1);
 
     Vector crossing;
     intersectConnectorPlane(crossing, branch, P, carried(farPosition, T));

@@ -7,7 +7,8 @@
 #include "modeller/export/ExportNames.h"
 #include "modeller/export/ShapeWriters.h"
 #include "modeller/solids/BendBuilder.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/MatrixStack.h"
 #include "kernel/Geometry.h"
@@ -212,8 +213,8 @@ int BendObject::exportMacro()
     if (leftToStandardComponent(*this))
         return 0;  // the component writes its group
     MacroExportState& s = macroExportState();
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     const double R = getBendRadius(), r = getPipeRadius();
     Vector S, E;
     getStartPoint(S, &T);

@@ -9,7 +9,8 @@
 #include "modeller/export/ShapeWriters.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ConeBuilders.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/PlaneLineGeometry.h"
 #include "kernel/Geometry.h"
@@ -296,8 +297,8 @@ int ConeObject::exportMacro()
     if (s.microStation && s.exportTextStream)
         *s.exportTextStream << "\t MbeSendCommand \"ACTIVE LEVEL 6\"" << '\n'
                             << "\t MbeSendCommand \"ACTIVE COLOR 4\"" << '\n';
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     Vector P, Q;
     getStartPoint(P, &T);
     getEndPoint(Q, &T);

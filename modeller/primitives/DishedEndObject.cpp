@@ -7,7 +7,8 @@
 #include "modeller/export/ExportNames.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/export/ShapeWriters.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/MatrixStack.h"
 #include "kernel/Construction.h"
@@ -144,8 +145,8 @@ int DishedEndObject::exportMacro()
     if (!isSelected())
         return 0;
     MacroExportState& s = macroExportState();
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     if (leftToStandardComponent(*this))
         return 0;  // the component writes its group
     Vector a, D, C1, M1, C2, M2;

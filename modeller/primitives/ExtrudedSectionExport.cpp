@@ -12,7 +12,8 @@
 #include "modeller/export/PlaneWriters.h"
 #include "modeller/export/SectionWriters.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/MatrixStack.h"
 #include "core/PlaneLineGeometry.h"
@@ -45,8 +46,8 @@ int ExtrudedSection::exportMacro()
     if (!isSelected())
         return 0;
     MacroExportState& s = macroExportState();
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     if (bodygeometry::leftToStandardComponent(*this))
         return 0;  // the component writes its group
     std::ostream* text = s.exportTextStream;

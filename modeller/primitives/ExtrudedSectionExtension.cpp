@@ -10,7 +10,6 @@
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/solids/SteelSections.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/PlaneLineGeometry.h"
 #include "kernel/Booleans.h"

@@ -11,7 +11,8 @@
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/RelativeTransform.h"
 
@@ -147,8 +148,8 @@ int ExtrudedSection::exportStep()
         else if (connectorSubtypeOf(c) == 1)
             P1 = Vector(p.x(), p.y(), p.z());
     }
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf M = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf M = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     Vector origin = transformPosition(SPAposition(P0.x, P0.y, P0.z), M);
     Vector start, end;
     const double L = getProfileAxis(start, end, nullptr);

@@ -14,7 +14,8 @@
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "kernel/Construction.h"
 #include "kernel/Topology.h"
@@ -100,8 +101,8 @@ int PlaneObject::exportMacro()
     MacroExportState& s = macroExportState();
     if (bodygeometry::leftToStandardComponent(*this))
         return 0;  // the component writes its group
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     Vector N;
     getNormal(N, &T);
     const double H = getThickness();

@@ -8,7 +8,8 @@
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/SphereBuilder.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "kernel/Construction.h"
 #include "kernel/Queries.h"
@@ -172,8 +173,8 @@ int PointObject::exportMacro()
     if (!isSelected())
         return 0;
     MacroExportState& s = macroExportState();
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     if (leftToStandardComponent(*this))
         return 0;  // the component writes its group
     Vector c;

@@ -5,7 +5,8 @@
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SphereBuilder.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/model/ModelDocument.h"
+#include "modeller/entities/EntityHost.h"
 
 #include "QuorbelMacroWriters.h"
 
@@ -151,8 +152,8 @@ int SphereObject::exportMacro()
     if (!isSelected())
         return 0;
     MacroExportState& s = macroExportState();
-    threeDrawClass_c* window = getGraphParent();
-    const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
+    const ModelDocument* document = hostDocument(getHostNode());
+    const SPAtransf T = getTransfFromToNode(this, document ? document->getRootNode() : nullptr, true);
     if (bodygeometry::leftToStandardComponent(*this))
         return 0;  // the component writes its group
     Vector c;

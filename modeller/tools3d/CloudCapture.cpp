@@ -354,7 +354,7 @@ int threeDrawClass_c::createCloudFromSelection(int mode)
             if (cloud->getSubClouds().count > 0) {
                 noteHistoryState(1);
                 showModellingControl(0);
-                if (worldView != nullptr) worldView->showInModellingControl();
+                if (getRootNode() != nullptr) getRootNode()->showInModellingControl();
                 deselectAllClouds();
                 cloud->createTreeItem(host);
                 if (Cloud* left = getSelectedObject()) left->setSelected(false);
@@ -462,11 +462,11 @@ void threeDrawClass_c::cloudFromGridCells(const std::vector<CartImage*>& grids, 
     auto* cloud = new Cloud(masks, host, nullptr, 1, name.c_str());
     if (cloud->getSubClouds().count > 0) {
         noteHistoryState(0);
-        RotVkNode* world = host != nullptr ? host->getWorldView() : worldView;
+        RotVkNode* world = host != nullptr ? host->getWorldView() : getRootNode();
         if (world != nullptr && world != host) cloud->reparent(world, nullptr, nullptr);
         noteHistoryState(0);
         showModellingControl(0);
-        if (worldView != nullptr) worldView->showInModellingControl();
+        if (getRootNode() != nullptr) getRootNode()->showInModellingControl();
         deselectAllClouds();
         cloud->createTreeItem(world);
         cloud->setSelected(true);

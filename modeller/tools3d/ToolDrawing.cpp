@@ -188,9 +188,9 @@ void threeDrawClass_c::redrawAndRefreshViews()
 {
     paint();
     paint();
-    if (worldView == nullptr) return;
-    for (int i = 0; i < worldView->getChildCount(); ++i) {
-        RotVkNode* viewpoint = worldView->getChildNode(i);
+    if (getRootNode() == nullptr) return;
+    for (int i = 0; i < getRootNode()->getChildCount(); ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
         if (viewpoint == nullptr) continue;
         for (int j = 0; j < viewpoint->getChildCount(); ++j) {
             auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
@@ -214,10 +214,10 @@ void threeDrawClass_c::getFittingValues(double& inlier, double& trial, double& m
 
 bool threeDrawClass_c::showNamedScans(const char* name)
 {
-    if (name == nullptr || worldView == nullptr) return false;
+    if (name == nullptr || getRootNode() == nullptr) return false;
     bool any = false;
-    for (int i = 0; i < worldView->getChildCount() && !any; ++i) {
-        RotVkNode* viewpoint = worldView->getChildNode(i);
+    for (int i = 0; i < getRootNode()->getChildCount() && !any; ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
         if (viewpoint == nullptr) continue;
         auto matches = [name](const RotVkNode* n) {
             return n != nullptr && n->getName() != nullptr && std::strstr(n->getName(), name) != nullptr;

@@ -96,7 +96,7 @@ ThreeDEntity* threeDrawClass_c::pickObjectWithPoint(Vector& point)
         std::unique_ptr<Vector> at(waitForClick(kind));
         recordButton(kind);
         if (!at) return nullptr;
-        RotVkNode* frame = worldView;
+        RotVkNode* frame = getRootNode();
         ThreeDEntity* object = nullptr;
         Vector picked;
         if (frame != nullptr &&

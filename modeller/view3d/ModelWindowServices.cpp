@@ -118,15 +118,15 @@ void threeDrawClass_c::OwnedListDeleter::operator()(GenericListView* list) const
 void threeDrawClass_c::showModellingControl(int flag)
 {
     // Without a widget application (batch work) there is nothing to show it in.
-    if (worldView == nullptr || getApplication() == nullptr) return;
+    if (getRootNode() == nullptr || getApplication() == nullptr) return;
     if (modellingControl != nullptr) {
         // The control is shown: it is brought up to date.
-        if (flag != 0) worldView->refreshModellingControl();
+        if (flag != 0) getRootNode()->refreshModellingControl();
         if (ModellingControl* control = ModellingControl::of(this, false)) control->show(true);
         return;
     }
     showStatusMessage(printfToBuffer("Creating the Modelling Control. Model contains %d objects. Please wait...",
-                                     countObjects(worldView)));
+                                     countObjects(getRootNode())));
     setWaitCursor();
     ownModellingControl.reset(
         new GenericListView(this, nullptr, worldViewRole, nullptr, getModelName().c_str()));
@@ -139,17 +139,17 @@ void threeDrawClass_c::showModellingControl(int flag)
     if (isSingleScan()) {
         // A single-scan window's control lists its scan node.
         RotVkNode* scan = nullptr;
-        for (int i = 0; i < worldView->getChildCount() && scan == nullptr; ++i) {
-            RotVkNode* viewpoint = worldView->getChildNode(i);
+        for (int i = 0; i < getRootNode()->getChildCount() && scan == nullptr; ++i) {
+            RotVkNode* viewpoint = getRootNode()->getChildNode(i);
             if (viewpoint != nullptr && viewpoint->getChildCount() > 0) scan = viewpoint->getChildNode(0);
         }
-        worldView->idItemModCtrlSetup(0);
+        getRootNode()->idItemModCtrlSetup(0);
         if (scan != nullptr) scan->showInModellingControl();
     } else {
-        worldView->traverseNodes(&RotVkNode::setUpModellingControl, 1);
+        getRootNode()->traverseNodes(&RotVkNode::setUpModellingControl, 1);
         // The entries are there; the objects of the model, made while no
         // control was shown, get their rows in them now.
-        worldView->recreateAllObjectItems();
+        getRootNode()->recreateAllObjectItems();
     }
     showStatusMessage("");
     restoreCursor();
@@ -166,16 +166,16 @@ int threeDrawClass_c::addObjectToNode(ThreeDEntity* object, RotVkNode* node, Thr
 
 void threeDrawClass_c::askSaveModifiedModel()
 {
-    if (!modified) return;
+    if (!isModified()) return;
     const std::string shown = getModelName();
     const int answer = modelMessage(
         printfToBuffer("Model '%s' has been modified.\nDo you wish to update the model file, or save under a "
                        "different filename?\n%s",
-                       shown.c_str(), fileName.c_str()),
+                       shown.c_str(), getFileName().c_str()),
         9);
     if (answer == 1) {
         setActiveThreeDrawWindow(this);
-        saveModelFile(fileName);
+        saveModelFile(getFileName());
     } else if (answer == 0) {
         setActiveThreeDrawWindow(this);
         if (saveAsCommand != nullptr) saveAsCommand();
@@ -186,10 +186,10 @@ void threeDrawClass_c::askSaveModifiedModel()
 
 RotVkNode* threeDrawClass_c::findScanNodeByName(const char* name) const
 {
-    if (worldView == nullptr || name == nullptr) return nullptr;
+    if (getRootNode() == nullptr || name == nullptr) return nullptr;
     // Scans hang below the viewpoints, from the third child of the model node on.
-    for (int i = 2; i < worldView->getChildCount(); ++i) {
-        RotVkNode* viewpoint = worldView->getChildNode(i);
+    for (int i = 2; i < getRootNode()->getChildCount(); ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
         for (int j = 0; viewpoint != nullptr && j < viewpoint->getChildCount(); ++j)
             if (RotVkNode* scan = viewpoint->getChildNode(j); scan != nullptr && nameIs(scan, name)) return scan;
     }
@@ -211,10 +211,10 @@ ImageInterface* threeDrawClass_c::findScanImageByName(const char* name) const
 std::pair<BubbleViewer*, BubbleViewer*> threeDrawClass_c::findScanBubbles(const char* name) const
 {
     std::pair<BubbleViewer*, BubbleViewer*> found{nullptr, nullptr};
-    if (worldView == nullptr || name == nullptr) return found;
+    if (getRootNode() == nullptr || name == nullptr) return found;
     // When several nodes bear the name the last one counts.
-    for (int i = 2; i < worldView->getChildCount(); ++i) {
-        RotVkNode* viewpoint = worldView->getChildNode(i);
+    for (int i = 2; i < getRootNode()->getChildCount(); ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
         for (int j = 0; viewpoint != nullptr && j < viewpoint->getChildCount(); ++j) {
             const auto* scan = dynamic_cast<const ImageNode*>(viewpoint->getChildNode(j));
             if (scan != nullptr && nameIs(scan, name)) found = {scan->getBubbleViewer(), scan->getPanoramaViewer()};
@@ -225,14 +225,14 @@ std::pair<BubbleViewer*, BubbleViewer*> threeDrawClass_c::findScanBubbles(const 
 
 bool threeDrawClass_c::getScanPositionInWorld(const char* name, Vector& out) const
 {
-    if (worldView == nullptr || name == nullptr) return false;
-    for (int i = 2; i < worldView->getChildCount(); ++i) {
-        RotVkNode* viewpoint = worldView->getChildNode(i);
+    if (getRootNode() == nullptr || name == nullptr) return false;
+    for (int i = 2; i < getRootNode()->getChildCount(); ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
         for (int j = 0; viewpoint != nullptr && j < viewpoint->getChildCount(); ++j) {
             auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
             if (scan == nullptr || scan->getImage() == nullptr || ImageCore::getName(scan->getImage()) != name)
                 continue;
-            worldView->transformPointTo(out, scan, Vector(0, 0, 0), 0);
+            getRootNode()->transformPointTo(out, scan, Vector(0, 0, 0), 0);
             return true;
         }
     }
@@ -275,29 +275,29 @@ void threeDrawClass_c::unloadScansOfNode(threeDrawClass_c* window, const char* t
 
 ThreeDEntity* threeDrawClass_c::addTieInCone(const TieInRecord& record)
 {
-    if (worldView == nullptr) return nullptr;
+    if (getRootNode() == nullptr) return nullptr;
     const std::string name = tieInPrefix + record.name;
-    ThreeDEntity* group = findTieInGroup(worldView);
+    ThreeDEntity* group = findTieInGroup(getRootNode());
     if (group == nullptr) {
         // The group's making is a step of its own before the cone's.
         noteHistoryState(0);
-        auto* made = new GenericGroupObjectL(worldView, nullptr, 0, ArCOMPOSITE_GROUP, tieInGroupName, GbGROUP);
+        auto* made = new GenericGroupObjectL(getRootNode(), nullptr, 0, ArCOMPOSITE_GROUP, tieInGroupName, GbGROUP);
         made->setAttributeMap({{"Equipment", "Equipment"}});
-        worldView->getObjectList().addTail(made);
-        made->createTreeItem(worldView);
+        getRootNode()->getObjectList().addTail(made);
+        made->createTreeItem(getRootNode());
         group = made;
     }
-    auto* cone = new ConeObject(record.first, record.second, record.size, 0.0, worldView, name.c_str(), nullptr);
-    worldView->addObject(cone, group, 1);
+    auto* cone = new ConeObject(record.first, record.second, record.size, 0.0, getRootNode(), name.c_str(), nullptr);
+    getRootNode()->addObject(cone, group, 1);
     cone->setColour(RGBColour{1.0, 0.0, 0.0});
-    modified = true;
+    setModified(true);
     noteHistoryState(1);
     return cone;
 }
 
 void threeDrawClass_c::deleteTieInCone(const std::string& name)
 {
-    ThreeDEntity* cone = findNamedObject(worldView, tieInPrefix + name);
+    ThreeDEntity* cone = findNamedObject(getRootNode(), tieInPrefix + name);
     if (cone == nullptr) return;
     cone->deleteTreeItem();
     delete cone;
@@ -305,7 +305,7 @@ void threeDrawClass_c::deleteTieInCone(const std::string& name)
 
 bool threeDrawClass_c::renameTieInCone(const std::string& oldName, const std::string& newName)
 {
-    ThreeDEntity* cone = findNamedObject(worldView, tieInPrefix + oldName);
+    ThreeDEntity* cone = findNamedObject(getRootNode(), tieInPrefix + oldName);
     if (cone == nullptr) return false;
     cone->setName((tieInPrefix + newName).c_str());
     return true;

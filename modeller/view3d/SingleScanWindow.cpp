@@ -73,9 +73,10 @@ private:
 
 threeDrawSingle_c::threeDrawSingle_c()
 {
-    worldView = new RotVkNode(this, nullptr, "baseNode");
+    doc.setSingleScan(true);
+    doc.createRootNode();
     addFixedViewpoint("CloudBasket");
-    auto* viewpoint = new RotVkNode(this, worldView, "ViewNode");
+    auto* viewpoint = new RotVkNode(this, getRootNode(), "ViewNode");
     viewpoint->setName("Viewpoint");
     new SingleScanNode(this, viewpoint);
     activateThreeDrawClass();
@@ -110,7 +111,7 @@ void threeDrawSingle_c::setScanImage(ImageInterface* image)
 
 RotVkNode* threeDrawSingle_c::getScanNode() const
 {
-    RotVkNode* viewpoint = worldView != nullptr && worldView->getChildCount() > 1 ? worldView->getChildNode(1) : nullptr;
+    RotVkNode* viewpoint = getRootNode() != nullptr && getRootNode()->getChildCount() > 1 ? getRootNode()->getChildNode(1) : nullptr;
     return viewpoint != nullptr && viewpoint->getChildCount() > 0 ? viewpoint->getChildNode(0) : nullptr;
 }
 

@@ -59,7 +59,24 @@
 
 threeDrawClass_c::threeDrawClass_c()
 {
-    resetHistory();
+    ModelDocument::Notifications& notify = doc.notifications();
+    notify.redraw = [this] { repaint(); };
+    notify.undoRedoChanged = [this] { updateUndoRedoSensitivity(); };
+    notify.status = [](const std::string& text) { showStatusMessage(text.c_str()); };
+    notify.titleChanged = [this] { updateTitle(); };
+    notify.nodeGoing = [this](RotVkNode* node) {
+        if (viewingNode == node) viewingNode = nullptr;
+    };
+    notify.objectsSynced = [this](DELTA_STATE* rolled) {
+        if (objectSyncHook() != nullptr) objectSyncHook()(this, rolled);
+    };
+    notify.rollEnded = [this] { refreshGroupsAfterRedo(); };
+    notify.buildFromEntityList = [this](ENTITY_LIST& list) { buildFromEntityList(list); };
+    notify.collectExportBodies = [this](std::string& bytes, bool text, int majorVersion) {
+        return collectExportBodies(bytes, text, majorVersion);
+    };
+    // The document's fresh stream: nothing to undo or redo.
+    updateUndoRedoSensitivity();
     // The option record's defaults from the program's options: clipping,
     // flying sensitivity, strides and lighting (a window made without the
     // program's command object keeps the record's own defaults).
@@ -77,61 +94,13 @@ threeDrawClass_c::~threeDrawClass_c()
     forgetActiveThreeDrawWindow(this);
     unregisterThreeDrawWindow(this);
     forgetPlacementWindow(this);
-    forgetDropSuspension(this);
-    // The options' back-up size goes back when a window closes suspended.
-    restoreSuspendedBackupSize();
-    closing = true;
-    // What the kernel records of the tree's teardown is no undo step of any
-    // window: left pending it would join the next state noted, in whichever
-    // window, and undoing that would bring this model's entities back into
-    // another. The teardown gets a record of its own, dropped at once; the
-    // changes already pending stay with the operation they belong to.
-    api_bb_begin(FALSE);
-    destroyTree();
-    outcome torn(0);
-    api_bb_end(torn, FALSE, TRUE);
-    if (modelFile != nullptr) std::fclose(modelFile);
-    modelFile = nullptr;
-    // The kernel's history options go back to the window's settings and
-    // the states go before the stream.
-    resetHistory();
-    delete history;
-    history = nullptr;
-    destroyMenus();
-    for (ThreeDEntity*& group : activeGroups) group = nullptr;
-}
-
-void threeDrawClass_c::createTree()
-{
-    worldView = new RotVkNode(this, nullptr, "baseNode");
-    addFixedViewpoint("CloudBasket");
-    addFixedViewpoint("Clipboard");
-}
-
-RotVkNode* threeDrawClass_c::addFixedViewpoint(const char* name)
-{
-    auto* node = new RotVkNode(this, worldView, "ViewNode");
-    node->setName(name);
-    node->setVisible(false);
-    node->setLocked(true);
-    return node;
-}
-
-void threeDrawClass_c::destroyTree()
-{
-    if (worldView == nullptr) return;
+    // The tree's nodes still reach the window while they go.
     viewingNode = nullptr;
-    worldView->clearNode();
-    delete worldView;
-    worldView = nullptr;
+    doc.close();
+    destroyMenus();
+    doc.clearActiveGroups();
 }
 
-RotVkNode* threeDrawClass_c::getCloudBasket() const
-{
-    return worldView != nullptr ? worldView->getChildNode(0) : nullptr;
-}
-
-RotVkNode* threeDrawClass_c::getClipboard() const { return worldView != nullptr ? worldView->getChildNode(1) : nullptr; }
 
 // ---------------------------------------------------------------- lights
 
@@ -182,231 +151,18 @@ void threeDrawClass_c::setViewpointNode(RotVkNode* node)
     // A model window's hooked plans follow the viewpoint.
     refreshHookedPlans();
     viewingNode = node;
-    if (node != nullptr && node != worldView && node->getViewStatic() == 0) {
+    if (node != nullptr && node != getRootNode() && node->getViewStatic() == 0) {
         std::memcpy(viewRotation, node->getRotationMatrix(), sizeof viewRotation);
         std::memcpy(viewTranslation, node->getTranslationMatrix(), sizeof viewTranslation);
     }
 }
 
-namespace {
-RotVkNode* findNodeBelow(RotVkNode* node, const ENTITY* key)
-{
-    if (node == nullptr) return nullptr;
-    if (node->getAcisNode() != nullptr && static_cast<const ENTITY*>(node->getAcisNode()) == key) return node;
-    for (int i = 0; i < node->getChildCount(); ++i)
-        if (RotVkNode* hit = findNodeBelow(node->getChildNode(i), key)) return hit;
-    return nullptr;
-}
-}  // namespace
-
-RotVkNode* threeDrawClass_c::findNode(const ENTITY* key) const
-{
-    if (key == nullptr) return nullptr;
-    return findNodeBelow(worldView, key);
-}
-
-ThreeDEntity* threeDrawClass_c::findObjectOfEntity(const ENTITY* entity) const
-{
-    if (entity == nullptr || worldView == nullptr) return nullptr;
-    const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(entity);
-    RotVkNode* node = nullptr;
-    if (attrib != nullptr) node = attrib->node == nullptr ? worldView : findNode(attrib->node);
-    if (node != nullptr) return node->findObjectForEntity(entity);
-    return nullptr;
-}
-
-// ---------------------------------------------------------------- history
-
-namespace {
-// One counter for the whole run: state names never repeat.
-int stateNameCounter = 1;
-}  // namespace
-
-void threeDrawClass_c::noteHistoryState(int)
-{
-    if (history == nullptr || historyLevel < 2) return;
-    // Redo states go with the next change noted; a note with nothing new
-    // keeps them.
-    if (pending_bulletin_board_count() > 0) history->prune_following();
-    limitKeptStates();
-    DELTA_STATE* state = nullptr;
-    outcome result = api_note_state(state, history, TRUE);
-    if (!result.ok()) {
-        reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
-        return;
-    }
-    // The model's operations end with either flag, so every noted state is
-    // an undo step. Nothing new since a state kept by rollBackHistoryState:
-    // that state ends the operation.
-    DELTA_STATE* current = history->get_current_ds();
-    if (state == nullptr && (current == nullptr || current == history->get_root_ds() || current->name() != nullptr)) {
-        // Nothing new in the kernel; an order of the lists may be.
-        if (current != nullptr && !rollingHistory) recordListOrder(current);
-        updateUndoRedoSensitivity();
-        return;
-    }
-    if (state != nullptr) forgetListOrder(state);
-    char name[32];
-    std::snprintf(name, sizeof name, "Last %d", stateNameCounter++);
-    api_name_state(name, history);
-    ++namedStates;
-    recordListOrder(history->get_current_ds());
-    // Undo and Redo follow every step noted, the pruned redo states included.
-    updateUndoRedoSensitivity();
-    modified = true;
-    ++operationsSinceBackup;
-    const GlobalVariables* options = currentOptions();
-    const int backupSize = options != nullptr ? options->defaultBackupSize : 0;
-    if (backupSize > 0 && operationsSinceBackup >= backupSize) {
-        operationsSinceBackup = 0;
-        // Nothing to tell for a model that has no file to copy yet.
-        if (nextBackupPath().empty()) return;
-        if (backupModel() == 8)
-            showStatusMessage("Back-up complete.");
-        else
-            modelMessage("Back-up unsuccessful!\nPlease check your back-up settings ('Global Options - History Page').",
-                         7);
-    }
-}
-
-void threeDrawClass_c::rollBackHistoryState(int flag)
-{
-    if (historyLevel < 2 || history == nullptr) return;
-    DELTA_STATE* state = nullptr;
-    outcome result = api_note_state(state, history, TRUE);
-    if (!result.ok()) {
-        reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
-        return;
-    }
-    if (state != nullptr) forgetListOrder(state);  // an unnamed state keeps no order
-    if (flag) {
-        DELTA_STATE_LIST states;
-        history->list_delta_states(states);
-        for (int i = 0; i < states.count(); ++i) {
-            DELTA_STATE* ds = states[i];
-            if (ds->name() != nullptr) break;
-            if (ds == history->get_current_ds()) continue;
-            history->remove(ds);
-            api_delete_ds(ds);
-        }
-    }
-    updateUndoRedoSensitivity();
-}
-
-// ---------------------------------------------------------------- settings
-
-double threeDrawClass_c::getRegistrationThreshold(bool& angular) const
-{
-    angular = registrationAngular;
-    return registrationThreshold;
-}
-
-void threeDrawClass_c::setRegistrationThreshold(double threshold, bool angular)
-{
-    registrationThreshold = threshold;
-    registrationAngular = angular;
-}
-
-int threeDrawClass_c::getModelStandard(int typeCode, std::string& path) const
-{
-    auto it = standards.find(typeCode);
-    if (it == standards.end()) return -1;
-    path = it->second;
-    return 1;
-}
-
-void threeDrawClass_c::setModelStandard(int typeCode, const std::string& path)
-{
-    // An empty name takes the type's standard away.
-    if (path.empty())
-        standards.erase(typeCode);
-    else
-        standards[typeCode] = path;
-}
-
-void threeDrawClass_c::getSystemTranslation(Vector& out, const Vector& v)
-{
-    if (!systemTranslationSet) {
-        systemTranslation = v;
-        systemTranslationSet = true;
-    }
-    out = systemTranslation;
-}
-
-std::string threeDrawClass_c::getModelName() const
-{
-    const std::size_t slash = fileName.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    const std::size_t dot = base.rfind('.');
-    return dot == std::string::npos ? base : base.substr(0, dot);
-}
+std::string threeDrawClass_c::getModelName() const { return doc.getModelName(); }
 
 void threeDrawClass_c::setViewFrame(const Vector& centre, const double orientation[9])
 {
     frameCentre = centre;
     std::memcpy(frameOrientation, orientation, sizeof frameOrientation);
-}
-
-// ---------------------------------------------------------------- active groups, names
-
-ThreeDEntity* threeDrawClass_c::getActiveGroup(int category) const
-{
-    return category >= 0 && category < activeGroupSlots ? activeGroups[category] : nullptr;
-}
-
-ThreeDEntity* threeDrawClass_c::getFirstActiveGroup() const
-{
-    for (ThreeDEntity* group : activeGroups)
-        if (group != nullptr) return group;
-    return nullptr;
-}
-
-bool threeDrawClass_c::isActiveGroup(const ThreeDEntity* entity) const
-{
-    if (entity == nullptr) return false;
-    for (ThreeDEntity* group : activeGroups)
-        if (group == entity) return true;
-    return false;
-}
-
-void threeDrawClass_c::forgetActiveGroup(const ThreeDEntity* group)
-{
-    for (ThreeDEntity*& slot : activeGroups)
-        if (slot == group) slot = nullptr;
-}
-
-void threeDrawClass_c::setActiveGroup(int category, ThreeDEntity* group)
-{
-    for (ThreeDEntity*& slot : activeGroups) slot = nullptr;
-    if (category >= 0 && category < activeGroupSlots) activeGroups[category] = group;
-}
-
-namespace {
-bool groupNamed(ThreeDEntity* entity, const char* name)
-{
-    if (entity == nullptr) return false;
-    if (entity->hasName(name)) return true;
-    for (ThreeDEntity* member : listElements(entity->getChildren()))
-        if (groupNamed(member, name)) return true;
-    return false;
-}
-
-// The objects of the node and of every node below it.
-bool nodeHoldsName(RotVkNode* node, const char* name)
-{
-    if (node == nullptr) return false;
-    for (ThreeDEntity* object : listElements(node->getObjectList()))
-        if (groupNamed(object, name)) return true;
-    for (int i = 0; i < node->getChildCount(); ++i)
-        if (nodeHoldsName(node->getChildNode(i), name)) return true;
-    return false;
-}
-}  // namespace
-
-bool threeDrawClass_c::isNameFree(const char* name, int) const
-{
-    if (name == nullptr || name[0] == '\0') return false;
-    return !nodeHoldsName(worldView, name);
 }
 
 // ---------------------------------------------------------------- the two kinds of window
@@ -420,319 +176,21 @@ threeDrawMulti_c::threeDrawMulti_c(bool newModel)
     clearSearchPathCache();
     setWindowKind(1);
     if (newModel) {
-        auto* survey = new RotVkNode(this, worldView, "ViewNode");
+        auto* survey = new RotVkNode(this, getRootNode(), "ViewNode");
         survey->setName("Survey");
     }
 }
 
-// ---------------------------------------------------------------- the project file
-
-void threeDrawClass_c::loadModel(SatFileReader& reader)
-{
-    if (!reader.succeeded() || worldView == nullptr) return;
-    // While the file's nodes are rebuilt their scans are only looked for,
-    // not loaded; the window's own mode comes back afterwards.
-    const int readingMode = scanReadingMode;
-    scanReadingMode = 2;
-    modelTree::loadNaming = 1;
-    // Each kind of window builds in its own way (a model window grows its
-    // tree and makes its plan, a single-scan window fills its fixed tree).
-    buildFromEntityList(reader.getEntities());
-    modelTree::loadNaming = 0;
-    scanReadingMode = readingMode;
-    FILE* file = reader.takeFile();
-    if (file != nullptr) {
-        if (modelFile != nullptr) std::fclose(modelFile);
-        modelFile = file;
-    }
-    fileName = reader.getPath();
-    noteHistoryState(1);
-}
-
-std::vector<std::string> threeDrawClass_c::namedEntries() const
-{
-    std::vector<std::string> entries;
-    entries.push_back("schema " + (isSingleScan() ? std::string() : schemaName));
-    std::ostringstream threshold;
-    threshold << "RegistrationThreshold " << registrationThreshold << "_" << (registrationAngular ? "1" : "0");
-    entries.push_back(threshold.str());
-    if (systemTranslationSet) {
-        char text[160];
-        std::snprintf(text, sizeof text, "systemTranslation %.8f,%.8f,%.8f", systemTranslation.x, systemTranslation.y,
-                      systemTranslation.z);
-        entries.emplace_back(text);
-    }
-    if (componentTypeNameHook() == nullptr && !standards.empty())
-        reportUnsetSeam("componentTypeNameHook");
-    if (componentTypeNameHook() != nullptr) {
-        for (const auto& [code, path] : standards) {
-            const char* typeName = componentTypeNameHook()(code);
-            if (typeName == nullptr) continue;
-            std::string entry = std::string("Standard_") + typeName;
-            for (std::size_t i = std::strlen("Standard_"); i < entry.size(); ++i)
-                if (entry[i] == ' ') entry[i] = '_';
-            std::string stored = path;
-            for (char& c : stored)
-                if (c == ' ') c = '\\';
-            entries.push_back(entry + " " + stored);
-        }
-    }
-    if (!isSingleScan()) entries.push_back("relativePathToScans " + relativePathToScans);
-    return entries;
-}
-
-bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
-{
-    if (worldView == nullptr) return false;
-    ENTITY_LIST list;
-    std::vector<ATTRIB_LABEL*> labels;
-    for (const std::string& entry : namedEntries()) {
-        ATTRIB_LABEL* label = nullptr;
-        runSolidApi([&](outcome&) { label = new ATTRIB_LABEL(nullptr, entry.c_str(), nullptr); });
-        if (label != nullptr) {
-            labels.push_back(label);
-            list.add(label);
-        }
-    }
-    std::vector<std::pair<AcisNode*, std::string>> fullNames;
-    worldView->collectSaveEntities(list, mode, &fullNames);
-    outcome saved(0);
-    {
-        openStringCipher();
-        saved = save_entity_list_to_string(bytes, text ? TRUE : FALSE, list);
-        closeStringCipher();
-    }
-    for (const auto& [node, name] : fullNames) node->setName(name.c_str());
-    // The named entries live only in the file.
-    for (ATTRIB_LABEL* label : labels) api_del_entity(label);
-    if (!saved.ok()) {
-        reportApiError(saved.error_number(), "src\\ThreeDraw\\3DrawSat", __LINE__);
-        return false;
-    }
-    return true;
-}
-
-std::string threeDrawClass_c::kernelFilePath(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".sat";
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".sat" || extension == ".sab") return path;
-    return path.substr(0, dot) + ".sat";
-}
-
-bool threeDrawClass_c::structureCheckPassed()
-{
-    // Entities that disagree with their kernel entities are marked and left
-    // out; the user decides whether the rest is saved.
-    const int errors = worldView != nullptr ? worldView->countStructureErrors() : 0;
-    if (errors != 0 &&
-        modelMessage(printfToBuffer("%d entities have been found with errors. They will not be saved.\n Do you wish to "
-                                    "continue with the save?",
-                                    errors),
-                     5) != 1) {
-        lastSaveStatus = 38;
-        return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- undo and redo
 
-int threeDrawClass_c::undo()
-{
-    if (history == nullptr || !history->can_roll_back()) return 0;
-    DELTA_STATE* current = history->get_current_ds();
-    if (current == nullptr) {
-        modelMessage("Undo operation failed! (Current state is invalid.)", 4);
-        return 0;
-    }
-    if (current == history->get_root_ds()) {
-        modelMessage("Undo operation failed! (Cannot roll back.)", 4);
-        return 0;
-    }
-    // One undo ends on a named state: the intermediate states of an
-    // operation go with it (the stream's start counts as named).
-    int rolled = 0;
-    for (;;) {
-        const int step = rollStates(-1);
-        if (step == 0) break;
-        rolled += step;
-        current = history->get_current_ds();
-        if (current == nullptr) {
-            modelMessage("Undo operation failed! (Destination state invalid.)", 4);
-            break;
-        }
-        if (current->name() != nullptr || current == history->get_root_ds()) break;
-    }
-    // Members the roll moved back into groups show under them again.
-    refreshGroupsAfterRedo();
-    if (rolled) {
-        repaint();
-        reportActiveBranchConnectivity();
-    }
-    updateUndoRedoSensitivity();
-    return rolled;
-}
+int threeDrawClass_c::undo() { return doc.undo(); }
 
-int threeDrawClass_c::redo()
-{
-    if (history == nullptr) return 0;
-    int rolled = 0;
-    for (;;) {
-        if (!history->can_roll_forward()) {
-            modelMessage("Redo operation failed! (Cannot roll forward.)", 4);
-            break;
-        }
-        if (history->get_current_ds() == nullptr) {
-            modelMessage("Redo operation failed! (Current state invalid.)", 4);
-            break;
-        }
-        const int step = rollStates(1);
-        if (step == 0) break;
-        rolled += step;
-        DELTA_STATE* reached = history->get_current_ds();
-        if (reached == nullptr) {
-            modelMessage("Redo operation failed! (Destination state invalid.)", 4);
-            break;
-        }
-        if (reached->name() != nullptr) break;
-    }
-    // Members the roll put back into groups show under them again.
-    refreshGroupsAfterRedo();
-    if (rolled) {
-        repaint();
-        reportActiveBranchConnectivity();
-    }
-    updateUndoRedoSensitivity();
-    return rolled;
-}
+int threeDrawClass_c::redo() { return doc.redo(); }
 
-void threeDrawClass_c::reportActiveBranchConnectivity()
+void threeDrawClass_c::destroyTree()
 {
-    if (!connectivityReportSwitch) return;
-    ThreeDEntity* branch = getActiveGroup(1);
-    if (branch == nullptr) return;
-    std::unique_ptr<char[]> text(branch->checkBranchConnectivity());
-    if (text != nullptr) modelMessage(text.get(), 1);
-}
-
-bool threeDrawClass_c::isUndoEnabled() const
-{
-    return history != nullptr && history->can_roll_back() && history->get_current_ds() != history->get_root_ds();
-}
-
-bool threeDrawClass_c::isRedoEnabled() const { return history != nullptr && history->can_roll_forward(); }
-
-int threeDrawClass_c::rollStates(int n)
-{
-    if (history == nullptr) return 0;
-    DELTA_STATE* before = history->get_current_ds();
-    if (n < 0 && (before == nullptr || before == history->get_root_ds())) return 0;
-    int rolled = 0;
-    outcome result = api_roll_n_states(history, n, rolled);
-    if (!result.ok()) reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
-    if (rolled == 0) return 0;
-    const int resets = historyResets;
-    rollingHistory = true;
-    lastListOrderState = nullptr;  // the roll moves entities between the lists
-    syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
-    rollingHistory = false;
-    // A failed sync started the history again: nothing more to roll.
-    if (historyResets != resets) return 0;
-    restoreListOrder(history->get_current_ds());
-    return rolled;
-}
-
-namespace {
-void collectNodesWithoutEntity(RotVkNode* node, std::vector<RotVkNode*>& out)
-{
-    for (int i = 0; i < node->getChildCount(); ++i) {
-        RotVkNode* child = node->getChildNode(i);
-        if (child->getAcisNode() == nullptr)
-            out.push_back(child);  // its subtree goes with it
-        else
-            collectNodesWithoutEntity(child, out);
-    }
-}
-}  // namespace
-
-void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
-{
-    if (rolled == nullptr || worldView == nullptr) return;
-    std::vector<AcisNode*> created;
-    std::vector<std::pair<AcisNode*, const AcisNode*>> changed;
-    std::vector<AcisNode*> deleted;
-    for (BULLETIN_BOARD* board = rolled->bb(); board != nullptr; board = board->next()) {
-        for (BULLETIN* b = board->start_b(); b != nullptr; b = b->next()) {
-            switch (b->type()) {
-            case CREATE_BULLETIN:
-                if (isAcisNode(b->new_entity_ptr())) created.push_back(static_cast<AcisNode*>(b->new_entity_ptr()));
-                break;
-            case CHANGE_BULLETIN:
-                if (isAcisNode(b->new_entity_ptr()))
-                    changed.emplace_back(static_cast<AcisNode*>(b->new_entity_ptr()),
-                                         static_cast<const AcisNode*>(b->old_entity_ptr()));
-                break;
-            case DELETE_BULLETIN:
-                if (isAcisNode(b->old_entity_ptr())) deleted.push_back(static_cast<AcisNode*>(b->old_entity_ptr()));
-                break;
-            default: break;
-            }
-        }
-    }
-    modelTree::syncingWithKernel = 1;
-    bool failed = false;
-    // Nodes whose entities came back, parents before children.
-    bool progress = true;
-    while (progress) {
-        progress = false;
-        for (AcisNode*& entity : created) {
-            if (entity == nullptr) continue;
-            if (findNode(entity) != nullptr) {
-                entity = nullptr;
-                continue;
-            }
-            RotVkNode* parent = entity->parent == nullptr ? worldView : findNode(entity->parent);
-            if (parent == nullptr || (entity->level != 1 && entity->level != 2) ||
-                entity->level != parent->getLevel() + 1)
-                continue;
-            RotVkNode* node = entity->level == 2 ? new ImageNode(this, parent, entity) : new RotVkNode(this, parent, entity);
-            node->idItem();
-            entity = nullptr;
-            progress = true;
-        }
-    }
-    // A node entity with no place in the tree (its parent gone, or at a
-    // level the tree does not hold): the tree cannot follow this state.
-    for (AcisNode* entity : created)
-        if (entity != nullptr) failed = true;
-    for (auto& [entity, previous] : changed) {
-        if (RotVkNode* node = findNode(entity)) node->updateFromAcisNode(previous);
-    }
-    for (AcisNode* entity : deleted) {
-        if (RotVkNode* node = findNode(entity)) node->forgetAcisNode();
-    }
-    std::vector<RotVkNode*> orphans;
-    collectNodesWithoutEntity(worldView, orphans);
-    for (RotVkNode* node : orphans) {
-        // Their entities went with the roll; the nodes' children go with them.
-        if (viewingNode == node) viewingNode = nullptr;
-        rvkDelete(node);
-    }
-    modelTree::syncingWithKernel = 0;
-    if (objectSyncHook() != nullptr) objectSyncHook()(this, rolled);
-    // Connection statuses describe the state before the roll; they are
-    // worked out again when next asked for.
-    if (worldView != nullptr) worldView->clearConnectionStatuses();
-    if (failed) {
-        modelMessage("History mechanism failed.", 4);
-        resetHistory();
-        noteHistoryState(1);
-        repaint();
-    }
+    viewingNode = nullptr;
+    doc.destroyTree();
 }
 
 threeDrawClass_c::ObjectSyncFunction& threeDrawClass_c::objectSyncHook()
@@ -817,6 +275,7 @@ bool threeDrawClass_c::toggleSubDrawEnabled()
 
 std::string threeDrawClass_c::getModelFileName() const
 {
+    const std::string& fileName = doc.getFileName();
     const std::size_t slash = fileName.find_last_of("/\\");
     if (slash == std::string::npos) return fileName;
     const std::string part = fileName.substr(slash + 1);
@@ -825,11 +284,11 @@ std::string threeDrawClass_c::getModelFileName() const
 
 void threeDrawClass_c::updateTitle(const char* name)
 {
-    if (name != nullptr) fileName = name;
+    if (name != nullptr) doc.setFileName(name);
     ThreeDrawFrame* holder = frameOfWindow(this);
     if (holder == nullptr || holder->getFrame() == nullptr) return;
     std::string title = getModelFileName();
-    if (modified) title += " (modified)";
+    if (doc.isModified()) title += " (modified)";
     holder->getFrame()->setTitle(QString::fromUtf8(title.c_str()));
 }
 

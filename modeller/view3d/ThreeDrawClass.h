@@ -1,11 +1,10 @@
 #pragma once
 // The 3D window of a model (threeDrawMulti_c) or of a single scan
-// (threeDrawSingle_c): it owns the model tree and the kernel history stream
-// of its model, keeps the model's settings that the project file carries
-// (schema, registration threshold, scan path, standards, system
-// translation), its view (view matrices, eye, centre, viewing node), its
-// five active groups, the drag state of an interactive manipulation, and
-// drives undo and redo by syncing the tree with the kernel.
+// (threeDrawSingle_c): it owns the model's document (the model tree, the
+// kernel history with undo and redo, the back-ups, the project file with
+// the settings it carries, the five active groups), whose methods it keeps
+// as its own, and holds the view (view matrices, eye, centre, viewing node)
+// and the drag state of an interactive manipulation.
 
 #include "core/SeamStatus.h"
 #include "DisplayLists.h"
@@ -14,6 +13,7 @@
 #include "core/Vector.h"
 #include "core/fit/Cube.h"
 #include "modeller/entities/ManipulationState.h"
+#include "modeller/model/ModelDocument.h"
 
 #include <algorithm>
 #include <array>
@@ -74,33 +74,37 @@ public:
     threeDrawClass_c(const threeDrawClass_c&) = delete;
     threeDrawClass_c& operator=(const threeDrawClass_c&) = delete;
 
+    // The model the window shows.
+    ModelDocument& document() { return doc; }
+    const ModelDocument& document() const { return doc; }
+
     // ---- the tree --------------------------------------------------------------
-    RotVkNode* getRootNode() const { return worldView; }
-    RotVkNode* getCloudBasket() const;
-    RotVkNode* getClipboard() const;
+    RotVkNode* getRootNode() const { return doc.getRootNode(); }
+    RotVkNode* getCloudBasket() const { return doc.getCloudBasket(); }
+    RotVkNode* getClipboard() const { return doc.getClipboard(); }
     RotVkNode* getViewingNode() const { return viewingNode; }
     // Makes the node the viewing node (null: the world view); a node that is
     // not view-static and not the world view loads its matrices into the view.
     void setViewpointNode(RotVkNode* node);
     // The window's node (world view, viewpoint or scan node) whose kernel
     // node is the key, or null.
-    RotVkNode* findNode(const ENTITY* key) const;
+    RotVkNode* findNode(const ENTITY* key) const { return doc.findNode(key); }
     // The object that owns the kernel entity (through its node-pointer
     // attribute and node), or null.
-    ThreeDEntity* findObjectOfEntity(const ENTITY* entity) const;
+    ThreeDEntity* findObjectOfEntity(const ENTITY* entity) const { return doc.findObjectOfEntity(entity); }
     virtual bool isSingleScan() const { return false; }
-    bool isClosing() const { return closing; }
+    bool isClosing() const { return doc.isClosing(); }
 
     // ---- history ---------------------------------------------------------------
-    HISTORY_STREAM* getHistoryStream() const { return history; }
+    HISTORY_STREAM* getHistoryStream() const { return doc.getHistoryStream(); }
     // Notes the pending kernel changes as a state named "Last %d" (one
     // counter for the run) and marks the model modified; nothing is recorded
     // below history level 2. The states rollBackHistoryState keeps stay
     // unnamed: undo and redo pass over them.
-    void noteHistoryState(int flag);
+    void noteHistoryState(int flag) { doc.noteHistoryState(flag); }
     // Discards the pending changes as a delta state (with flag: removes the
     // delta states before the first named one).
-    void rollBackHistoryState(int flag);
+    void rollBackHistoryState(int flag) { doc.rollBackHistoryState(flag); }
     // Roll the kernel back or forward to the next named state and bring the
     // tree in line with it; the number of states rolled, negative for undo
     // (0: nothing to roll; a failure is told through the model's message
@@ -109,7 +113,7 @@ public:
     virtual int redo();
     // Nodes whose kernel nodes the rolled state created, changed or deleted
     // are made, re-read or deleted.
-    void syncTreeWithKernel(DELTA_STATE* rolled);
+    void syncTreeWithKernel(DELTA_STATE* rolled) { doc.syncTreeWithKernel(rolled); }
     // Runs after the nodes are in line: the objects' side of the sync
     // (bodies following their node pointers, groups relinking), filled by
     // the entities.
@@ -117,24 +121,24 @@ public:
     static ObjectSyncFunction& objectSyncHook();
     // Undo: the stream can roll back and is not at its start; redo: it can
     // roll forward.
-    bool isUndoEnabled() const;
-    bool isRedoEnabled() const;
-    int getHistoryLevel() const { return historyLevel; }
-    void setHistoryLevel(int level) { historyLevel = level; }
-    int getNamedStateCount() const { return namedStates; }
+    bool isUndoEnabled() const { return doc.isUndoEnabled(); }
+    bool isRedoEnabled() const { return doc.isRedoEnabled(); }
+    int getHistoryLevel() const { return doc.getHistoryLevel(); }
+    void setHistoryLevel(int level) { doc.setHistoryLevel(level); }
+    int getNamedStateCount() const { return doc.getNamedStateCount(); }
     // Sets the kernel's history options and empties the stream (made when
     // missing); the undo and redo controls follow.
-    void resetHistory();
+    void resetHistory() { doc.resetHistory(); }
     // The stream's states without a name.
-    int countUnnamedStates() const;
+    int countUnnamedStates() const { return doc.countUnnamedStates(); }
     // An operation that failed and put everything back as it was at the
     // last named state: the unnamed states it noted, with what is pending,
     // go without rolling, so it leaves no undo step and the redo states
     // before it are gone as after any noted change.
-    void forgetOperationStates();
+    void forgetOperationStates() { doc.forgetOperationStates(); }
     // Before a state is noted: the stream keeps only the states the history
     // level's undo steps need (level 2: the newest operation alone).
-    void limitKeptStates();
+    void limitKeptStates() { doc.limitKeptStates(); }
 
     // ---- automatic back-ups ------------------------------------------------------------
     // Every options' back-up size of noted operations the model is copied
@@ -143,42 +147,45 @@ public:
     // ".bak2" in turn. 8 when written, or when there is nothing to back up
     // (the model has no ".sat" file name yet); 3 when the copy could not be
     // written. The window's own file, name and modified mark stay as they are.
-    int backupModel();
+    int backupModel() { return doc.backupModel(); }
     // The path the next back-up writes (the folder's and the name's
     // separators as backslashes); empty when there is nothing to back up.
-    std::string nextBackupPath() const;
+    std::string nextBackupPath() const { return doc.nextBackupPath(); }
     // Around work that notes many states (a drop of several objects, a
     // registration): on keeps the options' back-up size and sets it to 0;
     // off puts it back and, when it is above 0, restarts the count and takes
     // one back-up at once, told in the status field. A second on before the
     // off keeps the size first kept; while another window is suspended too
     // the size stays 0 until the last of them ends.
-    void suspendBackups(bool on);
-    bool areBackupsSuspended() const { return backupsSuspended; }
+    void suspendBackups(bool on) { doc.suspendBackups(on); }
+    bool areBackupsSuspended() const { return doc.areBackupsSuspended(); }
     // A drop of several objects: the window's back-ups are suspended and the
     // window remembered (null: nothing); the resume acts on the remembered
     // window, if it still exists, and forgets it.
-    static void suspendBackupsForDrop(threeDrawClass_c* window);
-    static void resumeBackupsAfterDrop();
-    int getOperationsSinceBackup() const { return operationsSinceBackup; }
+    static void suspendBackupsForDrop(threeDrawClass_c* window)
+    {
+        ModelDocument::suspendBackupsForDrop(window != nullptr ? &window->doc : nullptr);
+    }
+    static void resumeBackupsAfterDrop() { ModelDocument::resumeBackupsAfterDrop(); }
+    int getOperationsSinceBackup() const { return doc.getOperationsSinceBackup(); }
 
     // ---- the project file ------------------------------------------------------------
     // Rebuilds the tree from a successful read (stored names kept), adopts
     // lost objects, takes over the reader's open and locked file and notes
     // the loaded state.
-    void loadModel(SatFileReader& reader);
+    void loadModel(SatFileReader& reader) { doc.loadModel(reader); }
     // Writes the model (named entries, then the tree's entities) to path,
     // named as kernelFilePath gives it, through a temporary file that
     // replaces it only when complete, then holds the new file open and
     // locked. On failure the old file and its lock are kept; false. Asks
     // nothing about replacing a file (the caller chose it); an existing file
     // another holder keeps locked is not replaced (15).
-    bool saveModelFile(const std::string& path);
+    bool saveModelFile(const std::string& path) { return doc.saveModelFile(path); }
     // The name a model or export file is written under: a name ending in
     // ".sat" or ".sab" (in any case) as it is; otherwise its extension, or
     // the end of a name without one, becomes ".sat", so that the file opens
     // again as a model.
-    static std::string kernelFilePath(const std::string& path);
+    static std::string kernelFilePath(const std::string& path) { return ModelDocument::kernelFilePath(path); }
     // Writes the visible objects' bodies, in world coordinates and without
     // the model's links, to path, named as kernelFilePath gives it; the
     // window's file, name and modified mark stay. Before version 2 the units
@@ -187,44 +194,44 @@ public:
     // How the last save ended: 8 saved, 38 the user declined (entities with
     // errors), 14 the kernel could not write the model, 3 the file could
     // not be written.
-    int getLastSaveStatus() const { return lastSaveStatus; }
+    int getLastSaveStatus() const { return doc.getLastSaveStatus(); }
     // Breaks the connections between groups (after asking), asks for a file
     // and writes into it the viewpoints with the composite groups picked in
     // their lists (and the Reference group). Nothing is written when no
     // group was picked; the window's own file stays as it is.
     void saveSelectedGroups();
-    FILE* getModelFile() const { return modelFile; }
+    FILE* getModelFile() const { return doc.getModelFile(); }
     // The free-standing texts the save puts before the tree.
-    std::vector<std::string> namedEntries() const;
+    std::vector<std::string> namedEntries() const { return doc.namedEntries(); }
 
     // ---- model settings read from and written to the project file -----------------
-    const std::string& getSchemaName() const { return schemaName; }
-    void setSchemaName(const std::string& name) { schemaName = name; }
-    double getRegistrationThreshold(bool& angular) const;
-    void setRegistrationThreshold(double threshold, bool angular);
-    const std::string& getRelativePathToScans() const { return relativePathToScans; }
-    void setRelativePathToScans(const std::string& path) { relativePathToScans = path; }
+    const std::string& getSchemaName() const { return doc.getSchemaName(); }
+    void setSchemaName(const std::string& name) { doc.setSchemaName(name); }
+    double getRegistrationThreshold(bool& angular) const { return doc.getRegistrationThreshold(angular); }
+    void setRegistrationThreshold(double threshold, bool angular) { doc.setRegistrationThreshold(threshold, angular); }
+    const std::string& getRelativePathToScans() const { return doc.getRelativePathToScans(); }
+    void setRelativePathToScans(const std::string& path) { doc.setRelativePathToScans(path); }
     // The standard of a component type: 1 and its path, -1 when none.
-    int getModelStandard(int typeCode, std::string& path) const;
-    void setModelStandard(int typeCode, const std::string& path);
-    const std::map<int, std::string>& getModelStandards() const { return standards; }
+    int getModelStandard(int typeCode, std::string& path) const { return doc.getModelStandard(typeCode, path); }
+    void setModelStandard(int typeCode, const std::string& path) { doc.setModelStandard(typeCode, path); }
+    const std::map<int, std::string>& getModelStandards() const { return doc.getModelStandards(); }
     // The system translation; the first call when there is none adopts v.
-    void getSystemTranslation(Vector& out, const Vector& v);
-    bool hasSystemTranslation() const { return systemTranslationSet; }
-    void clearSystemTranslation() { systemTranslationSet = false; systemTranslation = Vector(); }
-    const std::string& getFileName() const { return fileName; }
-    void setFileName(const std::string& path) { fileName = path; }
+    void getSystemTranslation(Vector& out, const Vector& v) { doc.getSystemTranslation(out, v); }
+    bool hasSystemTranslation() const { return doc.hasSystemTranslation(); }
+    void clearSystemTranslation() { doc.clearSystemTranslation(); }
+    const std::string& getFileName() const { return doc.getFileName(); }
+    void setFileName(const std::string& path) { doc.setFileName(path); }
     virtual std::string getModelName() const;
     virtual std::string getHolderName() const { return holderName; }
     void setHolderName(const std::string& name) { holderName = name; }
-    bool isModified() const { return modified; }
-    void setModified(bool on) { modified = on; }
-    int nextScanNodeNumber() { return ++scanNodeCounter; }
+    bool isModified() const { return doc.isModified(); }
+    void setModified(bool on) { doc.setModified(on); }
+    int nextScanNodeNumber() { return doc.nextScanNodeNumber(); }
     // How scan nodes rebuilt from kernel nodes treat their scans: 1 (a new
     // window) loads each at once, 2 (a window a model file is read into)
     // only checks silently that each can be found.
-    int getScanReadingMode() const { return scanReadingMode; }
-    void setScanReadingMode(int mode) { scanReadingMode = mode; }
+    int getScanReadingMode() const { return doc.getScanReadingMode(); }
+    void setScanReadingMode(int mode) { doc.setScanReadingMode(mode); }
     // The stride at which point grids are drawn (the 3D options' sub-draw).
     int getOglClassSubDraw() const override { return oglSubDraw; }
     void setOglClassSubDraw(int n) override { oglSubDraw = n; }
@@ -299,13 +306,13 @@ public:
     bool isDrawingOverBubble() const { return drawingOverBubble; }
 
     // ---- active groups, names, Modelling Control ----------------------------------
-    ThreeDEntity* getActiveGroup(int category) const;
-    ThreeDEntity* getFirstActiveGroup() const;
-    bool isActiveGroup(const ThreeDEntity* entity) const;
-    void forgetActiveGroup(const ThreeDEntity* group);
-    void setActiveGroup(int category, ThreeDEntity* group);
+    ThreeDEntity* getActiveGroup(int category) const { return doc.getActiveGroup(category); }
+    ThreeDEntity* getFirstActiveGroup() const { return doc.getFirstActiveGroup(); }
+    bool isActiveGroup(const ThreeDEntity* entity) const { return doc.isActiveGroup(entity); }
+    void forgetActiveGroup(const ThreeDEntity* group) { doc.forgetActiveGroup(group); }
+    void setActiveGroup(int category, ThreeDEntity* group) { doc.setActiveGroup(category, group); }
     // False for an empty name or one a group of the world view's trees bears.
-    bool isNameFree(const char* name, int ignored) const;
+    bool isNameFree(const char* name, int /*ignored*/) const { return doc.isNameFree(name); }
     // The components browser's model page, where the tree's node rows go.
     GenericListView* getBrowserList() const { return browserList; }
     void setBrowserList(GenericListView* list) { browserList = list; }
@@ -480,7 +487,7 @@ public:
     void setOglClassSubDrawStore(int n) override { oglSubDrawStore = n; }
     bool isSubDrawEnabled() const { return subDrawEnabled; }
     int getSubDraw() const { return oglSubDraw; }
-    Vector getSystemTranslationCopy() const override { return systemTranslation; }
+    Vector getSystemTranslationCopy() const override { return doc.getSystemTranslationValue(); }
     void getOglClassGlobalEyePosn(double& x, double& y, double& z) const override;
     void setOglClassGlobalEyePosn(double x, double y, double z) override;
     void getOglClassTR(double matrix[16]) const override;
@@ -644,90 +651,34 @@ public:
 
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
-    void createTree();
+    void createTree() { doc.createTree(); }
     // Deletes the whole tree.
     void destroyTree();
-    RotVkNode* addFixedViewpoint(const char* name);
-    int rollStates(int n);
-    static void forgetDropSuspension(const threeDrawClass_c* window);
+    RotVkNode* addFixedViewpoint(const char* name) { return doc.addFixedViewpoint(name); }
+    static void forgetDropSuspension(const threeDrawClass_c* window)
+    {
+        ModelDocument::forgetDropSuspension(window != nullptr ? &window->doc : nullptr);
+    }
     // The check of every entity before a save, export or group save: true
     // when none failed or the user goes on without them; otherwise status 38.
-    bool structureCheckPassed();
+    bool structureCheckPassed() { return doc.structureCheckPassed(); }
     // Ends a suspension without a back-up; true when one was on.
-    bool restoreSuspendedBackupSize();
+    bool restoreSuspendedBackupSize() { return doc.restoreSuspendedBackupSize(); }
     // The model as the kernel writes it (named entries, then the tree's
     // entities); false after a logged kernel failure.
-    bool serialiseModel(std::string& bytes, bool text, int mode = 0);
+    bool serialiseModel(std::string& bytes, bool text, int mode = 0) { return doc.serialiseModel(bytes, text, mode); }
+
+    int rollStates(int n) { return doc.rollStates(n); }
     // After an undo or redo: with the connectivity report switch on, the
     // active pipework group's connectivity fault, when it has one.
-    void reportActiveBranchConnectivity();
+    void reportActiveBranchConnectivity() { doc.reportActiveBranchConnectivity(); }
 
-    // The kernel's states hold no order of the nodes' object lists, the
-    // groups' member lists (the branch order of pipework) and the nodes'
-    // child nodes: each named state keeps, by kernel entity, the order of
-    // every list of two or more entities as it was noted, and a roll onto the
-    // state puts that order back. A record is kept in chunks shared with the
-    // state before: a list that gains members at its end or sees a member's
-    // body replaced copies only the chunks that change. A later entry of an
-    // entity overrides an earlier one (one that left the list and came back).
-    using OrderChunk = std::shared_ptr<const std::vector<const ENTITY*>>;
-    struct ListOrder {
-        const ENTITY* holder = nullptr;  // kernel node (null: the world view) or kernel entity of the group
-        int kind = 0;                    // a group's members, a node's objects or a node's child nodes
-        std::vector<OrderChunk> chunks;
-    };
-    void recordListOrder(const DELTA_STATE* state);
-    void restoreListOrder(const DELTA_STATE* state);
-    // For a state the kernel has just made: any record under its address
-    // belonged to a state that is gone.
-    void forgetListOrder(const DELTA_STATE* state)
-    {
-        listOrders.erase(state);
-        if (state == lastListOrderState) lastListOrderState = nullptr;
-    }
-    // True when the last record still holds for `state`: no list of the tree
-    // changed since, and no kernel entity came or went in the states between.
-    bool lastListOrderHolds(const DELTA_STATE* state) const;
-    std::map<const DELTA_STATE*, std::vector<ListOrder>> listOrders;
-    std::vector<ListOrder> lastListOrder;
-    const DELTA_STATE* lastListOrderState = nullptr;  // null after a roll: the lists may have changed
-    std::uint64_t lastObjectListChanges = 0;
-    std::uint64_t lastNodeListChanges = 0;
-    std::size_t listOrdersAfterPrune = 0;
-    // What the last record read from the tree, kept up to date between
-    // records from the lists' changes, so that a record after a few changes
-    // costs what changed, not the model.
-    std::shared_ptr<ListOrderCache> listOrderCache;
-    // The next record from the last one and the changes since; false when
-    // the changes are not of the kinds it follows (the whole tree is read then).
-    bool recordListOrderIncrementally(const DELTA_STATE* state);
-    // While a roll brings the tree in line, the lists are not yet in their order.
-    bool rollingHistory = false;
+    // The window tears it down itself (the tree's nodes reach the window
+    // while they go).
+    ModelDocument doc{this};
 
-    RotVkNode* worldView = nullptr;
     RotVkNode* viewingNode = nullptr;
-    FILE* modelFile = nullptr;
-    HISTORY_STREAM* history = nullptr;
-    int historyLevel = 2;
-    int namedStates = 0;
-    int historyResets = 0;
-    int lastSaveStatus = 0;
-    int operationsSinceBackup = 0;
-    bool backupsSuspended = false;
-    bool closing = false;
-
-    std::string schemaName;
-    double registrationThreshold = 0.01;
-    bool registrationAngular = false;
-    std::string relativePathToScans;
-    std::map<int, std::string> standards;
-    Vector systemTranslation;
-    bool systemTranslationSet = false;
-    std::string fileName;
     std::string holderName;
-    bool modified = false;
-    int scanNodeCounter = 0;
-    int scanReadingMode = 1;
     int oglSubDraw = 1;
     std::vector<ImageInterface*> pointGrids;
     bool scanDrawing = true;
@@ -758,7 +709,6 @@ protected:
     bool drawingOverBubble = false;
     OglClass* oglClass = nullptr;
 
-    ThreeDEntity* activeGroups[activeGroupSlots] = {};
     GenericListView* modellingControl = nullptr;
     GenericListView* browserList = nullptr;
     int setupCounter = 0;
@@ -981,15 +931,21 @@ public:
     // result other than 8 and 9, the old file, the window's handle on it and
     // its lock stay as they were.
     int saveModelFile(const std::string& path, int majorVersion, int minorVersion, bool exportOnly,
-                      bool selectedGroupsOnly);
+                      bool selectedGroupsOnly)
+    {
+        return doc.saveModelFile(path, majorVersion, minorVersion, exportOnly, selectedGroupsOnly);
+    }
     // The writer behind every save and the back-up: a back-up asks nothing
     // and leaves the window's file, name and modified mark alone, as an
     // export and a group save do; only a plain model save adopts the file.
     int saveSat(const std::string& path, int majorVersion, int minorVersion, bool exportOnly, bool backupCopy,
-                bool selectedGroupsOnly);
+                bool selectedGroupsOnly)
+    {
+        return doc.saveSat(path, majorVersion, minorVersion, exportOnly, backupCopy, selectedGroupsOnly);
+    }
     // Whether a save may ask about replacing an existing file (on at start);
     // saves the program makes on its own turn it off around them.
-    static bool& askUser();
+    static bool& askUser() { return ModelDocument::askUser(); }
 
 private:
     // The visible bodies as plain copies in world coordinates, written into

@@ -240,7 +240,7 @@ void collectBranch(ThreeDEntity* entity, int wantedType, std::vector<ThreeDEntit
 std::vector<ThreeDEntity*> threeDrawClass_c::collectPickableObjects(int wantedType) const
 {
     std::vector<ThreeDEntity*> out;
-    if (worldView == nullptr) return out;
+    if (getRootNode() == nullptr) return out;
     auto collect = [&](const List<ThreeDEntity>& objects, bool skipReference) {
         for (ThreeDEntity* object : listElements(objects)) {
             if (skipReference && object->getEntityKind() == EkGROUP && object->getName() != nullptr &&
@@ -249,9 +249,9 @@ std::vector<ThreeDEntity*> threeDrawClass_c::collectPickableObjects(int wantedTy
             collectBranch(object, wantedType, out);
         }
     };
-    collect(worldView->getObjectList(), true);
-    for (int i = 0; i < worldView->getChildCount(); ++i) {
-        RotVkNode* viewpoint = worldView->getChildNode(i);
+    collect(getRootNode()->getObjectList(), true);
+    for (int i = 0; i < getRootNode()->getChildCount(); ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
         if (viewpoint == nullptr || !viewpoint->isVisible()) continue;
         collect(viewpoint->getObjectList(), false);
         for (int j = 0; j < viewpoint->getChildCount(); ++j) {

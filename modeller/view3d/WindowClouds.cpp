@@ -53,7 +53,7 @@ int threeDrawClass_c::forEachLoadedScan(void (XYZim::*operation)(int index), boo
     if (operation == nullptr)
         return 0;
     std::vector<ImageNode*> processed;
-    findLoadedScanNode(worldView, [&](ImageNode& node) {
+    findLoadedScanNode(getRootNode(), [&](ImageNode& node) {
         XYZim* grid = pointGridOf(node);
         if (grid == nullptr || !node.isVisible() || grid->getPointArray() == nullptr)
             return false;
@@ -75,13 +75,13 @@ RotVkNode* threeDrawClass_c::findScanNode(const char* name, const int window[4],
 {
     // Copies of a scan node hold grids of one name: the image itself decides first.
     if (image != nullptr)
-        if (RotVkNode* holder = findLoadedScanNode(worldView, [image](ImageNode& node) {
+        if (RotVkNode* holder = findLoadedScanNode(getRootNode(), [image](ImageNode& node) {
                 return static_cast<const ImageCore*>(node.getImage()) == image;
             }))
             return holder;
     if (name == nullptr)
         return nullptr;
-    return findLoadedScanNode(worldView, [&](ImageNode& node) {
+    return findLoadedScanNode(getRootNode(), [&](ImageNode& node) {
         if (const XYZim* grid = pointGridOf(node)) {
             int w[4];
             grid->getWindow(w[0], w[1], w[2], w[3]);

@@ -29,7 +29,7 @@ bool threeDrawClass_c::exportModelFile(const std::string& path, int majorVersion
     api_get_save_version(major, minor);
     const int status = saveModelFile(path, majorVersion, majorVersion == major ? minor : 0, true, false);
     askUser() = asked;
-    if (status == 9) lastSaveStatus = 8;
+    if (status == 9) doc.setLastSaveStatus(8);
     return status == 8 || status == 9;
 }
 
@@ -37,7 +37,7 @@ bool threeDrawClass_c::collectExportBodies(std::string& bytes, bool text, int ma
 {
     ENTITY_LIST copies;
     int hidden = 0;
-    runSolidApi([&](outcome&) { hidden = worldView->collectWorldBodies(copies); });
+    runSolidApi([&](outcome&) { hidden = getRootNode()->collectWorldBodies(copies); });
     if (hidden != 0)
         modelMessage(printfToBuffer("The file you are saving has %d hidden objects\n which will **NOT** be saved into "
                                     "the exported file",

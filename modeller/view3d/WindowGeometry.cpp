@@ -43,7 +43,7 @@ void multiply3(const double a[9], const double b[9], double out[9])
 
 void threeDrawClass_c::shiftModel(const Vector& shift)
 {
-    RotVkNode* root = worldView;
+    RotVkNode* root = getRootNode();
     if (root == nullptr) return;
     root->setTransform(root->getRotation(), root->getTranslation() - shift);
     root->refreshMatrices();

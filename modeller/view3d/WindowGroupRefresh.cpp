@@ -44,7 +44,7 @@ void threeDrawClass_c::refreshGroupsAfterRedo()
     // A group queued by an earlier roll may have gone since: only groups
     // still in the tree are touched.
     std::unordered_set<const ThreeDEntity*> live;
-    collectObjects(worldView, live);
+    collectObjects(getRootNode(), live);
     for (ThreeDEntity* group : queued) {
         if (live.count(group) == 0 || group->getEntityKind() != EkGROUP) continue;
         RotVkNode* node = group->getHostNode();

@@ -35,11 +35,11 @@ std::string withSatExtension(const std::string& path)
 
 void threeDrawClass_c::saveSelectedGroups()
 {
-    if (worldView == nullptr) return;
+    if (getRootNode() == nullptr) return;
     if (modelMessage("Connections between groups must be broken before this can be done.\nDo you wish to proceed?", 5) !=
         1)
         return;
-    for (ThreeDEntity* object : listElements(worldView->getObjectList())) breakConnectionsBetweenGroups(object);
+    for (ThreeDEntity* object : listElements(getRootNode()->getObjectList())) breakConnectionsBetweenGroups(object);
     noteHistoryState(1);
     const GlobalVariables* options = currentOptions();
     std::string chosen;

@@ -86,7 +86,7 @@ Vector threeDrawClass_c::getViewerPosition(const RotVkNode* node) const
 {
     // The eye is the point the view's matrices take to the origin; a node
     // other than the root answers its own origin in the world.
-    if (node != nullptr && node != worldView) {
+    if (node != nullptr && node != getRootNode()) {
         Vector origin;
         node->getWorldPosition(origin);
         return origin;

@@ -62,10 +62,10 @@ void applyNode(double m[16], const RotVkNode* node)
 
 int threeDrawClass_c::scanListEntryCount() const
 {
-    if (worldView == nullptr) return 1;
+    if (getRootNode() == nullptr) return 1;
     int count = 1;
-    for (int a = 0; a < worldView->getChildCount(); ++a) {
-        RotVkNode* viewpoint = worldView->getChildNode(a);
+    for (int a = 0; a < getRootNode()->getChildCount(); ++a) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(a);
         count += 1 + (viewpoint != nullptr ? viewpoint->getChildCount() : 0);
     }
     return count;
@@ -79,7 +79,7 @@ int threeDrawClass_c::listScanImages(std::vector<ImageInterface*>& images, std::
     windows.assign(n, nullptr);
     nodes.assign(n, nullptr);
     // Every index comes from the same walk that sized the lists.
-    forEachScanEntry(worldView, [&](int index, RotVkNode* viewpoint, RotVkNode* node) {
+    forEachScanEntry(getRootNode(), [&](int index, RotVkNode* viewpoint, RotVkNode* node) {
         const auto i = static_cast<std::size_t>(index);
         nodes[i] = node;
         if (ImageInterface* image = shownLoadedScan(viewpoint, node)) {
@@ -97,7 +97,7 @@ int threeDrawClass_c::listLoadedScans(LoadedScanLists& lists) const
     lists.scanImages.assign(n, nullptr);
     lists.windows.assign(n, nullptr);
     lists.nodes.assign(n, nullptr);
-    forEachScanEntry(worldView, [&](int index, RotVkNode* viewpoint, RotVkNode* node) {
+    forEachScanEntry(getRootNode(), [&](int index, RotVkNode* viewpoint, RotVkNode* node) {
         const auto i = static_cast<std::size_t>(index);
         lists.nodes[i] = node;
         ImageInterface* image = shownLoadedScan(viewpoint, node);
@@ -118,12 +118,12 @@ std::vector<std::array<double, 16>> threeDrawClass_c::collectNodeViewMatrices() 
     double model[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     multiply(model, viewRotation, model);
     multiply(model, viewTranslation, model);
-    if (worldView != nullptr) applyNode(model, worldView);
+    if (getRootNode() != nullptr) applyNode(model, getRootNode());
     std::memcpy(out[0].data(), model, sizeof model);
-    if (worldView == nullptr) return out;
+    if (getRootNode() == nullptr) return out;
     std::size_t index = 1;
-    for (int a = 0; a < worldView->getChildCount(); ++a) {
-        RotVkNode* viewpoint = worldView->getChildNode(a);
+    for (int a = 0; a < getRootNode()->getChildCount(); ++a) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(a);
         double vp[16];
         std::memcpy(vp, model, sizeof vp);
         applyNode(vp, viewpoint);

@@ -58,8 +58,8 @@ void threeDrawClass_c::drawScene(int mode)
             hook.draw(hook.object);
     }
     glMatrixMode(GL_MODELVIEW);
-    if (worldView != nullptr)
-        worldView->draw3D(0);
+    if (getRootNode() != nullptr)
+        getRootNode()->draw3D(0);
     if (view != nullptr) {
         ViewEventHook& hook = view->getEventHook();
         if (hook.object != nullptr && hook.draw != nullptr)
@@ -301,14 +301,14 @@ void threeDrawClass_c::viewPlaneFaceOn(const Vector& referenceNormal, const Vect
 
 void threeDrawClass_c::refacetModel()
 {
-    if (worldView == nullptr)
+    if (getRootNode() == nullptr)
         return;
     showStatusMessage("Refaceting model: please wait ...");
     setWaitCursor();
     selectRefinement(facetFlag);
     if (oglClass != nullptr && oglClass->isValid())
         oglClass->makeCurrent();
-    worldView->deleteDisplayListsRecursive();
+    getRootNode()->deleteDisplayListsRecursive();
     repaint();
     repaint();
     restoreCursor();

@@ -57,12 +57,13 @@ void threeDrawClass_c::setDefaultModelStandards()
         {ArVALVE, "ANSI16.5"},             {ArACTUATOR, "ANSI16.5"},          {ArOLET, "ANSI16.5"},
         {ArPIPE, "ANSIB36.1019"},          {ArCATALOGUE_BEND, "ANSIB36.1019"}, {ArSPACER, "ASME B16.48"},
     };
-    for (const auto& entry : defaults) standards.try_emplace(entry.type, entry.standard);
+    for (const auto& entry : defaults)
+        if (getModelStandards().count(entry.type) == 0) setModelStandard(entry.type, entry.standard);
 }
 
 std::string threeDrawClass_c::formatPosition(const Vector& position, const char* name, int padding, int flags) const
 {
-    return formatPositionText(position, systemTranslation, name, padding, flags);
+    return formatPositionText(position, doc.getSystemTranslationValue(), name, padding, flags);
 }
 
 namespace {
@@ -226,7 +227,7 @@ void threeDrawClass_c::controlContentsChanged(int field)
         repaint();
         break;
     case 2:
-        if (worldView != nullptr) worldView->refacetReferenceGroup();
+        if (getRootNode() != nullptr) getRootNode()->refacetReferenceGroup();
         refacet(this, true);
         repaint();
         break;
@@ -265,7 +266,7 @@ void threeDrawClass_c::eyePositionContentsChanged()
 
 void threeDrawClass_c::lightsThresholdChanged()
 {
-    if (worldView != nullptr) worldView->updateTrafficLights();
+    if (getRootNode() != nullptr) getRootNode()->updateTrafficLights();
 }
 
 void threeDrawClass_c::fittingContentsChanged()
@@ -285,7 +286,7 @@ bool threeDrawClass_c::thinData()
     if (prompt == nullptr ||
         prompt(distance, "Points Thining Options", "Spacing", "m", 0.0001, 100.0, "Enter value here", "", 270, 140) != 0)
         return false;
-    RotVkNode* node = viewingNode != nullptr ? viewingNode : worldView;
+    RotVkNode* node = viewingNode != nullptr ? viewingNode : getRootNode();
     if (node != nullptr) node->thinPoints(distance);
     thinningDistance = distance;
     repaint();
@@ -297,7 +298,7 @@ bool threeDrawClass_c::readPositionInputs(Vector& out, QLineEdit* x, QLineEdit* 
 {
     const GlobalVariables* options = currentOptions();
     const bool shifted = world && options != nullptr && options->ObjectInfoInWorldCoords != 0;
-    return readPositionFieldsInUnits(out, x, y, z, low, high, systemTranslation, shifted);
+    return readPositionFieldsInUnits(out, x, y, z, low, high, doc.getSystemTranslationValue(), shifted);
 }
 
 void threeDrawClass_c::paintAdapter(threeDrawClass_c* window)

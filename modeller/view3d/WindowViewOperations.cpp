@@ -36,10 +36,10 @@ std::unique_ptr<double[]> threeDrawClass_c::getViewMatrixCopy(int index) const
 
 RotVkNode* threeDrawClass_c::findScanNodeOfImage(const ImageInterface* image) const
 {
-    if (image == nullptr || worldView == nullptr)
+    if (image == nullptr || getRootNode() == nullptr)
         return nullptr;
-    for (int a = 0; a < worldView->getChildCount(); ++a) {
-        RotVkNode* viewpoint = worldView->getChildNode(a);
+    for (int a = 0; a < getRootNode()->getChildCount(); ++a) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(a);
         for (int j = 0; viewpoint != nullptr && j < viewpoint->getChildCount(); ++j) {
             auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
             if (scan != nullptr && scan->getImage() == image)

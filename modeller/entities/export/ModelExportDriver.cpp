@@ -14,7 +14,8 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/dialogs/NumberInputRules.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
@@ -75,8 +76,8 @@ void walkGroup(ThreeDEntity* group, const char* abortMessage)
 // The directory of the model's file, ending in the separator.
 std::string modelDirectory(ThreeDEntity* group)
 {
-    threeDrawClass_c* window = group->getGraphParent();
-    const std::string file = window ? window->getFileName() : std::string();
+    const ModelDocument* document = hostDocument(group->getHostNode());
+    const std::string file = document ? document->getFileName() : std::string();
     return file.empty() ? std::string() : pathDirectory(file);
 }
 

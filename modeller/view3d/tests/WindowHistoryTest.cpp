@@ -102,7 +102,7 @@ namespace {
 // The window with its count of order records in sight.
 class ProbedWindow : public threeDrawMulti_c {
 public:
-    std::size_t orderRecords() const { return listOrders.size(); }
+    std::size_t orderRecords() const { return document().listOrderRecordCount(); }
 };
 }  // namespace
 

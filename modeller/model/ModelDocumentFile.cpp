@@ -1,27 +1,34 @@
-// The one writer of a window's kernel file: the model save, the export of the
+// The one writer of a model's kernel file: the model save, the export of the
 // visible bodies, the save of the picked groups and the automatic back-up
 // all go through saveSat, which writes the whole file through a temporary
 // file that replaces the target only when complete.
 
-#include "ThreeDrawClass.h"
+#include "ModelDocument.h"
 
-#include "modeller/model/ModelServices.h"
-#include "modeller/model/RotVkNode.h"
-#include "modeller/model/SatFileReader.h"
+#include "ModelRebuild.h"
+#include "ModelServices.h"
+#include "ModelTrace.h"
+#include "RotVkNode.h"
+#include "SatFileReader.h"
+#include "modeller/solids/ATTRIB_LABEL.h"
+#include "modeller/solids/AcisNode.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "core/StringCipher.h"
+#include "core/SeamStatus.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/KernelFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,9 +91,9 @@ bool isLockedByAnother(const std::string& path)
 
 }  // namespace
 
-bool& threeDrawClass_c::askUser() { return saveQuestionsAllowed; }
+bool& ModelDocument::askUser() { return saveQuestionsAllowed; }
 
-int threeDrawClass_c::saveModelFile(const std::string& chosen, int majorVersion, int minorVersion, bool exportOnly,
+int ModelDocument::saveModelFile(const std::string& chosen, int majorVersion, int minorVersion, bool exportOnly,
                                     bool selectedGroupsOnly)
 {
     const std::string path = kernelFilePath(chosen);
@@ -100,7 +107,7 @@ int threeDrawClass_c::saveModelFile(const std::string& chosen, int majorVersion,
     return status;
 }
 
-bool threeDrawClass_c::saveModelFile(const std::string& path)
+bool ModelDocument::saveModelFile(const std::string& path)
 {
     // A save the program makes on its own asks nothing about the file.
     const bool asked = askUser();
@@ -114,7 +121,7 @@ bool threeDrawClass_c::saveModelFile(const std::string& path)
     return status == 8 || status == 9;
 }
 
-int threeDrawClass_c::saveSat(const std::string& path, int majorVersion, int minorVersion, bool exportOnly,
+int ModelDocument::saveSat(const std::string& path, int majorVersion, int minorVersion, bool exportOnly,
                               bool backupCopy, bool selectedGroupsOnly)
 {
     lastSaveStatus = 3;
@@ -156,7 +163,7 @@ int threeDrawClass_c::saveSat(const std::string& path, int majorVersion, int min
     std::string bytes;
     bool collected = false;
     if (exportOnly) {
-        collected = collectExportBodies(bytes, text, majorVersion);
+        collected = notify.collectExportBodies && notify.collectExportBodies(bytes, text, majorVersion);
     } else {
         modelTree::savedObjectCount = 0;
         collected = serialiseModel(bytes, text, selectedGroupsOnly ? 1 : 0);
@@ -214,6 +221,96 @@ int threeDrawClass_c::saveSat(const std::string& path, int majorVersion, int min
     }
     fileName = path;
     modified = false;
-    updateTitle();
+    if (notify.titleChanged) notify.titleChanged();
     return status;
+}
+
+std::vector<std::string> ModelDocument::namedEntries() const
+{
+    std::vector<std::string> entries;
+    entries.push_back("schema " + (singleScan ? std::string() : schemaName));
+    std::ostringstream threshold;
+    threshold << "RegistrationThreshold " << registrationThreshold << "_" << (registrationAngular ? "1" : "0");
+    entries.push_back(threshold.str());
+    if (systemTranslationSet) {
+        char text[160];
+        std::snprintf(text, sizeof text, "systemTranslation %.8f,%.8f,%.8f", systemTranslation.x, systemTranslation.y,
+                      systemTranslation.z);
+        entries.emplace_back(text);
+    }
+    if (componentTypeNameHook() == nullptr && !standards.empty())
+        reportUnsetSeam("componentTypeNameHook");
+    if (componentTypeNameHook() != nullptr) {
+        for (const auto& [code, path] : standards) {
+            const char* typeName = componentTypeNameHook()(code);
+            if (typeName == nullptr) continue;
+            std::string entry = std::string("Standard_") + typeName;
+            for (std::size_t i = std::strlen("Standard_"); i < entry.size(); ++i)
+                if (entry[i] == ' ') entry[i] = '_';
+            std::string stored = path;
+            for (char& c : stored)
+                if (c == ' ') c = '\\';
+            entries.push_back(entry + " " + stored);
+        }
+    }
+    if (!singleScan) entries.push_back("relativePathToScans " + relativePathToScans);
+    return entries;
+}
+
+bool ModelDocument::serialiseModel(std::string& bytes, bool text, int mode)
+{
+    if (worldView == nullptr) return false;
+    ENTITY_LIST list;
+    std::vector<ATTRIB_LABEL*> labels;
+    for (const std::string& entry : namedEntries()) {
+        ATTRIB_LABEL* label = nullptr;
+        runSolidApi([&](outcome&) { label = new ATTRIB_LABEL(nullptr, entry.c_str(), nullptr); });
+        if (label != nullptr) {
+            labels.push_back(label);
+            list.add(label);
+        }
+    }
+    std::vector<std::pair<AcisNode*, std::string>> fullNames;
+    worldView->collectSaveEntities(list, mode, &fullNames);
+    outcome saved(0);
+    {
+        openStringCipher();
+        saved = save_entity_list_to_string(bytes, text ? TRUE : FALSE, list);
+        closeStringCipher();
+    }
+    for (const auto& [node, name] : fullNames) node->setName(name.c_str());
+    // The named entries live only in the file.
+    for (ATTRIB_LABEL* label : labels) api_del_entity(label);
+    if (!saved.ok()) {
+        reportApiError(saved.error_number(), "src\\ThreeDraw\\3DrawSat", __LINE__);
+        return false;
+    }
+    return true;
+}
+
+std::string ModelDocument::kernelFilePath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".sat";
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".sat" || extension == ".sab") return path;
+    return path.substr(0, dot) + ".sat";
+}
+
+bool ModelDocument::structureCheckPassed()
+{
+    // Entities that disagree with their kernel entities are marked and left
+    // out; the user decides whether the rest is saved.
+    const int errors = worldView != nullptr ? worldView->countStructureErrors() : 0;
+    if (errors != 0 &&
+        modelMessage(printfToBuffer("%d entities have been found with errors. They will not be saved.\n Do you wish to "
+                                    "continue with the save?",
+                                    errors),
+                     5) != 1) {
+        lastSaveStatus = 38;
+        return false;
+    }
+    return true;
 }

@@ -2,7 +2,7 @@
 // kernel brings entities back and moves them between holders, but a list's
 // order lives only in the tree, so each named state keeps its own.
 
-#include "ThreeDrawClass.h"
+#include "ModelDocument.h"
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
@@ -334,7 +334,7 @@ void reorderChildNodes(RotVkNode* parent, const std::vector<const ENTITY*>& orde
 
 }  // namespace
 
-bool threeDrawClass_c::lastListOrderHolds(const DELTA_STATE* state) const
+bool ModelDocument::lastListOrderHolds(const DELTA_STATE* state) const
 {
     if (lastListOrderState == nullptr || List<ThreeDEntity>::changes() != lastObjectListChanges
         || List<VkNode>::changes() != lastNodeListChanges)
@@ -360,7 +360,7 @@ bool threeDrawClass_c::lastListOrderHolds(const DELTA_STATE* state) const
     return true;
 }
 
-bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
+bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
 {
     ListOrderCache* cache = listOrderCache.get();
     if (cache == nullptr || !cache->valid || lastListOrderState == nullptr ||
@@ -505,7 +505,7 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
     return true;
 }
 
-void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
+void ModelDocument::recordListOrder(const DELTA_STATE* state)
 {
     if (state == nullptr || history == nullptr)
         return;
@@ -612,7 +612,7 @@ void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
     listOrdersAfterPrune = listOrders.size();
 }
 
-void threeDrawClass_c::restoreListOrder(const DELTA_STATE* state)
+void ModelDocument::restoreListOrder(const DELTA_STATE* state)
 {
     auto found = listOrders.find(state);
     if (found == listOrders.end() || worldView == nullptr)

@@ -1,8 +1,9 @@
-// Automatic back-up copies of a model window's model.
+// Automatic back-up copies of a model.
 
-#include "ThreeDrawClass.h"
+#include "ModelDocument.h"
 
-#include "modeller/model/ModelServices.h"
+#include "ModelServices.h"
+
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
@@ -15,14 +16,14 @@
 
 namespace {
 
-// Back-ups go to .bak1 and .bak2 in turn, whichever window writes them.
+// Back-ups go to .bak1 and .bak2 in turn, whichever model writes them.
 int backupNumber = 1;
 
-// The window whose back-ups a drop in progress suspended.
-threeDrawClass_c* dropSuspended = nullptr;
+// The model whose back-ups a drop in progress suspended.
+ModelDocument* dropSuspended = nullptr;
 
-// The options' back-up size is one for every window: the first suspension
-// of any window keeps it and the last one to end gives it back, so windows
+// The options' back-up size is one for every model: the first suspension
+// of any model keeps it and the last one to end gives it back, so models
 // whose suspensions overlap cannot leave it at 0.
 int suspendedWindows = 0;
 int keptBackupSize = 0;
@@ -55,7 +56,7 @@ std::string backupFolderOf(const std::string& modelPath, const std::string& back
 
 }  // namespace
 
-std::string threeDrawClass_c::nextBackupPath() const
+std::string ModelDocument::nextBackupPath() const
 {
     const GlobalVariables* options = currentOptions();
     const std::string model = toBackslashes(fileName);
@@ -64,12 +65,11 @@ std::string threeDrawClass_c::nextBackupPath() const
     return backupFolderOf(model, options->backupDirectory) + name + ".bak" + std::to_string(backupNumber);
 }
 
-int threeDrawClass_c::backupModel()
+int ModelDocument::backupModel()
 {
     const std::string path = nextBackupPath();
     if (path.empty()) return 8;
-    showStatusMessage(
-        printfToBuffer("%s is creating a backup of model : %s", programDisplayName, nativePath(path).c_str()));
+    tellStatus(printfToBuffer("%s is creating a backup of model : %s", programDisplayName, nativePath(path).c_str()));
     backupNumber = backupNumber == 1 ? 2 : 1;
     int major = 6, minor = 0;
     api_get_save_version(major, minor);
@@ -82,7 +82,7 @@ int threeDrawClass_c::backupModel()
     return status;
 }
 
-void threeDrawClass_c::suspendBackups(bool on)
+void ModelDocument::suspendBackups(bool on)
 {
     GlobalVariables* options = currentOptions();
     if (options == nullptr) return;
@@ -99,12 +99,12 @@ void threeDrawClass_c::suspendBackups(bool on)
     // taken, so none is reported.
     if (nextBackupPath().empty()) return;
     if (backupModel() == 8)
-        showStatusMessage("Back-up complete.");
+        tellStatus("Back-up complete.");
     else
-        showStatusMessage("Warning: back-up unsuccessful! Please check your back-up settings ('Global Options').");
+        tellStatus("Warning: back-up unsuccessful! Please check your back-up settings ('Global Options').");
 }
 
-bool threeDrawClass_c::restoreSuspendedBackupSize()
+bool ModelDocument::restoreSuspendedBackupSize()
 {
     if (!backupsSuspended) return false;
     backupsSuspended = false;
@@ -113,21 +113,21 @@ bool threeDrawClass_c::restoreSuspendedBackupSize()
     return true;
 }
 
-void threeDrawClass_c::suspendBackupsForDrop(threeDrawClass_c* window)
+void ModelDocument::suspendBackupsForDrop(ModelDocument* document)
 {
-    if (window == nullptr) return;
-    window->suspendBackups(true);
-    dropSuspended = window;
+    if (document == nullptr) return;
+    document->suspendBackups(true);
+    dropSuspended = document;
 }
 
-void threeDrawClass_c::resumeBackupsAfterDrop()
+void ModelDocument::resumeBackupsAfterDrop()
 {
-    threeDrawClass_c* window = dropSuspended;
+    ModelDocument* document = dropSuspended;
     dropSuspended = nullptr;
-    if (window != nullptr) window->suspendBackups(false);
+    if (document != nullptr) document->suspendBackups(false);
 }
 
-void threeDrawClass_c::forgetDropSuspension(const threeDrawClass_c* window)
+void ModelDocument::forgetDropSuspension(const ModelDocument* document)
 {
-    if (dropSuspended == window) dropSuspended = nullptr;
+    if (dropSuspended == document) dropSuspended = nullptr;
 }
