@@ -28,13 +28,13 @@ VIEW = ["view3d", "view2d", "bubble", "tools3d", "plans"]
 # Include lines from a document folder into a view folder: (from, to): lines.
 DOCUMENT_INTO_VIEW = {
     ("components", "view3d"): 1,
-    ("entities", "view3d"): 14,
+    ("entities", "view3d"): 9,
     ("model", "bubble"): 1,
     ("model", "view2d"): 1,
-    ("model", "view3d"): 30,
-    ("pipework", "view3d"): 16,
+    ("model", "view3d"): 27,
+    ("pipework", "view3d"): 9,
     ("primitives", "plans"): 2,
-    ("primitives", "view3d"): 15,
+    ("primitives", "view3d"): 6,
     ("reports", "plans"): 10,
     ("reports", "view3d"): 6,
 }
