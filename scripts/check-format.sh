@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 
 unformatted=(
   core/
-  kernel/
   modeller/
   scan/
 )
