@@ -66,7 +66,7 @@ void appendUtf8(std::string& out, char32_t code)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString byteTextToQString(const std::string& bytes)
 {

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <new>
 
-struct ChunkQueue::Block
-{
+struct ChunkQueue::Block {
     Block* next;
     // Room for itemsPerBlock items follows the header.
     unsigned char* items() { return reinterpret_cast<unsigned char*>(this + 1); }

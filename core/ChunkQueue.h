@@ -6,8 +6,7 @@
 // that a region growing over millions of pixels or voxels allocates once per
 // hundred items instead of once per item. Items are copied in and out as raw
 // bytes: they must be trivially copyable.
-class ChunkQueue
-{
+class ChunkQueue {
 public:
     static constexpr int itemsPerBlock = 100;
 
@@ -44,8 +43,7 @@ private:
 
 // The typed face of the queue.
 template <typename T>
-class TypedChunkQueue
-{
+class TypedChunkQueue {
 public:
     TypedChunkQueue() : queue_(sizeof(T)) {}
     void push(const T& item) { queue_.push(&item); }

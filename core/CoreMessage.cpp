@@ -8,7 +8,8 @@ namespace {
 char messageBuffer[coreMessageBufferSize];
 }
 
-char* formatIntoBufferV(char* buffer, std::size_t size, const char* format, va_list arguments) {
+char* formatIntoBufferV(char* buffer, std::size_t size, const char* format, va_list arguments)
+{
     if (buffer == nullptr || size == 0) return buffer;
     if (format == nullptr) {
         buffer[0] = '\0';
@@ -30,11 +31,13 @@ char* formatIntoBufferV(char* buffer, std::size_t size, const char* format, va_l
     return buffer;
 }
 
-const char* formatCoreMessageV(const char* format, va_list arguments) {
+const char* formatCoreMessageV(const char* format, va_list arguments)
+{
     return formatIntoBufferV(messageBuffer, sizeof messageBuffer, format, arguments);
 }
 
-const char* formatCoreMessage(const char* format, ...) {
+const char* formatCoreMessage(const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
     const char* result = formatCoreMessageV(format, arguments);

@@ -2,7 +2,8 @@
 
 #include <gcrypt.h>
 
-bool ensureGcryptReady() {
+bool ensureGcryptReady()
+{
     static const bool ready = [] {
         if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) return true;  // done by the program
         if (gcry_check_version(GCRYPT_VERSION) == nullptr) return false;

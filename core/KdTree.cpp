@@ -41,8 +41,7 @@ KdProgressEndFn progressEnd = nullptr;
 // Depth-first work stack that lives on the call stack for any sensibly
 // shaped tree and spills to the heap only for degenerate ones.
 template <typename T, std::size_t N = 96>
-class SpillStack
-{
+class SpillStack {
 public:
     void push(const T& v)
     {
@@ -71,22 +70,20 @@ private:
     std::size_t count_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 // Query copy: record k is the k-th node in search order (node, low subtree,
 // high subtree), so the subtree of record k is the run [k, end) for the end
 // its parent hands down. An inner record's link is the end of its low
 // subtree (where the high subtree starts) shifted left by 2, over its split
 // axis; runs of at most kdBucketSize records are scanned whole.
-struct KdQueryLayout
-{
-    struct Record
-    {
+struct KdQueryLayout {
+    struct Record {
         float c[3];
         std::uint32_t link;
     };
     std::vector<Record> records;
-    std::vector<std::int32_t> ids;   // point index of record k
+    std::vector<std::int32_t> ids;  // point index of record k
     // The records that head the subtrees of the first levels, breadth first
     // (the children of entry t at 2t + 1 and 2t + 2): the part of the tree
     // every nearest search walks down, packed into at most a megabyte that
@@ -96,8 +93,8 @@ struct KdQueryLayout
     std::vector<Record> top;
     const KdNodeArray* source = nullptr;
     std::int32_t root = 0;
-    bool allNumbers = true;          // no coordinate of any point is NaN
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}; // bounds of the points
+    bool allNumbers = true;                      // no coordinate of any point is NaN
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // bounds of the points
 
     static constexpr std::size_t maxRecords = (std::size_t{1} << 30) - 1;
 };
@@ -291,8 +288,7 @@ void decodeNode(const unsigned char* p, KdNode& node)
 
 // Progress is reported 20 times over a transfer: before node i whenever
 // i mod s == 1, s = count / 20 (at least 1).
-struct TransferProgress
-{
+struct TransferProgress {
     explicit TransferProgress(std::int32_t count, const char* title)
         : stride(std::max<std::int32_t>(count / 20, 1)), active(progressBegin != nullptr)
     {
@@ -319,15 +315,14 @@ struct TransferProgress
 
 // ---- build -------------------------------------------------------------------
 
-struct SplitContext
-{
-    KdNode* nodes;          // node e at nodes[e - lower]
+struct SplitContext {
+    KdNode* nodes;  // node e at nodes[e - lower]
     std::int32_t lower;
     std::int32_t* columns[3];
     std::int32_t* scratch;  // one slot per row, disjoint between subtrees
     std::uint8_t* high;     // per node index: 1 when on the high side of its split
     int dims;
-    int columnCount;        // columns kept in order (z is never split with dims 2)
+    int columnCount;  // columns kept in order (z is never split with dims 2)
 };
 
 constexpr std::size_t parallelSplitRows = 32768;
@@ -404,8 +399,7 @@ void splitRange(const SplitContext& c, int axis, std::int32_t parent, int side,
 // tree is the same node for node; the selection only keeps every run in
 // cache as it shrinks, where partitioning three whole columns level by
 // level streams them all at every level.
-struct SelectEntry
-{
+struct SelectEntry {
     std::uint32_t key[3];
     std::int32_t index;
 };
@@ -463,7 +457,7 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
         const std::size_t stride = m / sampleSize;
         for (std::size_t i = 0; i < sampleSize; ++i)
             sample[i] = rankOnAxis(first[i * stride], axis);
-        const std::size_t at = k * sampleSize / m, gap = 48; // about three spreads of a sample rank
+        const std::size_t at = k * sampleSize / m, gap = 48;  // about three spreads of a sample rank
         const std::size_t loAt = at > gap ? at - gap : 0, hiAt = std::min(at + gap, sampleSize - 1);
         std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(loAt), sample.end());
         const std::uint64_t lo = sample[loAt];
@@ -523,12 +517,11 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
     }
 }
 
-struct SelectContext
-{
+struct SelectContext {
     SelectEntry* entries;
-    KdNode* nodes;      // node e at nodes[e - lower]
+    KdNode* nodes;  // node e at nodes[e - lower]
     std::int32_t lower;
-    KdQueryLayout::Record* records; // query copy, filled in search order (or none)
+    KdQueryLayout::Record* records;  // query copy, filled in search order (or none)
     std::int32_t* ids;
     // With the copy, node links wait here until the nodes are filled in
     // index order: per point its record and split axis (axis << 30 | record),
@@ -536,8 +529,7 @@ struct SelectContext
     // array, so their scattered accesses stay in cache where the nodes'
     // would not.
     std::uint32_t* placeOf;
-    struct Children
-    {
+    struct Children {
         std::int32_t low, high;
     } * childrenOf;
     int dims;
@@ -608,7 +600,7 @@ int threadLevelsFor(int threads)
     return levels;
 }
 
-} // namespace
+}  // namespace
 
 // ---- records -------------------------------------------------------------------
 
@@ -665,7 +657,7 @@ inline bool lessOnAxis(const KdNode& a, const KdNode& b, int axis)
 {
     return kdOrderBefore(a.point[axis], a.pointIndex, b.point[axis], b.pointIndex);
 }
-} // namespace
+}  // namespace
 
 bool kdCompareX(const KdNode& a, const KdNode& b) { return lessOnAxis(a, b, 0); }
 bool kdCompareY(const KdNode& a, const KdNode& b) { return lessOnAxis(a, b, 1); }
@@ -834,9 +826,7 @@ void KdTree::build(int axis, std::int32_t parentIndex, int side, const IntGrid2D
     }
     std::vector<std::int32_t> scratch(rows);
     std::vector<std::uint8_t> high(static_cast<std::size_t>(nodes->upper) + 1);
-    SplitContext ctx{nodes->nodes.data(), nodes->lower,
-                     {columns[0].data(), columns[1].data(), columns[2].data()},
-                     scratch.data(), high.data(), dims, 3};
+    SplitContext ctx{nodes->nodes.data(), nodes->lower, {columns[0].data(), columns[1].data(), columns[2].data()}, scratch.data(), high.data(), dims, 3};
     splitRange(ctx, axis, parentIndex, side, 0, rows, 0);
     if (parentIndex == 0)
         refreshQueryLayout();
@@ -863,9 +853,8 @@ void KdTree::refreshQueryLayout()
     // once the subtree is laid out, records where the high subtree starts.
     // Links are read as the queries read them: an index outside the array
     // is no child, and an axis other than 0 and 1 is z.
-    struct Step
-    {
-        std::int32_t node; // 0: the marker of record pos
+    struct Step {
+        std::int32_t node;  // 0: the marker of record pos
         std::uint32_t pos;
     };
     const KdNode* base = nodes->nodes.data();
@@ -883,7 +872,7 @@ void KdTree::refreshQueryLayout()
                 continue;
             }
             if (pos == count)
-                return; // a node reached twice: links that form no tree
+                return;  // a node reached twice: links that form no tree
             const KdNode& node = base[step.node - lower];
             const std::uint32_t axis = node.splitAxis == 0 ? 0u : (node.splitAxis == 1 ? 1u : 2u);
             layout->records[pos] = KdQueryLayout::Record{{node.point.x, node.point.y, node.point.z}, axis};
@@ -957,12 +946,11 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
         return t < topCount && 2 * t + side < topCount ? 2 * t + side : belowTop;
     };
 
-    struct Frame
-    {
+    struct Frame {
         std::uint32_t begin, end;
-        float off[3];   // distance from the query to the subtree's side of each split
-        std::uint32_t t; // its entry in the top copy, or belowTop
-        double bound;   // their squares summed as a distance is
+        float off[3];     // distance from the query to the subtree's side of each split
+        std::uint32_t t;  // its entry in the top copy, or belowTop
+        double bound;     // their squares summed as a distance is
     };
     auto boundOf = [](const float off[3]) {
         return static_cast<double>(off[0]) * off[0] + static_cast<double>(off[1]) * off[1] +
@@ -1052,14 +1040,12 @@ void layoutInBox(const KdQueryLayout& layout, const KdPoint& boxMin, const KdPoi
     const std::int32_t* const ids = layout.ids.data();
     const float bmin[3] = {boxMin.x, boxMin.y, boxMin.z}, bmax[3] = {boxMax.x, boxMax.y, boxMax.z};
     const bool wholeRuns = layout.allNumbers;
-    struct Frame
-    {
+    struct Frame {
         std::uint32_t begin, end;
         float lo[3], hi[3];
     };
     SpillStack<Frame, 64> stack;
-    stack.push(Frame{0, static_cast<std::uint32_t>(layout.records.size()),
-                     {layout.lo[0], layout.lo[1], layout.lo[2]}, {layout.hi[0], layout.hi[1], layout.hi[2]}});
+    stack.push(Frame{0, static_cast<std::uint32_t>(layout.records.size()), {layout.lo[0], layout.lo[1], layout.lo[2]}, {layout.hi[0], layout.hi[1], layout.hi[2]}});
     while (!stack.empty()) {
         const Frame f = stack.pop();
         if (wholeRuns && bmin[0] < f.lo[0] && f.hi[0] < bmax[0] && bmin[1] < f.lo[1] && f.hi[1] < bmax[1] &&
@@ -1099,7 +1085,7 @@ void layoutInBox(const KdQueryLayout& layout, const KdPoint& boxMin, const KdPoi
     }
 }
 
-} // namespace
+}  // namespace
 
 bool KdTree::findNearest(const KdPoint& query, std::int32_t& index, double& radius) const
 {
@@ -1151,7 +1137,7 @@ bool KdTree::findNearestInNodes(const KdPoint& query, std::int32_t& index, doubl
         const float pa = node.point[a];
         return !std::isnan(pa) && !(pa - query[a] > radiusNow);
     };
-    SpillStack<std::int32_t> pending; // nodes whose high side is still open
+    SpillStack<std::int32_t> pending;  // nodes whose high side is still open
     std::int32_t i = rootIndex;
     double rSquared = looseSquare(r);
     for (;;) {
@@ -1360,7 +1346,7 @@ bool validTreeStructure(const KdNodeArray& array, std::int32_t root, std::int32_
     return reached == count;
 }
 
-} // namespace
+}  // namespace
 
 bool readKdTree(std::istream& in, KdTree& tree, const char* title)
 {

@@ -14,11 +14,10 @@
 #include <vector>
 
 // One point record, 16 bytes. Also used for normals (image coordinates 0).
-struct KdPoint
-{
+struct KdPoint {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    std::uint16_t imageX = 0; // scan column the point came from, 0 when unknown
-    std::uint16_t imageY = 0; // scan row
+    std::uint16_t imageX = 0;  // scan column the point came from, 0 when unknown
+    std::uint16_t imageY = 0;  // scan row
 
     constexpr KdPoint() = default;
     constexpr KdPoint(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
@@ -38,13 +37,12 @@ static_assert(sizeof(KdPoint) == 16);
 inline KdPoint operator+(const KdPoint& a, const KdPoint& b) { return KdPoint(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline KdPoint operator-(const KdPoint& a, const KdPoint& b) { return KdPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-struct KdNode
-{
+struct KdNode {
     std::int32_t pointIndex = 0;
-    std::int32_t highChild = -1; // subtree at or above this node on the split axis
-    std::int32_t lowChild = -1;  // subtree below it
-    std::int8_t splitAxis = 0;   // 0, 1, 2 = x, y, z
-    std::int8_t flag = 0;        // reserved, carried through unchanged
+    std::int32_t highChild = -1;  // subtree at or above this node on the split axis
+    std::int32_t lowChild = -1;   // subtree below it
+    std::int8_t splitAxis = 0;    // 0, 1, 2 = x, y, z
+    std::int8_t flag = 0;         // reserved, carried through unchanged
     bool hasPoint = false;
     bool hasNormal = false;
     KdPoint point;
@@ -69,8 +67,7 @@ private:
 };
 
 // Node storage with inclusive index bounds.
-class KdNodeArray
-{
+class KdNodeArray {
 public:
     // Every node zeroed: children 0, no point or normal record.
     KdNodeArray(std::int32_t lower, std::int32_t upper);
@@ -97,8 +94,7 @@ int kdCompareOnAxis(const KdNode& a, const KdNode& b, int axis);
 // Table of 32-bit integers with inclusive bounds; cell (x, y) lies at
 // (y - lowY) * width + (x - lowX). The build uses x = 1..n (rows) and
 // y = 0..2 (one presorted index column per coordinate).
-class IntGrid2D
-{
+class IntGrid2D {
 public:
     IntGrid2D(std::int32_t lowX, std::int32_t lowY, std::int32_t highX, std::int32_t highY);
 
@@ -121,8 +117,7 @@ public:
 // small subtrees are scanned as flat buckets. Defined with the queries.
 struct KdQueryLayout;
 
-class KdTree
-{
+class KdTree {
 public:
     KdTree();
     KdTree(const KdTree&) = delete;

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-bool splitKeyValuePairs(const std::string& text, std::map<std::string, std::string>& pairs) {
+bool splitKeyValuePairs(const std::string& text, std::map<std::string, std::string>& pairs)
+{
     pairs.clear();
     const std::vector<std::string> fields = splitStringEscaped(text, "+-", '\\');
     if (fields.size() % 2 != 0) return false;

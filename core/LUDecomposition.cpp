@@ -46,7 +46,7 @@ int ludcmp(int n, double** a, int* perm, double* parity)
                 s -= a[i][k] * a[k][j];
             a[i][j] = s;
             const double candidate = scale[i] * std::fabs(s);
-            if (candidate >= big) {     // ties go to the later row
+            if (candidate >= big) {  // ties go to the later row
                 big = candidate;
                 pivot = i;
             }
@@ -81,7 +81,7 @@ void lusolve(int n, double* const* a, const int* perm, double* b)
             for (int k = first; k < i; ++k)
                 s -= a[i][k] * b[k];
         } else if (s != 0.0) {
-            first = i;      // leading zeros of the right-hand side are skipped
+            first = i;  // leading zeros of the right-hand side are skipped
         }
         b[i] = s;
     }

@@ -43,7 +43,8 @@ public:
     // Shares the source's elements (each gains one membership); no deep copy.
     List(const List& other);
     List& operator=(const List& other);
-    ~List() {
+    ~List()
+    {
         removeAll();
         if (Observer watcher = observer()) watcher(this, ListEnds, nullptr);
     }
@@ -73,15 +74,22 @@ public:
     // none), for a caller that keeps an order of some lists up to date
     // without reading them again: an element added at the tail, added
     // elsewhere, removed (the element may be ending), or the list ending.
-    enum ListEvent { AddedAtTail, AddedElsewhere, Removed, ListEnds };
+    enum ListEvent {
+        AddedAtTail,
+        AddedElsewhere,
+        Removed,
+        ListEnds
+    };
     using Observer = void (*)(const List* list, ListEvent event, const T* element);
-    static Observer& observer() {
+    static Observer& observer()
+    {
         static Observer watcher = nullptr;
         return watcher;
     }
 
     bool tracing() const { return verbose == 1; }
-    void trace(int code) const {
+    void trace(int code) const
+    {
         if (verbose == 1) std::cout << listStatusMessage(code) << std::endl;
     }
 
@@ -132,20 +140,24 @@ public:
 // ---------------------------------------------------------------- Node
 
 template <class T>
-Node<T>::Node(List<T>* owner, T* item) : element(item), list(owner) {
+Node<T>::Node(List<T>* owner, T* item) : element(item), list(owner)
+{
     if (element != nullptr) {
         membership = static_cast<MyNode<T>*>(element);
         if (list != nullptr) membership->addRoot(list, this);
     }
 }
 
-template <class T> Node<T>::~Node() {
+template <class T> Node<T>::~Node()
+{
     if (element != nullptr && membership != nullptr) membership->deleteRoot(list, this);
 }
 
-template <class T> Node<T>* Node<T>::nextNode() const {
+template <class T> Node<T>* Node<T>::nextNode() const
+{
     if (list == nullptr || list->count == 0) {
-        std::cerr << "List contains => " << 0 << " nodes\n" << std::endl;
+        std::cerr << "List contains => " << 0 << " nodes\n"
+                  << std::endl;
         return nullptr;
     }
     return next != nullptr ? next : list->head;
@@ -153,7 +165,8 @@ template <class T> Node<T>* Node<T>::nextNode() const {
 
 // ---------------------------------------------------------------- MyNode
 
-template <class T> void MyNode<T>::addRoot(List<T>* list, Node<T>* node) {
+template <class T> void MyNode<T>::addRoot(List<T>* list, Node<T>* node)
+{
     Root<T>* root = new Root<T>;
     root->list = list;
     root->node = node;
@@ -161,14 +174,16 @@ template <class T> void MyNode<T>::addRoot(List<T>* list, Node<T>* node) {
     roots = root;
 }
 
-template <class T> Node<T>* MyNode<T>::getRoot(List<T>* list) const {
+template <class T> Node<T>* MyNode<T>::getRoot(List<T>* list) const
+{
     for (Root<T>* r = roots; r != nullptr; r = r->next)
         if (r->list == list) return r->node;
     if (list != nullptr) list->trace(ROOT_NOT_IN_LIST);
     return nullptr;
 }
 
-template <class T> int MyNode<T>::deleteRoot(List<T>* list, Node<T>* node) {
+template <class T> int MyNode<T>::deleteRoot(List<T>* list, Node<T>* node)
+{
     auto report = [list](int code) {
         if (list != nullptr) list->trace(code);
         return code;
@@ -192,7 +207,8 @@ template <class T> int MyNode<T>::deleteRoot(List<T>* list, Node<T>* node) {
     return report(ROOT_NOT_MEMBER);
 }
 
-template <class T> MyNode<T>::~MyNode() {
+template <class T> MyNode<T>::~MyNode()
+{
     while (roots != nullptr) {
         Root<T>* front = roots;
         Root<T>* following = front->next;
@@ -211,18 +227,21 @@ template <class T> MyNode<T>::~MyNode() {
 
 // ---------------------------------------------------------------- List
 
-template <class T> void List<T>::appendAll(const List& other) {
+template <class T> void List<T>::appendAll(const List& other)
+{
     Node<T>* node = other.head;
     for (int i = 0; i < other.count && node != nullptr; ++i, node = node->next)
         addTail(node->element);
 }
 
-template <class T> List<T>::List(const List& other) {
+template <class T> List<T>::List(const List& other)
+{
     appendAll(other);
     verbose = 0;
 }
 
-template <class T> List<T>& List<T>::operator=(const List& other) {
+template <class T> List<T>& List<T>::operator=(const List& other)
+{
     if (this != &other) {
         removeAll();
         // Copy first: other may share elements with this list.
@@ -233,12 +252,14 @@ template <class T> List<T>& List<T>::operator=(const List& other) {
     return *this;
 }
 
-template <class T> Node<T>* List<T>::makeNode(T* element) {
+template <class T> Node<T>* List<T>::makeNode(T* element)
+{
     changeCount.fetch_add(1, std::memory_order_relaxed);
     return new (std::nothrow) Node<T>(this, element);
 }
 
-template <class T> Node<T>* List<T>::addHead(T* element) {
+template <class T> Node<T>* List<T>::addHead(T* element)
+{
     Node<T>* node = makeNode(element);
     if (node == nullptr) return nullptr;
     node->prev = nullptr;
@@ -254,7 +275,8 @@ template <class T> Node<T>* List<T>::addHead(T* element) {
     return node;
 }
 
-template <class T> Node<T>* List<T>::addTail(T* element) {
+template <class T> Node<T>* List<T>::addTail(T* element)
+{
     Node<T>* node = makeNode(element);
     if (node == nullptr) return nullptr;
     node->next = nullptr;
@@ -270,7 +292,8 @@ template <class T> Node<T>* List<T>::addTail(T* element) {
     return node;
 }
 
-template <class T> Node<T>* List<T>::insertBefore(Node<T>* position, T* element) {
+template <class T> Node<T>* List<T>::insertBefore(Node<T>* position, T* element)
+{
     // Only a node of this list is a valid position.
     if (position == nullptr || position->list != this || count == 0) return nullptr;
     Node<T>* node = makeNode(element);
@@ -292,7 +315,8 @@ template <class T> Node<T>* List<T>::insertBefore(Node<T>* position, T* element)
     return node;
 }
 
-template <class T> int List<T>::deleteNode(Node<T>* node) {
+template <class T> int List<T>::deleteNode(Node<T>* node)
+{
     if (node == nullptr) {
         trace(LIST_INVALID_NODE);
         return LIST_INVALID_NODE;
@@ -331,23 +355,28 @@ template <class T> int List<T>::deleteNode(Node<T>* node) {
     return LIST_NODE_REMOVED;
 }
 
-template <class T> int List<T>::removeElement(T* element) {
+template <class T> int List<T>::removeElement(T* element)
+{
     if (tracing()) std::cout << "deleting " << static_cast<const void*>(element);
     return deleteNode(findNode(element));
 }
 
-template <class T> Node<T>* List<T>::findNode(T* element) {
+template <class T> Node<T>* List<T>::findNode(T* element)
+{
     if (element == nullptr) return nullptr;
     return static_cast<MyNode<T>*>(element)->getRoot(this);
 }
 
-template <class T> Node<T>* List<T>::nodeAt(int position) {
+template <class T> Node<T>* List<T>::nodeAt(int position)
+{
     if (position > count) {
-        std::cerr << "List contains => " << count << " nodes\n" << std::endl;
+        std::cerr << "List contains => " << count << " nodes\n"
+                  << std::endl;
         return nullptr;
     }
     if (position < 1) {
-        std::cerr << "Node numbering starts at 1\n" << std::endl;
+        std::cerr << "Node numbering starts at 1\n"
+                  << std::endl;
         return nullptr;
     }
     Node<T>* node = head;
@@ -355,14 +384,16 @@ template <class T> Node<T>* List<T>::nodeAt(int position) {
     return node;
 }
 
-template <class T> int List<T>::getNodeNumber(const Node<T>* node) const {
+template <class T> int List<T>::getNodeNumber(const Node<T>* node) const
+{
     int number = 1;
     for (const Node<T>* n = head; n != nullptr; n = n->next, ++number)
         if (n == node) return number;
     return 0;
 }
 
-template <class T> Node<T>* List<T>::moveNode(Node<T>* node, int offset) {
+template <class T> Node<T>* List<T>::moveNode(Node<T>* node, int offset)
+{
     if (node == nullptr) return nullptr;
     int target = getNodeNumber(node) + offset;
     if (target < 1) target = 1;
@@ -373,7 +404,8 @@ template <class T> Node<T>* List<T>::moveNode(Node<T>* node, int offset) {
     return insertBefore(nodeAt(target), element);
 }
 
-template <class T> int List<T>::freeNodes(int deleteElements) {
+template <class T> int List<T>::freeNodes(int deleteElements)
+{
     if (tracing()) print();
     // Always take the current head: deleting an element unlinks every node
     // of it, which may include nodes further down this very list.
@@ -401,7 +433,8 @@ template <class T> int List<T>::freeNodes(int deleteElements) {
     return 0;
 }
 
-template <class T> int List<T>::print() {
+template <class T> int List<T>::print()
+{
     std::cout << "\nContents of list are as follows: " << std::endl;
     std::cout << "length: " << count << std::endl;
     Node<T>* node = head;
@@ -417,13 +450,16 @@ template <class T> int List<T>::print() {
     return 0;
 }
 
-template <class T> void List<T>::printItem(int position) {
+template <class T> void List<T>::printItem(int position)
+{
     if (position > count) {
-        std::cerr << "List contains => " << count << " nodes\n" << std::endl;
+        std::cerr << "List contains => " << count << " nodes\n"
+                  << std::endl;
         return;
     }
     if (position < 1) {
-        std::cerr << "Node numbering starts at 1\n" << std::endl;
+        std::cerr << "Node numbering starts at 1\n"
+                  << std::endl;
         return;
     }
     Node<T>* node = nodeAt(position);

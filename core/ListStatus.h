@@ -48,6 +48,7 @@ inline constexpr ListStatus listStatusTable[listStatusCount] = {
 };
 
 // The message of a status code; the empty text for a code outside the table.
-inline constexpr const char* listStatusMessage(int code) {
+inline constexpr const char* listStatusMessage(int code)
+{
     return (code >= 0 && code < listStatusCount) ? listStatusTable[code].message : "";
 }

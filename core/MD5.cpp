@@ -7,13 +7,15 @@
 #include <cstring>
 #include <iostream>
 
-unsigned int MD5::openWithGcrypt(gcry_md_handle** handle) {
+unsigned int MD5::openWithGcrypt(gcry_md_handle** handle)
+{
     return gcry_md_open(handle, GCRY_MD_MD5, 0);
 }
 
 MD5::OpenFunction MD5::openHandle = &MD5::openWithGcrypt;
 
-MD5::MD5() {
+MD5::MD5()
+{
     if (!ensureGcryptReady()) {
         failure = true;
         std::cerr << "MD5::MD5:  MD5 is not available from libgcrypt" << std::endl;
@@ -32,16 +34,19 @@ MD5::MD5() {
     handle = opened;
 }
 
-MD5::MD5(std::istream& stream) : MD5() {
+MD5::MD5(std::istream& stream) : MD5()
+{
     update(stream);
     finalize();
 }
 
-MD5::~MD5() {
+MD5::~MD5()
+{
     if (handle != nullptr) gcry_md_close(handle);
 }
 
-void MD5::update(const unsigned char* input, std::size_t length) {
+void MD5::update(const unsigned char* input, std::size_t length)
+{
     if (finalized) {
         std::cerr << "MD5::update:  Can't update a finalized digest!" << std::endl;
         return;
@@ -49,11 +54,13 @@ void MD5::update(const unsigned char* input, std::size_t length) {
     if (handle != nullptr && input != nullptr && length > 0) gcry_md_write(handle, input, length);
 }
 
-void MD5::update(const char* input, std::size_t length) {
+void MD5::update(const char* input, std::size_t length)
+{
     update(reinterpret_cast<const unsigned char*>(input), length);
 }
 
-void MD5::update(std::istream& stream) {
+void MD5::update(std::istream& stream)
+{
     char block[1024];
     while (stream.good()) {
         stream.read(block, sizeof block);
@@ -61,7 +68,8 @@ void MD5::update(std::istream& stream) {
     }
 }
 
-void MD5::finalize() {
+void MD5::finalize()
+{
     if (finalized) {
         std::cerr << "MD5::finalize:  Already finalized this digest!" << std::endl;
         return;
@@ -77,7 +85,8 @@ void MD5::finalize() {
     std::memcpy(digest, result, sizeof digest);
 }
 
-unsigned char* MD5::raw_digest() const {
+unsigned char* MD5::raw_digest() const
+{
     if (!finalized) {
         std::cerr << "MD5::raw_digest:  Can't get digest if you haven't "
                   << "finalized the digest!" << std::endl;
@@ -92,7 +101,8 @@ unsigned char* MD5::raw_digest() const {
     return copy;
 }
 
-std::string MD5::hex_digest() const {
+std::string MD5::hex_digest() const
+{
     unsigned char* raw = raw_digest();
     if (raw == nullptr) return {};
     static const char digits[] = "0123456789abcdef";

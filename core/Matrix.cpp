@@ -73,7 +73,7 @@ void installDefaultHook()
         matrixMessageHook = defaultMatrixMessageHook;
 }
 
-} // namespace
+}  // namespace
 
 int matrixError(int status, int n)
 {

@@ -35,17 +35,16 @@ int defaultMatrixMessageHook(const char* text, int n);
 // Passes the text of status to the hook with n and latches the status.
 int matrixError(int status, int n);
 
-class Matrix
-{
+class Matrix {
 public:
     Matrix();
-    explicit Matrix(int n);                                  // n x n zeros
+    explicit Matrix(int n);  // n x n zeros
     Matrix(int rows, int cols, double value = 0.0);
     Matrix(int rows, int cols, int value) : Matrix(rows, cols, static_cast<double>(value)) {}
-    Matrix(int rows, int cols, const double* values);        // row-major copy
+    Matrix(int rows, int cols, const double* values);  // row-major copy
     Matrix(const Matrix& m);
     Matrix(Matrix&& m) noexcept;
-    Matrix(const Vector& v);                                 // 3 x 1 column
+    Matrix(const Vector& v);  // 3 x 1 column
     ~Matrix();
 
     // The right-hand side is taken by value. Same sizes: elements copied.

@@ -18,9 +18,8 @@ double mstack[mstackCapacity];
 // capacity live in heap blocks.
 int mtop = 0;
 
-struct OverflowBlock
-{
-    int start;                      // logical position where it was taken
+struct OverflowBlock {
+    int start;  // logical position where it was taken
     std::unique_ptr<double[]> data;
 };
 
@@ -50,7 +49,7 @@ double rotationAngle(const double* w, const double* u, const double* a)
     return std::acos(clampUnit(q));
 }
 
-} // namespace
+}  // namespace
 
 // ---- temporary stack ---------------------------------------------------------
 
@@ -373,7 +372,7 @@ void mmul33(const double* a, const double* b, double* out)
 
 void mxform33(const double* m, const Vector& v, Vector& out)
 {
-    const Vector p = v;     // out may be v
+    const Vector p = v;  // out may be v
     out.x = m[0] * p.x + m[1] * p.y + m[2] * p.z;
     out.y = m[3] * p.x + m[4] * p.y + m[5] * p.z;
     out.z = m[6] * p.x + m[7] * p.y + m[8] * p.z;

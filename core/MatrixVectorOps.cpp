@@ -13,7 +13,7 @@ namespace {
 bool isColumn(const Matrix& m) { return m.cols == 1; }
 bool isRow(const Matrix& m) { return m.rows == 1; }
 
-} // namespace
+}  // namespace
 
 double Matrix::dotProduct(const Matrix& a, const Matrix& b, bool clamp)
 {

@@ -17,7 +17,8 @@ bool openNativeFile(QFile& file, const std::string& path, QIODevice::OpenMode mo
         errno = EINVAL;
         return false;
     }
-    int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    int flags = reads && writes ? O_RDWR : writes ? O_WRONLY
+                                                  : O_RDONLY;
     if (writes && !(mode & QIODevice::ExistingOnly))
         flags |= O_CREAT;
     if (mode & QIODevice::NewOnly)

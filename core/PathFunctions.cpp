@@ -9,28 +9,33 @@
 const std::string pathSeparator = "\\";
 const std::string forwardSlash = "/";
 
-std::string pathDirectory(const std::string& path) {
+std::string pathDirectory(const std::string& path)
+{
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string pathFileName(const std::string& path) {
+std::string pathFileName(const std::string& path)
+{
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string pathBaseName(const std::string& path) {
+std::string pathBaseName(const std::string& path)
+{
     const std::string name = pathFileName(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string pathExtension(const std::string& path) {
+std::string pathExtension(const std::string& path)
+{
     const std::size_t dot = path.rfind('.');
     return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
-std::string replaceExtension(const std::string& path, const std::string& extension) {
+std::string replaceExtension(const std::string& path, const std::string& extension)
+{
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos) return path + extension;
     const std::size_t slash = path.rfind('\\');
@@ -38,25 +43,29 @@ std::string replaceExtension(const std::string& path, const std::string& extensi
     return path + extension;  // the dot belongs to a directory name
 }
 
-std::string toBackslashes(const std::string& path) {
+std::string toBackslashes(const std::string& path)
+{
     std::string result = path;
     std::replace(result.begin(), result.end(), '/', '\\');
     return result;
 }
 
-std::string backslashPath(const char* path) {
+std::string backslashPath(const char* path)
+{
     if (path == nullptr) return std::string();
     return toBackslashes(path);
 }
 
-std::string lastPathComponent(const std::string& path) {
+std::string lastPathComponent(const std::string& path)
+{
     std::string text = path;
     if (!text.empty() && text.back() == '\\') text.pop_back();
     const std::size_t slash = text.rfind('\\');
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-std::string lastTwoPathComponents(const std::string& path) {
+std::string lastTwoPathComponents(const std::string& path)
+{
     const std::string text = toBackslashes(path);
     const std::size_t last = text.rfind('\\');
     if (last == std::string::npos) return std::string();
@@ -70,7 +79,8 @@ std::string lastTwoPathComponents(const std::string& path) {
     return result;
 }
 
-std::string parentDirectory(const std::string& path) {
+std::string parentDirectory(const std::string& path)
+{
     const std::string text = toBackslashes(path);
     const std::size_t last = text.rfind('\\');
     if (last == std::string::npos || last == 0) return std::string();
@@ -78,7 +88,8 @@ std::string parentDirectory(const std::string& path) {
     return before == std::string::npos ? std::string() : text.substr(0, before + 1);
 }
 
-std::string relativeDirectory(const std::string& from, const std::string& to) {
+std::string relativeDirectory(const std::string& from, const std::string& to)
+{
     const bool fromHasDrive = from.find(':') != std::string::npos;
     const bool toHasDrive = to.find(':') != std::string::npos;
     if (!fromHasDrive) {

@@ -10,8 +10,7 @@
 namespace {
 
 // Gives the stack space back on every path out of a function.
-class StackMark
-{
+class StackMark {
 public:
     StackMark() : mark_(mmark()) {}
     ~StackMark() { mrelease(mark_); }
@@ -42,7 +41,7 @@ Vector transformColumn(const double* q16, const Vector& p)
     return Vector(out[0], out[1], out[2]);
 }
 
-} // namespace
+}  // namespace
 
 PositionMatrix::PositionMatrix(double x, double y, double z) : position{x, y, z}, matrix{}
 {

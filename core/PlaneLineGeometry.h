@@ -15,8 +15,7 @@
 #include "Vector.h"
 
 // A position and a 3 x 3 matrix (row-major), twelve doubles in a row.
-struct PositionMatrix
-{
+struct PositionMatrix {
     double position[3];
     double matrix[9];
 

@@ -29,7 +29,7 @@ double power(double v, int e)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 PolyFit::PolyFit()
 {

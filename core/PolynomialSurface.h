@@ -10,8 +10,7 @@
 
 #include "Vector.h"
 
-class PolyFit
-{
+class PolyFit {
 public:
     PolyFit();
     ~PolyFit();
@@ -41,8 +40,7 @@ private:
     double moments[9][9];
 };
 
-class GaussMean
-{
+class GaussMean {
 public:
     GaussMean();
     void setCoefficients(const double* c);

@@ -187,7 +187,7 @@ bool lostAgainst(double x, double g, bool single)
     return ax + g == ax;
 }
 
-} // namespace
+}  // namespace
 
 void PrincipalAxes::jacobi(double* a)
 {
@@ -277,7 +277,7 @@ void PrincipalAxes::sortEigen()
         int k = i;
         double best = d[i];
         for (int j = i + 1; j < n; ++j)
-            if (std::fabs(best) <= std::fabs(d[j])) {   // later index wins a tie
+            if (std::fabs(best) <= std::fabs(d[j])) {  // later index wins a tie
                 k = j;
                 best = d[j];
             }

@@ -26,8 +26,7 @@ double* rotationFromVector(const Vector& v, double* R);
 // Distance of r from the infinite line through p and q (p != q).
 double distanceToLineThroughPoints(const Vector& p, const Vector& q, const Vector& r);
 
-class PrincipalAxes
-{
+class PrincipalAxes {
 public:
     PrincipalAxes();
     // Uses the caller's n points without copying them; the array always

@@ -36,7 +36,7 @@ void reflectColumns(double** m, int c1, int c2, int from, int to, double u2, dou
     }
 }
 
-} // namespace
+}  // namespace
 
 void qzHessenberg(int n, double** a, double** b, double** z)
 {
@@ -165,7 +165,7 @@ void qzIterate(int n, double** a, double** b, double** z, double tolerance)
     en = n;
     itn = 30 * n;
 
-L60:    // begin QZ step
+L60:  // begin QZ step
     if (en <= 2)
         goto L1001;
     its = 0;
@@ -189,7 +189,7 @@ L90:
     // 1 x 1 or 2 x 2 block isolated.
     en = lm1;
     goto L60;
-L95:    // check for small top of B
+L95:  // check for small top of B
     ld = l;
 L100:
     l1 = l + 1;
@@ -267,7 +267,7 @@ L140:
     if (l != ld)
         a[l][lm1] = -a[l][lm1];
     goto L160;
-L150:   // double shift: zeroth column of A
+L150:  // double shift: zeroth column of A
     a12 = a[l][l1] / b22;
     a22 = a[l1][l1] / b22;
     b12 = b[l][l1] / b22;
@@ -275,7 +275,7 @@ L150:   // double shift: zeroth column of A
     a2 = (a22 - a11) - a21 * b12 - (a33 - a11) - (a44 - a11) + a43 * b34;
     a3 = a[l1 + 1][l1] / b22;
     goto L160;
-L155:   // ad hoc shift
+L155:  // ad hoc shift
     a1 = 0.0;
     a2 = 1.0;
     a3 = 1.1605;
@@ -311,7 +311,7 @@ L160:
         if (k != l)
             a[k1][km1] = 0.0;
         goto L240;
-    L190:   // zero a(k+1, k-1) and a(k+2, k-1)
+    L190:  // zero a(k+1, k-1) and a(k+2, k-1)
         if (k == l)
             goto L200;
         a1 = a[k][km1];
@@ -344,7 +344,7 @@ L160:
             goto L220;
         a[k1][km1] = 0.0;
         a[k2][km1] = 0.0;
-    L220:   // zero b(k+2, k+1) and b(k+2, k)
+    L220:  // zero b(k+2, k+1) and b(k+2, k)
         s = fabs(b[k2][k2]) + fabs(b[k2][k1]) + fabs(b[k2][k]);
         if (s == 0.0)
             goto L240;
@@ -375,7 +375,7 @@ L160:
             z[i][k1] = z[i][k1] + t * v2;
             z[i][k] = z[i][k] + t * v3;
         }
-    L240:   // zero b(k+1, k)
+    L240:  // zero b(k+1, k)
         s = fabs(b[k1][k1]) + fabs(b[k1][k]);
         if (s == 0.0)
             continue;
@@ -418,14 +418,14 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
             goto L410;
         if (a[en][na] != 0.0)
             goto L420;
-    L410:   // 1 x 1 block, one real root
+    L410:  // 1 x 1 block, one real root
         alfr[en] = a[en][en];
         if (b[en][en] < 0.0)
             alfr[en] = -alfr[en];
         beta[en] = fabs(b[en][en]);
         alfi[en] = 0.0;
         continue;
-    L420:   // 2 x 2 block
+    L420:  // 2 x 2 block
         if (fabs(b[na][na]) <= epsb)
             goto L455;
         if (fabs(b[en][en]) > epsb)
@@ -470,7 +470,7 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
     L432:
         a1 = a22;
         a2 = a21;
-    L435:   // choose and apply real z
+    L435:  // choose and apply real z
         s = fabs(a1) + fabs(a2);
         u1 = a1 / s;
         u2 = a2 / s;
@@ -491,7 +491,7 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
     L455:
         a1 = a[na][na];
         a2 = a[en][na];
-    L460:   // choose and apply real q
+    L460:  // choose and apply real q
         s = fabs(a1) + fabs(a2);
         if (s == 0.0)
             goto L475;
@@ -517,7 +517,7 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
         alfi[en] = 0.0;
         alfi[na] = 0.0;
         goto L505;
-    L480:   // two complex roots
+    L480:  // two complex roots
         e = e + c;
         ei = sqrt(-d);
         a11r = a11 - e * b11;
@@ -538,7 +538,7 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
         a1i = a22i;
         a2 = -a21;
         a2i = 0.0;
-    L485:   // choose complex z
+    L485:  // choose complex z
         cz = sqrt(a1 * a1 + a1i * a1i);
         if (cz == 0.0)
             goto L487;
@@ -565,7 +565,7 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
         a1i = szi * a12;
         a2 = cz * a21 + szr * a22;
         a2i = szi * a22;
-    L495:   // choose complex q
+    L495:  // choose complex q
         cq = sqrt(a1 * a1 + a1i * a1i);
         if (cq == 0.0)
             goto L497;
@@ -579,7 +579,7 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
     L497:
         sqr = 1.0;
         sqi = 0.0;
-    L500:   // diagonal elements that the transformations would give
+    L500:  // diagonal elements that the transformations would give
         ssr = sqr * szr + sqi * szi;
         ssi = sqr * szi - sqi * szr;
         i = 1;
@@ -659,7 +659,7 @@ void qzEigenvectors(int n, double** a, double** b, double* alfr, double* alfi, d
                 t = epsb;
             b[i][en] = -r / t;
             continue;
-        L640:   // real 2 x 2 block
+        L640:  // real 2 x 2 block
             x = betm * a[i][i + 1] - alfm * b[i][i + 1];
             y = betm * a[i + 1][i];
             q = w * zz - x * y;
@@ -675,7 +675,7 @@ void qzEigenvectors(int n, double** a, double** b, double* alfr, double* alfi, d
             isw = 3 - isw;
         }
         continue;
-    L710:   // complex vector
+    L710:  // complex vector
         m = na;
         almr = alfr[m];
         almi = alfi[m];
@@ -722,7 +722,7 @@ void qzEigenvectors(int n, double** a, double** b, double* alfr, double* alfi, d
         L773:
             dr = w;
             di = w1;
-        L775:   // complex divide (t1, t2) = (tr, ti) / (dr, di)
+        L775:  // complex divide (t1, t2) = (tr, ti) / (dr, di)
             if (fabs(di) > fabs(dr))
                 goto L777;
             rr = di / dr;
@@ -740,7 +740,7 @@ void qzEigenvectors(int n, double** a, double** b, double* alfr, double* alfi, d
             if (isw == 1)
                 goto L787;
             goto L782;
-        L780:   // complex 2 x 2 block
+        L780:  // complex 2 x 2 block
             x = betm * a[i][i + 1] - almr * b[i][i + 1];
             x1 = -almi * b[i][i + 1];
             y = betm * a[i + 1][i];

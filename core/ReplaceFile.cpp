@@ -47,8 +47,7 @@ bool writeAll(int fd, const char* data, std::size_t size)
 
 // Buffered writes straight to the descriptor: large blocks (a grid plane)
 // go through without a copy.
-class DescriptorBuffer : public std::streambuf
-{
+class DescriptorBuffer : public std::streambuf {
 public:
     explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(new char[kSize])
     {
@@ -101,7 +100,8 @@ protected:
     {
         if (!(which & std::ios_base::out) || !drain())
             return pos_type(off_type(-1));
-        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR
+                                                                                            : SEEK_END;
         const off_t at = ::lseek(fd_, off_t(off), whence);
         return at < 0 ? pos_type(off_type(-1)) : pos_type(off_type(at));
     }
@@ -139,7 +139,7 @@ std::string siblingName(int dirFd, const std::string& name, const char* suffix)
     const std::string plain = name + suffix;
     if (plain.size() <= longest)
         return plain;
-    std::uint64_t hash = 1469598103934665603ull;   // 64-bit FNV-1a
+    std::uint64_t hash = 1469598103934665603ull;  // 64-bit FNV-1a
     for (const unsigned char c : name) {
         hash ^= c;
         hash *= 1099511628211ull;
@@ -157,7 +157,8 @@ std::string siblingName(int dirFd, const std::string& name, const char* suffix)
 void splitPath(const std::string& path, std::string& directory, std::string& name)
 {
     const std::size_t slash = path.find_last_of('/');
-    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                              : path.substr(0, slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -178,12 +179,12 @@ mode_t processUmask()
     return 022;
 }
 
-} // namespace
+}  // namespace
 
 struct ReplaceFile::State {
-    std::string directory;   // native form
-    std::string name;        // the target's last component
-    std::string temporary;   // name + ".saving" (or its short form), used for the named form and at commit
+    std::string directory;  // native form
+    std::string name;       // the target's last component
+    std::string temporary;  // name + ".saving" (or its short form), used for the named form and at commit
     int dirFd = -1;
     int fd = -1;
     bool unnamed = false;
@@ -201,8 +202,7 @@ struct ReplaceFile::State {
     bool temporaryIsOurs() const
     {
         struct stat mine, named;
-        return ::fstat(fd, &mine) == 0 && ::fstatat(dirFd, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
-               && sameFile(mine, named);
+        return ::fstat(fd, &mine) == 0 && ::fstatat(dirFd, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(mine, named);
     }
     void closeAll()
     {
@@ -291,9 +291,7 @@ bool ReplaceFile::State::removeStaleTemporary(bool& busy)
     bool removed = false;
     if (::flock(other, LOCK_EX | LOCK_NB) == 0) {
         struct stat a, b;
-        removed = ::fstat(other, &a) == 0
-                  && (::fstatat(dirFd, temporary.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(a, b)
-                      || ::unlinkat(dirFd, temporary.c_str(), 0) == 0);
+        removed = ::fstat(other, &a) == 0 && (::fstatat(dirFd, temporary.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(a, b) || ::unlinkat(dirFd, temporary.c_str(), 0) == 0);
     } else {
         busy = errno == EWOULDBLOCK;
     }
@@ -374,8 +372,7 @@ ReplaceFile::ReplaceFile(const std::string& target, bool, LinkHandling links) : 
     // Refusing: only a plain file is replaced. A link planted after this
     // look is replaced itself at commit (rename does not follow it), never
     // written through.
-    if (links == RefuseLinks && ::fstatat(d->dirFd, d->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && !S_ISREG(st.st_mode)) {
+    if (links == RefuseLinks && ::fstatat(d->dirFd, d->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
         d->error = "will not replace " + d->directory + "/" + d->name + ": not a plain file";
         d->closeAll();
         return;
@@ -465,10 +462,8 @@ bool ReplaceFile::commit()
             good = false;
         }
     }
-    if (good && d->qfile && (!d->qfile->isOpen() || !d->qfile->flush()
-                             || d->qfile->error() != QFileDevice::NoError)) {
-        d->error = "cannot write " + d->directory + "/" + d->name + ": "
-                   + d->qfile->errorString().toStdString();
+    if (good && d->qfile && (!d->qfile->isOpen() || !d->qfile->flush() || d->qfile->error() != QFileDevice::NoError)) {
+        d->error = "cannot write " + d->directory + "/" + d->name + ": " + d->qfile->errorString().toStdString();
         good = false;
     }
     if (!good) {
@@ -525,8 +520,7 @@ bool ReplaceFile::keepCopy(const std::string& source, const std::string& copy)
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return false;
-    bool kept = ::fstatat(dirFd, name.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) == 0
-                && sameFile(sourceInfo, copyInfo);
+    bool kept = ::fstatat(dirFd, name.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(sourceInfo, copyInfo);
     if (!kept && ::linkat(AT_FDCWD, from.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         kept = true;
     } else if (!kept && errno == EEXIST) {

@@ -24,13 +24,15 @@ class QIODevice;
 // file) and, for a symbolic link, replaces the file the link points to.
 //
 // Names are used as bytes: a name that is not UTF-8 is written as given.
-class ReplaceFile
-{
+class ReplaceFile {
 public:
     // What a target that is a symbolic link gets: its linked file replaced
     // (the link stays), or the save refused, for shared folders such as the
     // temporary one where anybody may plant a link.
-    enum LinkHandling { FollowLinks, RefuseLinks };
+    enum LinkHandling {
+        FollowLinks,
+        RefuseLinks
+    };
 
     // `target` is a suite path. `text` is accepted for the callers' sake:
     // text and binary writes are the same on this platform.

@@ -19,8 +19,7 @@
 //   const SeamListing listed("listEntityHooks", [] { return listEntityHooks().members(); });
 //   const SeamListing listed("setDatabaseWaitBoxHook", [] { return waitBoxHook != nullptr; });
 // A seam that every host may leave empty gives its reason as well.
-class SeamListing
-{
+class SeamListing {
 public:
     SeamListing(std::string registry, std::function<SeamMembers()> members);
     SeamListing(std::string single, std::function<bool()> isSet, std::string optionalReason = {});
@@ -53,11 +52,11 @@ std::vector<std::string> staleOptionalSeams(const std::vector<std::pair<std::str
 // A single slot that lists itself: a function pointer or std::function
 // behind one setter, called as the function it holds.
 template <typename F>
-class Seam
-{
+class Seam {
 public:
     explicit Seam(const char* name, std::string optionalReason = {})
-        : listing_(name, [this] { return static_cast<bool>(slot_); }, std::move(optionalReason))
+        : listing_(
+              name, [this] { return static_cast<bool>(slot_); }, std::move(optionalReason))
     {
     }
     Seam(const Seam&) = delete;

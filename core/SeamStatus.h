@@ -17,7 +17,10 @@ using SeamMembers = std::vector<SeamMember>;
 
 // One slot of a registry's members(): its name and whether it is filled
 // (a function pointer or a std::function).
+// The formatter reads the braces as a block.
+// clang-format off
 #define SEAM_MEMBER(slot) SeamMember{#slot, static_cast<bool>(slot)}
+// clang-format on
 
 // Appends a registry's slots, each named "<registry>.<slot>".
 void appendSeamMembers(SeamMembers& into, const std::string& registry, const SeamMembers& members);

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-struct SearchBox
-{
+struct SearchBox {
     FloatVector offset;
     FloatVector minimum;
     FloatVector maximum;

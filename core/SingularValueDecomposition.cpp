@@ -28,7 +28,7 @@ double withSign(double a, double b)
     return b >= 0.0 ? std::fabs(a) : -std::fabs(a);
 }
 
-} // namespace
+}  // namespace
 
 int svdcmp(double** a, int m, int n, double* w, double** v)
 {
@@ -111,7 +111,7 @@ int svdcmp(double** a, int m, int n, double* w, double** v)
         if (i < n - 1) {
             if (g != 0.0) {
                 for (int j = l; j < n; ++j)
-                    v[j][i] = (a[i][j] / a[i][l]) / g;     // double division avoids underflow
+                    v[j][i] = (a[i][j] / a[i][l]) / g;  // double division avoids underflow
                 for (int j = l; j < n; ++j) {
                     double s = 0.0;
                     for (int k = l; k < n; ++k)

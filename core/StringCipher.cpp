@@ -32,11 +32,13 @@ CipherKeyFileStatus missingKeyReason = CipherKeyFileStatus::Loaded;
 
 KeySource& source(int table) { return keySources[table == 1 ? 0 : 1]; }
 
-void printLibraryError(gcry_error_t error) {
+void printLibraryError(gcry_error_t error)
+{
     std::cout << (gcry_err_code(error) & 0xFFFF) << std::endl;
 }
 
-int hexValue(char c) {
+int hexValue(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -49,7 +51,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 void selectCipherKeyTable(int table) { selectedTable = table; }
 
-void setCipherKey(const CipherKey& key, int table) {
+void setCipherKey(const CipherKey& key, int table)
+{
     KeySource& s = source(table);
     s.key = key;
     s.set = true;
@@ -57,7 +60,8 @@ void setCipherKey(const CipherKey& key, int table) {
 
 bool hasCipherKey(int table) { return source(table).set; }
 
-void clearCipherKeys() {
+void clearCipherKeys()
+{
     for (KeySource& s : keySources) {
         explicit_bzero(s.key.data(), s.key.size());
         s.set = false;
@@ -65,23 +69,25 @@ void clearCipherKeys() {
     missingKeyTold = false;
 }
 
-const char* cipherKeyFileStatusText(CipherKeyFileStatus status) {
+const char* cipherKeyFileStatusText(CipherKeyFileStatus status)
+{
     switch (status) {
-        case CipherKeyFileStatus::Loaded:
-            return "Cipher key loaded";
-        case CipherKeyFileStatus::NoFileNamed:
-            return "No cipher key file is named (set VANDREL_CIPHER_KEY_FILE)";
-        case CipherKeyFileStatus::CannotOpen:
-            return "Cannot open the cipher key file";
-        case CipherKeyFileStatus::WrongLength:
-            return "The cipher key file must hold exactly 64 hexadecimal digits";
-        case CipherKeyFileStatus::NotHexadecimal:
-            return "The cipher key file holds a character that is not a hexadecimal digit";
+    case CipherKeyFileStatus::Loaded:
+        return "Cipher key loaded";
+    case CipherKeyFileStatus::NoFileNamed:
+        return "No cipher key file is named (set VANDREL_CIPHER_KEY_FILE)";
+    case CipherKeyFileStatus::CannotOpen:
+        return "Cannot open the cipher key file";
+    case CipherKeyFileStatus::WrongLength:
+        return "The cipher key file must hold exactly 64 hexadecimal digits";
+    case CipherKeyFileStatus::NotHexadecimal:
+        return "The cipher key file holds a character that is not a hexadecimal digit";
     }
     return "";
 }
 
-CipherKeyFileStatus loadCipherKeyFile(const std::string& path, int table) {
+CipherKeyFileStatus loadCipherKeyFile(const std::string& path, int table)
+{
     if (path.empty()) return CipherKeyFileStatus::NoFileNamed;
     std::ifstream file(nativePath(path), std::ios::binary);
     if (!file) return CipherKeyFileStatus::CannotOpen;
@@ -111,13 +117,15 @@ CipherKeyFileStatus loadCipherKeyFile(const std::string& path, int table) {
     return status;
 }
 
-CipherKeyFileStatus loadCipherKeyFromEnvironment(int table) {
+CipherKeyFileStatus loadCipherKeyFromEnvironment(int table)
+{
     const char* path = std::getenv(cipherKeyFileVariable);
     if (path == nullptr || *path == '\0') return CipherKeyFileStatus::NoFileNamed;
     return loadCipherKeyFile(suitePath(path), table);
 }
 
-int openStringCipher() {
+int openStringCipher()
+{
     closeStringCipher();  // a fresh open always starts a fresh chain
     if (!ensureGcryptReady()) {
         std::cout << "openStringCipher ==> libgcrypt could not be initialised" << std::endl;
@@ -158,16 +166,17 @@ int openStringCipher() {
     return 1;
 }
 
-void closeStringCipher() {
+void closeStringCipher()
+{
     if (cipherHandle == nullptr) return;
     gcry_cipher_close(cipherHandle);
     cipherHandle = nullptr;
 }
 
-unsigned char* cipherBlocks(const unsigned char* buffer, int& length, bool encrypt) {
+unsigned char* cipherBlocks(const unsigned char* buffer, int& length, bool encrypt)
+{
     const int n = length;
-    const int m = n <= 0 ? 0 : ((n + static_cast<int>(blockSize) - 1) / static_cast<int>(blockSize)) *
-                                   static_cast<int>(blockSize);
+    const int m = n <= 0 ? 0 : ((n + static_cast<int>(blockSize) - 1) / static_cast<int>(blockSize)) * static_cast<int>(blockSize);
     if (n > 0 && (buffer == nullptr || cipherHandle == nullptr)) {
         std::cout << "cipherBlocks ==> the string cipher is not open" << std::endl;
         return nullptr;
@@ -199,7 +208,8 @@ unsigned char* cipherBlocks(const unsigned char* buffer, int& length, bool encry
     return out;
 }
 
-std::string encryptToHexString(const std::string& text) {
+std::string encryptToHexString(const std::string& text)
+{
     static const char digits[] = "0123456789abcdef";
     const std::size_t textLength = std::strlen(text.c_str());
     int length = static_cast<int>(textLength + 1);
@@ -218,7 +228,8 @@ std::string encryptToHexString(const std::string& text) {
     return hex;
 }
 
-bool decryptHexString(const std::string& hex, std::string& text) {
+bool decryptHexString(const std::string& hex, std::string& text)
+{
     text.clear();
     const std::size_t pairs = hex.size() / 2;
     unsigned char* bytes = new unsigned char[pairs + 1]();

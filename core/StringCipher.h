@@ -30,9 +30,9 @@ void clearCipherKeys();
 
 enum class CipherKeyFileStatus {
     Loaded,
-    NoFileNamed,     // empty path, or the environment variable is not set
+    NoFileNamed,  // empty path, or the environment variable is not set
     CannotOpen,
-    WrongLength,     // not 64 hexadecimal digits
+    WrongLength,  // not 64 hexadecimal digits
     NotHexadecimal,
 };
 const char* cipherKeyFileStatusText(CipherKeyFileStatus status);

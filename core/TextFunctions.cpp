@@ -10,7 +10,8 @@
 
 namespace {
 
-locale_t cLocale() {
+locale_t cLocale()
+{
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
 }
@@ -21,18 +22,21 @@ char lowerC(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' 
 
 }  // namespace
 
-double cLocaleStrtod(const char* text) {
+double cLocaleStrtod(const char* text)
+{
     if (text == nullptr) return 0.0;
     return strtod_l(text, nullptr, cLocale());
 }
 
-long cLocaleStrtol(const char* text, int base) {
+long cLocaleStrtol(const char* text, int base)
+{
     if (text == nullptr) return 0;
     return strtol_l(text, nullptr, base, cLocale());
 }
 
 std::string replaceAnyOf(const std::string& text, const std::string& characters,
-                         const std::string& replacement) {
+                         const std::string& replacement)
+{
     // Scanning on after each replacement gives the same text as restarting
     // from the front, and cannot loop when the replacement holds a character
     // of the set.
@@ -50,7 +54,8 @@ std::string replaceAnyOf(const std::string& text, const std::string& characters,
 std::string spacesToUnderscores(const std::string& text) { return replaceAnyOf(text, " ", "_"); }
 
 std::string replaceAll(const std::string& text, const std::string& search,
-                       const std::string& replacement) {
+                       const std::string& replacement)
+{
     std::string result = text;
     if (search.empty()) return result;
     std::size_t position = result.find_first_of(search);
@@ -62,7 +67,8 @@ std::string replaceAll(const std::string& text, const std::string& search,
 }
 
 std::string translateChars(const std::string& text, const std::string& characters,
-                           const std::vector<std::string>& replacements) {
+                           const std::vector<std::string>& replacements)
+{
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
@@ -75,24 +81,28 @@ std::string translateChars(const std::string& text, const std::string& character
     return result;
 }
 
-std::string xmlEscape(const std::string& text) {
+std::string xmlEscape(const std::string& text)
+{
     static const std::vector<std::string> entities = {"&amp;", "&apos;", "&quot;", "&lt;",
                                                       "&gt;"};
     return translateChars(text, "&'\"<>", entities);
 }
 
-std::string chopAtLastCR(const std::string& text) {
+std::string chopAtLastCR(const std::string& text)
+{
     const std::size_t cr = text.rfind('\r');
     return cr == std::string::npos ? text : text.substr(0, cr);
 }
 
-bool isAlphabetic(const std::string& text) {
+bool isAlphabetic(const std::string& text)
+{
     for (char c : text)
         if (!isCLetter(c) && c != '\r') return false;
     return true;
 }
 
-int countChar(const char* text, char character) {
+int countChar(const char* text, char character)
+{
     if (text == nullptr) return 0;
     int n = 0;
     for (const char* p = text; *p != '\0'; ++p)
@@ -100,14 +110,16 @@ int countChar(const char* text, char character) {
     return n;
 }
 
-int countChar(const std::string& text, char character) {
+int countChar(const std::string& text, char character)
+{
     int n = 0;
     for (char c : text)
         if (c == character) ++n;
     return n;
 }
 
-bool endsWithIgnoreCase(const std::string& text, const std::string& suffix) {
+bool endsWithIgnoreCase(const std::string& text, const std::string& suffix)
+{
     if (suffix.size() > text.size()) return false;
     const std::size_t start = text.size() - suffix.size();
     for (std::size_t i = 0; i < suffix.size(); ++i)
@@ -118,7 +130,8 @@ bool endsWithIgnoreCase(const std::string& text, const std::string& suffix) {
 namespace {
 
 // Cuts at the given delimiter positions; fields keep their empty entries.
-std::vector<std::string> cutAt(const std::string& text, const std::vector<std::size_t>& cuts) {
+std::vector<std::string> cutAt(const std::string& text, const std::vector<std::size_t>& cuts)
+{
     std::vector<std::string> fields;
     fields.reserve(cuts.size() + 1);
     std::size_t start = 0;
@@ -132,7 +145,8 @@ std::vector<std::string> cutAt(const std::string& text, const std::vector<std::s
 
 }  // namespace
 
-std::vector<std::string> splitString(const std::string& text, const std::string& delimiters) {
+std::vector<std::string> splitString(const std::string& text, const std::string& delimiters)
+{
     const std::string chopped = chopAtLastCR(text);
     std::vector<std::size_t> cuts;
     if (!delimiters.empty()) {
@@ -144,7 +158,8 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 }
 
 std::vector<std::string> splitStringEscaped(const std::string& text,
-                                            const std::string& delimiters, char escape) {
+                                            const std::string& delimiters, char escape)
+{
     std::vector<std::size_t> cuts;
     for (std::size_t p = 0; p < text.size(); ++p) {
         if (delimiters.find(text[p]) == std::string::npos) continue;
@@ -166,14 +181,16 @@ std::vector<std::string> splitStringEscaped(const std::string& text,
 
 std::string intToString(std::int32_t value) { return std::to_string(value); }
 
-std::string doubleToString(double value, int decimals) {
+std::string doubleToString(double value, int decimals)
+{
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << std::fixed << std::setprecision(decimals) << value;
     return out.str();
 }
 
-int parseIntList(const std::string& text, const std::string& delimiters, int** values) {
+int parseIntList(const std::string& text, const std::string& delimiters, int** values)
+{
     const std::vector<std::string> fields = splitString(text, delimiters);
     int* array = new int[fields.size()];
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -185,7 +202,8 @@ int parseIntList(const std::string& text, const std::string& delimiters, int** v
     return static_cast<int>(fields.size());
 }
 
-double sumFractions(const std::string& text) {
+double sumFractions(const std::string& text)
+{
     double sum = 0.0;
     for (const std::string& term : splitString(text, "+ ")) {
         const std::size_t slash = term.find('/');
@@ -201,7 +219,8 @@ double sumFractions(const std::string& text) {
     return sum;
 }
 
-std::string timeStamp() {
+std::string timeStamp()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

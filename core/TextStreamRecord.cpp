@@ -8,7 +8,8 @@
 TextStreamRecord::TextStreamRecord(const std::string& fileName)
     : stream(nativePath(fileName), std::ios::in | std::ios::binary) {}
 
-std::map<std::string, std::string> TextStreamRecord::readKeyValueTable(const std::string& delimiters) {
+std::map<std::string, std::string> TextStreamRecord::readKeyValueTable(const std::string& delimiters)
+{
     std::map<std::string, std::string> table;
     if (!stream.good()) return table;
     std::string line;
@@ -21,7 +22,8 @@ std::map<std::string, std::string> TextStreamRecord::readKeyValueTable(const std
 }
 
 std::map<std::string, std::vector<std::string>> TextStreamRecord::readKeyListTable(
-    const std::string& delimiters) {
+    const std::string& delimiters)
+{
     std::map<std::string, std::vector<std::string>> table;
     if (!stream.good()) return table;
     std::string line;

@@ -15,34 +15,55 @@
 struct FloatVector;
 struct IntVector;
 
-struct Vector
-{
+struct Vector {
     double x, y, z;
 
     constexpr Vector(double x_ = 0.0, double y_ = 0.0, double z_ = 0.0) : x(x_), y(y_), z(z_) {}
     explicit Vector(const FloatVector& f);
 
-    Vector& operator+=(const Vector& b) { x += b.x; y += b.y; z += b.z; return *this; }
-    Vector& operator-=(const Vector& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
+    Vector& operator+=(const Vector& b)
+    {
+        x += b.x;
+        y += b.y;
+        z += b.z;
+        return *this;
+    }
+    Vector& operator-=(const Vector& b)
+    {
+        x -= b.x;
+        y -= b.y;
+        z -= b.z;
+        return *this;
+    }
 
     // Turns (x, y) about the z axis by angle radians; z unchanged.
     void rotateAboutZ(double angle);
 };
 
-struct FloatVector
-{
+struct FloatVector {
     float x, y, z;
 
     constexpr FloatVector(float x_ = 0.0f, float y_ = 0.0f, float z_ = 0.0f) : x(x_), y(y_), z(z_) {}
     explicit FloatVector(const Vector& v)
         : x(static_cast<float>(v.x)), y(static_cast<float>(v.y)), z(static_cast<float>(v.z)) {}
 
-    FloatVector& operator+=(const FloatVector& b) { x += b.x; y += b.y; z += b.z; return *this; }
-    FloatVector& operator-=(const FloatVector& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
+    FloatVector& operator+=(const FloatVector& b)
+    {
+        x += b.x;
+        y += b.y;
+        z += b.z;
+        return *this;
+    }
+    FloatVector& operator-=(const FloatVector& b)
+    {
+        x -= b.x;
+        y -= b.y;
+        z -= b.z;
+        return *this;
+    }
 };
 
-struct IntVector
-{
+struct IntVector {
     int x, y, z;
 
     constexpr IntVector(int x_ = 0, int y_ = 0, int z_ = 0) : x(x_), y(y_), z(z_) {}
@@ -54,8 +75,7 @@ struct IntVector
 };
 
 // Homogeneous point; callers pass w = 1 for points.
-struct FloatVector4
-{
+struct FloatVector4 {
     float x, y, z, w;
 
     constexpr FloatVector4(float x_ = 0.0f, float y_ = 0.0f, float z_ = 0.0f, float w_ = 0.0f)
@@ -76,7 +96,11 @@ inline Vector operator-(const Vector& a, const Vector& b) { return {a.x - b.x, a
 inline Vector operator-(const Vector& a) { return {-a.x, -a.y, -a.z}; }
 inline Vector operator*(double s, const Vector& v) { return {s * v.x, s * v.y, s * v.z}; }
 inline Vector operator*(const Vector& v, double s) { return {s * v.x, s * v.y, s * v.z}; }
-inline Vector operator/(const Vector& v, double d) { const double r = 1.0 / d; return {v.x * r, v.y * r, v.z * r}; }
+inline Vector operator/(const Vector& v, double d)
+{
+    const double r = 1.0 / d;
+    return {v.x * r, v.y * r, v.z * r};
+}
 inline Vector operator/(const Vector& v, int d) { return v / static_cast<double>(d); }
 // Dot product.
 inline double operator*(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -104,13 +128,19 @@ inline double normaliseInPlace(Vector& v)
     const double len = vectorLength(v);
     if (len != 0.0) {
         const double r = 1.0 / len;
-        v.x *= r; v.y *= r; v.z *= r;
+        v.x *= r;
+        v.y *= r;
+        v.z *= r;
     }
     return len;
 }
 
 // Scales v to unit length in place and returns a copy of it.
-inline Vector normalise(Vector& v) { normaliseInPlace(v); return v; }
+inline Vector normalise(Vector& v)
+{
+    normaliseInPlace(v);
+    return v;
+}
 
 inline Vector unitVector(const Vector& v)
 {
@@ -135,7 +165,11 @@ inline FloatVector operator-(const FloatVector& a, const FloatVector& b) { retur
 inline FloatVector operator-(const FloatVector& a) { return {-a.x, -a.y, -a.z}; }
 inline FloatVector operator*(float s, const FloatVector& v) { return {s * v.x, s * v.y, s * v.z}; }
 inline FloatVector operator*(const FloatVector& v, float s) { return {s * v.x, s * v.y, s * v.z}; }
-inline FloatVector operator/(const FloatVector& v, float d) { const float r = 1.0f / d; return {v.x * r, v.y * r, v.z * r}; }
+inline FloatVector operator/(const FloatVector& v, float d)
+{
+    const float r = 1.0f / d;
+    return {v.x * r, v.y * r, v.z * r};
+}
 inline FloatVector operator/(const FloatVector& v, int d) { return v / static_cast<float>(d); }
 inline float operator*(const FloatVector& a, const FloatVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -160,7 +194,9 @@ inline FloatVector normalise(FloatVector& v)
     const float len = vectorLength(v);
     if (len != 0.0f) {
         const float r = 1.0f / len;
-        v.x *= r; v.y *= r; v.z *= r;
+        v.x *= r;
+        v.y *= r;
+        v.z *= r;
     }
     return v;
 }
@@ -203,8 +239,7 @@ std::ostream& operator<<(std::ostream& os, const IntVector& v);
 // Growable point array of the fitting engine. `data` may be null with a
 // non-zero `capacity`: that capacity is then the minimum of the first
 // allocation.
-struct VectorArray
-{
+struct VectorArray {
     Vector* data = nullptr;
     unsigned size = 0;
     unsigned capacity = 0;

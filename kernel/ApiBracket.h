@@ -84,6 +84,9 @@ void check_interrupt_after_bracket();
 
 }  // namespace kernel_detail
 
+// The brackets open and close blocks across two macros, which the formatter
+// cannot follow: they keep their hand layout.
+// clang-format off
 #define API_BEGIN                                                        \
     outcome result(0);                                                   \
     {                                                                    \
@@ -107,3 +110,4 @@ void check_interrupt_after_bracket();
         try {
 
 #define API_NOP_END API_END
+// clang-format on

@@ -233,7 +233,12 @@ double boundary_dist(const std::vector<P2>& poly, const P2& p)
     return d;
 }
 
-enum class Relation { Inside, Outside, Contains, Crossing };
+enum class Relation {
+    Inside,
+    Outside,
+    Contains,
+    Crossing
+};
 
 // Where polygon a lies relative to polygon b.
 bool edges_cross(const std::vector<P2>& a, const std::vector<P2>& b)
@@ -316,7 +321,7 @@ std::vector<std::vector<P2>> polygon_difference(const std::vector<P2>& P, const 
 {
     struct Node {
         P2 p;
-        int cross = -1;     // index of the same point in the other list
+        int cross = -1;         // index of the same point in the other list
         bool entering = false;  // P enters T here
         bool visited = false;
     };
@@ -1012,18 +1017,18 @@ void trim(BODY* tool, BODY* blank)
 outcome api_boolean(BODY* tool, BODY* blank, BOOL_TYPE type, NDBOOL_KEEP)
 {
     API_BEGIN
-        kernel_check_fail("api_boolean");
-        check_bodies(tool, blank);
-        require(type == SUBTRACTION, BOOL_UNSUPPORTED);
-        require(blank->lump() && blank->lump()->shell() && blank->lump()->shell()->face(), BOOL_UNSUPPORTED);
-        map_tool(tool, blank);
-        if (is_CONE(blank->lump()->shell()->face()->geometry()))
-            bore(tool, blank);
-        else
-            slab_hole(tool, blank);
-        if (acis_interrupted())
-            sys_error(kernel_errors::INTERRUPTED);
-        tool->lose();
+    kernel_check_fail("api_boolean");
+    check_bodies(tool, blank);
+    require(type == SUBTRACTION, BOOL_UNSUPPORTED);
+    require(blank->lump() && blank->lump()->shell() && blank->lump()->shell()->face(), BOOL_UNSUPPORTED);
+    map_tool(tool, blank);
+    if (is_CONE(blank->lump()->shell()->face()->geometry()))
+        bore(tool, blank);
+    else
+        slab_hole(tool, blank);
+    if (acis_interrupted())
+        sys_error(kernel_errors::INTERRUPTED);
+    tool->lose();
     API_END
     return result;
 }
@@ -1031,13 +1036,13 @@ outcome api_boolean(BODY* tool, BODY* blank, BOOL_TYPE type, NDBOOL_KEEP)
 outcome api_intersect(BODY* tool, BODY* blank)
 {
     API_BEGIN
-        kernel_check_fail("api_intersect");
-        check_bodies(tool, blank);
-        map_tool(tool, blank);
-        trim(tool, blank);
-        if (acis_interrupted())
-            sys_error(kernel_errors::INTERRUPTED);
-        tool->lose();
+    kernel_check_fail("api_intersect");
+    check_bodies(tool, blank);
+    map_tool(tool, blank);
+    trim(tool, blank);
+    if (acis_interrupted())
+        sys_error(kernel_errors::INTERRUPTED);
+    tool->lose();
     API_END
     return result;
 }

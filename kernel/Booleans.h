@@ -12,8 +12,17 @@
 #include "Topology.h"
 #include "outcome.h"
 
-enum BOOL_TYPE { UNION = 0, INTERSECTION = 1, SUBTRACTION = 2 };
-enum NDBOOL_KEEP { NDBOOL_KEEP_NEITHER = 0, NDBOOL_KEEP_LEFT = 1, NDBOOL_KEEP_RIGHT = 2, NDBOOL_KEEP_BOTH = 3 };
+enum BOOL_TYPE {
+    UNION = 0,
+    INTERSECTION = 1,
+    SUBTRACTION = 2
+};
+enum NDBOOL_KEEP {
+    NDBOOL_KEEP_NEITHER = 0,
+    NDBOOL_KEEP_LEFT = 1,
+    NDBOOL_KEEP_RIGHT = 2,
+    NDBOOL_KEEP_BOTH = 3
+};
 
 outcome api_boolean(BODY* tool, BODY* blank, BOOL_TYPE type, NDBOOL_KEEP keep = NDBOOL_KEEP_NEITHER);
 outcome api_intersect(BODY* tool, BODY* blank);

@@ -341,13 +341,12 @@ void bake_body(BODY* b, const SPAtransf& t)
 outcome api_make_cuboid(double x, double y, double z, BODY*& body)
 {
     API_BEGIN
-        kernel_check_fail("api_make_cuboid");
-        require(x > 0 && y > 0 && z > 0, BAD_ARGUMENT);
-        const double a = x / 2, b = y / 2, c = z / 2;
-        const std::vector<SPAposition> p = {{-a, -b, -c}, {a, -b, -c}, {a, b, -c}, {-a, b, -c},
-                                            {-a, -b, c},  {a, -b, c},  {a, b, c},  {-a, b, c}};
-        // z-, z+, y-, x+, y+, x-
-        body = make_polyhedron(p, {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
+    kernel_check_fail("api_make_cuboid");
+    require(x > 0 && y > 0 && z > 0, BAD_ARGUMENT);
+    const double a = x / 2, b = y / 2, c = z / 2;
+    const std::vector<SPAposition> p = {{-a, -b, -c}, {a, -b, -c}, {a, b, -c}, {-a, b, -c}, {-a, -b, c}, {a, -b, c}, {a, b, c}, {-a, b, c}};
+    // z-, z+, y-, x+, y+, x-
+    body = make_polyhedron(p, {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
     API_END
     if (!result.ok())
         body = nullptr;
@@ -357,8 +356,8 @@ outcome api_make_cuboid(double x, double y, double z, BODY*& body)
 outcome api_mk_ed_line(const SPAposition& s, const SPAposition& e, EDGE*& edge)
 {
     API_BEGIN
-        kernel_check_fail("api_mk_ed_line");
-        edge = line_edge(s, e);
+    kernel_check_fail("api_mk_ed_line");
+    edge = line_edge(s, e);
     API_END
     if (!result.ok())
         edge = nullptr;
@@ -368,8 +367,8 @@ outcome api_mk_ed_line(const SPAposition& s, const SPAposition& e, EDGE*& edge)
 outcome api_curve_line(const SPAposition& s, const SPAposition& e, EDGE*& edge)
 {
     API_BEGIN
-        kernel_check_fail("api_curve_line");
-        edge = line_edge(s, e);
+    kernel_check_fail("api_curve_line");
+    edge = line_edge(s, e);
     API_END
     if (!result.ok())
         edge = nullptr;
@@ -380,13 +379,13 @@ outcome api_mk_ed_ellipse(const SPAposition& centre, const SPAunit_vector& norma
                           double ratio, double a0, double a1, EDGE*& edge)
 {
     API_BEGIN
-        kernel_check_fail("api_mk_ed_ellipse");
-        require(ratio > 0 && a1 > a0, BAD_ARGUMENT);
-        ELLIPSE* el = ACIS_NEW ELLIPSE(centre, normal, major, ratio);
-        const bool full = a1 - a0 >= kTwoPi - 1e-12;
-        VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(el->eval(a0)));
-        VERTEX* ve = full ? vs : ACIS_NEW VERTEX(ACIS_NEW APOINT(el->eval(a1)));
-        edge = ACIS_NEW EDGE(vs, ve, el, FORWARD, 0, SPAinterval(a0, full ? a0 + kTwoPi : a1));
+    kernel_check_fail("api_mk_ed_ellipse");
+    require(ratio > 0 && a1 > a0, BAD_ARGUMENT);
+    ELLIPSE* el = ACIS_NEW ELLIPSE(centre, normal, major, ratio);
+    const bool full = a1 - a0 >= kTwoPi - 1e-12;
+    VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(el->eval(a0)));
+    VERTEX* ve = full ? vs : ACIS_NEW VERTEX(ACIS_NEW APOINT(el->eval(a1)));
+    edge = ACIS_NEW EDGE(vs, ve, el, FORWARD, 0, SPAinterval(a0, full ? a0 + kTwoPi : a1));
     API_END
     if (!result.ok())
         edge = nullptr;
@@ -397,16 +396,16 @@ outcome api_curve_arc_center_edge(const SPAposition& c, const SPAposition& s, co
                                   const SPAunit_vector* n, EDGE*& edge)
 {
     API_BEGIN
-        kernel_check_fail("api_curve_arc_center_edge");
-        const SPAvector major = s - c;
-        const double r = major.len();
-        require(r > SPAresabs && (e - c).len() > SPAresabs, kernel_errors::DEGENERATE);
-        const SPAunit_vector normal = n ? *n : normalise(major * (e - c));
-        ELLIPSE* el = ACIS_NEW ELLIPSE(c, normal, major, 1.0);
-        const SPAposition end = c + r * normalise(e - c);
-        VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(s));
-        VERTEX* ve = same_point(end, s) ? vs : ACIS_NEW VERTEX(ACIS_NEW APOINT(end));
-        edge = ACIS_NEW EDGE(vs, ve, el, FORWARD, 0, NULL_REF);
+    kernel_check_fail("api_curve_arc_center_edge");
+    const SPAvector major = s - c;
+    const double r = major.len();
+    require(r > SPAresabs && (e - c).len() > SPAresabs, kernel_errors::DEGENERATE);
+    const SPAunit_vector normal = n ? *n : normalise(major * (e - c));
+    ELLIPSE* el = ACIS_NEW ELLIPSE(c, normal, major, 1.0);
+    const SPAposition end = c + r * normalise(e - c);
+    VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(s));
+    VERTEX* ve = same_point(end, s) ? vs : ACIS_NEW VERTEX(ACIS_NEW APOINT(end));
+    edge = ACIS_NEW EDGE(vs, ve, el, FORWARD, 0, NULL_REF);
     API_END
     if (!result.ok())
         edge = nullptr;
@@ -418,9 +417,9 @@ outcome api_curve_arc_center_edge(const SPAposition& c, const SPAposition& s, co
 outcome api_make_ewire(int count, EDGE* edges[], BODY*& body)
 {
     API_BEGIN
-        kernel_check_fail("api_make_ewire");
-        require(count > 0 && edges, BAD_ARGUMENT);
-        body = build_wire(std::vector<EDGE*>(edges, edges + count));
+    kernel_check_fail("api_make_ewire");
+    require(count > 0 && edges, BAD_ARGUMENT);
+    body = build_wire(std::vector<EDGE*>(edges, edges + count));
     API_END
     if (!result.ok())
         body = nullptr;
@@ -430,13 +429,13 @@ outcome api_make_ewire(int count, EDGE* edges[], BODY*& body)
 outcome create_wire_from_edge_list(ENTITY_LIST& list, BODY*& body)
 {
     API_BEGIN
-        kernel_check_fail("create_wire_from_edge_list");
-        std::vector<EDGE*> edges;
-        for (int i = 0; i < list.count(); ++i) {
-            require(is_EDGE(list[i]), WRONG_TYPE);
-            edges.push_back(static_cast<EDGE*>(list[i]));
-        }
-        body = build_wire(edges);
+    kernel_check_fail("create_wire_from_edge_list");
+    std::vector<EDGE*> edges;
+    for (int i = 0; i < list.count(); ++i) {
+        require(is_EDGE(list[i]), WRONG_TYPE);
+        edges.push_back(static_cast<EDGE*>(list[i]));
+    }
+    body = build_wire(edges);
     API_END
     if (!result.ok())
         body = nullptr;
@@ -446,64 +445,64 @@ outcome create_wire_from_edge_list(ENTITY_LIST& list, BODY*& body)
 outcome api_check_wire_self_inters(BODY* body)
 {
     API_NOP_BEGIN
-        kernel_check_fail("api_check_wire_self_inters");
-        check_body(body);
-        WIRE* w = body->wire();
-        require(w != nullptr, WRONG_TYPE);
-        const std::vector<COEDGE*> ring = ring_of(w->coedge());
-        const std::size_t n = ring.size();
-        const bool closed = wire_closed(ring.front());
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j) {
-                EDGE* a = ring[i]->edge();
-                EDGE* b = ring[j]->edge();
-                const bool next_to = j == i + 1 || (closed && i == 0 && j == n - 1);
-                // Overlapping collinear lines.
-                if (is_STRAIGHT(a->geometry()) && is_STRAIGHT(b->geometry())) {
-                    auto* la = static_cast<STRAIGHT*>(a->geometry());
-                    auto* lb = static_cast<STRAIGHT*>(b->geometry());
-                    if (parallel(la->direction(), lb->direction(), 1e-9)) {
-                        const SPAvector off = lb->root_point() - la->root_point();
-                        if ((off - (off % la->direction()) * la->direction()).len() <= SPAresabs) {
-                            double s0 = la->param(b->start_pos()), s1 = la->param(b->end_pos());
-                            if (s0 > s1)
-                                std::swap(s0, s1);
-                            const SPAinterval ra = a->param_range();
-                            const double overlap = std::min(ra.end_pt(), s1) - std::max(ra.start_pt(), s0);
-                            if (overlap > SPAresabs)
-                                sys_error(kernel_errors::SELF_INTERSECTS);
-                        }
-                        continue;
-                    }
-                }
-                // Meeting at a shared vertex of neighbours is the joint itself.
-                auto joint = [&](const SPAposition& p) {
-                    if (!next_to)
-                        return false;
-                    for (VERTEX* v : {ring[i]->start(), ring[i]->end()})
-                        if ((v == ring[j]->start() || v == ring[j]->end()) && same_point(v->geometry()->coords(), p))
-                            return true;
-                    return false;
-                };
-                if (is_ELLIPSE(a->geometry()) && is_ELLIPSE(b->geometry())) {
-                    auto* ea = static_cast<ELLIPSE*>(a->geometry());
-                    auto* eb = static_cast<ELLIPSE*>(b->geometry());
-                    if (same_point(ea->centre(), eb->centre()) &&
-                        std::fabs(ea->major_axis().len() - eb->major_axis().len()) <= SPAresabs) {
-                        // Arcs of one circle (two halves of a round hole) cross
-                        // nowhere: they overlap along a stretch, or meet at ends.
-                        if (!same_circle(ea, eb) || arc_overlap(a, b) > SPAresabs)
+    kernel_check_fail("api_check_wire_self_inters");
+    check_body(body);
+    WIRE* w = body->wire();
+    require(w != nullptr, WRONG_TYPE);
+    const std::vector<COEDGE*> ring = ring_of(w->coedge());
+    const std::size_t n = ring.size();
+    const bool closed = wire_closed(ring.front());
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            EDGE* a = ring[i]->edge();
+            EDGE* b = ring[j]->edge();
+            const bool next_to = j == i + 1 || (closed && i == 0 && j == n - 1);
+            // Overlapping collinear lines.
+            if (is_STRAIGHT(a->geometry()) && is_STRAIGHT(b->geometry())) {
+                auto* la = static_cast<STRAIGHT*>(a->geometry());
+                auto* lb = static_cast<STRAIGHT*>(b->geometry());
+                if (parallel(la->direction(), lb->direction(), 1e-9)) {
+                    const SPAvector off = lb->root_point() - la->root_point();
+                    if ((off - (off % la->direction()) * la->direction()).len() <= SPAresabs) {
+                        double s0 = la->param(b->start_pos()), s1 = la->param(b->end_pos());
+                        if (s0 > s1)
+                            std::swap(s0, s1);
+                        const SPAinterval ra = a->param_range();
+                        const double overlap = std::min(ra.end_pt(), s1) - std::max(ra.start_pt(), s0);
+                        if (overlap > SPAresabs)
                             sys_error(kernel_errors::SELF_INTERSECTS);
-                        for (const SPAposition& p : arc_touches(a, b))
-                            if (!joint(p))
-                                sys_error(kernel_errors::SELF_INTERSECTS);
-                        continue;
                     }
+                    continue;
                 }
-                for (const Hit& h : intersect_edges(a, b, true))
-                    if (!joint(h.p))
-                        sys_error(kernel_errors::SELF_INTERSECTS);
             }
+            // Meeting at a shared vertex of neighbours is the joint itself.
+            auto joint = [&](const SPAposition& p) {
+                if (!next_to)
+                    return false;
+                for (VERTEX* v : {ring[i]->start(), ring[i]->end()})
+                    if ((v == ring[j]->start() || v == ring[j]->end()) && same_point(v->geometry()->coords(), p))
+                        return true;
+                return false;
+            };
+            if (is_ELLIPSE(a->geometry()) && is_ELLIPSE(b->geometry())) {
+                auto* ea = static_cast<ELLIPSE*>(a->geometry());
+                auto* eb = static_cast<ELLIPSE*>(b->geometry());
+                if (same_point(ea->centre(), eb->centre()) &&
+                    std::fabs(ea->major_axis().len() - eb->major_axis().len()) <= SPAresabs) {
+                    // Arcs of one circle (two halves of a round hole) cross
+                    // nowhere: they overlap along a stretch, or meet at ends.
+                    if (!same_circle(ea, eb) || arc_overlap(a, b) > SPAresabs)
+                        sys_error(kernel_errors::SELF_INTERSECTS);
+                    for (const SPAposition& p : arc_touches(a, b))
+                        if (!joint(p))
+                            sys_error(kernel_errors::SELF_INTERSECTS);
+                    continue;
+                }
+            }
+            for (const Hit& h : intersect_edges(a, b, true))
+                if (!joint(h.p))
+                    sys_error(kernel_errors::SELF_INTERSECTS);
+        }
     API_NOP_END
     return result;
 }
@@ -513,50 +512,50 @@ outcome api_cover_wire(WIRE* wire, FACE*& face) { return api_cover_wire(wire, nu
 outcome api_cover_wire(WIRE* wire, const surface*, FACE*& face)
 {
     API_BEGIN
-        kernel_check_fail("api_cover_wire");
-        require(wire != nullptr, NULL_ENTITY);
-        require(is_WIRE(wire), WRONG_TYPE);
-        COEDGE* first = wire->coedge();
-        require(first != nullptr, kernel_errors::NOT_CLOSED);
-        require(wire_closed(first), kernel_errors::NOT_CLOSED);
-        const SPAvector area = wire_area_vector(first);
-        require(area.len() > SPAresabs * SPAresabs, kernel_errors::DEGENERATE);
-        const SPAunit_vector n = normalise(area);
-        const SPAposition root = first->start()->geometry()->coords();
-        for (COEDGE* c : ring_of(first))
-            for (int i = 0; i <= 16; ++i)
-                require(std::fabs((coedge_point(c, i / 16.0) - root) % n) <= 10 * SPAresabs,
-                        kernel_errors::NOT_PLANAR);
-        ENTITY* owner = wire->owner();
-        SHELL* shell = is_SHELL(owner) ? static_cast<SHELL*>(owner) : nullptr;
-        BODY* body = is_BODY(owner) ? static_cast<BODY*>(owner) : (shell && shell->lump() ? shell->lump()->body() : nullptr);
-        wire->set_coedge(nullptr);
-        LOOP* loop = ACIS_NEW LOOP(first);
-        face = ACIS_NEW FACE(loop, nullptr, ACIS_NEW PLANE(root, n), FORWARD);
-        // Take the wire out of its owner's chain.
-        auto unlink = [&](WIRE* head) -> WIRE* {
-            if (head == wire)
-                return wire->next();
-            for (WIRE* x = head; x; x = x->next())
-                if (x->next() == wire) {
-                    x->set_next(wire->next());
-                    break;
-                }
-            return head;
-        };
-        if (shell) {
-            shell->set_wire(unlink(shell->wire()));
-        } else if (body) {
-            body->set_wire(unlink(body->body_wire()));
-            if (!body->lump())
-                body->set_lump(ACIS_NEW LUMP(ACIS_NEW SHELL()));
-            shell = body->lump()->shell();
-        }
-        if (shell) {
-            face->set_next(shell->face());
-            shell->set_face(face);
-        }
-        wire->lose();
+    kernel_check_fail("api_cover_wire");
+    require(wire != nullptr, NULL_ENTITY);
+    require(is_WIRE(wire), WRONG_TYPE);
+    COEDGE* first = wire->coedge();
+    require(first != nullptr, kernel_errors::NOT_CLOSED);
+    require(wire_closed(first), kernel_errors::NOT_CLOSED);
+    const SPAvector area = wire_area_vector(first);
+    require(area.len() > SPAresabs * SPAresabs, kernel_errors::DEGENERATE);
+    const SPAunit_vector n = normalise(area);
+    const SPAposition root = first->start()->geometry()->coords();
+    for (COEDGE* c : ring_of(first))
+        for (int i = 0; i <= 16; ++i)
+            require(std::fabs((coedge_point(c, i / 16.0) - root) % n) <= 10 * SPAresabs,
+                    kernel_errors::NOT_PLANAR);
+    ENTITY* owner = wire->owner();
+    SHELL* shell = is_SHELL(owner) ? static_cast<SHELL*>(owner) : nullptr;
+    BODY* body = is_BODY(owner) ? static_cast<BODY*>(owner) : (shell && shell->lump() ? shell->lump()->body() : nullptr);
+    wire->set_coedge(nullptr);
+    LOOP* loop = ACIS_NEW LOOP(first);
+    face = ACIS_NEW FACE(loop, nullptr, ACIS_NEW PLANE(root, n), FORWARD);
+    // Take the wire out of its owner's chain.
+    auto unlink = [&](WIRE* head) -> WIRE* {
+        if (head == wire)
+            return wire->next();
+        for (WIRE* x = head; x; x = x->next())
+            if (x->next() == wire) {
+                x->set_next(wire->next());
+                break;
+            }
+        return head;
+    };
+    if (shell) {
+        shell->set_wire(unlink(shell->wire()));
+    } else if (body) {
+        body->set_wire(unlink(body->body_wire()));
+        if (!body->lump())
+            body->set_lump(ACIS_NEW LUMP(ACIS_NEW SHELL()));
+        shell = body->lump()->shell();
+    }
+    if (shell) {
+        face->set_next(shell->face());
+        shell->set_face(face);
+    }
+    wire->lose();
     API_END
     if (!result.ok())
         face = nullptr;
@@ -567,12 +566,12 @@ outcome api_intersect_curves(EDGE* e1, EDGE* e2, logical bounded, curve_curve_in
 {
     list = nullptr;
     API_BEGIN
-        kernel_check_fail("api_intersect_curves");
-        require(e1 && e2, NULL_ENTITY);
-        require(is_EDGE(e1) && is_EDGE(e2) && e1->geometry() && e2->geometry(), WRONG_TYPE);
-        const std::vector<Hit> hits = intersect_edges(e1, e2, bounded != FALSE);
-        for (auto it = hits.rbegin(); it != hits.rend(); ++it)
-            list = new curve_curve_int(list, it->p, it->t1, it->t2);
+    kernel_check_fail("api_intersect_curves");
+    require(e1 && e2, NULL_ENTITY);
+    require(is_EDGE(e1) && is_EDGE(e2) && e1->geometry() && e2->geometry(), WRONG_TYPE);
+    const std::vector<Hit> hits = intersect_edges(e1, e2, bounded != FALSE);
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        list = new curve_curve_int(list, it->p, it->t1, it->t2);
     API_END
     if (!result.ok())
         delete_curve_curve_ints(list);
@@ -591,11 +590,11 @@ void delete_curve_curve_ints(curve_curve_int*& list)
 outcome api_get_curve_ends(EDGE* edge, SPAposition& start, SPAposition& end)
 {
     API_BEGIN
-        kernel_check_fail("api_get_curve_ends");
-        require(edge != nullptr, NULL_ENTITY);
-        require(is_EDGE(edge), WRONG_TYPE);
-        start = edge->start_pos();
-        end = edge->end_pos();
+    kernel_check_fail("api_get_curve_ends");
+    require(edge != nullptr, NULL_ENTITY);
+    require(is_EDGE(edge), WRONG_TYPE);
+    start = edge->start_pos();
+    end = edge->end_pos();
     API_END
     return result;
 }
@@ -604,21 +603,21 @@ outcome api_modify_ellipse(EDGE* edge, const SPAposition& centre, const SPAunit_
                            const SPAvector& major, double ratio, double a0, double a1)
 {
     API_BEGIN
-        kernel_check_fail("api_modify_ellipse");
-        require(edge != nullptr, NULL_ENTITY);
-        require(is_EDGE(edge) && is_ELLIPSE(edge->geometry()), WRONG_TYPE);
-        require(a1 > a0 && ratio > 0, BAD_ARGUMENT);
-        ELLIPSE* el = ACIS_NEW ELLIPSE(centre, normal, major, ratio);
-        CURVE* old = edge->geometry();
-        edge->set_geometry(el);
-        old->lose();
-        edge->set_param_range(SPAinterval(a0, a1));
-        const SPAposition ps = el->eval(a0), pe = el->eval(a1);
-        VERTEX* vs = edge->sense() == FORWARD ? edge->start() : edge->end();
-        VERTEX* ve = edge->sense() == FORWARD ? edge->end() : edge->start();
-        vs->geometry()->set_coords(ps);
-        if (ve != vs)
-            ve->geometry()->set_coords(pe);
+    kernel_check_fail("api_modify_ellipse");
+    require(edge != nullptr, NULL_ENTITY);
+    require(is_EDGE(edge) && is_ELLIPSE(edge->geometry()), WRONG_TYPE);
+    require(a1 > a0 && ratio > 0, BAD_ARGUMENT);
+    ELLIPSE* el = ACIS_NEW ELLIPSE(centre, normal, major, ratio);
+    CURVE* old = edge->geometry();
+    edge->set_geometry(el);
+    old->lose();
+    edge->set_param_range(SPAinterval(a0, a1));
+    const SPAposition ps = el->eval(a0), pe = el->eval(a1);
+    VERTEX* vs = edge->sense() == FORWARD ? edge->start() : edge->end();
+    VERTEX* ve = edge->sense() == FORWARD ? edge->end() : edge->start();
+    vs->geometry()->set_coords(ps);
+    if (ve != vs)
+        ve->geometry()->set_coords(pe);
     API_END
     return result;
 }
@@ -628,10 +627,10 @@ outcome api_modify_ellipse(EDGE* edge, const SPAposition& centre, const SPAunit_
 outcome api_body_to_2d(BODY* body)
 {
     API_BEGIN
-        kernel_check_fail("api_body_to_2d");
-        check_body(body);
-        for (FACE* f : faces_of(body))
-            f->set_sides(DOUBLE_SIDED);
+    kernel_check_fail("api_body_to_2d");
+    check_body(body);
+    for (FACE* f : faces_of(body))
+        f->set_sides(DOUBLE_SIDED);
     API_END
     return result;
 }
@@ -639,10 +638,10 @@ outcome api_body_to_2d(BODY* body)
 outcome api_reverse_face(FACE* face)
 {
     API_BEGIN
-        kernel_check_fail("api_reverse_face");
-        require(face != nullptr, NULL_ENTITY);
-        require(is_FACE(face), WRONG_TYPE);
-        reverse_face(face);
+    kernel_check_fail("api_reverse_face");
+    require(face != nullptr, NULL_ENTITY);
+    require(is_FACE(face), WRONG_TYPE);
+    reverse_face(face);
     API_END
     return result;
 }
@@ -650,10 +649,10 @@ outcome api_reverse_face(FACE* face)
 outcome api_reverse_body(BODY* body)
 {
     API_BEGIN
-        kernel_check_fail("api_reverse_body");
-        check_body(body);
-        for (FACE* f : faces_of(body))
-            reverse_face(f);
+    kernel_check_fail("api_reverse_body");
+    check_body(body);
+    for (FACE* f : faces_of(body))
+        reverse_face(f);
     API_END
     return result;
 }
@@ -661,29 +660,29 @@ outcome api_reverse_body(BODY* body)
 outcome api_combine_body(BODY* from, BODY* to)
 {
     API_BEGIN
-        kernel_check_fail("api_combine_body");
-        check_body(from);
-        check_body(to);
-        require(from != to, BAD_ARGUMENT);
-        const SPAtransf rel = body_transf(from) * body_transf(to).inverse();
-        if (!rel.identity())
-            bake_body(from, rel);
-        notify_merge_owner(from, to, TRUE);
-        notify_merge_owner(to, from, FALSE);
-        LUMP* moved = from->lump();
-        from->set_lump(nullptr);
-        if (moved) {
-            LUMP* last = to->lump();
-            while (last && last->next())
-                last = last->next();
-            if (last)
-                last->set_next(moved);
-            else
-                to->set_lump(moved);
-            for (LUMP* l = moved; l; l = l->next())
-                l->set_body(to);
-        }
-        from->lose();
+    kernel_check_fail("api_combine_body");
+    check_body(from);
+    check_body(to);
+    require(from != to, BAD_ARGUMENT);
+    const SPAtransf rel = body_transf(from) * body_transf(to).inverse();
+    if (!rel.identity())
+        bake_body(from, rel);
+    notify_merge_owner(from, to, TRUE);
+    notify_merge_owner(to, from, FALSE);
+    LUMP* moved = from->lump();
+    from->set_lump(nullptr);
+    if (moved) {
+        LUMP* last = to->lump();
+        while (last && last->next())
+            last = last->next();
+        if (last)
+            last->set_next(moved);
+        else
+            to->set_lump(moved);
+        for (LUMP* l = moved; l; l = l->next())
+            l->set_body(to);
+    }
+    from->lose();
     API_END
     return result;
 }
@@ -694,35 +693,35 @@ outcome api_separate_body(BODY* body, int& n_bodies, BODY**& parts)
     parts = nullptr;
     std::vector<BODY*> made;
     API_BEGIN
-        kernel_check_fail("api_separate_body");
-        check_body(body);
-        made.push_back(body);
-        // Every shell after a lump's first becomes a lump of its own.
-        for (LUMP* l = body->lump(); l; l = l->next()) {
-            SHELL* extra = l->shell() ? l->shell()->next() : nullptr;
-            if (!extra)
-                continue;
-            l->shell()->set_next(nullptr);
-            LUMP* nl = ACIS_NEW LUMP(nullptr, l->next());
-            nl->set_shell(extra);
-            for (SHELL* s = extra; s; s = s->next())
-                s->set_lump(nl);
-            l->set_next(nl);
-            nl->set_body(body);
-        }
-        LUMP* first = body->lump();
-        LUMP* rest = first ? first->next() : nullptr;
-        if (first)
-            first->set_next(nullptr);
-        while (rest) {
-            LUMP* next = rest->next();
-            rest->set_next(nullptr);
-            BODY* nb = ACIS_NEW BODY(rest);
-            rest->set_body(nb);
-            made.push_back(nb);
-            notify_split_owner(body, nb);
-            rest = next;
-        }
+    kernel_check_fail("api_separate_body");
+    check_body(body);
+    made.push_back(body);
+    // Every shell after a lump's first becomes a lump of its own.
+    for (LUMP* l = body->lump(); l; l = l->next()) {
+        SHELL* extra = l->shell() ? l->shell()->next() : nullptr;
+        if (!extra)
+            continue;
+        l->shell()->set_next(nullptr);
+        LUMP* nl = ACIS_NEW LUMP(nullptr, l->next());
+        nl->set_shell(extra);
+        for (SHELL* s = extra; s; s = s->next())
+            s->set_lump(nl);
+        l->set_next(nl);
+        nl->set_body(body);
+    }
+    LUMP* first = body->lump();
+    LUMP* rest = first ? first->next() : nullptr;
+    if (first)
+        first->set_next(nullptr);
+    while (rest) {
+        LUMP* next = rest->next();
+        rest->set_next(nullptr);
+        BODY* nb = ACIS_NEW BODY(rest);
+        rest->set_body(nb);
+        made.push_back(nb);
+        notify_split_owner(body, nb);
+        rest = next;
+    }
     API_END
     if (result.ok()) {
         n_bodies = static_cast<int>(made.size());
@@ -735,65 +734,65 @@ outcome api_separate_body(BODY* body, int& n_bodies, BODY**& parts)
 outcome api_unhook_face(FACE* face, BODY*& new_body)
 {
     API_BEGIN
-        kernel_check_fail("api_unhook_face");
-        require(face != nullptr, NULL_ENTITY);
-        require(is_FACE(face) && face->shell(), WRONG_TYPE);
-        SHELL* shell = face->shell();
-        // Out of the old shell's face chain.
-        if (shell->face() == face) {
-            shell->set_face(face->next());
-        } else {
-            for (FACE* f = shell->face(); f; f = f->next())
-                if (f->next() == face) {
-                    f->set_next(face->next());
-                    break;
-                }
-        }
-        face->set_next(nullptr);
-        // Own copies of the boundary edges and vertices.
-        std::map<VERTEX*, VERTEX*> vmap;
-        std::map<EDGE*, EDGE*> emap;
-        auto vcopy = [&](VERTEX* v) {
-            auto it = vmap.find(v);
-            if (it != vmap.end())
-                return it->second;
-            VERTEX* nv = ACIS_NEW VERTEX(ACIS_NEW APOINT(v->geometry()->coords()));
-            vmap[v] = nv;
-            return nv;
-        };
-        std::vector<EDGE*> old_edges;
-        for (LOOP* l : loops_of(face))
-            for (COEDGE* c : ring_of(l->start())) {
-                EDGE* e = c->edge();
-                leave_partner_ring(c);
-                EDGE* ne = nullptr;
-                auto it = emap.find(e);
-                if (it != emap.end()) {
-                    ne = it->second;
-                } else {
-                    ne = ACIS_NEW EDGE(vcopy(e->start()), vcopy(e->end()), clone_curve(e->geometry()), e->sense(),
-                                       e->convexity(), e->param_range());
-                    if (ne->start()->edge() != ne)
-                        ne->start()->add_edge(ne);
-                    if (ne->end()->edge() != ne)
-                        ne->end()->add_edge(ne);
-                    emap[e] = ne;
-                    old_edges.push_back(e);
-                }
-                c->set_edge(ne);
-                if (!ne->coedge()) {
-                    ne->set_coedge(c);
-                } else {
-                    COEDGE* f0 = ne->coedge();
-                    c->set_partner(f0->partner() ? f0->partner() : f0);
-                    f0->set_partner(c);
-                }
+    kernel_check_fail("api_unhook_face");
+    require(face != nullptr, NULL_ENTITY);
+    require(is_FACE(face) && face->shell(), WRONG_TYPE);
+    SHELL* shell = face->shell();
+    // Out of the old shell's face chain.
+    if (shell->face() == face) {
+        shell->set_face(face->next());
+    } else {
+        for (FACE* f = shell->face(); f; f = f->next())
+            if (f->next() == face) {
+                f->set_next(face->next());
+                break;
             }
-        for (EDGE* e : old_edges)
-            if (!e->coedge())
-                e->lose();
-        SHELL* ns = ACIS_NEW SHELL(face);
-        new_body = ACIS_NEW BODY(ACIS_NEW LUMP(ns));
+    }
+    face->set_next(nullptr);
+    // Own copies of the boundary edges and vertices.
+    std::map<VERTEX*, VERTEX*> vmap;
+    std::map<EDGE*, EDGE*> emap;
+    auto vcopy = [&](VERTEX* v) {
+        auto it = vmap.find(v);
+        if (it != vmap.end())
+            return it->second;
+        VERTEX* nv = ACIS_NEW VERTEX(ACIS_NEW APOINT(v->geometry()->coords()));
+        vmap[v] = nv;
+        return nv;
+    };
+    std::vector<EDGE*> old_edges;
+    for (LOOP* l : loops_of(face))
+        for (COEDGE* c : ring_of(l->start())) {
+            EDGE* e = c->edge();
+            leave_partner_ring(c);
+            EDGE* ne = nullptr;
+            auto it = emap.find(e);
+            if (it != emap.end()) {
+                ne = it->second;
+            } else {
+                ne = ACIS_NEW EDGE(vcopy(e->start()), vcopy(e->end()), clone_curve(e->geometry()), e->sense(),
+                                   e->convexity(), e->param_range());
+                if (ne->start()->edge() != ne)
+                    ne->start()->add_edge(ne);
+                if (ne->end()->edge() != ne)
+                    ne->end()->add_edge(ne);
+                emap[e] = ne;
+                old_edges.push_back(e);
+            }
+            c->set_edge(ne);
+            if (!ne->coedge()) {
+                ne->set_coedge(c);
+            } else {
+                COEDGE* f0 = ne->coedge();
+                c->set_partner(f0->partner() ? f0->partner() : f0);
+                f0->set_partner(c);
+            }
+        }
+    for (EDGE* e : old_edges)
+        if (!e->coedge())
+            e->lose();
+    SHELL* ns = ACIS_NEW SHELL(face);
+    new_body = ACIS_NEW BODY(ACIS_NEW LUMP(ns));
     API_END
     if (!result.ok())
         new_body = nullptr;
@@ -803,24 +802,24 @@ outcome api_unhook_face(FACE* face, BODY*& new_body)
 outcome api_loop_external(LOOP* loop, logical* external)
 {
     API_BEGIN
-        kernel_check_fail("api_loop_external");
-        require(loop != nullptr && external != nullptr, NULL_ENTITY);
-        require(is_LOOP(loop), WRONG_TYPE);
-        FACE* f = loop->face();
-        if (!f || (f->loop() == loop && !loop->next())) {
-            *external = TRUE;
+    kernel_check_fail("api_loop_external");
+    require(loop != nullptr && external != nullptr, NULL_ENTITY);
+    require(is_LOOP(loop), WRONG_TYPE);
+    FACE* f = loop->face();
+    if (!f || (f->loop() == loop && !loop->next())) {
+        *external = TRUE;
+    } else {
+        const std::vector<COEDGE*> ring = ring_of(loop->start());
+        const SPAposition p = ring.front()->start()->geometry()->coords();
+        const SPAunit_vector n = face_normal(f, p);
+        if (ring.size() == 1 && is_ELLIPSE(ring.front()->edge()->geometry())) {
+            const ELLIPSE* el = static_cast<const ELLIPSE*>(ring.front()->edge()->geometry());
+            const bool fwd = (ring.front()->sense() == FORWARD) == (ring.front()->edge()->sense() == FORWARD);
+            *external = ((el->normal() % n) * (fwd ? 1 : -1)) > 0 ? TRUE : FALSE;
         } else {
-            const std::vector<COEDGE*> ring = ring_of(loop->start());
-            const SPAposition p = ring.front()->start()->geometry()->coords();
-            const SPAunit_vector n = face_normal(f, p);
-            if (ring.size() == 1 && is_ELLIPSE(ring.front()->edge()->geometry())) {
-                const ELLIPSE* el = static_cast<const ELLIPSE*>(ring.front()->edge()->geometry());
-                const bool fwd = (ring.front()->sense() == FORWARD) == (ring.front()->edge()->sense() == FORWARD);
-                *external = ((el->normal() % n) * (fwd ? 1 : -1)) > 0 ? TRUE : FALSE;
-            } else {
-                *external = (loop_area_vector(loop) % n) > 0 ? TRUE : FALSE;
-            }
+            *external = (loop_area_vector(loop) % n) > 0 ? TRUE : FALSE;
         }
+    }
     API_END
     return result;
 }
@@ -828,8 +827,8 @@ outcome api_loop_external(LOOP* loop, logical* external)
 outcome api_clean_body(BODY* body)
 {
     API_BEGIN
-        kernel_check_fail("api_clean_body");
-        check_body(body);
+    kernel_check_fail("api_clean_body");
+    check_body(body);
     API_END
     return result;
 }
@@ -849,12 +848,12 @@ void compose(BODY* body, const SPAtransf& t)
 outcome api_transform_entity(ENTITY* e, const SPAtransf& t)
 {
     API_BEGIN
-        kernel_check_fail("api_transform_entity");
-        require(e != nullptr, NULL_ENTITY);
-        if (is_BODY(e))
-            compose(static_cast<BODY*>(e), t);
-        else
-            kernel_bake_transform(e, t);
+    kernel_check_fail("api_transform_entity");
+    require(e != nullptr, NULL_ENTITY);
+    if (is_BODY(e))
+        compose(static_cast<BODY*>(e), t);
+    else
+        kernel_bake_transform(e, t);
     API_END
     return result;
 }
@@ -862,9 +861,9 @@ outcome api_transform_entity(ENTITY* e, const SPAtransf& t)
 outcome api_apply_transf(BODY* body, const SPAtransf& t)
 {
     API_BEGIN
-        kernel_check_fail("api_apply_transf");
-        check_body(body);
-        compose(body, t);
+    kernel_check_fail("api_apply_transf");
+    check_body(body);
+    compose(body, t);
     API_END
     return result;
 }
@@ -872,13 +871,13 @@ outcome api_apply_transf(BODY* body, const SPAtransf& t)
 outcome api_remove_transf(BODY* body)
 {
     API_BEGIN
-        kernel_check_fail("api_remove_transf");
-        check_body(body);
-        TRANSFORM* old = body->transform();
-        if (old) {
-            body->set_transform(nullptr);
-            old->lose();
-        }
+    kernel_check_fail("api_remove_transf");
+    check_body(body);
+    TRANSFORM* old = body->transform();
+    if (old) {
+        body->set_transform(nullptr);
+        old->lose();
+    }
     API_END
     return result;
 }
@@ -886,19 +885,19 @@ outcome api_remove_transf(BODY* body)
 outcome api_change_body_trans(BODY* body, TRANSFORM* t, logical)
 {
     API_BEGIN
-        kernel_check_fail("api_change_body_trans");
-        check_body(body);
-        TRANSFORM* old = body->transform();
-        const SPAtransf told = body_transf(body);
-        const SPAtransf tnew = t ? t->transform() : SPAtransf();
-        const SPAtransf bake = told * tnew.inverse();
-        if (!bake.identity())
-            bake_body(body, bake);
-        if (old != t) {
-            body->set_transform(t);
-            if (old)
-                old->lose();
-        }
+    kernel_check_fail("api_change_body_trans");
+    check_body(body);
+    TRANSFORM* old = body->transform();
+    const SPAtransf told = body_transf(body);
+    const SPAtransf tnew = t ? t->transform() : SPAtransf();
+    const SPAtransf bake = told * tnew.inverse();
+    if (!bake.identity())
+        bake_body(body, bake);
+    if (old != t) {
+        body->set_transform(t);
+        if (old)
+            old->lose();
+    }
     API_END
     return result;
 }

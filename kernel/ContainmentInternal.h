@@ -22,7 +22,11 @@ REFINEMENT containment_refinement(const SPAbox& box);
 inline constexpr int containment_ray_count = 5;
 extern const SPAvector containment_rays[containment_ray_count];
 
-enum class ray_crossing { miss, hit, grazing };
+enum class ray_crossing {
+    miss,
+    hit,
+    grazing
+};
 // The ray from p along d against triangle abc: grazing when it meets an edge or corner.
 ray_crossing ray_triangle(const SPAposition& p, const SPAvector& d, const SPAposition& a, const SPAposition& b,
                           const SPAposition& c);

@@ -16,8 +16,19 @@
 class ATTRIB;
 class SPAtransf;
 
-enum SCAN_TYPE { SCAN_COPY, SCAN_SAVE, SCAN_RESTORE, SCAN_DELETE, SCAN_DISTRIBUTE };
-enum BULLETIN_TYPE { NO_BULLETIN, CREATE_BULLETIN, CHANGE_BULLETIN, DELETE_BULLETIN };
+enum SCAN_TYPE {
+    SCAN_COPY,
+    SCAN_SAVE,
+    SCAN_RESTORE,
+    SCAN_DELETE,
+    SCAN_DISTRIBUTE
+};
+enum BULLETIN_TYPE {
+    NO_BULLETIN,
+    CREATE_BULLETIN,
+    CHANGE_BULLETIN,
+    DELETE_BULLETIN
+};
 
 // Type codes of the kernel's classes (the program's classes get 1000 and up)
 // and the derivation depth at which identity() answers each.
@@ -215,9 +226,9 @@ KERNEL_DECLARE_IS(INTCURVE)
 
 // identity() of a kernel class: the own code at level 0 and at its depth,
 // -1 above it, the parent's answer below it (negative levels move up one).
-#define KERNEL_IDENTITY_BODY(CODE, DEPTH, PARENT)          \
-    if (level == 0 || level == (DEPTH))                     \
-        return (CODE);                                      \
-    if (level > (DEPTH))                                    \
-        return -1;                                          \
+#define KERNEL_IDENTITY_BODY(CODE, DEPTH, PARENT) \
+    if (level == 0 || level == (DEPTH))           \
+        return (CODE);                            \
+    if (level > (DEPTH))                          \
+        return -1;                                \
     return level > 0 ? PARENT::identity(level) : PARENT::identity(level + 1);

@@ -95,8 +95,8 @@ struct Scratch {
     EdgeTable edge_table;
     std::vector<SPAposition> edge_pts;
     // per face
-    std::vector<SPAposition> poly;   // loop points of the face
-    std::vector<int> loop_start;     // offsets into poly (and one past the end)
+    std::vector<SPAposition> poly;  // loop points of the face
+    std::vector<int> loop_start;    // offsets into poly (and one past the end)
     std::vector<P2> p2;
     std::vector<int> ring_a, ring_b, row;
     std::vector<double> pa, pb;

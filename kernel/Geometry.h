@@ -6,7 +6,7 @@
 #include "SPAvector.h"
 
 // Members every kernel entity class declares.
-#define KERNEL_ENTITY_MEMBERS(CLASS)                                                           \
+#define KERNEL_ENTITY_MEMBERS(CLASS)                                                            \
 public:                                                                                         \
     ENTITY* make_copy() const override;                                                         \
     int identity(int level = 0) const override;                                                 \

@@ -11,7 +11,11 @@
 #include <vector>
 
 namespace {
-enum : unsigned { CREATED = 1u, CHANGED = 2u, DELETED = 4u };
+enum : unsigned {
+    CREATED = 1u,
+    CHANGED = 2u,
+    DELETED = 4u
+};
 // What a board records of each entity (CREATED, CHANGED, DELETED); a board
 // that records a model's making holds millions.
 typedef PointerTable<ENTITY, unsigned> board_index;
@@ -23,7 +27,7 @@ struct Options {
     int compress_bb = 0;
 } g_options;
 
-std::vector<BULLETIN_BOARD*> g_open;       // open brackets, innermost last
+std::vector<BULLETIN_BOARD*> g_open;        // open brackets, innermost last
 BULLETIN_BOARD* g_pending_first = nullptr;  // closed outermost boards not yet noted
 BULLETIN_BOARD* g_pending_last = nullptr;
 int g_suppress = 0;

@@ -343,13 +343,41 @@ public:
         body_ += static_cast<char>(static_cast<unsigned char>(id.size()));
         body_ += id;
     }
-    void write_logical(logical v, const char*, const char*) override { tag('L'); body_ += static_cast<char>(v ? 1 : 0); }
-    void write_enum(int v, const enum_table&) override { tag('e'); raw<int32_t>(v); }
-    void write_char(char c) override { tag('c'); body_ += c; }
-    void write_short(short v) override { tag('s'); raw<int16_t>(v); }
-    void write_long(long v) override { tag('l'); raw<int64_t>(v); }
-    void write_float(float v) override { tag('f'); raw<float>(v); }
-    void write_double(double v) override { tag('d'); raw<double>(v); }
+    void write_logical(logical v, const char*, const char*) override
+    {
+        tag('L');
+        body_ += static_cast<char>(v ? 1 : 0);
+    }
+    void write_enum(int v, const enum_table&) override
+    {
+        tag('e');
+        raw<int32_t>(v);
+    }
+    void write_char(char c) override
+    {
+        tag('c');
+        body_ += c;
+    }
+    void write_short(short v) override
+    {
+        tag('s');
+        raw<int16_t>(v);
+    }
+    void write_long(long v) override
+    {
+        tag('l');
+        raw<int64_t>(v);
+    }
+    void write_float(float v) override
+    {
+        tag('f');
+        raw<float>(v);
+    }
+    void write_double(double v) override
+    {
+        tag('d');
+        raw<double>(v);
+    }
     void write_string(const char* text) override { write_string(text, text ? static_cast<long>(std::strlen(text)) : 0); }
     void write_string(const char* text, long length) override
     {
@@ -358,9 +386,25 @@ public:
         if (text && length > 0)
             body_.append(text, static_cast<std::size_t>(length));
     }
-    void write_position(const SPAposition& p) override { tag('P'); raw(p.x()); raw(p.y()); raw(p.z()); }
-    void write_vector(const SPAvector& v) override { tag('V'); raw(v.x()); raw(v.y()); raw(v.z()); }
-    void write_pointer(long index) override { tag('p'); raw<int64_t>(index); }
+    void write_position(const SPAposition& p) override
+    {
+        tag('P');
+        raw(p.x());
+        raw(p.y());
+        raw(p.z());
+    }
+    void write_vector(const SPAvector& v) override
+    {
+        tag('V');
+        raw(v.x());
+        raw(v.y());
+        raw(v.z());
+    }
+    void write_pointer(long index) override
+    {
+        tag('p');
+        raw<int64_t>(index);
+    }
     void write_header(int version, int records, int entities, int flags) override
     {
         header_[0] = version;
@@ -379,9 +423,22 @@ public:
     void write_sequence(long) override {}
     void write_newline(int) override { flush_id(); }
     void write_terminator() override { tag('#'); }
-    void write_subtype_start() override { tag('{'); in_subtype_ = true; }
-    void write_subtype_end() override { tag('}'); in_subtype_ = false; }
-    void write_unknown_entity(const char*) override { tag('S'); raw<uint32_t>(7); body_ += "unknown"; }
+    void write_subtype_start() override
+    {
+        tag('{');
+        in_subtype_ = true;
+    }
+    void write_subtype_end() override
+    {
+        tag('}');
+        in_subtype_ = false;
+    }
+    void write_unknown_entity(const char*) override
+    {
+        tag('S');
+        raw<uint32_t>(7);
+        body_ += "unknown";
+    }
 
     std::string contents(bool with_end) const
     {
@@ -440,11 +497,31 @@ public:
             bad_format();
         return v;
     }
-    char read_char() override { expect('c'); return get<char>(); }
-    short read_short() override { expect('s'); return get<int16_t>(); }
-    long read_long() override { expect('l'); return static_cast<long>(get<int64_t>()); }
-    float read_float() override { expect('f'); return get<float>(); }
-    double read_double() override { expect('d'); return get<double>(); }
+    char read_char() override
+    {
+        expect('c');
+        return get<char>();
+    }
+    short read_short() override
+    {
+        expect('s');
+        return get<int16_t>();
+    }
+    long read_long() override
+    {
+        expect('l');
+        return static_cast<long>(get<int64_t>());
+    }
+    float read_float() override
+    {
+        expect('f');
+        return get<float>();
+    }
+    double read_double() override
+    {
+        expect('d');
+        return get<double>();
+    }
     int read_string(char* buf, int size) override
     {
         expect('S');
@@ -487,7 +564,11 @@ public:
         const double x = get<double>(), y = get<double>(), z = get<double>();
         return SPAvector(x, y, z);
     }
-    long read_pointer() override { expect('p'); return static_cast<long>(get<int64_t>()); }
+    long read_pointer() override
+    {
+        expect('p');
+        return static_cast<long>(get<int64_t>());
+    }
     logical read_header(int& version, int& records, int& entities, int& flags) override
     {
         need(8);
@@ -517,13 +598,45 @@ public:
         }
         case '#': t = "#"; break;
         case 'E': t = kEndMarker; break;
-        case 'c': case 'L': need(1); pos_ += 1; t = "?"; break;
-        case 's': need(2); pos_ += 2; t = "?"; break;
-        case 'e': case 'f': need(4); pos_ += 4; t = "?"; break;
-        case 'l': case 'd': case 'p': need(8); pos_ += 8; t = "?"; break;
-        case 'P': case 'V': need(24); pos_ += 24; t = "?"; break;
-        case 'S': { const uint32_t n = get<uint32_t>(); need(n); pos_ += n; t = "?"; break; }
-        case '{': case '}': t = "?"; break;
+        case 'c':
+        case 'L':
+            need(1);
+            pos_ += 1;
+            t = "?";
+            break;
+        case 's':
+            need(2);
+            pos_ += 2;
+            t = "?";
+            break;
+        case 'e':
+        case 'f':
+            need(4);
+            pos_ += 4;
+            t = "?";
+            break;
+        case 'l':
+        case 'd':
+        case 'p':
+            need(8);
+            pos_ += 8;
+            t = "?";
+            break;
+        case 'P':
+        case 'V':
+            need(24);
+            pos_ += 24;
+            t = "?";
+            break;
+        case 'S': {
+            const uint32_t n = get<uint32_t>();
+            need(n);
+            pos_ += n;
+            t = "?";
+            break;
+        }
+        case '{':
+        case '}': t = "?"; break;
         default: bad_format();
         }
         if (t.empty())
@@ -533,8 +646,16 @@ public:
         return static_cast<int>(t.size());
     }
     long read_sequence() override { return -1; }
-    logical read_subtype_start() override { expect('{'); return TRUE; }
-    logical read_subtype_end() override { expect('}'); return TRUE; }
+    logical read_subtype_start() override
+    {
+        expect('{');
+        return TRUE;
+    }
+    logical read_subtype_end() override
+    {
+        expect('}');
+        return TRUE;
+    }
     int read_unknown_entity() override
     {
         char buf[16];
@@ -592,7 +713,7 @@ FileInterface* active()
 void current_date(char* buf, std::size_t size)
 {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(buf, size, "%a %b %d %H:%M:%S %Y", &tm);
 }
@@ -889,8 +1010,12 @@ wchar_t* FileInterface::read_wstring()
     std::vector<wchar_t> out;
     for (int i = 0; i < len;) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        uint32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1
+                               : c < 0xF0   ? 2
+                                            : 3;
+        uint32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F)
+                                  : extra == 2   ? (c & 0x0F)
+                                                 : (c & 0x07);
         ++i;
         for (int k = 0; k < extra && i < len; ++k, ++i)
             v = (v << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
@@ -990,10 +1115,10 @@ std::string file_interface_contents(const FileInterface* f, logical with_end)
 outcome save_entity_list_to_string(std::string& out, logical text, const ENTITY_LIST& list)
 {
     API_BEGIN
-        kernel_check_fail("api_save_entity_list");
-        std::unique_ptr<FileInterface> f(text ? make_text_file_interface(&out) : make_binary_file_interface(&out));
-        do_save(f.get(), list);
-        out = file_interface_contents(f.get(), TRUE);
+    kernel_check_fail("api_save_entity_list");
+    std::unique_ptr<FileInterface> f(text ? make_text_file_interface(&out) : make_binary_file_interface(&out));
+    do_save(f.get(), list);
+    out = file_interface_contents(f.get(), TRUE);
     API_END
     return result;
 }
@@ -1016,20 +1141,20 @@ outcome restore_from_memory(const std::string& data, logical text, ENTITY_LIST& 
 {
     used = 0;
     API_BEGIN
-        kernel_check_fail("api_restore_entity_list");
-        std::unique_ptr<FileInterface> f(text ? make_text_file_interface(data.data(), data.size())
-                                              : make_binary_file_interface(data.data(), data.size()));
-        ENTITY_LIST got;
-        do_restore(f.get(), got);
-        // Leave the file just after the end marker (and its line end) when there is one.
+    kernel_check_fail("api_restore_entity_list");
+    std::unique_ptr<FileInterface> f(text ? make_text_file_interface(data.data(), data.size())
+                                          : make_binary_file_interface(data.data(), data.size()));
+    ENTITY_LIST got;
+    do_restore(f.get(), got);
+    // Leave the file just after the end marker (and its line end) when there is one.
+    used = file_interface_consumed(f.get());
+    char id[64];
+    if (f->read_id(id, sizeof id) > 0 && std::strcmp(id, kEndMarker) == 0) {
         used = file_interface_consumed(f.get());
-        char id[64];
-        if (f->read_id(id, sizeof id) > 0 && std::strcmp(id, kEndMarker) == 0) {
-            used = file_interface_consumed(f.get());
-            if (text && used < data.size() && data[used] == '\n')
-                ++used;
-        }
-        list.add(got);
+        if (text && used < data.size() && data[used] == '\n')
+            ++used;
+    }
+    list.add(got);
     API_END
     return result;
 }
@@ -1068,8 +1193,8 @@ outcome api_save_entity_list_file(FileInterface* file, const ENTITY_LIST& list, 
     if (!file)
         return outcome(kernel_errors::NULL_ENTITY);
     API_BEGIN
-        kernel_check_fail("api_save_entity_list_file");
-        do_save(file, list);
+    kernel_check_fail("api_save_entity_list_file");
+    do_save(file, list);
     API_END
     return result;
 }
@@ -1079,10 +1204,10 @@ outcome api_restore_entity_list_file(FileInterface* file, ENTITY_LIST& list, Aci
     if (!file)
         return outcome(kernel_errors::NULL_ENTITY);
     API_BEGIN
-        kernel_check_fail("api_restore_entity_list_file");
-        ENTITY_LIST got;
-        do_restore(file, got);
-        list.add(got);
+    kernel_check_fail("api_restore_entity_list_file");
+    ENTITY_LIST got;
+    do_restore(file, got);
+    list.add(got);
     API_END
     return result;
 }

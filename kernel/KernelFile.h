@@ -15,7 +15,10 @@ class AcisOptions;
 // Product id and units written in a file's info lines (save version 2.0 and later).
 class FileInfo {
 public:
-    enum : unsigned long { FileId = 1, FileUnits = 2 };
+    enum : unsigned long {
+        FileId = 1,
+        FileUnits = 2
+    };
     void set_product_id(const char* id);
     void set_units(double units);
     const char* product_id() const { return product_id_; }
@@ -75,8 +78,8 @@ outcome save_entity_list_to_string(std::string& out, logical text, const ENTITY_
 outcome restore_entity_list_from_string(const std::string& data, logical text, ENTITY_LIST& list);
 
 // The kernel's own file streams over memory.
-FileInterface* make_text_file_interface(std::string* out);                      // writing
-FileInterface* make_text_file_interface(const char* data, std::size_t size);   // reading
+FileInterface* make_text_file_interface(std::string* out);                    // writing
+FileInterface* make_text_file_interface(const char* data, std::size_t size);  // reading
 FileInterface* make_binary_file_interface(std::string* out);
 FileInterface* make_binary_file_interface(const char* data, std::size_t size);
 // Bytes consumed so far by a reading interface made above (0 for others).

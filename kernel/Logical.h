@@ -10,6 +10,9 @@ typedef int logical;
 #endif
 
 // Sense of a face, coedge or edge relative to its geometry.
-enum REVBIT { FORWARD = 0, REVERSED = 1 };
+enum REVBIT {
+    FORWARD = 0,
+    REVERSED = 1
+};
 
 inline REVBIT reverse_sense(REVBIT s) { return s == FORWARD ? REVERSED : FORWARD; }

@@ -72,7 +72,11 @@ logical g_interrupted = FALSE;
 }
 
 error_mark& get_error_mark() { return g_mark; }
-void error_begin() { ++g_mark.depth; g_mark.buffer_init = 1; }
+void error_begin()
+{
+    ++g_mark.depth;
+    g_mark.buffer_init = 1;
+}
 void error_end()
 {
     if (g_mark.depth > 0)

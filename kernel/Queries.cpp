@@ -15,7 +15,16 @@ using namespace kernel_build;
 
 namespace {
 
-enum class Want { Faces, Loops, Coedges, Edges, Vertices, Lumps, Shells, Wires };
+enum class Want {
+    Faces,
+    Loops,
+    Coedges,
+    Edges,
+    Vertices,
+    Lumps,
+    Shells,
+    Wires
+};
 
 struct Lister {
     Want want;
@@ -118,10 +127,10 @@ struct Lister {
 outcome list_of(ENTITY* e, ENTITY_LIST& list, Want w, const char* name)
 {
     API_BEGIN
-        kernel_check_fail(name);
-        if (!e)
-            sys_error(kernel_errors::NULL_ENTITY);
-        Lister{w, list}.any(e);
+    kernel_check_fail(name);
+    if (!e)
+        sys_error(kernel_errors::NULL_ENTITY);
+    Lister{w, list}.any(e);
     API_END
     return result;
 }
@@ -357,10 +366,10 @@ SPAbox get_body_box(const BODY* body, const SPAtransf* t)
 outcome api_get_entity_box(const ENTITY* e, SPAbox& box)
 {
     API_BEGIN
-        kernel_check_fail("api_get_entity_box");
-        if (!e)
-            sys_error(kernel_errors::NULL_ENTITY);
-        box = box_of(e, nullptr);
+    kernel_check_fail("api_get_entity_box");
+    if (!e)
+        sys_error(kernel_errors::NULL_ENTITY);
+    box = box_of(e, nullptr);
     API_END
     return result;
 }
@@ -545,12 +554,12 @@ outcome api_point_in_body(const SPAposition& p, BODY* body, point_containment& p
 {
     pc = point_unknown;
     API_BEGIN
-        kernel_check_fail("api_point_in_body");
-        if (!body)
-            sys_error(kernel_errors::NULL_ENTITY);
-        if (!is_BODY(body))
-            sys_error(kernel_errors::WRONG_TYPE);
-        pc = classify(p, body, use_boxes != FALSE);
+    kernel_check_fail("api_point_in_body");
+    if (!body)
+        sys_error(kernel_errors::NULL_ENTITY);
+    if (!is_BODY(body))
+        sys_error(kernel_errors::WRONG_TYPE);
+    pc = classify(p, body, use_boxes != FALSE);
     API_END
     return result;
 }
@@ -720,10 +729,10 @@ outcome api_check_entity(const ENTITY* e, insanity_list** list, FILE* report)
     insanity_builder b;
     b.report = report;
     API_NOP_BEGIN
-        kernel_check_fail("api_check_entity");
-        if (!e)
-            sys_error(kernel_errors::NULL_ENTITY);
-        check_topology(const_cast<ENTITY*>(e), b);
+    kernel_check_fail("api_check_entity");
+    if (!e)
+        sys_error(kernel_errors::NULL_ENTITY);
+    check_topology(const_cast<ENTITY*>(e), b);
     API_NOP_END
     if (list)
         *list = b.head;

@@ -25,13 +25,22 @@ outcome api_get_wires(ENTITY* e, ENTITY_LIST& list);
 SPAbox get_body_box(const BODY* body, const SPAtransf* t = nullptr);
 outcome api_get_entity_box(const ENTITY* e, SPAbox& box);
 
-enum point_containment { point_unknown = 0, point_inside = 1, point_boundary = 2, point_outside = 3 };
+enum point_containment {
+    point_unknown = 0,
+    point_inside = 1,
+    point_boundary = 2,
+    point_outside = 3
+};
 // Body coordinates. Boundary within SPAresabs of a face; sheets and wires give
 // outside or boundary.
 outcome api_point_in_body(const SPAposition& p, BODY* body, point_containment& pc, logical use_boxes = TRUE);
 point_containment point_in_lump(const SPAposition& p, LUMP* lump);
 
-enum insanity_type { ERROR_TYPE = 0, WARNING_TYPE = 1, INFO_TYPE = 2 };
+enum insanity_type {
+    ERROR_TYPE = 0,
+    WARNING_TYPE = 1,
+    INFO_TYPE = 2
+};
 
 class insanity_data {
 public:

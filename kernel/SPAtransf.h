@@ -55,4 +55,3 @@ SPAtransf scale_transf(double s);
 SPAtransf make_transf(const SPAmatrix& affine, const SPAvector& translation);
 // The rotation of |R| about R, followed by the translation T.
 SPAtransf applyRotationTranslation(const SPAvector& R, const SPAvector& T);
-

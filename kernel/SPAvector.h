@@ -25,10 +25,26 @@ public:
     void set_z(double v) { c_[2] = v; }
     void set_coordinate(int i, double v) { c_[i] = v; }
 
-    SPAvector& operator+=(const SPAvector& o) { for (int i = 0; i < 3; ++i) c_[i] += o.c_[i]; return *this; }
-    SPAvector& operator-=(const SPAvector& o) { for (int i = 0; i < 3; ++i) c_[i] -= o.c_[i]; return *this; }
-    SPAvector& operator*=(double d) { for (double& v : c_) v *= d; return *this; }
-    SPAvector& operator/=(double d) { for (double& v : c_) v /= d; return *this; }
+    SPAvector& operator+=(const SPAvector& o)
+    {
+        for (int i = 0; i < 3; ++i) c_[i] += o.c_[i];
+        return *this;
+    }
+    SPAvector& operator-=(const SPAvector& o)
+    {
+        for (int i = 0; i < 3; ++i) c_[i] -= o.c_[i];
+        return *this;
+    }
+    SPAvector& operator*=(double d)
+    {
+        for (double& v : c_) v *= d;
+        return *this;
+    }
+    SPAvector& operator/=(double d)
+    {
+        for (double& v : c_) v /= d;
+        return *this;
+    }
 
     double len() const { return std::sqrt(c_[0] * c_[0] + c_[1] * c_[1] + c_[2] * c_[2]); }
     double len_sq() const { return c_[0] * c_[0] + c_[1] * c_[1] + c_[2] * c_[2]; }
@@ -50,7 +66,10 @@ private:
     void normalise_in_place()
     {
         const double l = len();
-        if (l < SPAresnor) { c_[0] = c_[1] = c_[2] = 0; return; }
+        if (l < SPAresnor) {
+            c_[0] = c_[1] = c_[2] = 0;
+            return;
+        }
         for (double& v : c_) v /= l;
     }
 };
@@ -71,8 +90,16 @@ public:
     void set_z(double v) { c_[2] = v; }
     void set_coordinate(int i, double v) { c_[i] = v; }
 
-    SPAposition& operator+=(const SPAvector& v) { for (int i = 0; i < 3; ++i) c_[i] += v.coordinate(i); return *this; }
-    SPAposition& operator-=(const SPAvector& v) { for (int i = 0; i < 3; ++i) c_[i] -= v.coordinate(i); return *this; }
+    SPAposition& operator+=(const SPAvector& v)
+    {
+        for (int i = 0; i < 3; ++i) c_[i] += v.coordinate(i);
+        return *this;
+    }
+    SPAposition& operator-=(const SPAvector& v)
+    {
+        for (int i = 0; i < 3; ++i) c_[i] -= v.coordinate(i);
+        return *this;
+    }
 
 private:
     double c_[3] = {0, 0, 0};

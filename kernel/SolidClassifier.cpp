@@ -301,12 +301,12 @@ outcome api_make_solid_classifier(BODY* body, solid_classifier& out)
     out.boundary_grid_.reset();
     out.ray_grids_.clear();
     API_BEGIN
-        kernel_check_fail("api_make_solid_classifier");
-        if (!body)
-            sys_error(kernel_errors::NULL_ENTITY);
-        if (!is_BODY(body))
-            sys_error(kernel_errors::WRONG_TYPE);
-        out.build(body);
+    kernel_check_fail("api_make_solid_classifier");
+    if (!body)
+        sys_error(kernel_errors::NULL_ENTITY);
+    if (!is_BODY(body))
+        sys_error(kernel_errors::WRONG_TYPE);
+    out.build(body);
     API_END
     if (!result.ok()) {
         out.ready_ = false;

@@ -21,7 +21,7 @@ outcome started_or(const char* name)
     if (!g_started)
         return outcome(kernel_errors::NOT_STARTED);
     API_BEGIN
-        kernel_check_fail(name);
+    kernel_check_fail(name);
     API_END
     return result;
 }
@@ -67,10 +67,10 @@ outcome api_initialize_blending() { return started_or("api_initialize_blending")
 outcome api_del_entity(ENTITY* e)
 {
     API_BEGIN
-        kernel_check_fail("api_del_entity");
-        if (!e)
-            sys_error(kernel_errors::NULL_ENTITY);
-        e->lose();
+    kernel_check_fail("api_del_entity");
+    if (!e)
+        sys_error(kernel_errors::NULL_ENTITY);
+    e->lose();
     API_END
     return result;
 }
@@ -103,10 +103,10 @@ void copy_list(const ENTITY_LIST& roots, ENTITY_LIST& copies)
 outcome api_copy_entity_list(const ENTITY_LIST& list, ENTITY_LIST& copies)
 {
     API_BEGIN
-        kernel_check_fail("api_copy_entity_list");
-        ENTITY_LIST made;
-        copy_list(list, made);
-        copies.add(made);
+    kernel_check_fail("api_copy_entity_list");
+    ENTITY_LIST made;
+    copy_list(list, made);
+    copies.add(made);
     API_END
     return result;
 }
@@ -114,13 +114,13 @@ outcome api_copy_entity_list(const ENTITY_LIST& list, ENTITY_LIST& copies)
 outcome api_copy_body(BODY* body, BODY*& copy)
 {
     API_BEGIN
-        kernel_check_fail("api_copy_body");
-        if (!body)
-            sys_error(kernel_errors::NULL_ENTITY);
-        ENTITY_LIST roots, made;
-        roots.add(body);
-        copy_list(roots, made);
-        copy = static_cast<BODY*>(made[0]);
+    kernel_check_fail("api_copy_body");
+    if (!body)
+        sys_error(kernel_errors::NULL_ENTITY);
+    ENTITY_LIST roots, made;
+    roots.add(body);
+    copy_list(roots, made);
+    copy = static_cast<BODY*>(made[0]);
     API_END
     return result;
 }

@@ -18,7 +18,10 @@ class APOINT;
 class WIRE;
 class TRANSFORM;
 
-enum FACE_SIDES { SINGLE_SIDED = 0, DOUBLE_SIDED = 1 };
+enum FACE_SIDES {
+    SINGLE_SIDED = 0,
+    DOUBLE_SIDED = 1
+};
 
 // Passing this interval to EDGE asks for the natural parameter range.
 extern const SPAinterval NULL_REF_INTERVAL;

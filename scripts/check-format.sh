@@ -8,8 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 unformatted=(
-  core/
-  kernel/
   modeller/
   scan/
 )

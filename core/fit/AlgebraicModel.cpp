@@ -14,8 +14,7 @@ namespace {
 
 constexpr int T = AlgebraicModel::maxTerms;
 
-struct Accumulation
-{
+struct Accumulation {
     double s[T * T];
     double g[T * T];
 };
@@ -92,7 +91,7 @@ void quadricMatrix(const double* c, double m[3][3], Vector& g)
 
 int signOf(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
 
-} // namespace
+}  // namespace
 
 // ---- terms ------------------------------------------------------------------------
 
@@ -175,13 +174,37 @@ AlgebraicModel& AlgebraicModel::setKind(int newKind)
 {
     kind = newKind;
     switch (newKind) {
-    case AlgebraicCircle: termCount = 4; dimension = 2; termFunction = circleTerms; break;
-    case AlgebraicPlane: termCount = 4; dimension = 3; termFunction = planeTerms; break;
-    case AlgebraicPlaneOffset: termCount = 2; dimension = 3; termFunction = planeOffsetTerms; break;
+    case AlgebraicCircle:
+        termCount = 4;
+        dimension = 2;
+        termFunction = circleTerms;
+        break;
+    case AlgebraicPlane:
+        termCount = 4;
+        dimension = 3;
+        termFunction = planeTerms;
+        break;
+    case AlgebraicPlaneOffset:
+        termCount = 2;
+        dimension = 3;
+        termFunction = planeOffsetTerms;
+        break;
     case AlgebraicCylinder:
-    case AlgebraicCone: termCount = 10; dimension = 3; termFunction = quadricTerms; break;
-    case AlgebraicSphere: termCount = 5; dimension = 3; termFunction = sphereTerms; break;
-    default: termCount = 0; dimension = 0; termFunction = nullptr; break;
+    case AlgebraicCone:
+        termCount = 10;
+        dimension = 3;
+        termFunction = quadricTerms;
+        break;
+    case AlgebraicSphere:
+        termCount = 5;
+        dimension = 3;
+        termFunction = sphereTerms;
+        break;
+    default:
+        termCount = 0;
+        dimension = 0;
+        termFunction = nullptr;
+        break;
     }
     return *this;
 }

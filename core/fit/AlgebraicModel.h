@@ -15,8 +15,7 @@
 //  4    sphere         radius, centre (1-3)
 //  5    cone           theta, phi, half-angle (radians), apex (3-5)
 // Axis angles: a = (sin theta cos phi, -sin phi, cos theta cos phi).
-enum AlgebraicKind : int
-{
+enum AlgebraicKind : int {
     AlgebraicCircle = 0,
     AlgebraicPlane = 1,
     AlgebraicPlaneOffset = 2,
@@ -26,8 +25,7 @@ enum AlgebraicKind : int
 };
 
 // Result codes: 0 success, 1 no usable solution, 2 unknown kind, 3 memory.
-struct AlgebraicModel
-{
+struct AlgebraicModel {
     static constexpr int maxTerms = 10;
 
     // Fills terms (termCount values) and gradient (termCount x dimension,

@@ -15,8 +15,7 @@ namespace {
 // The bend frame: rows of B are the principal axes of the four pipe end
 // points (the third is the normal of the pipes' plane); points in the frame
 // are B p with the third coordinate reduced by h.
-struct BendFrame
-{
+struct BendFrame {
     double B[9];
     double h = 0.0;
     Vector S1, S2, D1, D2, V, K;
@@ -29,8 +28,7 @@ thread_local const BendFrame* currentFrame = nullptr;
 
 // Sets the frame for this thread and keeps the engine's labelling and
 // refinement on this thread too: worker threads would not see the frame.
-struct FrameScope
-{
+struct FrameScope {
     FrameScope(const BendFrame* f, RobustFitter& e)
         : previous(currentFrame), engine(e), threads(e.getLabellingThreads())
     {
@@ -76,7 +74,7 @@ double distanceToAxis(const Vector& p, const Vector& origin, const Vector& direc
     return vectorLength(d - direction * (d * direction));
 }
 
-} // namespace
+}  // namespace
 
 BendFit::BendFit(const Vector& start, const Vector& arcCentre, const Vector& direction, double radius, double angle)
     : startPoint(start), centre(arcCentre), startDirection(direction), pipeRadius(radius), bendAngle(angle)

@@ -4,14 +4,13 @@
 #include "RobustFitter.h"
 
 // A fitted pipe bend (a torus segment) between two pipes.
-class BendFit
-{
+class BendFit {
 public:
-    Vector startPoint;     // where the bend meets the first pipe
-    Vector centre;         // centre of the bend's arc
-    Vector startDirection; // from the first pipe into the bend
+    Vector startPoint;      // where the bend meets the first pipe
+    Vector centre;          // centre of the bend's arc
+    Vector startDirection;  // from the first pipe into the bend
     double pipeRadius = 0.0;
-    double bendAngle = 0.0; // radians
+    double bendAngle = 0.0;  // radians
 
     BendFit(const Vector& start, const Vector& arcCentre, const Vector& direction, double radius, double angle);
 

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-class ConeCore : public SurfaceCore
-{
+class ConeCore : public SurfaceCore {
 public:
     Vector direction;
     Vector apex;

@@ -7,8 +7,7 @@
 
 // An axis-aligned box cell: a centre, eight corners and a 4 x 4 transform.
 // Corner 1 is the maximum corner and corner 5 the minimum corner.
-class Cube
-{
+class Cube {
 public:
     std::int32_t code = 0;
     double transform[16];

@@ -8,8 +8,7 @@
 // Square rings of cells around a seed cell in the x-y plane: each
 // growLevel adds one more ring (right column, bottom row, left column, top
 // row); a locked side stops growing.
-class CubeLattice
-{
+class CubeLattice {
 public:
     float cellSize[3];
     float halfSize[3];

@@ -7,8 +7,7 @@
 
 // A fitted cylinder (pipe); also the pipe input of the bend and flange fits,
 // whose `start` is the end facing the fitting.
-class CylinderCore : public SurfaceCore
-{
+class CylinderCore : public SurfaceCore {
 public:
     double radius = 0.0;
     Vector start;

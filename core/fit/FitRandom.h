@@ -6,8 +6,7 @@
 // index arithmetic is written for that range, which the C library's rand()
 // does not honour here; a private state also keeps engines on different
 // threads apart and makes runs repeatable from a seed.
-class FitRandom
-{
+class FitRandom {
 public:
     static constexpr int maxValue = 32767;
 

@@ -2,8 +2,7 @@
 
 // Result of a fit, read after every fit. Codes 0, 1, 2 and 5 come from the
 // engine itself; the others are set by callers and shapes.
-enum FitStatus : int
-{
+enum FitStatus : int {
     FitOk = 0,
     FitNoSupport = 1,
     FitTooFewInliers = 2,

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 // The flange fit's result: a band of a radius between two points on the pipe axis.
-class FlangeBand
-{
+class FlangeBand {
 public:
     double radius = 0.0;
     Vector firstEnd;

@@ -127,7 +127,7 @@ bool relate(const double* X, const double* Y, double* P4)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool LevelCompensator::compute(const LevelReadingSource* image, double height, int mode)
 {

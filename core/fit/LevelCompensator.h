@@ -3,8 +3,7 @@
 // The header values a level compensator reads from a scan: its levelling
 // readings and sensor constants, by parameter code. The scan image supplies
 // them (the scan library sits above this module).
-class LevelReadingSource
-{
+class LevelReadingSource {
 public:
     virtual ~LevelReadingSource() = default;
     virtual double getHeaderDouble(int code, double defaultValue) const = 0;
@@ -13,13 +12,12 @@ public:
 
 // Turns the three sets of three levelling angles of a scan header into the
 // scanner's vertical axis (levelVector) and a levelling rotation.
-class LevelCompensator
-{
+class LevelCompensator {
 public:
     double levelTransform[16];
     double spare[6];
     double levelVector[3];
-    double readings[9]; // a1, a2, a3, b1, b2, b3, c1, c2, c3
+    double readings[9];  // a1, a2, a3, b1, b2, b3, c1, c2, c3
 
     LevelCompensator();
     virtual ~LevelCompensator() = default;

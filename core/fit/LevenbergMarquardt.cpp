@@ -15,13 +15,12 @@
 namespace {
 constexpr int M = levenbergMaxParameters;
 
-struct CurvatureBlock
-{
+struct CurvatureBlock {
     double alpha[M * M];
     double beta[M];
     double chiSquare;
 };
-} // namespace
+}  // namespace
 
 bool gaussJordan(double* a, int n, int lda, double* b, int m, int ldb)
 {
@@ -269,8 +268,7 @@ void floatCurvature(const FloatVector* points, int count, double sigma, const do
 // set then reads the points once instead of at every step. The moments are
 // taken about a point of the set, so that clouds far from the origin lose
 // no precision to cancellation.
-struct PlaneMoments
-{
+struct PlaneMoments {
     double count = 0.0;
     // The point the moments are taken about.
     double centre[3] = {};
@@ -278,8 +276,7 @@ struct PlaneMoments
     double s2[3][3] = {};
 };
 
-struct MomentBlock
-{
+struct MomentBlock {
     double count;
     double sum[3];
     double s2[6];
@@ -369,14 +366,14 @@ void planeCurvature(const PlaneMoments& m, double sigma, const double* parameter
     }
     for (int i = 0; i < 3; ++i)
         ns2n += nv[i] * s2n[i];
-    const double o1 = ns1 + N * e;                      // sum o
-    const double o2 = ns2n + 2.0 * e * ns1 + N * e * e; // sum o^2
+    const double o1 = ns1 + N * e;                       // sum o
+    const double o2 = ns2n + 2.0 * e * ns1 + N * e * e;  // sum o^2
     double op[3], v1[3], sv[3], sov[3];
     for (int i = 0; i < 3; ++i) {
-        op[i] = s2n[i] + e * m.s1[i];             // sum o p'
-        v1[i] = m.s1[i] - t * o1 * nv[i];         // sum (p' - t o n)
-        sv[i] = v1[i] + N * c[i];                 // sum v, v = p - t o n
-        sov[i] = op[i] + o1 * c[i] - t * o2 * nv[i]; // sum o v
+        op[i] = s2n[i] + e * m.s1[i];                 // sum o p'
+        v1[i] = m.s1[i] - t * o1 * nv[i];             // sum (p' - t o n)
+        sv[i] = v1[i] + N * c[i];                     // sum v, v = p - t o n
+        sov[i] = op[i] + o1 * c[i] - t * o2 * nv[i];  // sum o v
     }
     // J = u (v, 1); full 4 x 4 sums before choosing the fitted parameters.
     double full[4][4];
@@ -406,8 +403,7 @@ void planeCurvature(const PlaneMoments& m, double sigma, const double* parameter
 bool isPlane(ResidualFunction f, int n) { return f == &planeResidual && n == 4; }
 
 // A run's point set: the inliers gathered, or for a plane their moments.
-struct RunPoints
-{
+struct RunPoints {
     std::vector<FloatVector> points;
     bool plane = false;
     PlaneMoments moments;
@@ -430,7 +426,7 @@ bool floatStep(const RunPoints& run, double sigma, double* parameters, const std
     return stepWith(evaluate, parameters, fitFlags, n, covariance, curvature, chiSquare, lambda, ws);
 }
 
-} // namespace
+}  // namespace
 
 bool levenbergStep(const Vector* points, int count, double sigma, double* parameters,
                    const std::uint8_t* fitFlags, int n, double* covariance, double* curvature,
@@ -527,7 +523,7 @@ double predictedFall(const double* curvature, const double* beta, int mfit, doub
     return fall;
 }
 
-} // namespace
+}  // namespace
 
 bool RobustFitter::refineModel(ResidualFunction f, bool& improved) { return refineModelOn(f, improved, 1); }
 

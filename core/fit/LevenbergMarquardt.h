@@ -24,8 +24,7 @@ void levenbergCurvature(const Vector* points, int count, double sigma, const dou
 // get zero rows and columns.
 void expandCovariance(double* covariance, int n, const std::uint8_t* fitFlags, int mfit);
 
-struct LevenbergWorkspace
-{
+struct LevenbergWorkspace {
     int fittedCount = 0;
     double previousChiSquare = 0.0;
     // Chi-square where the run started.

@@ -4,7 +4,6 @@
 
 // Vertex record of mesh reconstruction, as far as the fitting engine reads
 // it: the position it refers to.
-struct MeshVertex
-{
+struct MeshVertex {
     FloatVector* position = nullptr;
 };

@@ -39,7 +39,7 @@ constexpr int scoredPoints = 4096;
 // About this many inliers go into the first refinement of a large set.
 constexpr int coarseRefinementPoints = 8192;
 
-} // namespace
+}  // namespace
 
 bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
 {

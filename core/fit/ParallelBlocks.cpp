@@ -17,8 +17,7 @@ constexpr unsigned defaultMaximumThreads = 8;
 // Callers may ask for more, up to this many (the calling thread included).
 constexpr int poolMaximumThreads = 16;
 
-class Workers
-{
+class Workers {
 public:
     ~Workers()
     {
@@ -148,7 +147,7 @@ Workers& workers()
     return w;
 }
 
-} // namespace
+}  // namespace
 
 int threadsFor(int threads)
 {
@@ -177,4 +176,4 @@ void runBlocks(int blocks, int threads, void (*body)(void*, int), void* context)
             body(context, b);
 }
 
-} // namespace parallelblocks
+}  // namespace parallelblocks

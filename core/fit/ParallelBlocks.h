@@ -48,7 +48,8 @@ void run(int count, int threads, Work&& work)
         return;
     }
     using One = decltype(one);
-    runBlocks(blocks, threads, [](void* c, int b) { (*static_cast<One*>(c))(b); }, &one);
+    runBlocks(
+        blocks, threads, [](void* c, int b) { (*static_cast<One*>(c))(b); }, &one);
 }
 
-} // namespace parallelblocks
+}  // namespace parallelblocks

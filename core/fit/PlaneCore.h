@@ -7,8 +7,7 @@
 
 // A fitted plane. The robust and principal-axes fits store
 // normal . p = distance; the image region fit normal . p + distance = 0.
-class PlaneCore : public SurfaceCore
-{
+class PlaneCore : public SurfaceCore {
 public:
     Vector normal;
     double distance = 0.0;

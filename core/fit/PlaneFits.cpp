@@ -30,7 +30,7 @@ void unitPlane(const double* p, Vector& n, double& d)
         d /= l;
     }
 }
-} // namespace
+}  // namespace
 
 PlaneCore* RobustFitter::fitPlane(bool silent)
 {

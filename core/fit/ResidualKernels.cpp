@@ -17,8 +17,7 @@ namespace {
 constexpr int M = levenbergMaxParameters;
 
 // Any other residual function, called per point with the parameter row.
-struct Called
-{
+struct Called {
     ResidualFunction f;
     Matrix row;
     int n;
@@ -116,8 +115,7 @@ int countBlock(ResidualFunction f, const double* p, int n, const FloatVector* po
 // an instruction: lane for lane the products and additions of the plain
 // loop (lower[j (j + 1) / 2 + k] += (d[j] w) d[k], b[j] += dy (d[j] w)),
 // point after point, so the same totals bit for bit.
-struct PairedSums4
-{
+struct PairedSums4 {
     __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), l45 = _mm_setzero_pd(), l67 = _mm_setzero_pd(),
             l89 = _mm_setzero_pd(), b01 = _mm_setzero_pd(), b23 = _mm_setzero_pd();
 
@@ -126,11 +124,11 @@ struct PairedSums4
         const __m128d d01 = _mm_loadu_pd(d), d23 = _mm_loadu_pd(d + 2), wv = _mm_set1_pd(w);
         const __m128d w01 = _mm_mul_pd(d01, wv), w23 = _mm_mul_pd(d23, wv);
         const __m128d w22 = _mm_unpacklo_pd(w23, w23), w33 = _mm_unpackhi_pd(w23, w23);
-        l01 = _mm_add_pd(l01, _mm_mul_pd(w01, _mm_unpacklo_pd(d01, d01)));                       // (0,0) (1,0)
-        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_shuffle_pd(w01, w23, 1), _mm_shuffle_pd(d01, d01, 1))); // (1,1) (2,0)
-        l45 = _mm_add_pd(l45, _mm_mul_pd(w22, _mm_shuffle_pd(d01, d23, 1)));                      // (2,1) (2,2)
-        l67 = _mm_add_pd(l67, _mm_mul_pd(w33, d01));                                              // (3,0) (3,1)
-        l89 = _mm_add_pd(l89, _mm_mul_pd(w33, d23));                                              // (3,2) (3,3)
+        l01 = _mm_add_pd(l01, _mm_mul_pd(w01, _mm_unpacklo_pd(d01, d01)));                            // (0,0) (1,0)
+        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_shuffle_pd(w01, w23, 1), _mm_shuffle_pd(d01, d01, 1)));  // (1,1) (2,0)
+        l45 = _mm_add_pd(l45, _mm_mul_pd(w22, _mm_shuffle_pd(d01, d23, 1)));                          // (2,1) (2,2)
+        l67 = _mm_add_pd(l67, _mm_mul_pd(w33, d01));                                                  // (3,0) (3,1)
+        l89 = _mm_add_pd(l89, _mm_mul_pd(w33, d23));                                                  // (3,2) (3,3)
         const __m128d dyv = _mm_set1_pd(dy);
         b01 = _mm_add_pd(b01, _mm_mul_pd(dyv, w01));
         b23 = _mm_add_pd(b23, _mm_mul_pd(dyv, w23));
@@ -256,7 +254,7 @@ constexpr ResidualKernel cylinderKernel = kernelOf<residualmodels::Cylinder>();
 constexpr ResidualKernel coneKernel = kernelOf<residualmodels::Cone>();
 constexpr ResidualKernel calledKernel = kernelOf<Called>();
 
-} // namespace
+}  // namespace
 
 const ResidualKernel& residualKernel(ResidualFunction f)
 {

@@ -9,15 +9,13 @@
 // per point. The residual functions of the shape fits have inline forms;
 // any other function is called per point, as before. Every form gives the
 // same residuals as calling the function on each point as a Vector.
-struct LabelTotals
-{
+struct LabelTotals {
     int inliers = 0;
     double sumSquares = 0.0;
     bool changed = false;
 };
 
-struct ResidualKernel
-{
+struct ResidualKernel {
     // Flags points [begin, end) whose |residual| is below the threshold
     // (a NaN or a throwing function makes an outlier) and adds to the totals.
     void (*label)(ResidualFunction f, const double* parameters, int n, const FloatVector* points, int begin, int end,

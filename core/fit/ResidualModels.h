@@ -14,8 +14,7 @@
 namespace residualmodels {
 
 // The plane a x + b y + c z + d = 0; the residual is the signed distance.
-struct Plane
-{
+struct Plane {
     static constexpr int parameterCount = 4;
 
     double a, b, c, d, u, t;
@@ -39,8 +38,7 @@ struct Plane
 };
 
 // Radius, centre.
-struct Sphere
-{
+struct Sphere {
     static constexpr int parameterCount = 4;
 
     double r, cx, cy, cz;
@@ -116,8 +114,7 @@ private:
 
 // Theta, phi, radius, axis point. b and l are the point's coordinates
 // across the axis, h the one that phi turns into l.
-struct Cylinder
-{
+struct Cylinder {
     static constexpr int parameterCount = 6;
 
     double r, px, py, pz, st, ct, sp, cp;
@@ -155,8 +152,7 @@ struct Cylinder
 // Theta, phi, half-angle, apex. v is the coordinate along the axis: in
 // front of the apex the residual is the distance from the surface, behind
 // it the distance from the apex.
-struct Cone
-{
+struct Cone {
     static constexpr int parameterCount = 6;
 
     double px, py, pz, st, ct, sp, cp, sa, ca, ta;
@@ -212,4 +208,4 @@ struct Cone
     }
 };
 
-} // namespace residualmodels
+}  // namespace residualmodels

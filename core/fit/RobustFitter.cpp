@@ -26,14 +26,13 @@ int defaultFitterMessage(const char* text, int kind)
 std::atomic<FitterMessageHook> messageHook{nullptr};
 std::atomic<bool> traceOn{false};
 
-struct BlockLabel
-{
+struct BlockLabel {
     int inliers = 0;
     double sumSquares = 0.0;
     bool changed = false;
 };
 
-} // namespace
+}  // namespace
 
 void setFitterMessageHook(FitterMessageHook hook) { messageHook.store(hook); }
 void setFitterTrace(bool on) { traceOn.store(on); }

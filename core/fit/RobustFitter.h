@@ -41,8 +41,7 @@ int reportFitterMessage(const char* text);
 
 // The robust fitting engine: one cloud, one model's parameters, a per-point
 // inlier flag, the settings of the robust estimation and a status.
-class RobustFitter
-{
+class RobustFitter {
 public:
     static constexpr int maxFixedParameters = 10;
 

@@ -8,7 +8,7 @@
 #include <new>
 
 namespace {
-constexpr double retryAngle = 0.8726646259971648; // 50 degrees
+constexpr double retryAngle = 0.8726646259971648;  // 50 degrees
 
 void reportStatus(const RobustFitter& engine)
 {
@@ -66,7 +66,7 @@ bool fitAxialShape(RobustFitter& engine, int kind, ResidualFunction f)
     p[1] = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
     return true;
 }
-} // namespace
+}  // namespace
 
 // ---- residuals --------------------------------------------------------------------
 
@@ -80,7 +80,7 @@ void evaluate(const Vector& q, const Matrix& m, double* residual, double* deriva
     const Model model(p);
     *residual = derivatives ? model.residual(q.x, q.y, q.z, derivatives) : model.residual(q.x, q.y, q.z);
 }
-} // namespace
+}  // namespace
 
 void sphereResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-class SphereCore : public SurfaceCore
-{
+class SphereCore : public SurfaceCore {
 public:
     double radius = 0.0;
     Vector centre;

@@ -12,7 +12,7 @@
 namespace {
 std::atomic<CoreNumberFormatter> numberFormatter{nullptr};
 std::atomic<CoreUnitSuffix> unitSuffix{nullptr};
-} // namespace
+}  // namespace
 
 const char* const infoTextFormats[infoTextFormatCount] = {
     "Not enough points to fit the model.<br>Choose another cloud.",
@@ -111,7 +111,7 @@ char* finish(const std::string& text, bool print, CoreDescribeHook hook)
     return out;
 }
 
-} // namespace coretext
+}  // namespace coretext
 
 double getSecondDouble(const SphereCore& core) { return core.radius; }
 double getSecondDouble(const CylinderCore& core) { return core.radius; }

@@ -4,15 +4,18 @@
 #include <string>
 
 // Base of the fitting cores, the small result objects of the shape fits.
-class SurfaceCore
-{
+class SurfaceCore {
 public:
     virtual ~SurfaceCore() = default;
     // 0 base, 1 plane, 2 cylinder, 3 sphere, 4 cone.
     virtual int getKind() const { return 0; }
     // An HTML description on a new character array (the caller frees it
     // with delete[]), or null.
-    virtual char* describe(bool print) { (void)print; return nullptr; }
+    virtual char* describe(bool print)
+    {
+        (void)print;
+        return nullptr;
+    }
 };
 
 using CoreNumberFormatter = const char* (*)(double value);
@@ -49,7 +52,7 @@ std::string coordinates(double x, double y, double z);
 std::string format(const char* fmt, ...);
 // The finished text as a new array; printed through hook when print is set.
 char* finish(const std::string& text, bool print, CoreDescribeHook hook);
-} // namespace coretext
+}  // namespace coretext
 
 // Radius and first position of a sphere or cylinder core.
 class SphereCore;

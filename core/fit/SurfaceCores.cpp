@@ -27,7 +27,7 @@ std::string unit()
     const char* text = suffix ? suffix() : nullptr;
     return text ? text : "";
 }
-} // namespace
+}  // namespace
 
 // ---- SphereCore ---------------------------------------------------------------
 

@@ -12,15 +12,15 @@ TEST(ByteText, EveryByteStringComesBackAsItsBytes)
     const std::vector<std::string> cases = {
         "",
         "Station 1",
-        "caf\xE9 pl\xE4n.wzc",                 // Latin-1
-        "caf\xC3\xA9",                          // UTF-8
-        "\xEE\xBE\x81",                         // U+EF81, inside the escape range
-        "\xF0\x9F\x8F\xAD tank",                // outside the basic plane
-        "\xC0\xAF",                             // overlong
-        "\xED\xA0\x80",                         // a surrogate written as UTF-8
-        "\xF4\x90\x80\x80",                     // above U+10FFFF
-        "cut \xE2\x82",                         // a sequence cut short
-        "\x80\xBF\xFF\xFE",                     // lone continuation and lead bytes
+        "caf\xE9 pl\xE4n.wzc",    // Latin-1
+        "caf\xC3\xA9",            // UTF-8
+        "\xEE\xBE\x81",           // U+EF81, inside the escape range
+        "\xF0\x9F\x8F\xAD tank",  // outside the basic plane
+        "\xC0\xAF",               // overlong
+        "\xED\xA0\x80",           // a surrogate written as UTF-8
+        "\xF4\x90\x80\x80",       // above U+10FFFF
+        "cut \xE2\x82",           // a sequence cut short
+        "\x80\xBF\xFF\xFE",       // lone continuation and lead bytes
         std::string("nul\0inside", 10),
     };
     for (const std::string& bytes : cases) {
@@ -48,15 +48,27 @@ TEST(ByteText, Utf8NamesReadAsQtReadsThem)
 TEST(ByteText, Utf8OfAByteTextGivesItsBytes)
 {
     const std::vector<std::string> cases = {
-        "", "Station 1", "caf\xE9 pl\xE4n.wzc", "caf\xC3\xA9", "\xEE\xBE\x81", "\xF0\x9F\x8F\xAD tank",
-        "\xC0\xAF", "\x80\xBF\xFF\xFE", "cut \xE2\x82", "\xEE\xBF\xBF\xEE\xBD\xBF",
+        "",
+        "Station 1",
+        "caf\xE9 pl\xE4n.wzc",
+        "caf\xC3\xA9",
+        "\xEE\xBE\x81",
+        "\xF0\x9F\x8F\xAD tank",
+        "\xC0\xAF",
+        "\x80\xBF\xFF\xFE",
+        "cut \xE2\x82",
+        "\xEE\xBF\xBF\xEE\xBD\xBF",
     };
     for (const std::string& bytes : cases) {
         const QByteArray utf8 = byteTextToQString(bytes).toUtf8();
         EXPECT_EQ(byteTextFromUtf8(std::string_view(utf8.constData(), size_t(utf8.size()))), bytes) << bytes;
         EXPECT_EQ(byteTextFromUtf8(utf8.toStdString()), byteTextFromQString(QString::fromUtf8(utf8))) << bytes;
     }
-    EXPECT_EQ(byteTextFromUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b") << "a stray byte is one U+FFFD";
+    EXPECT_EQ(byteTextFromUtf8("a\xFF"
+                               "b"),
+              "a\xEF\xBF\xBD"
+              "b")
+        << "a stray byte is one U+FFFD";
 }
 
-} // namespace
+}  // namespace

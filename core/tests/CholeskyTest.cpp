@@ -9,8 +9,7 @@
 namespace {
 
 // A square matrix held contiguously with its row pointers.
-struct Square
-{
+struct Square {
     explicit Square(int n_, std::vector<double> v = {}) : n(n_), values(v.empty() ? std::vector<double>(n_ * n_) : v)
     {
         for (int i = 0; i < n; ++i)
@@ -23,7 +22,14 @@ struct Square
 
 TEST(Cholesky, FactorsAndSolvesSmallPositiveDefiniteSystems)
 {
-    struct Case { const char* name; int n; std::vector<double> a; std::vector<double> l; std::vector<double> b; std::vector<double> x; };
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<double> a;
+        std::vector<double> l;
+        std::vector<double> b;
+        std::vector<double> x;
+    };
     const Case cases[] = {
         {"1x1", 1, {4}, {2}, {8}, {2}},
         {"2x2", 2, {4, 2, 2, 3}, {2, 0, 1, std::sqrt(2.0)}, {6, 5}, {1, 1}},
@@ -48,7 +54,11 @@ TEST(Cholesky, FactorsAndSolvesSmallPositiveDefiniteSystems)
 
 TEST(Cholesky, NotPositiveDefinite)
 {
-    struct Case { const char* name; int n; std::vector<double> a; };
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<double> a;
+    };
     const Case cases[] = {
         {"indefinite", 2, {1, 2, 2, 1}},
         {"zero first pivot", 2, {0, 0, 0, 1}},
@@ -95,4 +105,4 @@ TEST(Cholesky, FactorAndSolveAgainstEigen)
     EXPECT_LT((spd * x - b).norm(), 1e-12);
 }
 
-} // namespace
+}  // namespace

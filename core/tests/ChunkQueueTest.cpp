@@ -6,8 +6,7 @@
 
 namespace {
 
-struct Cell
-{
+struct Cell {
     std::int32_t index;
     double value;
 };

@@ -51,8 +51,7 @@ double distanceOf(const KdPoint& q, const KdPoint& p)
     return std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
 }
 
-struct Hit
-{
+struct Hit {
     bool found;
     std::int32_t index;
     double radius;
@@ -162,8 +161,7 @@ std::vector<KdPoint> queriesFor(const std::vector<KdPoint>& pts, unsigned seed)
     return qs;
 }
 
-struct Cloud
-{
+struct Cloud {
     const char* name;
     std::vector<KdPoint> points;
 };
@@ -244,7 +242,7 @@ void expectSameAnswers(const KdTree& t, const std::vector<KdPoint>& queries, boo
             std::vector<std::int32_t> got{-5}, nodesGot{-5};
             t.findInBox(lo, hi, t.rootIndex, got);
             t.findInBoxInNodes(lo, hi, t.rootIndex, nodesGot);
-            ASSERT_EQ(got.front(), -5); // appended, not cleared
+            ASSERT_EQ(got.front(), -5);  // appended, not cleared
             got.erase(got.begin());
             nodesGot.erase(nodesGot.begin());
             ASSERT_EQ(got, expected) << "box half " << half;
@@ -336,7 +334,7 @@ TEST(KdTreeQueryTest, PointsBelowASplitThatIsNotANumberAreFound)
     ASSERT_EQ(t.rootIndex, 1);
     ASSERT_EQ(t.nodes->at(1).lowChild, 3);
     const KdPoint q(1, 1, 1.5f);
-    EXPECT_EQ(literal(t, q, 10.0), (Hit{false, -1, 10.0})); // the fault the search avoids
+    EXPECT_EQ(literal(t, q, 10.0), (Hit{false, -1, 10.0}));  // the fault the search avoids
     EXPECT_EQ(fast(t, q, 10.0), (Hit{true, 3, 0.5}));
     EXPECT_EQ(inNodes(t, q, 10.0), (Hit{true, 3, 0.5}));
     std::vector<std::int32_t> got, nodesGot;
@@ -376,21 +374,25 @@ TEST(KdTreeQueryTest, SideWithinRadiusInSinglePrecisionIsSearched)
 {
     // Sorted on x: a far point and two at |x| 3 (by index); the root is the
     // first of the two, off the axis, the other lies on the query's far side.
-    struct Case { std::vector<KdPoint> pts; float qx; std::int32_t root, nearest; };
+    struct Case {
+        std::vector<KdPoint> pts;
+        float qx;
+        std::int32_t root, nearest;
+    };
     const Case cases[] = {
-        {{{3, 0, 0}, {3, 5, 0}, {1e10f, 0, 0}}, 33554440.0f, 2, 1},   // nearest below the split
-        {{{-3, 5, 0}, {-3, 0, 0}, {-1e10f, 0, 0}}, -33554440.0f, 1, 2}, // nearest above it
+        {{{3, 0, 0}, {3, 5, 0}, {1e10f, 0, 0}}, 33554440.0f, 2, 1},      // nearest below the split
+        {{{-3, 5, 0}, {-3, 0, 0}, {-1e10f, 0, 0}}, -33554440.0f, 1, 2},  // nearest above it
     };
     for (const Case& c : cases) {
         const KdTree t = makeTree(c.pts, 3);
         ASSERT_EQ(t.rootIndex, c.root);
-        const KdPoint q(c.qx, 0, 0); // |q| - 3 rounds to 33554436
+        const KdPoint q(c.qx, 0, 0);  // |q| - 3 rounds to 33554436
         const double radius = 33554436.5;
         const Hit expected{true, c.nearest, 33554436.0};
         EXPECT_EQ(brute(t, q, radius), expected);
         EXPECT_EQ(fast(t, q, radius), expected);
         EXPECT_EQ(inNodes(t, q, radius), expected);
-        EXPECT_NE(literal(t, q, radius), expected); // |p - q| > r exactly: the plain recursion stops
+        EXPECT_NE(literal(t, q, radius), expected);  // |p - q| > r exactly: the plain recursion stops
     }
 
     // The same through inner nodes of a larger tree: few distinct x, far
@@ -415,7 +417,7 @@ TEST(KdTreeQueryTest, SideWithinRadiusInSinglePrecisionIsSearched)
                 literalMisses += literal(t, q, radius) != expected;
             }
         }
-        EXPECT_GT(literalMisses, 0u); // the window is hit
+        EXPECT_GT(literalMisses, 0u);  // the window is hit
     }
 }
 
@@ -427,10 +429,17 @@ TEST(KdTreeQueryTest, QueriesAndRadiiThatAreNotNumbersFindNothing)
     for (KdPoint& p : pts)
         p = KdPoint(u(rng), u(rng), u(rng));
     const KdTree t = makeTree(pts, 3);
-    struct Case { KdPoint q; double radius; };
+    struct Case {
+        KdPoint q;
+        double radius;
+    };
     const Case cases[] = {
-        {{nan, 0, 0}, 10.0}, {{0, nan, 0}, 10.0}, {{0, 0, nan}, INFINITY},
-        {{0, 0, 0}, std::nan("")}, {{0, 0, 0}, -1.0}, {{0, 0, 0}, -INFINITY},
+        {{nan, 0, 0}, 10.0},
+        {{0, nan, 0}, 10.0},
+        {{0, 0, nan}, INFINITY},
+        {{0, 0, 0}, std::nan("")},
+        {{0, 0, 0}, -1.0},
+        {{0, 0, 0}, -INFINITY},
     };
     for (const Case& c : cases) {
         const Hit none{false, -1, c.radius};
@@ -629,4 +638,4 @@ TEST(KdTreeQueryTest, BoxFromAnInnerNode)
     EXPECT_EQ(got, expected);
 }
 
-} // namespace
+}  // namespace

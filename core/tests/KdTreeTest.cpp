@@ -86,7 +86,7 @@ TEST(KdTreeTest, FourPointsAlongXSplitAtSecond)
 {
     const std::vector<KdPoint> pts{{3, 0, 0}, {1, 0, 0}, {4, 0, 0}, {2, 0, 0}};
     KdTree t = makeTree(pts, 3);
-    ASSERT_EQ(t.rootIndex, 4); // x = 2
+    ASSERT_EQ(t.rootIndex, 4);  // x = 2
     const KdNode& root = t.nodes->at(4);
     EXPECT_EQ(subtree(t, root.lowChild), (std::vector<std::int32_t>{2}));
     std::vector<std::int32_t> high = subtree(t, root.highChild);
@@ -223,9 +223,19 @@ TEST(KdTreeTest, AllocateAndClear)
 
 TEST(KdTreeTest, CompareOnAxisTable)
 {
-    struct Case { float a; std::int32_t ia; float b; std::int32_t ib; int expected; };
+    struct Case {
+        float a;
+        std::int32_t ia;
+        float b;
+        std::int32_t ib;
+        int expected;
+    };
     const Case cases[] = {
-        {1, 5, 2, 1, -1}, {2, 1, 1, 5, 1}, {1, 1, 1, 2, -1}, {1, 2, 1, 1, 1}, {1, 3, 1, 3, 0},
+        {1, 5, 2, 1, -1},
+        {2, 1, 1, 5, 1},
+        {1, 1, 1, 2, -1},
+        {1, 2, 1, 1, 1},
+        {1, 3, 1, 3, 0},
     };
     for (int axis = 0; axis < 3; ++axis) {
         for (const Case& c : cases) {
@@ -247,7 +257,7 @@ TEST(KdTreeTest, SortNodesIsStable)
     const float xs[] = {2, 1, 2, 1};
     for (int i = 0; i < 4; ++i) {
         a.at(i + 1).point.x = xs[i];
-        a.at(i + 1).pointIndex = 10 - i; // descending, so X ties put larger index first... by index
+        a.at(i + 1).pointIndex = 10 - i;  // descending, so X ties put larger index first... by index
         a.at(i + 1).flag = static_cast<std::int8_t>(i);
     }
     a.sortNodes(kdCompareIndex);
@@ -255,7 +265,7 @@ TEST(KdTreeTest, SortNodesIsStable)
     EXPECT_EQ(a.at(4).pointIndex, 10);
     // Stable under a predicate with equal keys: compare only on flag parity.
     a.sortNodes([](const KdNode& l, const KdNode& r) { return (l.flag & 1) < (r.flag & 1); });
-    EXPECT_EQ(a.at(1).flag, 2); // flags were 3,2,1,0 by index order
+    EXPECT_EQ(a.at(1).flag, 2);  // flags were 3,2,1,0 by index order
     EXPECT_EQ(a.at(2).flag, 0);
     EXPECT_EQ(a.at(3).flag, 3);
     EXPECT_EQ(a.at(4).flag, 1);
@@ -320,11 +330,17 @@ TEST(KdTreeTest, NearestAtExactRadius)
 {
     const std::vector<KdPoint> pts{{3, 4, 0}, {10, 10, 10}};
     KdTree t = makeTree(pts, 3);
-    struct Case { KdPoint q; double radius; bool found; std::int32_t index; double after; };
+    struct Case {
+        KdPoint q;
+        double radius;
+        bool found;
+        std::int32_t index;
+        double after;
+    };
     const Case cases[] = {
-        {{0, 0, 0}, 5.0, true, 1, 5.0},     // exactly at the radius
+        {{0, 0, 0}, 5.0, true, 1, 5.0},  // exactly at the radius
         {{0, 0, 0}, 4.999, false, -1, 4.999},
-        {{3, 4, 0}, 0.0, true, 1, 0.0},     // radius 0: only the equal point
+        {{3, 4, 0}, 0.0, true, 1, 0.0},  // radius 0: only the equal point
         {{3, 4, 0.5f}, 0.0, false, -1, 0.0},
         {{10, 10, 9}, 100.0, true, 2, 1.0},
     };
@@ -428,7 +444,7 @@ TEST(KdTreeTest, BoxExcludesBoundaryAndMatchesBruteForce)
     KdTree e = makeTree(edge, 2);
     std::vector<std::int32_t> inside{99};
     e.findInBox(KdPoint(0, 0, 0), KdPoint(2, 2, 2), e.rootIndex, inside);
-    EXPECT_EQ(inside, (std::vector<std::int32_t>{99, 7})); // appended, not cleared
+    EXPECT_EQ(inside, (std::vector<std::int32_t>{99, 7}));  // appended, not cleared
 
     const std::vector<KdPoint> pts = randomPoints(3000, 3);
     for (int dims : {2, 3}) {
@@ -517,12 +533,12 @@ TEST(KdTreeStreamTest, HeaderAndNodeRecordBytes)
     put(8, static_cast<std::uint32_t>(n1.lowChild), 4);
     expected[12] = static_cast<unsigned char>(n1.splitAxis);
     expected[13] = 0;
-    put(14, 0x3FC00000u, 4); // 1.5f
-    put(18, 0xC0000000u, 4); // -2.0f
-    put(22, 0x40500000u, 4); // 3.25f
+    put(14, 0x3FC00000u, 4);  // 1.5f
+    put(18, 0xC0000000u, 4);  // -2.0f
+    put(22, 0x40500000u, 4);  // 3.25f
     put(26, 0, 4);
     put(30, 0, 4);
-    put(34, 0x3F800000u, 4); // normal z = 1
+    put(34, 0x3F800000u, 4);  // normal z = 1
     put(38, 0x1234, 2);
     put(40, 0xBEEF, 2);
     EXPECT_EQ(0, std::memcmp(s.data() + 140, expected, 42));
@@ -536,7 +552,7 @@ TEST(KdTreeStreamTest, RoundTrip)
         pts[i].imageY = static_cast<std::uint16_t>(3 * i);
     }
     KdTree t = makeTree(pts, 2);
-    t.nodes->at(7).flag = 5; // carried through unchanged
+    t.nodes->at(7).flag = 5;  // carried through unchanged
     const std::string s = streamOf(t);
     KdTree r;
     ASSERT_TRUE(readFrom(s, r));
@@ -565,7 +581,7 @@ TEST(KdTreeStreamTest, NodeWithoutNormalWritesZeros)
     n.pointIndex = 1;
     n.hasPoint = true;
     n.point = KdPoint(1, 2, 3);
-    n.normal = KdPoint(7, 7, 7); // not present, so not written
+    n.normal = KdPoint(7, 7, 7);  // not present, so not written
     std::ostringstream os(std::ios::binary);
     ASSERT_TRUE(writeKdNode(os, n));
     const std::string s = os.str();
@@ -621,7 +637,11 @@ TEST(KdTreeStreamTest, CorruptStreamsAreRejected)
     }();
     const std::size_t rootAt = node1 + static_cast<std::size_t>(good.rootIndex - 1) * nodeOf;
 
-    struct Case { const char* what; std::function<void(std::string&)> corrupt; bool headerOnly; };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> corrupt;
+        bool headerOnly;
+    };
     const Case cases[] = {
         {"wrong magic", [](std::string& b) { b[1] = 'X'; }, true},
         {"version 2", [](std::string& b) { b[3] = 2; }, true},
@@ -643,9 +663,9 @@ TEST(KdTreeStreamTest, CorruptStreamsAreRejected)
         {"node linked twice", [&](std::string& b) {
              const std::int32_t low = i32At(b, rootAt + 8);
              putI32At(b, node1 + static_cast<std::size_t>(leaf - 1) * nodeOf + 4, low);
-         }, false},
-        {"node linked to itself",
-         [&](std::string& b) { putI32At(b, node1 + static_cast<std::size_t>(leaf - 1) * nodeOf + 4, leaf); }, false},
+         },
+         false},
+        {"node linked to itself", [&](std::string& b) { putI32At(b, node1 + static_cast<std::size_t>(leaf - 1) * nodeOf + 4, leaf); }, false},
         {"unreachable node", [&](std::string& b) { putI32At(b, rootAt + 4, 0); }, false},
     };
     ASSERT_GT(leaf, 0);
@@ -676,8 +696,7 @@ TEST(KdTreeStreamTest, EveryTruncationIsRejected)
 }
 
 // A stream that cannot seek or tell its size, as a pipe.
-class PipeBuffer : public std::streambuf
-{
+class PipeBuffer : public std::streambuf {
 public:
     explicit PipeBuffer(std::string bytes) : bytes_(std::move(bytes))
     {
@@ -738,8 +757,7 @@ bool recordEnd()
     return true;
 }
 
-class KdProgressTest : public ::testing::Test
-{
+class KdProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -797,7 +815,7 @@ TEST_F(KdProgressTest, FailedReadStillEndsProgress)
     const std::vector<KdPoint> pts = randomPoints(100, 9);
     std::string s = streamOf(makeTree(pts, 3));
     progressCalls.clear();
-    s[140 + 12] = 7; // bad split axis, found after all nodes are read
+    s[140 + 12] = 7;  // bad split axis, found after all nodes are read
     KdTree r;
     EXPECT_FALSE(readFrom(s, r));
     ASSERT_FALSE(progressCalls.empty());
@@ -857,4 +875,4 @@ TEST(KdTreeStreamTest, FuzzCorpusReadsWithoutFault)
     }
 }
 
-} // namespace
+}  // namespace

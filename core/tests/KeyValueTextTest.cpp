@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-TEST(KeyValueText, SplitKeyValuePairs) {
+TEST(KeyValueText, SplitKeyValuePairs)
+{
     using Map = std::map<std::string, std::string>;
     struct Case {
         const char* text;

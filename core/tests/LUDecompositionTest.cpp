@@ -19,8 +19,7 @@ RowMatrix toEigen(int n, const double* a)
     return Eigen::Map<const RowMatrix>(a, n, n);
 }
 
-struct InverseCase
-{
+struct InverseCase {
     const char* name;
     int n;
     std::vector<double> a;
@@ -75,7 +74,11 @@ TEST(LUDecomposition, InvertsInPlaceAndLeavesInputOtherwiseUntouched)
 
 TEST(LUDecomposition, SingularInputs)
 {
-    struct Case { const char* name; std::vector<double> a; bool null; };
+    struct Case {
+        const char* name;
+        std::vector<double> a;
+        bool null;
+    };
     const Case cases[] = {
         {"zero row", {1, 2, 3, 0, 0, 0, 4, 5, 6}, true},
         {"tiny row", {1, 2, 3, 1e-12, -1e-12, 5e-13, 4, 5, 6}, true},
@@ -111,7 +114,7 @@ TEST(LUDecomposition, EqualScaledCandidatesPickTheLaterRow)
     EXPECT_EQ(m[1], 1);
     EXPECT_EQ(m[2], 1);
     EXPECT_EQ(m[3], -1);
-    double b[2] = {2, 5};      // x = (2, 3)
+    double b[2] = {2, 5};  // x = (2, 3)
     lusolve(2, rows, perm, b);
     EXPECT_DOUBLE_EQ(b[0], 2);
     EXPECT_DOUBLE_EQ(b[1], 3);
@@ -132,7 +135,7 @@ TEST(LUDecomposition, SolveResidualAgainstEigen)
     double parity;
     ASSERT_EQ(ludcmp(n, rows.data(), perm.data(), &parity), 0);
     Eigen::VectorXd b(n);
-    b << 0, 0, 1, -2, 0.5, 3;   // leading zeros exercise the skipped start
+    b << 0, 0, 1, -2, 0.5, 3;  // leading zeros exercise the skipped start
     Eigen::VectorXd x = b;
     lusolve(n, rows.data(), perm.data(), x.data());
     EXPECT_LT((A * x - b).norm(), 1e-12);
@@ -156,7 +159,7 @@ TEST(LUDecomposition, NullDestinationUsesTheTemporaryStack)
 
     const double singular[4] = {0, 0, 1, 1};
     EXPECT_EQ(minv(2, singular, nullptr), nullptr);
-    EXPECT_EQ(mmark(), mark + 4);   // the block stays taken
+    EXPECT_EQ(mmark(), mark + 4);  // the block stays taken
     mrelease(mark);
 }
 
@@ -180,4 +183,4 @@ TEST(NumericServices, ReportRowPointersAndFormatting)
     EXPECT_EQ(std::string(formatToStaticBuffer("%s", longText.c_str())).size(), 2559u);
 }
 
-} // namespace
+}  // namespace

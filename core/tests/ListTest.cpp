@@ -11,7 +11,8 @@ namespace {
 
 struct Item : MyNode<Item> {
     explicit Item(std::string n, int* deaths = nullptr) : name(std::move(n)), deaths(deaths) {}
-    ~Item() override {
+    ~Item() override
+    {
         if (deaths != nullptr) ++*deaths;
     }
     void print() override { std::cout << name << "\n"; }
@@ -29,7 +30,8 @@ struct Window : Padding, MyNode<Window> {
     int id;
 };
 
-std::vector<std::string> names(List<Item>& list) {
+std::vector<std::string> names(List<Item>& list)
+{
     std::vector<std::string> out;
     Node<Item>* node = list.head;
     for (int i = 0; i < list.count; ++i) {
@@ -40,7 +42,8 @@ std::vector<std::string> names(List<Item>& list) {
 }
 
 // Links agree with count in both directions.
-void expectConsistent(const List<Item>& list) {
+void expectConsistent(const List<Item>& list)
+{
     if (list.count == 0) {
         EXPECT_EQ(nullptr, list.head);
         EXPECT_EQ(nullptr, list.tail);
@@ -61,7 +64,8 @@ void expectConsistent(const List<Item>& list) {
     EXPECT_EQ(list.tail, last);
 }
 
-int rootCount(const Item& item) {
+int rootCount(const Item& item)
+{
     int n = 0;
     for (Root<Item>* r = item.roots; r != nullptr; r = r->next) ++n;
     return n;
@@ -70,7 +74,8 @@ int rootCount(const Item& item) {
 struct ListFixture : ::testing::Test {
     Item a{"A"}, b{"B"}, c{"C"};
     List<Item> list;
-    void SetUp() override {
+    void SetUp() override
+    {
         list.addTail(&a);
         list.addTail(&b);
         list.addTail(&c);
@@ -79,7 +84,8 @@ struct ListFixture : ::testing::Test {
 
 }  // namespace
 
-TEST(ListStatus, TextsNoChangePrints) {
+TEST(ListStatus, TextsNoChangePrints)
+{
     // The other codes' texts are checked where a traced change prints them
     // (ListTrace); these are printed by no change a caller can make.
     EXPECT_STREQ("List::deleteNode Specified list is already empty", listStatusMessage(4));
@@ -89,7 +95,8 @@ TEST(ListStatus, TextsNoChangePrints) {
     EXPECT_STREQ("", listStatusMessage(-1));
 }
 
-TEST_F(ListFixture, AddsAtBothEndsAndInsertsBeforeHead) {
+TEST_F(ListFixture, AddsAtBothEndsAndInsertsBeforeHead)
+{
     Item x{"X"}, y{"Y"}, z{"Z"};
     Node<Item>* oldTail = list.tail;
     EXPECT_EQ(&x, list.insertBefore(list.head, &x)->element);
@@ -103,7 +110,8 @@ TEST_F(ListFixture, AddsAtBothEndsAndInsertsBeforeHead) {
     EXPECT_FALSE(list.isEmpty());
 }
 
-TEST(List, InsertIntoForeignOrNullPositionIsRefused) {
+TEST(List, InsertIntoForeignOrNullPositionIsRefused)
+{
     Item a{"A"}, x{"X"};
     List<Item> one, two;
     two.addTail(&a);
@@ -113,7 +121,8 @@ TEST(List, InsertIntoForeignOrNullPositionIsRefused) {
     EXPECT_EQ(nullptr, x.roots);
 }
 
-TEST_F(ListFixture, IndexAccessAndNumbering) {
+TEST_F(ListFixture, IndexAccessAndNumbering)
+{
     struct Case {
         int position;
         const char* name;  // null: no node
@@ -154,7 +163,8 @@ TEST_F(ListFixture, IndexAccessAndNumbering) {
     EXPECT_EQ("List contains => 0 nodes\n\n", testing::internal::GetCapturedStderr());
 }
 
-TEST_F(ListFixture, NextNodeWrapsAndReportsEmptyList) {
+TEST_F(ListFixture, NextNodeWrapsAndReportsEmptyList)
+{
     EXPECT_EQ(list.head, list.tail->nextNode());
     EXPECT_EQ(list.nodeAt(2), list.head->nextNode());
     EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), names(list));
@@ -165,7 +175,8 @@ TEST_F(ListFixture, NextNodeWrapsAndReportsEmptyList) {
     EXPECT_EQ("List contains => 0 nodes\n\n", testing::internal::GetCapturedStderr());
 }
 
-TEST_F(ListFixture, DeleteNodeStatusCodes) {
+TEST_F(ListFixture, DeleteNodeStatusCodes)
+{
     List<Item> other;
     Item x{"X"};
     other.addTail(&x);
@@ -205,7 +216,8 @@ TEST_F(ListFixture, DeleteNodeStatusCodes) {
     expectConsistent(list);
 }
 
-TEST(List, DeletedElementLeavesEveryList) {
+TEST(List, DeletedElementLeavesEveryList)
+{
     int deaths = 0;
     List<Item> one, two, three;
     Item keep{"K"};
@@ -224,7 +236,8 @@ TEST(List, DeletedElementLeavesEveryList) {
     }
 }
 
-TEST(List, FreeNodesWithAndWithoutDeletingElements) {
+TEST(List, FreeNodesWithAndWithoutDeletingElements)
+{
     struct Case {
         int flag;
         int deathsExpected;
@@ -258,7 +271,8 @@ TEST(List, FreeNodesWithAndWithoutDeletingElements) {
     }
 }
 
-TEST(List, FreeNodesDeletesAnElementHeldTwiceOnce) {
+TEST(List, FreeNodesDeletesAnElementHeldTwiceOnce)
+{
     int deaths = 0;
     Item* p = new Item("P", &deaths);
     List<Item> owning;
@@ -269,7 +283,8 @@ TEST(List, FreeNodesDeletesAnElementHeldTwiceOnce) {
     EXPECT_EQ(0, owning.count);
 }
 
-TEST(List, ElementAddedTwiceHasTwoNodesNewestFirst) {
+TEST(List, ElementAddedTwiceHasTwoNodesNewestFirst)
+{
     Item a{"A"}, b{"B"};
     List<Item> list;
     Node<Item>* first = list.addTail(&a);
@@ -281,7 +296,8 @@ TEST(List, ElementAddedTwiceHasTwoNodesNewestFirst) {
     EXPECT_EQ((std::vector<std::string>{"A", "B"}), names(list));
 }
 
-TEST(List, RemovingForeignElementReturnsInvalidNode) {
+TEST(List, RemovingForeignElementReturnsInvalidNode)
+{
     Item a{"A"}, x{"X"};
     List<Item> list;
     list.addTail(&a);
@@ -290,7 +306,8 @@ TEST(List, RemovingForeignElementReturnsInvalidNode) {
     EXPECT_EQ(1, list.count);
 }
 
-TEST_F(ListFixture, MoveNodeClampsAtBothEnds) {
+TEST_F(ListFixture, MoveNodeClampsAtBothEnds)
+{
     struct Case {
         const char* element;
         int offset;
@@ -298,17 +315,22 @@ TEST_F(ListFixture, MoveNodeClampsAtBothEnds) {
         int newPosition;
     };
     const Case cases[] = {
-        {"B", +1, {"A", "C", "B"}, 3},  {"B", -1, {"B", "A", "C"}, 1},
-        {"B", +7, {"A", "C", "B"}, 3},  {"B", -9, {"B", "A", "C"}, 1},
-        {"A", +1, {"B", "A", "C"}, 2},  {"C", -2, {"C", "A", "B"}, 1},
-        {"A", 0, {"A", "B", "C"}, 1},   {"C", 0, {"A", "B", "C"}, 3},
+        {"B", +1, {"A", "C", "B"}, 3},
+        {"B", -1, {"B", "A", "C"}, 1},
+        {"B", +7, {"A", "C", "B"}, 3},
+        {"B", -9, {"B", "A", "C"}, 1},
+        {"A", +1, {"B", "A", "C"}, 2},
+        {"C", -2, {"C", "A", "B"}, 1},
+        {"A", 0, {"A", "B", "C"}, 1},
+        {"C", 0, {"A", "B", "C"}, 3},
     };
     for (const Case& k : cases) {
         List<Item> l;
         l.addTail(&a);
         l.addTail(&b);
         l.addTail(&c);
-        Item* moving = k.element[0] == 'A' ? &a : k.element[0] == 'B' ? &b : &c;
+        Item* moving = k.element[0] == 'A' ? &a : k.element[0] == 'B' ? &b
+                                                                      : &c;
         Node<Item>* node = l.moveNode(l.findNode(moving), k.offset);
         ASSERT_NE(nullptr, node);
         EXPECT_EQ(moving, node->element);
@@ -318,7 +340,8 @@ TEST_F(ListFixture, MoveNodeClampsAtBothEnds) {
     }
 }
 
-TEST(List, NullElementNodeRecordsNoMembership) {
+TEST(List, NullElementNodeRecordsNoMembership)
+{
     List<Item> list;
     Node<Item>* node = list.addTail(nullptr);
     ASSERT_NE(nullptr, node);
@@ -327,7 +350,8 @@ TEST(List, NullElementNodeRecordsNoMembership) {
     EXPECT_EQ(6, list.deleteNode(node));
 }
 
-TEST(List, CopySharesElementsAndStartsSilent) {
+TEST(List, CopySharesElementsAndStartsSilent)
+{
     Item a{"A"}, b{"B"};
     List<Item> source;
     source.verbose = 1;
@@ -351,7 +375,8 @@ TEST(List, CopySharesElementsAndStartsSilent) {
     EXPECT_EQ(1, rootCount(b));
 }
 
-TEST(List, NonFirstBaseElements) {
+TEST(List, NonFirstBaseElements)
+{
     List<Window> list;
     Window* w1 = new Window(1);
     Window* w2 = new Window(2);
@@ -366,7 +391,8 @@ TEST(List, NonFirstBaseElements) {
     EXPECT_EQ(0, list.count);
 }
 
-TEST(ListTrace, ChangesPrintTheirStatusText) {
+TEST(ListTrace, ChangesPrintTheirStatusText)
+{
     Item a{"A"}, b{"B"}, x{"X"}, y{"Y"};
     List<Item> list, other;
     other.addTail(&y);
@@ -406,7 +432,8 @@ TEST(ListTrace, ChangesPrintTheirStatusText) {
     list.verbose = 0;
 }
 
-TEST(ListTrace, DeleteRootCodes) {
+TEST(ListTrace, DeleteRootCodes)
+{
     Item a{"A"}, b{"B"};
     List<Item> one, two;
     two.addTail(&a);
@@ -432,7 +459,8 @@ TEST(ListTrace, DeleteRootCodes) {
     one.verbose = 0;
 }
 
-TEST(ListTrace, SilentListPrintsNothing) {
+TEST(ListTrace, SilentListPrintsNothing)
+{
     testing::internal::CaptureStdout();
     {
         Item x{"X"};
@@ -453,7 +481,8 @@ TEST(ListTrace, SilentListPrintsNothing) {
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
-TEST(ListTrace, DumpAndFreeTrace) {
+TEST(ListTrace, DumpAndFreeTrace)
+{
     Item* a = new Item("A");
     List<Item> list;
     list.addTail(a);
@@ -484,7 +513,8 @@ TEST(ListTrace, DumpAndFreeTrace) {
                   "freeing: " + address.str() +
                   "MyNode::deleteRoot Head of root list removed\n"
                   "List::deleteNode Last Node removed\n"
-                  "freed: " + address.str(),
+                  "freed: " +
+                  address.str(),
               testing::internal::GetCapturedStdout());
     list.verbose = 0;
 }

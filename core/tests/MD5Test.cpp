@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string hexOf(const MD5& md5) {
+std::string hexOf(const MD5& md5)
+{
     unsigned char* raw = md5.raw_digest();
     if (raw == nullptr) return "";
     static const char digits[] = "0123456789abcdef";
@@ -32,14 +33,16 @@ public:
     FailingOpen& operator=(const FailingOpen&) = delete;
 
 private:
-    static unsigned int failToOpen(gcry_md_handle** handle) {
+    static unsigned int failToOpen(gcry_md_handle** handle)
+    {
         *handle = nullptr;
         return 1;  // any libgcrypt error code
     }
     MD5::OpenFunction saved;
 };
 
-std::string digestOf(const std::string& text) {
+std::string digestOf(const std::string& text)
+{
     MD5 md5;
     md5.update(text.data(), text.size());
     md5.finalize();
@@ -70,7 +73,8 @@ const std::vector<DigestCase> digestCases = {
 
 }  // namespace
 
-TEST(MD5, KnownDigests) {
+TEST(MD5, KnownDigests)
+{
     for (const DigestCase& c : digestCases) {
         EXPECT_EQ(c.digest, digestOf(c.input)) << c.input;
         MD5 md5;
@@ -82,7 +86,8 @@ TEST(MD5, KnownDigests) {
     }
 }
 
-TEST(MD5, StreamConstructorReadsEverything) {
+TEST(MD5, StreamConstructorReadsEverything)
+{
     for (const DigestCase& c : digestCases) {
         std::istringstream stream(c.input);
         MD5 md5(stream);
@@ -96,7 +101,8 @@ TEST(MD5, StreamConstructorReadsEverything) {
     EXPECT_EQ(digestOf(big), hexOf(md5));
 }
 
-TEST(MD5, PiecesGiveTheSameDigest) {
+TEST(MD5, PiecesGiveTheSameDigest)
+{
     MD5 md5;
     md5.update("a", 1);
     md5.update(reinterpret_cast<const unsigned char*>("bc"), 2);
@@ -105,7 +111,8 @@ TEST(MD5, PiecesGiveTheSameDigest) {
     EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hexOf(md5));
 }
 
-TEST(MD5, MisuseIsReportedAndChangesNothing) {
+TEST(MD5, MisuseIsReportedAndChangesNothing)
+{
     MD5 md5;
     md5.update("abc", 3);
     testing::internal::CaptureStderr();
@@ -135,7 +142,8 @@ TEST(MD5, MisuseIsReportedAndChangesNothing) {
     }
 }
 
-TEST(MD5, DigestThatCannotOpenReportsFailureInsteadOfADigest) {
+TEST(MD5, DigestThatCannotOpenReportsFailureInsteadOfADigest)
+{
     const std::string openMessage = "MD5::MD5:  MD5 is not available from libgcrypt: ";
     const std::string noDigest = "MD5::raw_digest:  No digest: MD5 failed\n";
     struct Case {

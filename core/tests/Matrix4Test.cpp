@@ -59,7 +59,7 @@ TEST(Matrix4, InvertsInEitherLayoutAndInPlace)
 TEST(Matrix4, SingularAndNonFiniteMatricesAreRefusedAndTheOutputKept)
 {
     const double zero[16] = {};
-    const double flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};     // z scaled to nothing
+    const double flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};      // z scaled to nothing
     const double repeated[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1};  // rows 0 and 1 dependent
     double notFinite[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     notFinite[3] = std::nan("");

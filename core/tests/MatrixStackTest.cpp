@@ -13,8 +13,7 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 // Every test gives the temporary stack back as it found it.
-class MatrixStackTest : public ::testing::Test
-{
+class MatrixStackTest : public ::testing::Test {
 protected:
     void SetUp() override { mark = mmark(); }
     void TearDown() override
@@ -59,9 +58,9 @@ TEST_F(MatrixStackTest, ExhaustedStackNeverHandsOutSpaceStillInUse)
         big[i] = i;
 
     testing::internal::CaptureStderr();
-    double* a = mtmp(500);              // crosses the end: served from the heap
+    double* a = mtmp(500);  // crosses the end: served from the heap
     const int inner = mmark();
-    double* b = mtmp(50);               // stack still exhausted
+    double* b = mtmp(50);  // stack still exhausted
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("mat mtmp(): stack overflow"), std::string::npos);
     EXPECT_EQ(mstackOverflowBlocks(), 2);
@@ -131,19 +130,32 @@ TEST_F(MatrixStackTest, NullDestinationsTakeTheTabledCounts)
         EXPECT_EQ(mmark() - before, taken) << name;
         before = mmark();
     };
-    mfill(5, nullptr, 1.0);                         check("mfill", 5);
-    mident(2, 3, nullptr);                          check("mident", 6);
-    mcopy(7, src, nullptr);                         check("mcopy", 7);
-    mgetsub(3, 4, 1, 1, 2, 2, src, nullptr);        check("mgetsub", 4);
-    mputsub(2, 2, 5, 6, 0, 0, src, nullptr);        check("mputsub", 30);
-    madd(3, src, src, nullptr);                     check("madd", 3);
-    msub(3, src, src, nullptr);                     check("msub", 3);
-    mscale(3, 2.0, src, nullptr);                   check("mscale", 3);
-    mtrans(3, 4, src, nullptr);                     check("mtrans", 12);
-    mmul(3, 4, 2, src, src, nullptr);               check("mmul", 6);
-    rotvec2mat(src, nullptr);                       check("rotvec2mat", 9);
-    mat2rotvec(src, nullptr);                       check("mat2rotvec", 3);
-    vcross(src, src + 3, nullptr);                  check("vcross", 3);
+    mfill(5, nullptr, 1.0);
+    check("mfill", 5);
+    mident(2, 3, nullptr);
+    check("mident", 6);
+    mcopy(7, src, nullptr);
+    check("mcopy", 7);
+    mgetsub(3, 4, 1, 1, 2, 2, src, nullptr);
+    check("mgetsub", 4);
+    mputsub(2, 2, 5, 6, 0, 0, src, nullptr);
+    check("mputsub", 30);
+    madd(3, src, src, nullptr);
+    check("madd", 3);
+    msub(3, src, src, nullptr);
+    check("msub", 3);
+    mscale(3, 2.0, src, nullptr);
+    check("mscale", 3);
+    mtrans(3, 4, src, nullptr);
+    check("mtrans", 12);
+    mmul(3, 4, 2, src, src, nullptr);
+    check("mmul", 6);
+    rotvec2mat(src, nullptr);
+    check("rotvec2mat", 9);
+    mat2rotvec(src, nullptr);
+    check("mat2rotvec", 3);
+    vcross(src, src + 3, nullptr);
+    check("vcross", 3);
 }
 
 TEST_F(MatrixStackTest, ElementRoutines)
@@ -159,8 +171,8 @@ TEST_F(MatrixStackTest, ElementRoutines)
     expectMatrixNear(dst, {9, 9, 9, 9, 1, 2, 9, 3, 4});
 
     expectMatrixNear(mtrans(3, 4, src, nullptr), {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11});
-    const double a[6] = {1, 2, 3, 4, 5, 6};          // 2 x 3
-    const double b[6] = {7, 8, 9, 10, 11, 12};       // 3 x 2
+    const double a[6] = {1, 2, 3, 4, 5, 6};     // 2 x 3
+    const double b[6] = {7, 8, 9, 10, 11, 12};  // 3 x 2
     expectMatrixNear(mmul(2, 3, 2, a, b, nullptr), {58, 64, 139, 154});
 
     double inPlace[3] = {1, 2, 3};
@@ -181,7 +193,10 @@ TEST_F(MatrixStackTest, ElementRoutines)
 
 TEST_F(MatrixStackTest, RotationVectorToMatrix)
 {
-    struct Case { std::vector<double> v; std::vector<double> R; };
+    struct Case {
+        std::vector<double> v;
+        std::vector<double> R;
+    };
     const Case cases[] = {
         {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
         {{1e-10, -5e-10, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
@@ -202,11 +217,14 @@ TEST_F(MatrixStackTest, RotationVectorToMatrix)
 
 TEST_F(MatrixStackTest, MatrixToRotationVector)
 {
-    struct Case { std::vector<double> R; std::vector<double> v; };
+    struct Case {
+        std::vector<double> R;
+        std::vector<double> v;
+    };
     const Case cases[] = {
         {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
-        {{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, pi}},       // half turn about z
-        {{1, 0, 0, 0, -1, 0, 0, 0, -1}, {pi, 0, 0}},       // half turn about -x: canonical sign
+        {{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, pi}},  // half turn about z
+        {{1, 0, 0, 0, -1, 0, 0, 0, -1}, {pi, 0, 0}},  // half turn about -x: canonical sign
         {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, pi, 0}},
         {{0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, pi / 2}},
     };
@@ -275,12 +293,11 @@ TEST_F(MatrixStackTest, PrintFormats)
               "  1.00000e+00 -2.00000e+00\n  5.00000e-01  1.00000e+06\n");
 }
 
-struct RotationCase
-{
+struct RotationCase {
     const char* name;
     std::vector<double> p, q, r, s;
     int result;
-    std::vector<double> v;     // expected when result is 1
+    std::vector<double> v;  // expected when result is 1
 };
 
 TEST_F(MatrixStackTest, RotationCarryingTwoVectors)
@@ -335,4 +352,4 @@ TEST_F(MatrixStackTest, RotationCarryingTwoVectorsReproducesARotation)
     expectMatrixNear(out, {0.3, -0.4, 0.5}, 1e-9);
 }
 
-} // namespace
+}  // namespace

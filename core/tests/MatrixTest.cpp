@@ -15,8 +15,7 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 // Clears the latched status around every test and captures the hook's lines.
-class MatrixTest : public ::testing::Test
-{
+class MatrixTest : public ::testing::Test {
 protected:
     void SetUp() override { matrixStatus = 0; }
     void TearDown() override { matrixStatus = 0; }
@@ -93,7 +92,10 @@ TEST_F(MatrixTest, AssignmentGivesSizesOnlyToAnEmptyMatrix)
 
 TEST_F(MatrixTest, StatusLatchesTheFirstFailure)
 {
-    struct Case { int before; int after; };
+    struct Case {
+        int before;
+        int after;
+    };
     const Case cases[] = {{0, 19}, {5, 5}, {-1, 19}};
     for (const Case& c : cases) {
         matrixStatus = c.before;
@@ -271,7 +273,10 @@ TEST_F(MatrixTest, StreamOutput)
 TEST_F(MatrixTest, Display)
 {
     const Matrix m = fromRows(2, 2, {1, -2, 0.5, 3});
-    struct Case { int layout; std::string text; };
+    struct Case {
+        int layout;
+        std::string text;
+    };
     const Case cases[] = {
         {0, " 1.00000e+00 -2.00000e+00 \n\n 5.00000e-01  3.00000e+00 \n\n\n\n"},
         {1, "\n{{ 1.00000000,  -2.00000000 },\n{ 0.50000000,  3.00000000 }}\n"},
@@ -321,7 +326,7 @@ TEST_F(MatrixTest, ExtractAndInsert)
     // Source and destination may be the same matrix.
     Matrix self = fromRows(2, 3, {1, 2, 3, 4, 5, 6});
     testing::internal::CaptureStdout();
-    EXPECT_EQ(self.extract(0, 1, self, 2, 2), 7);   // self does not fit at column 1
+    EXPECT_EQ(self.extract(0, 1, self, 2, 2), 7);  // self does not fit at column 1
     testing::internal::GetCapturedStdout();
     Matrix wide = fromRows(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(wide.insert(0, 2, wide, 2, 2), 0);
@@ -382,7 +387,11 @@ TEST_F(MatrixTest, CrossProductAndConversionToVector)
     EXPECT_EQ(matrixStatus, 15);
     testing::internal::GetCapturedStdout();
 
-    struct Case { Matrix m; Vector v; int status; };
+    struct Case {
+        Matrix m;
+        Vector v;
+        int status;
+    };
     const Case cases[] = {
         {fromRows(4, 1, {1, 2, 3, 1}), {1, 2, 3}, 0},
         {fromRows(1, 2, {1, 2}), {1, 2, 0}, 0},
@@ -486,4 +495,4 @@ TEST_F(MatrixTest, InverseRotateIgnoresTheTranslation)
               reportLine("Matrix::getRT needs a 4x4 homogeneous input matrix"));
 }
 
-} // namespace
+}  // namespace

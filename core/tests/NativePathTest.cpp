@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(NativePath, ConvertsSeparatorsBothWays) {
+TEST(NativePath, ConvertsSeparatorsBothWays)
+{
     struct Case {
         const char* suite;
         const char* native;
@@ -25,7 +26,8 @@ TEST(NativePath, ConvertsSeparatorsBothWays) {
     }
 }
 
-TEST(NativePath, QtFormIsTheNativeFormAndComesBackAsTheSuitePath) {
+TEST(NativePath, QtFormIsTheNativeFormAndComesBackAsTheSuitePath)
+{
     const char* cases[] = {"scan.wzc", "\\tmp\\job\\scan.wzc", "\\tmp\\Ma\xC3\xBF\xC3\xA9\\x.wzc"};
     for (const char* suite : cases) {
         const QString shown = nativeQPath(suite);
@@ -34,7 +36,8 @@ TEST(NativePath, QtFormIsTheNativeFormAndComesBackAsTheSuitePath) {
     }
 }
 
-TEST(NativePath, FoldersAreMadeAndListedByTheirBytes) {
+TEST(NativePath, FoldersAreMadeAndListedByTheirBytes)
+{
     char pattern[] = "/tmp/nativepathXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string root = suitePath(pattern);

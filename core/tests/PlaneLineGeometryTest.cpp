@@ -24,8 +24,7 @@ Vector apply(const double* m, const Vector& p)
 }
 
 // Every frame function must give its stack space back.
-class GeometryTest : public ::testing::Test
-{
+class GeometryTest : public ::testing::Test {
 protected:
     void SetUp() override { mark_ = mmark(); }
     void TearDown() override { EXPECT_EQ(mmark(), mark_); }
@@ -96,7 +95,9 @@ TEST_F(GeometryTest, IntersectLinesXYTakesZFromSecondLine)
 
 TEST_F(GeometryTest, IntersectLines3D)
 {
-    struct Case { Vector a1, a2, b1, b2, expected; };
+    struct Case {
+        Vector a1, a2, b1, b2, expected;
+    };
     const Case cases[] = {
         {{0, 0, 0}, {1, 0, 0}, {2, -1, 3}, {2, 1, 3}, {2, 0, 3}},
         {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {1, 0, 1}, {1, 0, 0.5}},
@@ -196,11 +197,14 @@ TEST_F(GeometryTest, NearestToCentroid)
 TEST_F(GeometryTest, PolygonWinding)
 {
     const Vector square[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    struct Case { Vector normal, view; int clockwise; };
+    struct Case {
+        Vector normal, view;
+        int clockwise;
+    };
     const Case cases[] = {
         {{0, 0, 1}, {0.5, 0.5, 10}, 0},
         {{0, 0, 1}, {0.5, 0.5, -10}, 1},
-        {{0, 0, -3}, {0.5, 0.5, 10}, 0}, // the normal is turned toward the viewer
+        {{0, 0, -3}, {0.5, 0.5, 10}, 0},  // the normal is turned toward the viewer
     };
     for (const Case& c : cases) {
         Vector n = c.normal;
@@ -219,18 +223,21 @@ TEST_F(GeometryTest, PolygonWinding)
 TEST_F(GeometryTest, AllPointsOnOneSide)
 {
     const Vector n(0, 0, 1), p(0, 0, 0);
-    struct Case { std::vector<Vector> points; bool expected; };
+    struct Case {
+        std::vector<Vector> points;
+        bool expected;
+    };
     const Case cases[] = {
         {{}, true},
         {{{0, 0, -1}, {1, 1, -2}}, true},
         {{{0, 0, 1}, {1, 1, 2}}, true},
         {{{0, 0, 1}, {1, 1, -2}}, false},
-        {{{5, 0, 0}, {1, 1, -2}}, true}, // on the plane counts with the positive side
+        {{{5, 0, 0}, {1, 1, -2}}, true},  // on the plane counts with the positive side
         {{{5, 0, 0}, {1, 1, 2}}, false},
-        {{{0, 0, -1}, {0, 0, 5e-7}}, false}, // one point within 1e-6 of p
+        {{{0, 0, -1}, {0, 0, 5e-7}}, false},  // one point within 1e-6 of p
     };
     for (const Case& c : cases)
         EXPECT_EQ(allPointsOnOneSide(n, p, c.points.data(), static_cast<int>(c.points.size())), c.expected);
 }
 
-} // namespace
+}  // namespace

@@ -43,8 +43,7 @@ void expectCoefficients(const std::vector<double>& c, std::vector<std::tuple<int
 
 TEST(PolyFit, ExactSurfaces)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<double(double, double)> f;
         int order;
@@ -55,8 +54,7 @@ TEST(PolyFit, ExactSurfaces)
         {"plane order 2", [](double x, double y) { return 2 + 3 * x - y; }, 2, {{0, 0, 2}, {1, 0, 3}, {0, 1, -1}}},
         {"paraboloid", [](double x, double y) { return x * x + y * y; }, 2, {{2, 0, 1}, {0, 2, 1}}},
         {"cubic", [](double x, double) { return x * x * x; }, 3, {{3, 0, 1}}},
-        {"quartic", [](double x, double y) { return 1 - x * y + 0.5 * x * x * y * y + y * y * y * y; }, 4,
-         {{0, 0, 1}, {1, 1, -1}, {2, 2, 0.5}, {0, 4, 1}}},
+        {"quartic", [](double x, double y) { return 1 - x * y + 0.5 * x * x * y * y + y * y * y * y; }, 4, {{0, 0, 1}, {1, 1, -1}, {2, 2, 0.5}, {0, 4, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +67,9 @@ TEST(PolyFit, LeastSquaresAgainstEigen)
     std::vector<Vector> pts = grid([](double x, double y) { return std::sin(x) * std::cos(2 * y); }, 9, 8);
     for (int order = 1; order <= 4; ++order) {
         SCOPED_TRACE(order);
-        const int n = order == 1 ? 3 : order == 2 ? 6 : order == 3 ? 10 : 15;
+        const int n = order == 1 ? 3 : order == 2 ? 6
+                                   : order == 3   ? 10
+                                                  : 15;
         const int ex[15] = {0, 1, 0, 1, 2, 0, 2, 1, 3, 0, 3, 2, 1, 4, 0};
         const int ey[15] = {0, 0, 1, 1, 0, 2, 1, 2, 0, 3, 1, 2, 3, 0, 4};
         Eigen::MatrixXd A(pts.size(), n);
@@ -136,8 +136,7 @@ TEST(PolyFit, BadOrderIsReported)
 
 TEST(GaussMean, DerivativesOfKnownPolynomials)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<std::tuple<int, int, double>> c;
         int order;
@@ -202,4 +201,4 @@ TEST(GaussMean, BadOrderLeavesTheDerivatives)
     EXPECT_EQ(g.zx, 4);
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,7 @@ namespace {
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
 // Restores the process-wide flavour after each test.
-class PrincipalAxesTest : public ::testing::TestWithParam<BuildFlavour>
-{
+class PrincipalAxesTest : public ::testing::TestWithParam<BuildFlavour> {
 protected:
     void SetUp() override { setBuildFlavour(GetParam()); }
     void TearDown() override { setBuildFlavour(BuildFlavour::ModellingProgram); }
@@ -155,7 +154,7 @@ TEST_P(PrincipalAxesTest, StoredCovarianceKeepsDiagonalAndLowerTriangle)
 
 TEST_P(PrincipalAxesTest, MatricesAndInverseLargestEigenvalue)
 {
-    const double a[4] = {2, 1, 1, 2};   // eigenvalues 3 and 1
+    const double a[4] = {2, 1, 1, 2};  // eigenvalues 3 and 1
     PrincipalAxes axes;
     Matrix vectors(2, 2, 0.0), values(2, 1, 0.0);
     axes.eigenToMatrices(2, a, vectors, values);
@@ -211,7 +210,7 @@ TEST(TransformMatrices, BuildAndRotation)
 
     double R[9];
     rotationFromVector(Vector(0, 0, std::numbers::pi / 2), R);
-    EXPECT_NEAR(R[0], 0, 1e-15);   // (1, 0, 0) -> (0, 1, 0): column 0
+    EXPECT_NEAR(R[0], 0, 1e-15);  // (1, 0, 0) -> (0, 1, 0): column 0
     EXPECT_NEAR(R[3], 1, 1e-15);
     EXPECT_NEAR(R[6], 0, 1e-15);
     rotationFromVector(Vector(0, 0, 1e-6), R);
@@ -228,7 +227,10 @@ TEST(TransformMatrices, BuildAndRotation)
 
 TEST(TransformMatrices, DistanceToLine)
 {
-    struct Case { Vector r; double d; };
+    struct Case {
+        Vector r;
+        double d;
+    };
     const Case cases[] = {{{0, 1, 0}, 1}, {{5, 3, 0}, 3}, {{1, 0, 0}, 0}, {{0.3, 0, 0}, 0}, {{-4, 0, 2}, 2}};
     for (const Case& c : cases)
         EXPECT_NEAR(distanceToLineThroughPoints(Vector(0, 0, 0), Vector(2, 0, 0), c.r), c.d, 1e-12);
@@ -238,4 +240,4 @@ TEST(TransformMatrices, DistanceToLine)
         EXPECT_GE(distanceToLineThroughPoints(p, q, p + s * (q - p)), 0.0);
 }
 
-} // namespace
+}  // namespace

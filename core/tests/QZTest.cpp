@@ -12,8 +12,7 @@
 namespace {
 
 // n x n matrix with rows indexed 1..n, each row n + 1 doubles.
-struct OneBased
-{
+struct OneBased {
     explicit OneBased(int n_) : n(n_), storage((n_ + 1) * (n_ + 1), 0.0), rows(n_ + 1)
     {
         for (int i = 0; i <= n; ++i)
@@ -32,8 +31,7 @@ struct OneBased
     std::vector<double*> rows;
 };
 
-struct Solution
-{
+struct Solution {
     std::vector<double> alfr, alfi, beta;
     OneBased z;
     explicit Solution(int n) : alfr(n + 1), alfi(n + 1), beta(n + 1), z(n) {}
@@ -97,7 +95,9 @@ std::vector<std::complex<double>> finiteEigenvalues(const Solution& s, int n)
 
 TEST(QZ, TransferSign)
 {
-    struct Case { double a, b, result; };
+    struct Case {
+        double a, b, result;
+    };
     const Case cases[] = {{3, -0.0, 3}, {-3, 2, 3}, {3, -2, -3}, {-3, -2, -3}, {0, -1, -0.0}, {5, 0, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(transferSign(c.a, c.b), c.result) << c.a << " " << c.b;
@@ -155,7 +155,9 @@ TEST(QZ, SingularBGivesAnInfiniteEigenvalue)
 
 TEST(QZ, OneByOne)
 {
-    struct Case { double a, b, alfr, beta; };
+    struct Case {
+        double a, b, alfr, beta;
+    };
     const Case cases[] = {{3, 2, 3, 2}, {3, -2, -3, 2}, {-4, 0.5, -4, 0.5}};
     for (const Case& c : cases) {
         Eigen::MatrixXd A(1, 1), B(1, 1);
@@ -188,7 +190,7 @@ TEST(QZ, AgreesWithEigensGeneralizedSolver)
 {
     for (int seed = 0; seed < 30; ++seed) {
         SCOPED_TRACE(seed);
-        const int n = 2 + seed % 9;     // orders 2 to 10, as the fits use
+        const int n = 2 + seed % 9;  // orders 2 to 10, as the fits use
         Eigen::MatrixXd A(n, n), B(n, n);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
@@ -254,7 +256,7 @@ TEST(QZ, AveragedOuterProductPencilsAsTheFitsBuildThem)
     EXPECT_NEAR(-s.z(4, best) / a0, 0.5, 1e-8);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -263,12 +265,12 @@ TEST(QZ, IterationStoresTheToleranceOfB)
     // n = 2: no step, but B(2, 1) carries epsb = 1e-15 * bnorm.
     Eigen::MatrixXd A(2, 2), B(2, 2);
     A << 1, 2, 3, 4;
-    B << 2, 1, 0, 3;      // already triangular: rows sum to 3 and 3
+    B << 2, 1, 0, 3;  // already triangular: rows sum to 3 and 3
     OneBased a(2, A), b(2, B), z(2);
     qzHessenberg(2, a.ptr(), b.ptr(), z.ptr());
     qzIterate(2, a.ptr(), b.ptr(), z.ptr(), 0.0);
     EXPECT_DOUBLE_EQ(b(2, 1), 3e-15);
-    EXPECT_EQ(a(2, 1), 3.0);   // no QZ step on a 2 x 2 pencil
+    EXPECT_EQ(a(2, 1), 3.0);  // no QZ step on a 2 x 2 pencil
 
     // n = 1: nothing is stored.
     OneBased a1(1), b1(1), z1(1);
@@ -280,4 +282,4 @@ TEST(QZ, IterationStoresTheToleranceOfB)
     EXPECT_EQ(z1(1, 1), 1.0);
 }
 
-} // namespace
+}  // namespace

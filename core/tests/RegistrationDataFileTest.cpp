@@ -68,16 +68,16 @@ int32_t i32(const std::string& s, std::size_t at)
 // Field of node i's record.
 int32_t field(const std::string& s, int node, int offset) { return i32(s, 140 + 42 * (node - 1) + offset); }
 
-} // namespace
+}  // namespace
 
 TEST_F(RegistrationFile, SmallTreesAreLaidOutAsMediansOfTheirXOrder)
 {
     struct Case {
         std::vector<KdPoint> points;
         int32_t root;
-        int32_t upper;        // root's upper child (0 or -1 for none)
+        int32_t upper;  // root's upper child (0 or -1 for none)
         int32_t lower;
-        uint8_t upperAxis;    // split axis of the upper child
+        uint8_t upperAxis;  // split axis of the upper child
     };
     const Case cases[] = {
         {{{5, 6, 7}}, 1, 0, 0, 0},

@@ -44,7 +44,7 @@ void recordSync(int fd)
     const bool inPlace = ::stat(watchedTarget.c_str(), &target) == 0 && target.st_ino == mine.st_ino;
     syncs.push_back({mine.st_ino, inPlace});
 }
-} // namespace
+}  // namespace
 
 extern "C" int fsync(int fd)
 {
@@ -77,8 +77,7 @@ struct RemovedByBytes {
 };
 
 // Runs each case with unnamed temporaries and with the named fallback.
-class ReplaceFileTest : public ::testing::TestWithParam<bool>
-{
+class ReplaceFileTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -173,7 +172,10 @@ TEST_P(ReplaceFileTest, FailedOrCancelledSaveLeavesOldFileAndNothingElse)
         failedWriter.out().setstate(std::ios::failbit);
         EXPECT_FALSE(failedWriter.commit());
     }
-    { ReplaceFile abandoned(file); abandoned.out() << "never committed"; }
+    {
+        ReplaceFile abandoned(file);
+        abandoned.out() << "never committed";
+    }
     EXPECT_EQ("old contents", contents(file));
     EXPECT_EQ(std::set<std::string>{"scan.wzc"}, listing());
 }
@@ -480,8 +482,7 @@ TEST(ReplaceFileKeepCopy, CopyKeepsTheOldContentsThroughLaterSaves)
     std::vector<std::string> elsewhere = {base};
     QTemporaryDir other(QStringLiteral("/dev/shm/keepcopy-XXXXXX"));
     struct stat here, there;
-    if (other.isValid() && ::stat(base.c_str(), &here) == 0 && ::stat(other.path().toUtf8().constData(), &there) == 0
-        && here.st_dev != there.st_dev)
+    if (other.isValid() && ::stat(base.c_str(), &here) == 0 && ::stat(other.path().toUtf8().constData(), &there) == 0 && here.st_dev != there.st_dev)
         elsewhere.push_back(other.path().toStdString());
     for (const std::string& folder : elsewhere) {
         const std::string real = folder + "/real.int";
@@ -569,4 +570,4 @@ TEST(NativeFileNames, OpenFollowsQFileModesAndRefusesDirectories)
     EXPECT_EQ(3, file.size());
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ namespace {
 
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-class SingularValueDecompositionTest : public ::testing::Test
-{
+class SingularValueDecompositionTest : public ::testing::Test {
 protected:
     void SetUp() override { matrixStatus = 0; }
     void TearDown() override { matrixStatus = 0; }
@@ -31,8 +30,7 @@ Matrix fromRows(int rows, int cols, std::vector<double> v)
     return Matrix(rows, cols, v.data());
 }
 
-struct Decomposed
-{
+struct Decomposed {
     RowMatrix U, V;
     Eigen::VectorXd w;
 };
@@ -71,7 +69,11 @@ void expectDecomposition(const RowMatrix& a, const Decomposed& d, double tol)
 
 TEST_F(SingularValueDecompositionTest, ReconstructsAndAgreesWithEigen)
 {
-    struct Case { const char* name; int m, n; std::vector<double> a; };
+    struct Case {
+        const char* name;
+        int m, n;
+        std::vector<double> a;
+    };
     const Case cases[] = {
         {"3x2", 3, 2, {1, 2, 3, 4, 5, 6}},
         {"diagonal", 3, 3, {1, 0, 0, 0, 5, 0, 0, 0, 3}},
@@ -250,4 +252,4 @@ TEST_F(SingularValueDecompositionTest, RecomposeReadsThroughTheIndexOperator)
     EXPECT_EQ(out(1, 1), 0);
 }
 
-} // namespace
+}  // namespace

@@ -16,14 +16,16 @@
 
 namespace {
 
-std::vector<std::uint8_t> fromHex(const std::string& hex) {
+std::vector<std::uint8_t> fromHex(const std::string& hex)
+{
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
-std::string toHex(const unsigned char* bytes, std::size_t n) {
+std::string toHex(const unsigned char* bytes, std::size_t n)
+{
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (std::size_t i = 0; i < n; ++i) {
@@ -33,7 +35,8 @@ std::string toHex(const unsigned char* bytes, std::size_t n) {
     return hex;
 }
 
-CipherKey keyFromHex(const std::string& hex) {
+CipherKey keyFromHex(const std::string& hex)
+{
     CipherKey key{};
     const std::vector<std::uint8_t> bytes = fromHex(hex);
     std::copy(bytes.begin(), bytes.end(), key.begin());
@@ -46,7 +49,8 @@ const char* const otherKey = "000102030405060708090a0b0c0d0e0f101112131415161718
 
 // Independent reference: AES-256 in ECB mode, chained by hand from a zero
 // initial vector.
-std::string referenceCbcHex(const CipherKey& key, const std::vector<std::uint8_t>& plain) {
+std::string referenceCbcHex(const CipherKey& key, const std::vector<std::uint8_t>& plain)
+{
     EXPECT_TRUE(ensureGcryptReady());
     gcry_cipher_hd_t ecb = nullptr;
     EXPECT_EQ(0u, gcry_cipher_open(&ecb, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_ECB, 0));
@@ -64,7 +68,8 @@ std::string referenceCbcHex(const CipherKey& key, const std::vector<std::uint8_t
     return hex;
 }
 
-std::vector<std::uint8_t> paddedText(const std::string& text) {
+std::vector<std::uint8_t> paddedText(const std::string& text)
+{
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     while (bytes.size() % 16 != 0) bytes.push_back(' ');
@@ -73,19 +78,22 @@ std::vector<std::uint8_t> paddedText(const std::string& text) {
 
 class StringCipherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         unsetenv(cipherKeyFileVariable);
         clearCipherKeys();
         selectCipherKeyTable(0);
         setCipherKey(keyFromHex(nistKey));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         closeStringCipher();
         clearCipherKeys();
         unsetenv(cipherKeyFileVariable);
         for (const std::string& path : written) std::remove(path.c_str());
     }
-    std::string writeFile(const std::string& name, const std::string& content) {
+    std::string writeFile(const std::string& name, const std::string& content)
+    {
         const std::string path = testing::TempDir() + "cipher_" + std::to_string(getpid()) + "_" + name;
         std::ofstream(path, std::ios::binary) << content;
         written.push_back(path);
@@ -96,7 +104,8 @@ protected:
 
 }  // namespace
 
-TEST_F(StringCipherTest, RoundTripsAndHexLengths) {
+TEST_F(StringCipherTest, RoundTripsAndHexLengths)
+{
     struct Case {
         std::string text;
         std::size_t hexDigits;
@@ -125,14 +134,16 @@ TEST_F(StringCipherTest, RoundTripsAndHexLengths) {
     }
 }
 
-TEST_F(StringCipherTest, TextIsCutAtItsFirstNul) {
+TEST_F(StringCipherTest, TextIsCutAtItsFirstNul)
+{
     ASSERT_EQ(1, openStringCipher());
     const std::string withNul = encryptToHexString(std::string("abc\0def", 7));
     ASSERT_EQ(1, openStringCipher());
     EXPECT_EQ(encryptToHexString("abc"), withNul);
 }
 
-TEST_F(StringCipherTest, KnownAnswerAgainstHandChainedAes) {
+TEST_F(StringCipherTest, KnownAnswerAgainstHandChainedAes)
+{
     const CipherKey key = keyFromHex(nistKey);
     for (const std::string text : {"", "hello", "a text that spans three blocks of sixteen"}) {
         ASSERT_EQ(1, openStringCipher());
@@ -141,7 +152,8 @@ TEST_F(StringCipherTest, KnownAnswerAgainstHandChainedAes) {
     }
 }
 
-TEST_F(StringCipherTest, PublishedCbcVector) {
+TEST_F(StringCipherTest, PublishedCbcVector)
+{
     // SP 800-38A F.2.5 with its initial vector folded into the first block,
     // since the chain itself starts from zero.
     std::vector<std::uint8_t> plain = fromHex(
@@ -161,7 +173,8 @@ TEST_F(StringCipherTest, PublishedCbcVector) {
     delete[] cipher;
 }
 
-TEST_F(StringCipherTest, CipherBlocksPadsAndRounds) {
+TEST_F(StringCipherTest, CipherBlocksPadsAndRounds)
+{
     struct Case {
         int length;
         int rounded;
@@ -189,7 +202,8 @@ TEST_F(StringCipherTest, CipherBlocksPadsAndRounds) {
     }
 }
 
-TEST_F(StringCipherTest, OneChainPerOpen) {
+TEST_F(StringCipherTest, OneChainPerOpen)
+{
     ASSERT_EQ(1, openStringCipher());
     const std::string first = encryptToHexString("same text");
     const std::string second = encryptToHexString("same text");
@@ -208,7 +222,8 @@ TEST_F(StringCipherTest, OneChainPerOpen) {
     EXPECT_EQ("same text", b);
 }
 
-TEST_F(StringCipherTest, OddLastDigitIsIgnored) {
+TEST_F(StringCipherTest, OddLastDigitIsIgnored)
+{
     ASSERT_EQ(1, openStringCipher());
     const std::string hex = encryptToHexString("abc");
     ASSERT_EQ(1, openStringCipher());
@@ -217,7 +232,8 @@ TEST_F(StringCipherTest, OddLastDigitIsIgnored) {
     EXPECT_EQ("abc", back);
 }
 
-TEST_F(StringCipherTest, WrongKeyIsNotText) {
+TEST_F(StringCipherTest, WrongKeyIsNotText)
+{
     ASSERT_EQ(1, openStringCipher());
     const std::string hex = encryptToHexString("catalogue value 12.5");
     closeStringCipher();
@@ -227,7 +243,8 @@ TEST_F(StringCipherTest, WrongKeyIsNotText) {
     EXPECT_FALSE(decryptHexString(hex, back));
 }
 
-TEST_F(StringCipherTest, KeyTableSelection) {
+TEST_F(StringCipherTest, KeyTableSelection)
+{
     setCipherKey(keyFromHex(otherKey), 1);
     for (int table : {1, 0, 7}) {
         selectCipherKeyTable(table);
@@ -239,7 +256,8 @@ TEST_F(StringCipherTest, KeyTableSelection) {
     }
 }
 
-TEST_F(StringCipherTest, ClosingTwiceAndUsingClosedCipher) {
+TEST_F(StringCipherTest, ClosingTwiceAndUsingClosedCipher)
+{
     ASSERT_EQ(1, openStringCipher());
     closeStringCipher();
     closeStringCipher();
@@ -253,7 +271,8 @@ TEST_F(StringCipherTest, ClosingTwiceAndUsingClosedCipher) {
               testing::internal::GetCapturedStdout());
 }
 
-TEST_F(StringCipherTest, KeyFileLoading) {
+TEST_F(StringCipherTest, KeyFileLoading)
+{
     struct Case {
         const char* name;
         std::string content;
@@ -288,7 +307,8 @@ TEST_F(StringCipherTest, KeyFileLoading) {
     EXPECT_STRNE("", cipherKeyFileStatusText(CipherKeyFileStatus::CannotOpen));
 }
 
-TEST_F(StringCipherTest, OpenWithoutKeyFailsAndNeverPrintsAKey) {
+TEST_F(StringCipherTest, OpenWithoutKeyFailsAndNeverPrintsAKey)
+{
     clearCipherKeys();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -308,7 +328,8 @@ TEST_F(StringCipherTest, OpenWithoutKeyFailsAndNeverPrintsAKey) {
 
 // Each save opens the cipher: a missing key is told once per run, and again
 // only when the reason changes.
-TEST_F(StringCipherTest, AMissingKeyIsToldOnceUntilTheReasonChanges) {
+TEST_F(StringCipherTest, AMissingKeyIsToldOnceUntilTheReasonChanges)
+{
     clearCipherKeys();
     unsetenv(cipherKeyFileVariable);
     testing::internal::CaptureStderr();
@@ -326,7 +347,8 @@ TEST_F(StringCipherTest, AMissingKeyIsToldOnceUntilTheReasonChanges) {
     unsetenv(cipherKeyFileVariable);
 }
 
-TEST_F(StringCipherTest, OpenLoadsKeyFileNamedByEnvironment) {
+TEST_F(StringCipherTest, OpenLoadsKeyFileNamedByEnvironment)
+{
     clearCipherKeys();
     setenv(cipherKeyFileVariable, nativePath(writeFile("env_good", otherKey)).c_str(), 1);
     testing::internal::CaptureStdout();

@@ -18,13 +18,15 @@ struct PathCase {
 };
 
 void expectAll(std::string (*function)(const std::string&), const char* name,
-               std::initializer_list<PathCase> cases) {
+               std::initializer_list<PathCase> cases)
+{
     for (const PathCase& c : cases) EXPECT_EQ(c.expected, function(c.path)) << name << "(" << c.path << ")";
 }
 
 }  // namespace
 
-TEST(PathFunctions, SeparatorConstantsAreWhatThePathFunctionsSplitOn) {
+TEST(PathFunctions, SeparatorConstantsAreWhatThePathFunctionsSplitOn)
+{
     // The separator is the one character that divides a path; the forward
     // slash divides nothing until it is turned into the separator.
     const std::string path = "c:" + pathSeparator + "dir" + pathSeparator + "file.txt";
@@ -37,22 +39,20 @@ TEST(PathFunctions, SeparatorConstantsAreWhatThePathFunctionsSplitOn) {
     EXPECT_EQ(1u, forwardSlash.size());
 }
 
-TEST(PathFunctions, DirectoryFileBaseAndExtension) {
+TEST(PathFunctions, DirectoryFileBaseAndExtension)
+{
     expectAll(pathDirectory, "pathDirectory",
-              {{"file.txt", ""}, {"c:\\dir\\file.txt", "c:\\dir\\"}, {"c:\\dir\\", "c:\\dir\\"},
-               {"c:/dir/file.txt", ""}, {"", ""}});
+              {{"file.txt", ""}, {"c:\\dir\\file.txt", "c:\\dir\\"}, {"c:\\dir\\", "c:\\dir\\"}, {"c:/dir/file.txt", ""}, {"", ""}});
     expectAll(pathFileName, "pathFileName",
-              {{"c:\\dir\\", ""}, {"c:\\dir\\file.txt", "file.txt"}, {"file.txt", "file.txt"},
-               {"c:/dir/file.txt", "c:/dir/file.txt"}});
+              {{"c:\\dir\\", ""}, {"c:\\dir\\file.txt", "file.txt"}, {"file.txt", "file.txt"}, {"c:/dir/file.txt", "c:/dir/file.txt"}});
     expectAll(pathBaseName, "pathBaseName",
-              {{"c:\\d\\archive.tar.gz", "archive.tar"}, {"c:\\d\\readme", "readme"},
-               {"scan.wzc", "scan"}, {"c:\\d.x\\readme", "readme"}});
+              {{"c:\\d\\archive.tar.gz", "archive.tar"}, {"c:\\d\\readme", "readme"}, {"scan.wzc", "scan"}, {"c:\\d.x\\readme", "readme"}});
     expectAll(pathExtension, "pathExtension",
-              {{"c:\\dir.x\\readme", "x\\readme"}, {"c:\\dir\\readme", ""},
-               {"c:\\d\\archive.tar.gz", "gz"}, {"scan.", ""}});
+              {{"c:\\dir.x\\readme", "x\\readme"}, {"c:\\dir\\readme", ""}, {"c:\\d\\archive.tar.gz", "gz"}, {"scan.", ""}});
 }
 
-TEST(PathFunctions, ReplaceExtension) {
+TEST(PathFunctions, ReplaceExtension)
+{
     struct Case {
         const char* path;
         const char* extension;
@@ -68,7 +68,8 @@ TEST(PathFunctions, ReplaceExtension) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, replaceExtension(c.path, c.extension)) << c.path;
 }
 
-TEST(PathFunctions, SlashConversions) {
+TEST(PathFunctions, SlashConversions)
+{
     expectAll(toBackslashes, "toBackslashes", {{"c:/a/b.txt", "c:\\a\\b.txt"}, {"", ""}, {"a\\b", "a\\b"}});
     expectAll(toBackslashPath, "toBackslashPath", {{"c:/a/b.txt", "c:\\a\\b.txt"}});
     EXPECT_EQ("c:\\a\\b", backslashPath("c:/a/b"));
@@ -76,23 +77,22 @@ TEST(PathFunctions, SlashConversions) {
     EXPECT_EQ("", backslashPath(nullptr));
 }
 
-TEST(PathFunctions, LastComponentsAndParent) {
+TEST(PathFunctions, LastComponentsAndParent)
+{
     expectAll(lastPathComponent, "lastPathComponent",
               {{"a\\b\\c", "c"}, {"a\\b\\c\\", "c"}, {"abc", "abc"}, {"\\", ""}, {"", ""}});
     expectAll(lastTwoPathComponents, "lastTwoPathComponents",
-              {{"d:\\x\\y\\z.txt", "y\\z.txt"}, {"c:\\z.txt", ".\\z.txt"},
-               {"c:/a/b/z.txt", "b\\z.txt"}, {"z.txt", ""}});
+              {{"d:\\x\\y\\z.txt", "y\\z.txt"}, {"c:\\z.txt", ".\\z.txt"}, {"c:/a/b/z.txt", "b\\z.txt"}, {"z.txt", ""}});
     expectAll(folderAndFileName, "folderAndFileName",
-              {{"C:/x/y.txt", "x\\y.txt"}, {"y.txt", ""}, {"a\\b\\c.txt", "b\\c.txt"},
-               {"C:\\c.txt", ".\\c.txt"}});
+              {{"C:/x/y.txt", "x\\y.txt"}, {"y.txt", ""}, {"a\\b\\c.txt", "b\\c.txt"}, {"C:\\c.txt", ".\\c.txt"}});
     expectAll(parentDirectory, "parentDirectory",
-              {{"c:\\a\\b\\", "c:\\a\\"}, {"c:\\a\\b\\f.txt", "c:\\a\\"}, {"c:/a/b/f.txt", "c:\\a\\"},
-               {"c:\\f.txt", ""}, {"f.txt", ""}});
+              {{"c:\\a\\b\\", "c:\\a\\"}, {"c:\\a\\b\\f.txt", "c:\\a\\"}, {"c:/a/b/f.txt", "c:\\a\\"}, {"c:\\f.txt", ""}, {"f.txt", ""}});
     expectAll(fileNameOfPath, "fileNameOfPath",
               {{"C:/x/y.txt", "C:/x/y.txt"}, {"C:\\x\\y.txt", "y.txt"}});
 }
 
-TEST(PathFunctions, RelativeDirectory) {
+TEST(PathFunctions, RelativeDirectory)
+{
     struct Case {
         const char* from;
         const char* to;
@@ -118,7 +118,8 @@ TEST(PathFunctions, RelativeDirectory) {
     }
 }
 
-TEST(TextFunctions, ReplacingCharacters) {
+TEST(TextFunctions, ReplacingCharacters)
+{
     EXPECT_EQ("a_b__c", spacesToUnderscores("a b  c"));
     EXPECT_EQ("x--y--", replaceAnyOf("x.y,", ".,", "--"));
     // A replacement holding a character of the set does not loop.
@@ -132,7 +133,8 @@ TEST(TextFunctions, ReplacingCharacters) {
     EXPECT_EQ("1-2-3", translateChars("1a2b3", "ab", {"-", "-"}));
 }
 
-TEST(TextFunctions, Predicates) {
+TEST(TextFunctions, Predicates)
+{
     struct Case {
         const char* text;
         bool alphabetic;
@@ -151,7 +153,8 @@ TEST(TextFunctions, Predicates) {
     EXPECT_EQ("plain", chopAtLastCR("plain"));
 }
 
-TEST(TextFunctions, SplitString) {
+TEST(TextFunctions, SplitString)
+{
     struct Case {
         const char* text;
         const char* delimiters;
@@ -168,7 +171,8 @@ TEST(TextFunctions, SplitString) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, splitString(c.text, c.delimiters)) << c.text;
 }
 
-TEST(TextFunctions, SplitStringEscaped) {
+TEST(TextFunctions, SplitStringEscaped)
+{
     struct Case {
         const char* text;
         const char* delimiters;
@@ -185,7 +189,8 @@ TEST(TextFunctions, SplitStringEscaped) {
         EXPECT_EQ(c.expected, splitStringEscaped(c.text, c.delimiters, '\\')) << c.text;
 }
 
-TEST(TextFunctions, NumberTexts) {
+TEST(TextFunctions, NumberTexts)
+{
     struct IntCase {
         std::int32_t value;
         const char* text;
@@ -202,7 +207,8 @@ TEST(TextFunctions, NumberTexts) {
     for (const DoubleCase& c : doubles) EXPECT_EQ(c.text, doubleToString(c.value, c.decimals));
 }
 
-TEST(TextFunctions, ParseIntList) {
+TEST(TextFunctions, ParseIntList)
+{
     struct Case {
         const char* text;
         std::vector<int> expected;
@@ -218,23 +224,24 @@ TEST(TextFunctions, ParseIntList) {
     }
 }
 
-TEST(TextFunctions, SumFractions) {
+TEST(TextFunctions, SumFractions)
+{
     struct Case {
         const char* text;
         double sum;
     };
-    const Case cases[] = {{"1 1/2", 1.5}, {"3+1/4", 3.25}, {"1/0 2", 2.0}, {"", 0.0},
-                          {"0.5 0.25", 0.75}, {"3/2", 1.5}, {"1 3/4", 1.75}};
+    const Case cases[] = {{"1 1/2", 1.5}, {"3+1/4", 3.25}, {"1/0 2", 2.0}, {"", 0.0}, {"0.5 0.25", 0.75}, {"3/2", 1.5}, {"1 3/4", 1.75}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.sum, sumFractions(c.text)) << c.text;
 }
 
-TEST(TextFunctions, TimeStampForm) {
+TEST(TextFunctions, TimeStampForm)
+{
     // dd-Month-yyyy hh:mm:ss with the full English month name.
     const std::string stamp = timeStamp();
     const std::vector<std::string> parts = splitString(stamp, "- :");
     ASSERT_EQ(6u, parts.size()) << stamp;
-    static const char* const months[] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
+    static const char* const months[] = {"January", "February", "March", "April",
+                                         "May", "June", "July", "August",
                                          "September", "October", "November", "December"};
     EXPECT_NE(std::end(months), std::find(std::begin(months), std::end(months), parts[1])) << stamp;
     for (std::size_t i : {0u, 3u, 4u, 5u}) EXPECT_EQ(2u, parts[i].size()) << stamp;

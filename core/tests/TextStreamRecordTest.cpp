@@ -15,12 +15,14 @@ namespace {
 // Table files written by this process, removed when it ends.
 struct WrittenFiles {
     std::vector<std::string> paths;
-    ~WrittenFiles() {
+    ~WrittenFiles()
+    {
         for (const std::string& path : paths) std::remove(path.c_str());
     }
 } writtenFiles;
 
-std::string tableFile(const std::string& name, const std::string& content) {
+std::string tableFile(const std::string& name, const std::string& content)
+{
     const std::string path = testing::TempDir() + "table_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << content;
     writtenFiles.paths.push_back(path);
@@ -29,7 +31,8 @@ std::string tableFile(const std::string& name, const std::string& content) {
 
 }  // namespace
 
-TEST(TextStreamRecord, KeyValueTable) {
+TEST(TextStreamRecord, KeyValueTable)
+{
     using Map = std::map<std::string, std::string>;
     struct Case {
         const char* name;
@@ -51,7 +54,8 @@ TEST(TextStreamRecord, KeyValueTable) {
     }
 }
 
-TEST(TextStreamRecord, KeyListTableTracesKeys) {
+TEST(TextStreamRecord, KeyListTableTracesKeys)
+{
     TextStreamRecord record(tableFile("lists", "50,1.5,2.5,\nskip\n80,3\n50,9\n"));
     testing::internal::CaptureStdout();
     const auto table = record.readKeyListTable(",");
@@ -61,7 +65,8 @@ TEST(TextStreamRecord, KeyListTableTracesKeys) {
     EXPECT_EQ(expected, table);
 }
 
-TEST(TextStreamRecord, MissingFileAndExhaustedStreamGiveEmptyTables) {
+TEST(TextStreamRecord, MissingFileAndExhaustedStreamGiveEmptyTables)
+{
     TextStreamRecord missing(suitePath(testing::TempDir() + "table_does_not_exist"));
     EXPECT_FALSE(missing.isOpen());
     EXPECT_TRUE(missing.readKeyValueTable(",").empty());

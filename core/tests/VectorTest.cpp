@@ -77,7 +77,10 @@ TEST(VectorTest, DotProductClamp)
 
 TEST(VectorTest, AngleBetween)
 {
-    struct Case { Vector a, b; double angle; };
+    struct Case {
+        Vector a, b;
+        double angle;
+    };
     const Case cases[] = {
         {{1, 0, 0}, {-2, 0, 0}, std::numbers::pi},
         {{1, 0, 0}, {0, 0, 0}, std::numbers::pi / 2},
@@ -92,7 +95,9 @@ TEST(VectorTest, AngleBetween)
 
 TEST(VectorTest, PerpendicularVectorChoosesSmallestAxis)
 {
-    struct Case { Vector v, expected; };
+    struct Case {
+        Vector v, expected;
+    };
     const double s13 = std::sqrt(13.0);
     const Case cases[] = {
         // Smallest component x: u x (1,0,0) ~ (0, 3, -2).
@@ -205,7 +210,7 @@ TEST(VectorArrayTest, ResizeCases)
         return a;
     };
 
-    {   // Shrinking without the flag only sets the size.
+    {  // Shrinking without the flag only sets the size.
         VectorArray a = makeArray();
         EXPECT_EQ(a.capacity, 8u);
         const Vector* before = a.data;
@@ -214,7 +219,7 @@ TEST(VectorArrayTest, ResizeCases)
         EXPECT_EQ(a.capacity, 8u);
         EXPECT_EQ(a.data, before);
     }
-    {   // Shrinking with the flag reallocates and keeps the first elements.
+    {  // Shrinking with the flag reallocates and keeps the first elements.
         VectorArray a = makeArray();
         a.resize(3, nullptr, 1, true);
         EXPECT_EQ(a.size, 3u);
@@ -222,7 +227,7 @@ TEST(VectorArrayTest, ResizeCases)
         for (unsigned i = 0; i < 3; ++i)
             expectNear(a[i], i, i, i, 0);
     }
-    {   // Growing with a strided source fills the rest.
+    {  // Growing with a strided source fills the rest.
         VectorArray a = makeArray();
         a.resize(12, source, 2);
         EXPECT_EQ(a.size, 12u);
@@ -232,13 +237,13 @@ TEST(VectorArrayTest, ResizeCases)
         for (unsigned i = 5; i < 12; ++i)
             EXPECT_EQ(a[i].x, 100 + 2 * (i - 5));
     }
-    {   // Growing without a source zero-fills.
+    {  // Growing without a source zero-fills.
         VectorArray a = makeArray();
         a.resize(10);
         for (unsigned i = 5; i < 10; ++i)
             expectNear(a[i], 0, 0, 0, 0);
     }
-    {   // Zero with shrink frees everything; without only empties.
+    {  // Zero with shrink frees everything; without only empties.
         VectorArray a = makeArray();
         a.resize(0);
         EXPECT_EQ(a.size, 0u);
@@ -247,7 +252,7 @@ TEST(VectorArrayTest, ResizeCases)
         EXPECT_EQ(a.data, nullptr);
         EXPECT_EQ(a.capacity, 0u);
     }
-    {   // A recorded capacity without storage is the first allocation's minimum,
+    {  // A recorded capacity without storage is the first allocation's minimum,
         // and a source fills up to that capacity.
         VectorArray a(6);
         a.resize(2, source, 1);
@@ -273,4 +278,4 @@ TEST(VectorArrayTest, CopyAndMove)
     expectNear(c[3], 1, 2, 3, 0);
 }
 
-} // namespace
+}  // namespace

@@ -4,7 +4,8 @@
 
 #include <string>
 
-TEST(Version, StringMatchesComponents) {
+TEST(Version, StringMatchesComponents)
+{
     const std::string expected = std::to_string(version::major) + "." +
                                  std::to_string(version::minor) + "." +
                                  std::to_string(version::patch) + "." +

@@ -10,7 +10,7 @@ namespace {
 outcome failingCall()
 {
     API_BEGIN
-        sys_error(1003);
+    sys_error(1003);
     API_END
     return result;
 }
@@ -18,7 +18,7 @@ outcome failingCall()
 outcome succeedingCall(int* depthInside)
 {
     API_BEGIN
-        *depthInside = api_bb_depth();
+    *depthInside = api_bb_depth();
     API_END
     return result;
 }
@@ -26,8 +26,8 @@ outcome succeedingCall(int* depthInside)
 outcome nestedCall()
 {
     API_BEGIN
-        result = failingCall();
-        check_outcome(result);
+    result = failingCall();
+    check_outcome(result);
     API_END
     return result;
 }
@@ -35,7 +35,7 @@ outcome nestedCall()
 outcome throwsOther()
 {
     API_BEGIN
-        throw std::runtime_error("boom");
+    throw std::runtime_error("boom");
     API_END
     return result;
 }
@@ -43,7 +43,7 @@ outcome throwsOther()
 outcome injectedCall()
 {
     API_BEGIN
-        kernel_check_fail("api_injected");
+    kernel_check_fail("api_injected");
     API_END
     return result;
 }
@@ -109,8 +109,8 @@ TEST(ApiBracket, FailNextArmsOneCallOfThatName)
 
 TEST(ErrorTables, EveryCodeHasTextAndIdentifier)
 {
-    const message_module* modules[] = {&spaacis_api_errmod,   &spaacis_geom_errmod,  &spaacis_boolean_errmod,
-                                       &spaacis_sweep_errmod, &spaacis_file_errmod,  &spaacis_facet_errmod,
+    const message_module* modules[] = {&spaacis_api_errmod, &spaacis_geom_errmod, &spaacis_boolean_errmod,
+                                       &spaacis_sweep_errmod, &spaacis_file_errmod, &spaacis_facet_errmod,
                                        &spaacis_history_errmod};
     const int counts[] = {8, 6, 3, 3, 5, 2, 4};
     for (int m = 0; m < 7; ++m)

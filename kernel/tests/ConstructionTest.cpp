@@ -291,7 +291,7 @@ TEST_F(Construction, DishedEndFromTangentArcs)
     EXPECT_EQ(knuckle->loop()->start()->edge(), crown->loop()->start()->edge());
     EXPECT_NEAR(static_cast<ELLIPSE*>(knuckle->loop()->next()->start()->edge()->geometry())->major_axis().len(), 0.5, 1e-9);
     EXPECT_EQ(profile->wire(), nullptr);
-    EXPECT_EQ(count_findings(profile, 5), 1);  // the open rim
+    EXPECT_EQ(count_findings(profile, 5), 1);   // the open rim
     EXPECT_EQ(count_findings(profile, 12), 1);  // the crown sphere
     const Mesh m = facet(profile, 5, 0.0005);
     double crown_area = 0;
@@ -534,12 +534,12 @@ TEST_F(Construction, OperationsFireTheirOwnerCallbacks)
     EDGE* e = c->edge();
     VERTEX* v = c->start();
     ASSERT_TRUE(in_bracket([&] {
-        ACIS_NEW REC_ATTRIB(f, 5);
-        ACIS_NEW REC_ATTRIB(l, 6);
-        ACIS_NEW REC_ATTRIB(c, 7);
-        ACIS_NEW REC_ATTRIB(e, 8);
-        ACIS_NEW REC_ATTRIB(v, 9);
-    }).ok());
+                    ACIS_NEW REC_ATTRIB(f, 5);
+                    ACIS_NEW REC_ATTRIB(l, 6);
+                    ACIS_NEW REC_ATTRIB(c, 7);
+                    ACIS_NEW REC_ATTRIB(e, 8);
+                    ACIS_NEW REC_ATTRIB(v, 9);
+                }).ok());
     REC_ATTRIB::log().clear();
     REC_ATTRIB::targets().clear();
     ASSERT_TRUE(api_sw_face_norm(f, TRUE, 0.5, 0, 0).ok());
@@ -588,12 +588,12 @@ TEST_F(Construction, LoopExternalOnAFaceWithAHole)
     FACE* f = slab->lump()->shell()->face();
     LOOP* hole = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 0, 0));
-        EDGE* e = ACIS_NEW EDGE(v, v, ACIS_NEW ELLIPSE({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1), FORWARD, 0, NULL_REF);
-        hole = ACIS_NEW LOOP(ACIS_NEW COEDGE(e, REVERSED, nullptr, nullptr));
-        f->loop()->set_next(hole);
-        hole->set_face(f);
-    }).ok());
+                    VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 0, 0));
+                    EDGE* e = ACIS_NEW EDGE(v, v, ACIS_NEW ELLIPSE({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1), FORWARD, 0, NULL_REF);
+                    hole = ACIS_NEW LOOP(ACIS_NEW COEDGE(e, REVERSED, nullptr, nullptr));
+                    f->loop()->set_next(hole);
+                    hole->set_face(f);
+                }).ok());
     logical ext = TRUE;
     ASSERT_TRUE(api_loop_external(hole, &ext).ok());
     EXPECT_FALSE(ext);
@@ -659,12 +659,13 @@ TEST_F(ChainSweep, LinesGiveConesCylindersAndPlanes)
     ASSERT_TRUE(is_CONE(cyl->geometry()));
     EXPECT_TRUE(static_cast<CONE*>(cyl->geometry())->cylinder());
     ASSERT_TRUE(is_PLANE(annulus->geometry()));
-    EXPECT_EQ(count_findings(profile, 5), 1);   // the open outer rim
+    EXPECT_EQ(count_findings(profile, 5), 1);  // the open outer rim
     const Mesh m = facet(profile, 2, 1e-5);
     double area[3] = {0, 0, 0};
     for (std::size_t t = 0; t < m.face.size(); ++t) {
         const double a = 0.5 * ((m.pos[m.tri[3 * t + 1]] - m.pos[m.tri[3 * t]]) * (m.pos[m.tri[3 * t + 2]] - m.pos[m.tri[3 * t]])).len();
-        area[m.face[t] == cone ? 0 : m.face[t] == cyl ? 1 : 2] += a;
+        area[m.face[t] == cone ? 0 : m.face[t] == cyl ? 1
+                                                      : 2] += a;
     }
     EXPECT_NEAR(area[0], M_PI * std::sqrt(2.0), 0.01);
     EXPECT_NEAR(area[1], 2 * M_PI, 0.01);

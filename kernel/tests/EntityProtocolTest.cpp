@@ -34,15 +34,29 @@ TEST_F(EntityProtocol, IdentityFollowsTheDepthRule)
     };
     const Case cases[] = {
         // Depth 3 under a depth-2 base.
-        {tokens, 0, TOKENS_ATTRIB_TYPE}, {tokens, 3, TOKENS_ATTRIB_TYPE}, {tokens, 4, -1},
-        {tokens, 2, TST_ATTRIB_TYPE},    {tokens, -1, TST_ATTRIB_TYPE},   {tokens, 1, ATTRIB_TYPE},
+        {tokens, 0, TOKENS_ATTRIB_TYPE},
+        {tokens, 3, TOKENS_ATTRIB_TYPE},
+        {tokens, 4, -1},
+        {tokens, 2, TST_ATTRIB_TYPE},
+        {tokens, -1, TST_ATTRIB_TYPE},
+        {tokens, 1, ATTRIB_TYPE},
         {tokens, -2, ATTRIB_TYPE},
         // Declared depth 4 directly under the depth-2 base: nothing at depth 3.
-        {deep, 0, DEEP_ATTRIB_TYPE}, {deep, 4, DEEP_ATTRIB_TYPE}, {deep, 3, -1}, {deep, 2, TST_ATTRIB_TYPE},
+        {deep, 0, DEEP_ATTRIB_TYPE},
+        {deep, 4, DEEP_ATTRIB_TYPE},
+        {deep, 3, -1},
+        {deep, 2, TST_ATTRIB_TYPE},
         {deep, 5, -1},
-        {group, 2, GROUPISH_TYPE}, {group, 1, TST_ENTITY_TYPE}, {group, 3, -1},
-        {body, 0, BODY_TYPE}, {body, BODY_LEVEL, BODY_TYPE}, {body, 2, -1},
-        {plane, 0, PLANE_TYPE}, {plane, 1, SURFACE_TYPE}, {plane, 2, PLANE_TYPE}, {plane, 3, -1},
+        {group, 2, GROUPISH_TYPE},
+        {group, 1, TST_ENTITY_TYPE},
+        {group, 3, -1},
+        {body, 0, BODY_TYPE},
+        {body, BODY_LEVEL, BODY_TYPE},
+        {body, 2, -1},
+        {plane, 0, PLANE_TYPE},
+        {plane, 1, SURFACE_TYPE},
+        {plane, 2, PLANE_TYPE},
+        {plane, 3, -1},
         {plane, -1, SURFACE_TYPE},
     };
     for (const Case& c : cases)
@@ -280,8 +294,8 @@ TEST_F(AttributeChains, CopyBodyCopiesAttributesAndNullsOutsidePointers)
         outside = ACIS_NEW BODY;
         t = ACIS_NEW TOKENS_ATTRIB(body);
         t->i = 7;
-        t->link = outside;                          // not copied: null in the copy
-        t->link2 = body->lump()->shell()->face();   // copied: points at the copy's face
+        t->link = outside;                         // not copied: null in the copy
+        t->link2 = body->lump()->shell()->face();  // copied: points at the copy's face
         ACIS_NEW DEEP_ATTRIB(body->lump()->shell()->face(), 5);
         g = ACIS_NEW GROUPISH;
         std::strcpy(g->name, "grp");
@@ -321,10 +335,10 @@ TEST_F(AttributeChains, CopyBodyCopiesAttributesAndNullsOutsidePointers)
 
     // An attribute may drag an entity it points at into the copy.
     ASSERT_TRUE(in_bracket([&] {
-        t->backup();
-        t->link2 = g;
-        t->drag = true;
-    }).ok());
+                    t->backup();
+                    t->link2 = g;
+                    t->drag = true;
+                }).ok());
     BODY* copy2 = nullptr;
     ASSERT_TRUE(api_copy_body(body, copy2).ok());
     auto* ct2 = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy2, TOKENS_ATTRIB_TYPE));
@@ -345,18 +359,18 @@ TEST_F(AttributeChains, CopyBodyDragsAFloorPlanLikeTarget)
     TOKENS_ATTRIB* on_face = nullptr;
     TOKENS_ATTRIB* plain = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        body = make_unit_cube();
-        plan = ACIS_NEW TST_ENTITY;
-        ACIS_NEW DEEP_ATTRIB(plan, 11);
-        on_body = ACIS_NEW TOKENS_ATTRIB(body);
-        on_body->drag = true;
-        on_body->link2 = plan;
-        on_face = ACIS_NEW TOKENS_ATTRIB(body->lump()->shell()->face());
-        on_face->drag = true;
-        on_face->link2 = plan;
-        plain = ACIS_NEW TOKENS_ATTRIB(body);  // points at the plan without dragging it
-        plain->link2 = plan;
-    }).ok());
+                    body = make_unit_cube();
+                    plan = ACIS_NEW TST_ENTITY;
+                    ACIS_NEW DEEP_ATTRIB(plan, 11);
+                    on_body = ACIS_NEW TOKENS_ATTRIB(body);
+                    on_body->drag = true;
+                    on_body->link2 = plan;
+                    on_face = ACIS_NEW TOKENS_ATTRIB(body->lump()->shell()->face());
+                    on_face->drag = true;
+                    on_face->link2 = plan;
+                    plain = ACIS_NEW TOKENS_ATTRIB(body);  // points at the plan without dragging it
+                    plain->link2 = plan;
+                }).ok());
     BODY* copy = nullptr;
     ASSERT_TRUE(api_copy_body(body, copy).ok());
     auto* c_body = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy, TOKENS_ATTRIB_TYPE));
@@ -392,11 +406,11 @@ TEST_F(AttributeChains, CopyBodyDragsAFloorPlanLikeTarget)
 
     // Without any dragging attribute the plan is outside the copy: null.
     ASSERT_TRUE(in_bracket([&] {
-        on_body->backup();
-        on_body->drag = false;
-        on_face->backup();
-        on_face->drag = false;
-    }).ok());
+                    on_body->backup();
+                    on_body->drag = false;
+                    on_face->backup();
+                    on_face->drag = false;
+                }).ok());
     BODY* copy3 = nullptr;
     ASSERT_TRUE(api_copy_body(body, copy3).ok());
     auto* c3 = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy3, TOKENS_ATTRIB_TYPE));
@@ -430,10 +444,10 @@ TEST_F(Bake, BakingMovesGeometryAndTellsTheAttributes)
 {
     BODY* cube = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        cube = make_unit_cube();
-        ACIS_NEW REC_ATTRIB(cube, 1);
-        ACIS_NEW REC_ATTRIB(cube->lump()->shell()->face(), 2);
-    }).ok());
+                    cube = make_unit_cube();
+                    ACIS_NEW REC_ATTRIB(cube, 1);
+                    ACIS_NEW REC_ATTRIB(cube->lump()->shell()->face(), 2);
+                }).ok());
     FACE* bottom = cube->lump()->shell()->face();
     APOINT* p = bottom->loop()->start()->start()->geometry();
     const SPAposition before = p->coords();

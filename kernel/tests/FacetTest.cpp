@@ -275,9 +275,15 @@ TEST_F(Faceting, EveryTriangleWithinTheSurfaceDeviation)
         BODY* (*make)();
         bool closed = true;
     } shapes[] = {
-        {"sphere r 0.25", small_sphere}, {"sphere r 15", big_sphere},  {"thin bend", thin_bend},
-        {"fat bend", fat_bend},          {"dished end", dished_end, false}, {"sphere zone", sphere_zone, false},   {"cylinder r 20", big_pipe},
-        {"cone", short_cone},            {"cone r 25", big_cone},
+        {"sphere r 0.25", small_sphere},
+        {"sphere r 15", big_sphere},
+        {"thin bend", thin_bend},
+        {"fat bend", fat_bend},
+        {"dished end", dished_end, false},
+        {"sphere zone", sphere_zone, false},
+        {"cylinder r 20", big_pipe},
+        {"cone", short_cone},
+        {"cone r 25", big_cone},
     };
     for (const auto& shape : shapes)
         for (auto [tol, d] : {std::pair{45.0, 0.02}, std::pair{45.0, 0.002}, std::pair{90.0, 0.0005}, std::pair{10.0, 0.005}}) {

@@ -21,8 +21,8 @@ TEST_F(Geometry, ConeRadiusGrowsWithSineOverCosineAlongTheNormal)
     const double w = -1, L = 3, s = std::sqrt(w * w + L * L);
     CONE* cone = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        cone = ACIS_NEW CONE(SPAposition(0, 0, 0), SPAunit_vector(0, 0, -1), SPAvector(1, 0, 0), 1, w / s, L / s);
-    }).ok());
+                    cone = ACIS_NEW CONE(SPAposition(0, 0, 0), SPAunit_vector(0, 0, -1), SPAvector(1, 0, 0), 1, w / s, L / s);
+                }).ok());
     expectNear(cone->eval_position(SPApar_pos(0, 0)), SPAposition(1, 0, 0));
     expectNear(cone->eval_position(SPApar_pos(0, -3)), SPAposition(2, 0, 3));
     const SPApar_pos uv = cone->param(SPAposition(0, 2, 3));
@@ -43,14 +43,14 @@ TEST_F(Geometry, NaturalEdgeRanges)
     EDGE* full = nullptr;
     EDGE* line = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        VERTEX* a = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 0, 0));
-        VERTEX* b = ACIS_NEW VERTEX(ACIS_NEW APOINT(0, 1, 0));
-        auto circle = [] { return ACIS_NEW ELLIPSE(SPAposition(), SPAunit_vector(0, 0, 1), SPAvector(1, 0, 0), 1); };
-        quarter = ACIS_NEW EDGE(a, b, circle());
-        rest = ACIS_NEW EDGE(b, a, circle());
-        full = ACIS_NEW EDGE(a, a, circle());
-        line = ACIS_NEW EDGE(a, b, ACIS_NEW STRAIGHT(SPAposition(1, 0, 0), SPAunit_vector(-1, 1, 0)));
-    }).ok());
+                    VERTEX* a = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 0, 0));
+                    VERTEX* b = ACIS_NEW VERTEX(ACIS_NEW APOINT(0, 1, 0));
+                    auto circle = [] { return ACIS_NEW ELLIPSE(SPAposition(), SPAunit_vector(0, 0, 1), SPAvector(1, 0, 0), 1); };
+                    quarter = ACIS_NEW EDGE(a, b, circle());
+                    rest = ACIS_NEW EDGE(b, a, circle());
+                    full = ACIS_NEW EDGE(a, a, circle());
+                    line = ACIS_NEW EDGE(a, b, ACIS_NEW STRAIGHT(SPAposition(1, 0, 0), SPAunit_vector(-1, 1, 0)));
+                }).ok());
     EXPECT_NEAR(quarter->param_range().start_pt(), 0, 1e-12);
     EXPECT_NEAR(quarter->param_range().end_pt(), M_PI / 2, 1e-12);
     EXPECT_NEAR(rest->param_range().start_pt(), M_PI / 2, 1e-12);
@@ -100,9 +100,9 @@ TEST_F(Geometry, LosingOneFaceKeepsTheEdgesItShares)
     EDGE* shared = c->edge();
     COEDGE* other = c->partner();
     ASSERT_TRUE(in_bracket([&] {
-        cube->lump()->shell()->set_face(bottom->next());
-        bottom->lose();
-    }).ok());
+                    cube->lump()->shell()->set_face(bottom->next());
+                    bottom->lose();
+                }).ok());
     EXPECT_TRUE(c->is_lost());
     EXPECT_FALSE(shared->is_lost());
     EXPECT_EQ(shared->coedge(), other);
@@ -138,9 +138,9 @@ TEST_F(Geometry, CylinderBuiltFaceByFace)
 {
     BODY* body = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        body = build_cylinder(SPAposition(0, 0, 0), SPAposition(2, 0, 0), 1);
-        body->set_transform(ACIS_NEW TRANSFORM(applyRotationTranslation(SPAvector(0, 0, M_PI / 2), SPAvector(1, 1, 1))));
-    }).ok());
+                    body = build_cylinder(SPAposition(0, 0, 0), SPAposition(2, 0, 0), 1);
+                    body->set_transform(ACIS_NEW TRANSFORM(applyRotationTranslation(SPAvector(0, 0, M_PI / 2), SPAvector(1, 1, 1))));
+                }).ok());
     FACE* side = body->lump()->shell()->face();
     ASSERT_TRUE(is_CONE(side->geometry()));
     EXPECT_EQ(side->geometry()->identity(0), CONE_TYPE);

@@ -56,34 +56,34 @@ TEST_F(History, RollsBackAndForwardThroughNotedStates)
     ENTITY_LIST roots;
 
     ASSERT_TRUE(in_bracket([&] {
-        body = make_unit_cube();
-        face = body->lump()->shell()->face();
-        point = face->loop()->start()->start()->geometry();
-    }).ok());
+                    body = make_unit_cube();
+                    face = body->lump()->shell()->face();
+                    point = face->loop()->start()->start()->geometry();
+                }).ok());
     roots.add(body);
     DELTA_STATE* s1 = note(hs, "one");
     const std::string t1 = snapshot(roots);
 
     ASSERT_TRUE(in_bracket([&] {
-        point->set_coords(SPAposition(-1, -2, -3));
-        t = ACIS_NEW TOKENS_ATTRIB(body);
-        t->i = 1;
-        a1 = ACIS_NEW TST_ATTRIB(face);
-        a2 = ACIS_NEW DEEP_ATTRIB(face, 2);
-    }).ok());
+                    point->set_coords(SPAposition(-1, -2, -3));
+                    t = ACIS_NEW TOKENS_ATTRIB(body);
+                    t->i = 1;
+                    a1 = ACIS_NEW TST_ATTRIB(face);
+                    a2 = ACIS_NEW DEEP_ATTRIB(face, 2);
+                }).ok());
     ASSERT_TRUE(in_bracket([&] {
-        t->backup();
-        t->link = a2;  // a link between attributes
-    }).ok());
+                    t->backup();
+                    t->link = a2;  // a link between attributes
+                }).ok());
     DELTA_STATE* s2 = note(hs, "two");
     const std::string t2 = snapshot(roots);
 
     ASSERT_TRUE(in_bracket([&] {
-        a1->lose();
-        a2->move(body);
-        t->set_value(3);
-        face->next()->set_sense(REVERSED);
-    }).ok());
+                    a1->lose();
+                    a2->move(body);
+                    t->set_value(3);
+                    face->next()->set_sense(REVERSED);
+                }).ok());
     DELTA_STATE* s3 = note(hs, "three");
     const std::string t3 = snapshot(roots);
     ASSERT_NE(t1, t2);
@@ -198,9 +198,9 @@ TEST_F(History, ExceptionInsideTheBracketLeavesTheModelAsItWas)
     EXPECT_EQ(kernel_registry::count(), count);
     // Other exceptions roll back and pass through.
     EXPECT_THROW(in_bracket([&] {
-        body->lump()->shell()->face()->set_sense(REVERSED);
-        throw std::runtime_error("x");
-    }),
+                     body->lump()->shell()->face()->set_sense(REVERSED);
+                     throw std::runtime_error("x");
+                 }),
                  std::runtime_error);
     EXPECT_EQ(snapshot(roots), before);
 }
@@ -210,15 +210,15 @@ TEST_F(History, FieldSetWithoutBackupIsNotRestored)
     TOKENS_ATTRIB* t = nullptr;
     APOINT* p = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        t = ACIS_NEW TOKENS_ATTRIB;
-        p = ACIS_NEW APOINT(0, 0, 0);
-    }).ok());
+                    t = ACIS_NEW TOKENS_ATTRIB;
+                    p = ACIS_NEW APOINT(0, 0, 0);
+                }).ok());
     DELTA_STATE* created = note(hs);
     // One state: a backed-up change of p and a change of t without backup.
     ASSERT_TRUE(in_bracket([&] {
-        p->set_coords(SPAposition(1, 0, 0));
-        t->set_value_no_backup(5);
-    }).ok());
+                    p->set_coords(SPAposition(1, 0, 0));
+                    t->set_value_no_backup(5);
+                }).ok());
     ASSERT_NE(note(hs), nullptr);
     EXPECT_EQ(roll(hs, -1), -1);
     EXPECT_EQ(hs->get_current_ds(), created);
@@ -327,9 +327,9 @@ TEST_F(HistoryStates, ThrowAwayStateAfterUndoKeepsRedo)
     make_states(3);
     EXPECT_EQ(roll(hs, -1), -1);
     ASSERT_TRUE(in_bracket([&] {
-        VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(0, 0, 0));
-        v->lose();
-    }).ok());
+                    VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(0, 0, 0));
+                    v->lose();
+                }).ok());
     DELTA_STATE* ds = nullptr;
     EXPECT_EQ(api_note_state(ds, hs).error_number(), 3400);
     ASSERT_NE(ds, nullptr);
@@ -376,7 +376,7 @@ TEST_F(HistoryStates, DeletingEverySetAsideStateLeavesAnOrdinaryState)
 TEST_F(HistoryStates, DeletingASetAsideStateKeepsTheStream)
 {
     struct Case {
-        int deleted;  // index into s of the set-aside state deleted
+        int deleted;    // index into s of the set-aside state deleted
         double redo_x;  // x after the restored redo is rolled forward
     };
     for (const Case c : {Case{2, 3}, Case{3, 2}}) {
@@ -509,10 +509,10 @@ TEST_F(HistoryDelete, OlderStatesStillRollBackAfterAMiddleStateIsDeleted)
     api_note_state(s2, hs);
     LOOP* old_loop = bottom->loop();
     ASSERT_TRUE(in_bracket([&] {
-        LOOP* l = bottom->loop();
-        bottom->set_loop(nullptr);
-        l->lose();
-    }).ok());
+                    LOOP* l = bottom->loop();
+                    bottom->set_loop(nullptr);
+                    l->lose();
+                }).ok());
     DELTA_STATE* s3 = nullptr;
     api_note_state(s3, hs);
     ASSERT_TRUE(api_delete_ds(s3).ok());  // the lost loop stays allocated

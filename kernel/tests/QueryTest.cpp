@@ -53,9 +53,15 @@ TEST_F(Queries, PointContainment)
         SPAposition p;
         point_containment want;
     } cases[] = {
-        {{1, 0, 0}, point_inside},     {{1, 0.99, 0}, point_inside}, {{3, 0, 0}, point_outside},
-        {{1, 1.01, 0}, point_outside}, {{1, 1, 0}, point_boundary},  {{0, 0.5, 0.2}, point_boundary},
-        {{1, 0, -1}, point_boundary},  {{2, 0, 0}, point_boundary},  {{1, 0.8, 0.8}, point_outside},
+        {{1, 0, 0}, point_inside},
+        {{1, 0.99, 0}, point_inside},
+        {{3, 0, 0}, point_outside},
+        {{1, 1.01, 0}, point_outside},
+        {{1, 1, 0}, point_boundary},
+        {{0, 0.5, 0.2}, point_boundary},
+        {{1, 0, -1}, point_boundary},
+        {{2, 0, 0}, point_boundary},
+        {{1, 0.8, 0.8}, point_outside},
     };
     for (const Case& c : cases) {
         point_containment pc = point_unknown;
@@ -65,8 +71,12 @@ TEST_F(Queries, PointContainment)
     }
     BODY* slab = make_holed_slab(0.5, 1);
     const Case slab_cases[] = {
-        {{0, 0, -0.25}, point_outside},  {{1.5, 0, -0.25}, point_inside}, {{1, 0, -0.25}, point_boundary},
-        {{1.5, 1.5, 0}, point_boundary}, {{1.5, 1.5, 0.1}, point_outside}, {{0, 1.99, -0.49}, point_inside},
+        {{0, 0, -0.25}, point_outside},
+        {{1.5, 0, -0.25}, point_inside},
+        {{1, 0, -0.25}, point_boundary},
+        {{1.5, 1.5, 0}, point_boundary},
+        {{1.5, 1.5, 0.1}, point_outside},
+        {{0, 1.99, -0.49}, point_inside},
     };
     for (const Case& c : slab_cases) {
         point_containment pc = point_unknown;

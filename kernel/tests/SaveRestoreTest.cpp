@@ -183,9 +183,9 @@ TEST_F(SaveRestore, HeaderRecordsAndEndMarker)
 {
     BODY* body = nullptr;
     ASSERT_TRUE(in_bracket([&] {
-        body = ACIS_NEW BODY;
-        ACIS_NEW TST_ATTRIB(body);
-    }).ok());
+                    body = ACIS_NEW BODY;
+                    ACIS_NEW TST_ATTRIB(body);
+                }).ok());
     ENTITY_LIST list;
     list.add(body);
     FileInfo info;
@@ -224,8 +224,7 @@ TEST_F(SaveRestore, SaveVersions)
         int major, minor;
         bool ok;
     };
-    const Case cases[] = {{6, 0, true}, {5, 0, true}, {2, 1, true}, {1, 7, true}, {1, 6, true},
-                          {1, 5, false}, {6, 1, false}, {7, 0, false}, {0, 0, false}};
+    const Case cases[] = {{6, 0, true}, {5, 0, true}, {2, 1, true}, {1, 7, true}, {1, 6, true}, {1, 5, false}, {6, 1, false}, {7, 0, false}, {0, 0, false}};
     for (const Case& c : cases) {
         const outcome r = api_save_version(c.major, c.minor);
         EXPECT_EQ(r.ok() != 0, c.ok) << c.major << "." << c.minor;
@@ -362,13 +361,13 @@ TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
 {
     ENTITY_LIST list;
     ASSERT_TRUE(in_bracket([&] {
-        TOKENS_ATTRIB* a = ACIS_NEW TOKENS_ATTRIB;
-        a->f = 0.25f;
-        a->d = 0.125;
-        a->flag = FALSE;
-        a->sense = FORWARD;
-        list.add(a);
-    }).ok());
+                    TOKENS_ATTRIB* a = ACIS_NEW TOKENS_ATTRIB;
+                    a->f = 0.25f;
+                    a->d = 0.125;
+                    a->flag = FALSE;
+                    a->sense = FORWARD;
+                    list.add(a);
+                }).ok());
     std::string text;
     ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
     ASSERT_NE(text.find(" 0.25 "), std::string::npos);
@@ -378,7 +377,11 @@ TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
         const char* replacement;
     };
     const Case cases[] = {
-        {" 0.25 ", " 1e300 "}, {" 0.25 ", " -3.5e38 "}, {" off ", " maybe "}, {" off ", " on2 "}, {" off ", " OFF "},
+        {" 0.25 ", " 1e300 "},
+        {" 0.25 ", " -3.5e38 "},
+        {" off ", " maybe "},
+        {" off ", " on2 "},
+        {" off ", " OFF "},
     };
     for (const Case& c : cases) {
         std::string bad = text;

@@ -29,21 +29,21 @@ BODY* make_pipe(const SPAposition& S, const SPAposition& E, double r)
 {
     BODY* body = nullptr;
     EXPECT_TRUE(in_bracket([&] {
-        const SPAunit_vector d = normalise(E - S);
-        const SPAvector m = normalise(orthogonal(d)) * r;
-        VERTEX* ve = ACIS_NEW VERTEX(ACIS_NEW APOINT(E + m));
-        EDGE* ee = ACIS_NEW EDGE(ve, ve, ACIS_NEW ELLIPSE(E, d, m, 1), FORWARD, 9, NULL_REF);
-        FACE* far_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, FORWARD, nullptr, nullptr)), nullptr,
-                                       ACIS_NEW PLANE(E, d), FORWARD);
-        VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(S + m));
-        EDGE* es = ACIS_NEW EDGE(vs, vs, ACIS_NEW ELLIPSE(S, -d, m, 1), FORWARD, 9, NULL_REF);
-        FACE* start_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(es, FORWARD, nullptr, nullptr)), far_face,
-                                         ACIS_NEW PLANE(S, -d), FORWARD);
-        LOOP* loops = ACIS_NEW LOOP(ACIS_NEW COEDGE(es, REVERSED, nullptr, nullptr),
-                                    ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, REVERSED, nullptr, nullptr)));
-        FACE* side = ACIS_NEW FACE(loops, start_face, ACIS_NEW CONE(S, d, m, 1, 0, 1), FORWARD);
-        body = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(side)));
-    }).ok());
+                    const SPAunit_vector d = normalise(E - S);
+                    const SPAvector m = normalise(orthogonal(d)) * r;
+                    VERTEX* ve = ACIS_NEW VERTEX(ACIS_NEW APOINT(E + m));
+                    EDGE* ee = ACIS_NEW EDGE(ve, ve, ACIS_NEW ELLIPSE(E, d, m, 1), FORWARD, 9, NULL_REF);
+                    FACE* far_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, FORWARD, nullptr, nullptr)), nullptr,
+                                                   ACIS_NEW PLANE(E, d), FORWARD);
+                    VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(S + m));
+                    EDGE* es = ACIS_NEW EDGE(vs, vs, ACIS_NEW ELLIPSE(S, -d, m, 1), FORWARD, 9, NULL_REF);
+                    FACE* start_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(es, FORWARD, nullptr, nullptr)), far_face,
+                                                     ACIS_NEW PLANE(S, -d), FORWARD);
+                    LOOP* loops = ACIS_NEW LOOP(ACIS_NEW COEDGE(es, REVERSED, nullptr, nullptr),
+                                                ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, REVERSED, nullptr, nullptr)));
+                    FACE* side = ACIS_NEW FACE(loops, start_face, ACIS_NEW CONE(S, d, m, 1, 0, 1), FORWARD);
+                    body = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(side)));
+                }).ok());
     return body;
 }
 
@@ -120,12 +120,12 @@ BODY* make_holed_slab(double t, double rh)
     BODY* slab = make_polygon_sheet({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
     FACE* f = slab->lump()->shell()->face();
     EXPECT_TRUE(in_bracket([&] {
-        VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(rh, 0, 0));
-        EDGE* e = ACIS_NEW EDGE(v, v, ACIS_NEW ELLIPSE({0, 0, 0}, {0, 0, 1}, {rh, 0, 0}, 1), FORWARD, 0, NULL_REF);
-        LOOP* hole = ACIS_NEW LOOP(ACIS_NEW COEDGE(e, REVERSED, nullptr, nullptr));
-        f->loop()->set_next(hole);
-        hole->set_face(f);
-    }).ok());
+                    VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(rh, 0, 0));
+                    EDGE* e = ACIS_NEW EDGE(v, v, ACIS_NEW ELLIPSE({0, 0, 0}, {0, 0, 1}, {rh, 0, 0}, 1), FORWARD, 0, NULL_REF);
+                    LOOP* hole = ACIS_NEW LOOP(ACIS_NEW COEDGE(e, REVERSED, nullptr, nullptr));
+                    f->loop()->set_next(hole);
+                    hole->set_face(f);
+                }).ok());
     EXPECT_TRUE(api_sw_face_norm(f, TRUE, t, 0, 0).ok());
     return slab;
 }
@@ -134,8 +134,8 @@ BODY* make_sphere_body(const SPAposition& c, double r)
 {
     BODY* b = nullptr;
     EXPECT_TRUE(in_bracket([&] {
-        b = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(ACIS_NEW FACE(nullptr, nullptr, ACIS_NEW SPHERE(c, r), FORWARD))));
-    }).ok());
+                    b = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(ACIS_NEW FACE(nullptr, nullptr, ACIS_NEW SPHERE(c, r), FORWARD))));
+                }).ok());
     return b;
 }
 

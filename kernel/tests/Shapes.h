@@ -25,10 +25,10 @@ BODY* make_cone(const SPAposition& S, const SPAposition& E, double r1, double r2
 struct Mesh {
     std::vector<SPAposition> pos;
     std::vector<SPAunit_vector> normal;
-    std::vector<int> tri;       // 3 per triangle
-    std::vector<FACE*> face;    // per triangle
+    std::vector<int> tri;     // 3 per triangle
+    std::vector<FACE*> face;  // per triangle
     double area() const;
-    double volume() const;      // signed, by the divergence theorem
+    double volume() const;  // signed, by the divergence theorem
 };
 
 class RecordingManager : public MESH_MANAGER {

@@ -30,7 +30,8 @@ void expect_same_answers(BODY* body, int samples, unsigned seed)
             if (i % 4 == 0)
                 t = std::round(t * 8) / 8;
             const double c = lo + t * (hi - lo);
-            k == 0 ? p.set_x(c) : k == 1 ? p.set_y(c) : p.set_z(c);
+            k == 0 ? p.set_x(c) : k == 1 ? p.set_y(c)
+                                         : p.set_z(c);
         }
         point_containment once = point_unknown;
         ASSERT_TRUE(api_point_in_body(p, body, once).ok());

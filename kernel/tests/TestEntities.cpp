@@ -534,9 +534,12 @@ BODY* make_unit_cube()
         SPAvector normal;
     };
     const Side sides[6] = {
-        {{0, 2, 3, 1}, SPAvector(0, 0, -1)}, {{4, 5, 7, 6}, SPAvector(0, 0, 1)},
-        {{0, 1, 5, 4}, SPAvector(0, -1, 0)}, {{2, 6, 7, 3}, SPAvector(0, 1, 0)},
-        {{0, 4, 6, 2}, SPAvector(-1, 0, 0)}, {{1, 3, 7, 5}, SPAvector(1, 0, 0)},
+        {{0, 2, 3, 1}, SPAvector(0, 0, -1)},
+        {{4, 5, 7, 6}, SPAvector(0, 0, 1)},
+        {{0, 1, 5, 4}, SPAvector(0, -1, 0)},
+        {{2, 6, 7, 3}, SPAvector(0, 1, 0)},
+        {{0, 4, 6, 2}, SPAvector(-1, 0, 0)},
+        {{1, 3, 7, 5}, SPAvector(1, 0, 0)},
     };
     EDGE* edges[8][8] = {};
     FACE* faces[6];

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-extern int TST_ATTRIB_TYPE;      // "tst", depth 2, under ATTRIB
-extern int TOKENS_ATTRIB_TYPE;   // "tokens", depth 3, under tst: one field of every token kind
-extern int DEEP_ATTRIB_TYPE;     // "deep", declared depth 4, under tst
-extern int REC_ATTRIB_TYPE;      // "rec", depth 3: records owner-change callbacks
-extern int TST_ENTITY_TYPE;      // "tstEnt", depth 1, under ENTITY
-extern int GROUPISH_TYPE;        // "groupish", depth 2: owns a free TRANSFORM reached by pointer
+extern int TST_ATTRIB_TYPE;     // "tst", depth 2, under ATTRIB
+extern int TOKENS_ATTRIB_TYPE;  // "tokens", depth 3, under tst: one field of every token kind
+extern int DEEP_ATTRIB_TYPE;    // "deep", declared depth 4, under tst
+extern int REC_ATTRIB_TYPE;     // "rec", depth 3: records owner-change callbacks
+extern int TST_ENTITY_TYPE;     // "tstEnt", depth 1, under ENTITY
+extern int GROUPISH_TYPE;       // "groupish", depth 2: owns a free TRANSFORM reached by pointer
 
 class TST_ATTRIB : public ATTRIB {
 public:
@@ -184,7 +184,7 @@ extern std::vector<const void*> g_unfixed_pointers;
 // again, no end marker.
 class MemoryLineFile : public FileInterface {
 public:
-    explicit MemoryLineFile(std::vector<std::string>* lines_out);  // writing
+    explicit MemoryLineFile(std::vector<std::string>* lines_out);       // writing
     explicit MemoryLineFile(const std::vector<std::string>& lines_in);  // reading
     ~MemoryLineFile() override;
 
@@ -248,7 +248,7 @@ template <class F>
 outcome in_bracket(F f)
 {
     API_BEGIN
-        f();
+    f();
     API_END
     return result;
 }

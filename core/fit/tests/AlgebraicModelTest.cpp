@@ -16,7 +16,7 @@ std::vector<Vector> ring(const Vector& c, double r, int n)
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(AlgebraicModel, CircleCentreAndRadius)
 {

@@ -10,9 +10,12 @@ using synthetic::MessageRecorder;
 
 namespace {
 
-struct HookGuard
-{
-    HookGuard() { MessageRecorder::messages().clear(); setFitterMessageHook(&MessageRecorder::hook); }
+struct HookGuard {
+    HookGuard()
+    {
+        MessageRecorder::messages().clear();
+        setFitterMessageHook(&MessageRecorder::hook);
+    }
     ~HookGuard() { setFitterMessageHook(nullptr); }
 };
 
@@ -37,7 +40,7 @@ void pipes(double R, double r, double z0, CylinderCore& p1, CylinderCore& p2)
     p2.setGeometry(r, Vector(R, 0.05, z0), Vector(R, 1.0, z0));
 }
 
-} // namespace
+}  // namespace
 
 TEST(BendFit, RecoversABendAmongOutliers)
 {
@@ -113,7 +116,7 @@ TEST(BendFit, BendTighterThanThePipeIsRefused)
     CylinderCore p1, p2;
     pipes(R, r, 0.0, p1, p2);
     RobustFitter e(cloud.data(), static_cast<int>(cloud.size()), nullptr, 1);
-    e.fixParameter(1, R); // the bend radius the cloud was made with
+    e.fixParameter(1, R);  // the bend radius the cloud was made with
     EXPECT_EQ(fitBend(p1, p2, e), nullptr);
     ASSERT_FALSE(MessageRecorder::messages().empty());
     EXPECT_EQ(MessageRecorder::messages().back(),

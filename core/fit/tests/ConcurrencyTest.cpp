@@ -27,7 +27,7 @@ std::vector<double> fitPlaneParameters(const std::vector<Vector>& cloud, int lab
     out.push_back(e.rmsResidual);
     return out;
 }
-} // namespace
+}  // namespace
 
 // Clouds large enough for the workers to take part: the fitted shape,
 // inlier fraction and residual are the same bit for bit on one thread and
@@ -36,9 +36,12 @@ TEST(Concurrency, SplitLabellingGivesTheSameResult)
 {
     FitterMessageHook before = getFitterMessageHook();
     setFitterMessageHook(&quiet);
-    enum Shape { PlaneShape, SphereShape, CylinderShape };
-    struct Case
-    {
+    enum Shape {
+        PlaneShape,
+        SphereShape,
+        CylinderShape
+    };
+    struct Case {
         const char* name;
         Shape shape;
     };
@@ -145,8 +148,7 @@ TEST(Concurrency, EnginesOnSeveralThreadsAtOnce)
 // every thread has left the job, and the workers serve the next call.
 TEST(Concurrency, ThrowingBlockReachesTheCaller)
 {
-    struct Context
-    {
+    struct Context {
         std::atomic<int> ran{0};
         int throwing = -1;
     };
@@ -170,8 +172,7 @@ TEST(Concurrency, ThrowingBlockReachesTheCaller)
 // and the plain call runs the inner blocks on the block's own thread.
 TEST(Concurrency, BlocksInsideABlockRunOnItsThread)
 {
-    struct Context
-    {
+    struct Context {
         std::atomic<int> inner{0};
         std::atomic<int> refused{0};
     };

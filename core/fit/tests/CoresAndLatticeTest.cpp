@@ -16,7 +16,7 @@ std::string described(SurfaceCore& core)
     std::unique_ptr<char[]> text(core.describe(false));
     return text ? std::string(text.get()) : std::string();
 }
-} // namespace
+}  // namespace
 
 TEST(SurfaceCores, KindsAndConstructionFromParameters)
 {
@@ -101,9 +101,11 @@ TEST(CubeLattice, FirstRingsInOrder)
     ASSERT_EQ(lattice.cubes.size(), 1u);
     EXPECT_EQ(lattice.cubes[0]->code, 0);
     lattice.growLevel();
-    struct Cell { float x, y; int code; };
-    const Cell expected[] = {{0, 0, 0}, {1, 0, 5}, {1, -1, 1}, {0, -1, 3}, {-1, -1, 4},
-                             {-1, 0, 4}, {-1, 1, 1}, {0, 1, 2}, {1, 1, 1}};
+    struct Cell {
+        float x, y;
+        int code;
+    };
+    const Cell expected[] = {{0, 0, 0}, {1, 0, 5}, {1, -1, 1}, {0, -1, 3}, {-1, -1, 4}, {-1, 0, 4}, {-1, 1, 1}, {0, 1, 2}, {1, 1, 1}};
     ASSERT_EQ(lattice.cubes.size(), 9u);
     for (size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(lattice.cubes[i]->centre.x, expected[i].x) << i;

@@ -54,7 +54,7 @@ TEST(FlangeFit, FlangeInTheMiddleKeepsTheStart)
     CylinderCore pipe;
     pipe.setGeometry(0.1, Vector(0, 0, 0), Vector(0, 0, 2));
     RobustFitter e(cloud.data(), 1000, nullptr, 1);
-    e.fixParameter(0, 1.0); // the centre exactly halfway
+    e.fixParameter(0, 1.0);  // the centre exactly halfway
     std::unique_ptr<FlangeBand> band(fitFlange(pipe, e));
     ASSERT_TRUE(band);
     EXPECT_EQ(pipe.start.z, 0.0);
@@ -62,8 +62,7 @@ TEST(FlangeFit, FlangeInTheMiddleKeepsTheStart)
 }
 
 namespace {
-struct Header : LevelReadingSource
-{
+struct Header : LevelReadingSource {
     std::map<int, double> values;
     double getHeaderDouble(int code, double d) const override
     {
@@ -72,7 +71,7 @@ struct Header : LevelReadingSource
     }
     bool findParameter(int code) const override { return values.count(code) != 0; }
 };
-} // namespace
+}  // namespace
 
 TEST(LevelCompensator, EulerAndJacobi)
 {
@@ -81,12 +80,12 @@ TEST(LevelCompensator, EulerAndJacobi)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(m[i], (i % 4 == 0) ? 1.0 : 0.0);
     eulerMatrix(0, 0, M_PI / 2, m);
-    EXPECT_NEAR(m[3], 1.0, 1e-15); // x turns into y
+    EXPECT_NEAR(m[3], 1.0, 1e-15);  // x turns into y
     eulerMatrix(0.1, 0.2, 0.3, nullptr);
 
     double diag[16] = {1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}, v[16];
     EXPECT_EQ(symmetricJacobi(diag, v, 3, true), 0);
-    EXPECT_EQ(diag[0], 1.0); // unsorted: nothing to rotate
+    EXPECT_EQ(diag[0], 1.0);  // unsorted: nothing to rotate
     EXPECT_EQ(diag[5], 3.0);
     EXPECT_EQ(symmetricJacobi(diag, v, 5, true), -1);
 
@@ -106,7 +105,7 @@ TEST(LevelCompensator, ComputeFromReadings)
     EXPECT_EQ(lc.levelVector[2], 0.0);
     EXPECT_FALSE(lc.compute(nullptr, -0.3373, 2));
     Header h;
-    EXPECT_FALSE(lc.compute(&h, -0.3373, 2)); // both third angles 0
+    EXPECT_FALSE(lc.compute(&h, -0.3373, 2));  // both third angles 0
     // A level scanner: head turned by 180 degrees between the sets.
     h.values[22022] = 10.0;
     h.values[22122] = 190.0;

@@ -15,8 +15,10 @@ constexpr int M = levenbergMaxParameters;
 TEST(GaussJordan, SolvesAndInverts)
 {
     double a[M * M] = {};
-    a[0 * M + 0] = 2; a[0 * M + 1] = 1;
-    a[1 * M + 0] = 1; a[1 * M + 1] = 3;
+    a[0 * M + 0] = 2;
+    a[0 * M + 1] = 1;
+    a[1 * M + 0] = 1;
+    a[1 * M + 1] = 3;
     double b[M] = {3, 5};
     ASSERT_TRUE(gaussJordan(a, 2, M, b, 1, 1));
     EXPECT_NEAR(b[0], 0.8, 1e-12);
@@ -29,7 +31,10 @@ TEST(GaussJordan, SolvesAndInverts)
 TEST(GaussJordan, SingularSystemFails)
 {
     double a[M * M] = {};
-    a[0] = 1; a[1] = 2; a[M] = 2; a[M + 1] = 4;
+    a[0] = 1;
+    a[1] = 2;
+    a[M] = 2;
+    a[M + 1] = 4;
     double b[M] = {1, 2};
     EXPECT_FALSE(gaussJordan(a, 2, M, b, 1, 1));
 }
@@ -37,7 +42,10 @@ TEST(GaussJordan, SingularSystemFails)
 TEST(ExpandCovariance, FixedParametersGetZeroRowsAndColumns)
 {
     double c[M * M] = {};
-    c[0] = 1; c[1] = 2; c[M] = 2; c[M + 1] = 4;
+    c[0] = 1;
+    c[1] = 2;
+    c[M] = 2;
+    c[M + 1] = 4;
     const std::uint8_t flags[3] = {1, 0, 1};
     expandCovariance(c, 3, flags, 2);
     EXPECT_EQ(c[0 * M + 0], 1);
@@ -94,7 +102,7 @@ TEST(LevenbergMarquardt, RefinesAPerturbedPlaneAndRespectsFixedParameters)
     for (const Vector& p : pts) {
         double r;
         planeResidual(p, row, &r, nullptr);
-        EXPECT_NEAR(r, 0.0, 1e-7); // the points are floats
+        EXPECT_NEAR(r, 0.0, 1e-7);  // the points are floats
     }
 
     for (int i = 0; i < 4; ++i)
@@ -121,15 +129,14 @@ void planeResidualPerPoint(const Vector& q, const Matrix& m, double* residual, d
 {
     planeResidual(q, m, residual, derivatives);
 }
-} // namespace
+}  // namespace
 
 // A plane run works from the inliers' sums and moments; it must land where
 // the point-by-point run lands, for clouds near and far from the origin,
 // with outliers flagged off and with a parameter held fixed.
 TEST(LevenbergMarquardt, PlaneRunFromMomentsMatchesThePointByPointRun)
 {
-    struct Case
-    {
+    struct Case {
         Vector offset;
         int fixed;
     };

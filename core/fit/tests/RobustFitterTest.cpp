@@ -32,11 +32,18 @@ int heightFit(RobustFitter* e)
 double heightResidual(RobustFitter* e, int i) { return e->points[i].z - e->parameters[0]; }
 
 int trialsSeen = 0;
-int countingFailingFit(RobustFitter*) { ++trialsSeen; return 0; }
-
-struct HookGuard
+int countingFailingFit(RobustFitter*)
 {
-    HookGuard() { MessageRecorder::messages().clear(); setFitterMessageHook(&MessageRecorder::hook); }
+    ++trialsSeen;
+    return 0;
+}
+
+struct HookGuard {
+    HookGuard()
+    {
+        MessageRecorder::messages().clear();
+        setFitterMessageHook(&MessageRecorder::hook);
+    }
     ~HookGuard() { setFitterMessageHook(nullptr); }
 };
 
@@ -48,15 +55,31 @@ std::vector<Vector> heights(const std::vector<double>& z)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RobustFitter, TrialBoundsFollowTheConfidenceFormula)
 {
-    struct Case { int s; double w; int expected; };
+    struct Case {
+        int s;
+        double w;
+        int expected;
+    };
     const Case cases[] = {
-        {3, 0.3, 109}, {3, 0.5, 22}, {3, 0.8, 4}, {3, 0.9, 2}, {3, 1.0, 1},
-        {6, 0.3, 4107}, {6, 0.5, 190}, {6, 0.8, 9}, {6, 0.9, 4}, {6, 1.0, 1},
-        {2, 0.3, 31}, {2, 0.5, 10}, {2, 0.8, 3}, {2, 0.9, 1}, {2, 1.0, 1},
+        {3, 0.3, 109},
+        {3, 0.5, 22},
+        {3, 0.8, 4},
+        {3, 0.9, 2},
+        {3, 1.0, 1},
+        {6, 0.3, 4107},
+        {6, 0.5, 190},
+        {6, 0.8, 9},
+        {6, 0.9, 4},
+        {6, 1.0, 1},
+        {2, 0.3, 31},
+        {2, 0.5, 10},
+        {2, 0.8, 3},
+        {2, 0.9, 1},
+        {2, 1.0, 1},
         {3, 0.0, 10000},
     };
     RobustFitter e;
@@ -383,7 +406,7 @@ int scriptedMinimalFit(RobustFitter* e)
     return 1;
 }
 int keepModel(RobustFitter*) { return 1; }
-} // namespace
+}  // namespace
 
 TEST(RobustFitter, SearchPrefersSmallerResidualAmongEqualFractionsAndKeepsTheEarlierOnFullTies)
 {
@@ -391,8 +414,7 @@ TEST(RobustFitter, SearchPrefersSmallerResidualAmongEqualFractionsAndKeepsTheEar
     // below labels exactly half the cloud, the least fraction accepted.
     const double u = 1.0 / 512;
     const std::vector<Vector> pts = heights({0, 0.5 * u, 1.0 * u, 1.5 * u, 10, 20, 30, 40});
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<double> models;
         double expected;
@@ -411,7 +433,7 @@ TEST(RobustFitter, SearchPrefersSmallerResidualAmongEqualFractionsAndKeepsTheEar
         scriptedModels = c.models;
         scriptedTrial = 0;
         ASSERT_TRUE(e.robustSearch()) << c.name;
-        EXPECT_EQ(scriptedTrial, 5u) << c.name; // N0 = 4 for s = 1, w = 0.5
+        EXPECT_EQ(scriptedTrial, 5u) << c.name;  // N0 = 4 for s = 1, w = 0.5
         EXPECT_EQ(e.parameters[0], c.expected) << c.name;
         EXPECT_EQ(e.inlierCount, 4) << c.name;
         EXPECT_EQ(e.inlierFraction, 0.5) << c.name;

@@ -15,9 +15,12 @@ using synthetic::MessageRecorder;
 
 namespace {
 
-struct HookGuard
-{
-    HookGuard() { MessageRecorder::messages().clear(); setFitterMessageHook(&MessageRecorder::hook); }
+struct HookGuard {
+    HookGuard()
+    {
+        MessageRecorder::messages().clear();
+        setFitterMessageHook(&MessageRecorder::hook);
+    }
     ~HookGuard() { setFitterMessageHook(nullptr); }
 };
 
@@ -42,7 +45,7 @@ void checkDerivatives(ResidualFunction f, const Vector& q, const std::vector<dou
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShapeResiduals, AnalyticDerivativesMatchNumericOnes)
 {
@@ -68,8 +71,7 @@ TEST(ShapeResiduals, ConeResidualIsTheSurfaceDistance)
     EXPECT_NEAR(r, 5.0, 1e-12);
 }
 
-class NoisyShapes : public testing::TestWithParam<double>
-{
+class NoisyShapes : public testing::TestWithParam<double> {
 };
 
 TEST_P(NoisyShapes, SphereRecoveredAmongOutliers)
@@ -205,7 +207,7 @@ TEST(ShapeFits, TooFewInliersBeforeRefinement)
     RobustFitter e(pts.data(), 4, nullptr, 1);
     e.setParameterCount(4);
     e.setMinimalSetSize(3);
-    e.inlierThreshold = -1.0; // nothing can be an inlier
+    e.inlierThreshold = -1.0;   // nothing can be an inlier
     e.minInlierFraction = 0.0;  // so the empty labelling is kept
     EXPECT_FALSE(e.fitModel(AlgebraicPlane, planeResidual));
     EXPECT_EQ(e.status, FitTooFewInliers);
@@ -255,7 +257,10 @@ TEST(ShapeFits, PlaneFitsAndOutline)
     EXPECT_NEAR(p->centre.x, 0.5, 1e-6);
 
     // Put the cloud on the plane z = 0 exactly, so the outline corners carry no rounding.
-    e.parameters[0] = 0; e.parameters[1] = 0; e.parameters[2] = 2; e.parameters[3] = 0;
+    e.parameters[0] = 0;
+    e.parameters[1] = 0;
+    e.parameters[2] = 2;
+    e.parameters[3] = 0;
     for (auto& q : pts)
         q.z = 0;
     RobustFitter flat(pts.data(), static_cast<int>(pts.size()), nullptr, 1);
@@ -315,7 +320,7 @@ void abortOnReport(void* userData, int, int, double, double)
 {
     static_cast<RobustFitter*>(userData)->status = FitAborted;
 }
-} // namespace
+}  // namespace
 
 TEST(ShapeFits, UserAbortStopsTheFitSilentlyWithPointsInTheirFrame)
 {
@@ -392,8 +397,7 @@ TEST(ShapeFits, SparseShapeIsFoundOrRefusedNeverDegenerate)
     HookGuard guard;
     const Vector normal = unitVector(Vector(0.2, -0.4, 1.0)), origin(0.5, 0.5, 2.0);
     const Vector centre(1.0, -2.0, 0.5);
-    struct Case
-    {
+    struct Case {
         bool sphere;
         int points;
     };

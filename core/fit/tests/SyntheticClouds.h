@@ -12,13 +12,11 @@
 // share of outliers spread through the surface's bounding box.
 namespace synthetic {
 
-struct Box
-{
+struct Box {
     Vector lo, hi;
 };
 
-class Generator
-{
+class Generator {
 public:
     explicit Generator(unsigned seed = 12345) : rng(seed) {}
 
@@ -135,14 +133,17 @@ inline double distanceToLine(const Vector& p, const Vector& origin, const Vector
 }
 
 // Records the messages of the fitter's hook while it lives.
-struct MessageRecorder
-{
+struct MessageRecorder {
     static std::vector<std::string>& messages()
     {
         static std::vector<std::string> m;
         return m;
     }
-    static int hook(const char* text, int) { messages().emplace_back(text ? text : ""); return 1; }
+    static int hook(const char* text, int)
+    {
+        messages().emplace_back(text ? text : "");
+        return 1;
+    }
 };
 
-} // namespace synthetic
+}  // namespace synthetic
