@@ -33,9 +33,7 @@ DOCUMENT_INTO_VIEW = {
     ("model", "view2d"): 1,
     ("model", "view3d"): 27,
     ("pipework", "view3d"): 9,
-    ("primitives", "plans"): 2,
     ("primitives", "view3d"): 6,
-    ("reports", "plans"): 10,
     ("reports", "view3d"): 6,
 }
 

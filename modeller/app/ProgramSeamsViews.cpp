@@ -2,8 +2,9 @@
 // marks and pop-up menus, the 2D scan windows' pop-up menus, where the
 // workspace keeps the bubble viewers' places, the label of an annotation
 // measured in a bubble view, what the 3D options dialog and the reference
-// group ask of a model window's view, and the model tree's picks and scans
-// that only a window has.
+// group ask of a model window's view, the model tree's picks and scans
+// that only a window has, and what planes and the report ask of the plan
+// windows.
 
 #include "ProgramSeams.h"
 
@@ -19,6 +20,7 @@
 #include <modeller/model/NodePlacementTarget.h>
 #include <modeller/model/NodeMenuHooks.h>
 #include <modeller/model/RegistrationTable.h>
+#include <modeller/plans/DXFHooked.h>
 #include <modeller/tools3d/ToolPicks.h>
 #include <modeller/view2d/ScrollInteraction.h>
 #include <modeller/view3d/FitOperations.h>
@@ -167,4 +169,7 @@ void installViewSeams()
     // their statistics in the window's options dialog.
     ModellingControlFunctions::fitter() = ModellingControlFunctions::fitByKind;
     ModellingControlFunctions::fitStatisticsHook() = showFitStatisticsInOptions;
+    // A plane is attached to the plan windows, and the model report writes
+    // and fits the model's hooked plans, through the plans' hooks.
+    installPlanWindowHooks();
 }

@@ -1,7 +1,6 @@
 #include "DXFDrawing.h"
 
 #include "DXFStrokeFont.h"
-#include "modeller/shell/RunLog.h"
 
 #include <GL/gl.h>
 
@@ -44,19 +43,6 @@ const char* const dxfLineTypeNames[10] = {"BYLAYER", "BYBLOCK", "CONTINUOUS", "D
 DXFMessageHook DXFEntity::messageHook = silentHook;
 DXFMessageHook DXFDrawing::messageHook = silentHook;
 const DXFCharsSet* DXFText::charsSet = nullptr;
-
-int dxfCopyField(char* field, int capacity, const char* source, const char* what) {
-    if (source == nullptr) source = "";
-    std::size_t length = std::strlen(source);
-    const std::size_t room = static_cast<std::size_t>(capacity - 1);
-    if (length > room) {
-        runLog << what << " of " << length << " characters cut to " << room << std::endl;
-        length = room;
-    }
-    std::memcpy(field, source, length);
-    field[length] = '\0';
-    return static_cast<int>(length);
-}
 
 // ---------------------------------------------------------------- DXFEntity
 

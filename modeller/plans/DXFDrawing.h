@@ -5,6 +5,8 @@
 // context (normally while a display list is being compiled). Coordinates are
 // drawing units as they stand in the file.
 
+#include "modeller/model/DXFCopyField.h"
+
 #include "core/List.h"
 #include "core/Vector.h"
 
@@ -30,11 +32,6 @@ public:
     // The plan viewer attached to the widget (if any) draws its extra marks.
     virtual void drawExtraBits(int) {}
 };
-
-// Copies `source` into a fixed field of `capacity` bytes (terminator
-// included). A longer text is cut and the cut is written to the run log
-// with `what` naming the field. Returns the length stored.
-int dxfCopyField(char* field, int capacity, const char* source, const char* what);
 
 // Line-type table: index into these names.
 enum DXFLineTypeIndex {

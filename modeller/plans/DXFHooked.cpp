@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* sourcePath = "modeller/plans/DXFHooked.cpp";
 constexpr double degreesToRadians = 0.017453292519943295;
-DXFPlanDatabaseHooks databaseHooks;
 
 // out = m * (v, 1) for a row-major 4 x 4 matrix, first three components.
 Vector transformPoint(const double m[16], const Vector& v)
@@ -29,13 +28,6 @@ Vector transformPoint(const double m[16], const Vector& v)
 }
 
 } // namespace
-
-DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks)
-{
-    const DXFPlanDatabaseHooks previous = databaseHooks;
-    databaseHooks = hooks;
-    return previous;
-}
 
 DXFHooked::DXFHooked(DXFHookedFrame* frame, DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float planHeight,
                      float scale, bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner,
@@ -300,26 +292,26 @@ void DXFHooked::writePlanBlock(std::ostream& out, bool xml, void* connection, in
         out << b.str();
         return;
     }
-    if (databaseHooks.writePlan == nullptr)
+    if (dxfPlanDatabaseHooks().writePlan == nullptr)
         return;
     auto failed = [](const char* what, int status) {
         std::string text = std::string("Database access failed when ") + what + ". ";
-        if (databaseHooks.statusText != nullptr)
-            text += databaseHooks.statusText(status);
+        if (dxfPlanDatabaseHooks().statusText != nullptr)
+            text += dxfPlanDatabaseHooks().statusText(status);
         showMessageString(text, 0);
     };
     int planKey = 0;
-    int status = databaseHooks.writePlan(connection, modelKey, *hookedData, scale, name.c_str(), planKey);
+    int status = dxfPlanDatabaseHooks().writePlan(connection, modelKey, *hookedData, scale, name.c_str(), planKey);
     if (status != 0) {
         failed(" inserting plan data", status);
         return;
     }
-    if (databaseHooks.writePicture == nullptr)
+    if (dxfPlanDatabaseHooks().writePicture == nullptr)
         return;
     const Node<DXFPictureData>* n = hookedData->getPictures().head;
     for (int i = 0; i < hookedData->pictureCount() && n != nullptr; ++i, n = n->nextNode()) {
         const std::string pictureName = lastTwoPathComponents(n->element->getFileName());
-        status = databaseHooks.writePicture(connection, modelKey, planKey, *n->element, pictureName.c_str());
+        status = dxfPlanDatabaseHooks().writePicture(connection, modelKey, planKey, *n->element, pictureName.c_str());
         if (status != 0) {
             failed(" inserting picture data", status);
             return;

@@ -7,7 +7,7 @@
 // The plan frame is reached only through DXFHookedFrame, which the model
 // window's plan frame implements.
 
-#include "DXFHookedData.h"
+#include "modeller/model/DXFHookedData.h"
 #include "DXFViewer.h"
 
 #include "core/List.h"
@@ -63,17 +63,6 @@ public:
     virtual void unloadScansOfNode(const char*) {}
     virtual void showScansOfNode(const char*, int) {}
 };
-
-// The model database's plan and picture rows, written through the database
-// layer the application registers: each answers 0 or the layer's status.
-struct DXFPlanDatabaseHooks {
-    int (*writePlan)(void* connection, int modelKey, const DXFHookedData& plan, float scale, const char* name,
-                     int& planKey) = nullptr;
-    int (*writePicture)(void* connection, int modelKey, int planKey, const DXFPictureData& picture,
-                        const char* name) = nullptr;
-    const char* (*statusText)(int status) = nullptr;
-};
-DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks);
 
 // The stand-alone picture windows, which live above the plans: the active
 // one, whether it already shows a plan's picture, its file name, and
@@ -214,3 +203,7 @@ private:
 // on view (modelName: the model's holder name); 1 with no such plan, else
 // what the plan's attachStandalonePicture answers.
 int attachPictureToActivePlan(std::string& modelName);
+
+// Fills planWindowHooks() with the plan windows: the program's start-up and
+// the tests that use real plan windows.
+void installPlanWindowHooks();

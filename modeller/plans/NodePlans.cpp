@@ -3,7 +3,7 @@
 // there is refused.
 
 #include "DXFHooked.h"
-#include "DXFHookedData.h"
+#include "modeller/model/DXFHookedData.h"
 
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/DebugFlags.h"

@@ -6,10 +6,10 @@
 
 #include "modeller/dialogs/AttachPlanPopUp.h"
 #include "modeller/entities/ModCntrlFunctions.h"
+#include "modeller/model/DXFHookedData.h"
+#include "modeller/model/PlanWindowHooks.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/plans/DXFSingle.h"
-#include "modeller/plans/DXFHooked.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MessageBox.h"
@@ -71,21 +71,22 @@ int PlaneObject::attachStandaloneDxf()
         showMessage("A Plan is already attached to this Plane!", 0);
         return 7;
     }
-    DXFSingle* single = activeDXFSingle();
-    if (single == nullptr) {
+    const PlanWindowHooks& plans = planWindowHooks();
+    DXFSingle* single = plans.activeStandalonePlan ? plans.activeStandalonePlan() : nullptr;
+    if (single == nullptr || !plans.standalonePlanFacts) {
         showMessage("No active Plan! First select a Plan.", 0);
         return 1;
     }
+    const PlanWindowFacts facts = plans.standalonePlanFacts(single);
     if (dxfPlanDebug)
-        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanFileBaseName() << "||"
-               << std::endl;
+        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << facts.baseName << "||" << std::endl;
     RotVkNode* host = getHostNode();
     if (host == nullptr)
         return 2;
     // The node refuses a single-scan window (6) and finds a plan of this name
     // already hooked onto the model.
     DXFHooked* existing = nullptr;
-    const int checked = host->attachStandaloneDxf(single->getPlanFileBaseName(), existing, dxfPlanDebug);
+    const int checked = host->attachStandaloneDxf(facts.baseName.c_str(), existing, dxfPlanDebug);
     if (checked != 0)
         return checked;
     if (existing != nullptr) {
@@ -93,11 +94,11 @@ int PlaneObject::attachStandaloneDxf()
         return 5;
     }
     PlanPlacement placement;
-    placement.name = single->getPlanFileBaseName();
-    const FloatVector lowerCorner = single->getMinEdgeCorner(), upperCorner = single->getMaxEdgeCorner();
+    placement.name = facts.baseName;
+    const FloatVector lowerCorner = facts.minCorner, upperCorner = facts.maxCorner;
     const float lower[3] = {lowerCorner.x, lowerCorner.y, lowerCorner.z};
     const float upper[3] = {upperCorner.x, upperCorner.y, upperCorner.z};
-    if (single->extentsKnown()) {
+    if (facts.extentsKnown) {
         placement.width = static_cast<int>(upper[0] - lower[0]);
         placement.height = static_cast<int>(upper[1] - lower[1]);
     }
@@ -106,7 +107,7 @@ int PlaneObject::attachStandaloneDxf()
         return 4;
     }
     auto data = std::make_unique<DXFHookedData>();
-    data->setFilename(single->getPlanFileName());
+    data->setFilename(facts.fileName);
     float origin[3];
     planOrigin(placement, origin);
     data->setOrigin(origin[0], origin[1], origin[2]);
@@ -120,7 +121,7 @@ int PlaneObject::attachStandaloneDxf()
     ENTITY_FLOORPLAN* entity = nullptr;
     // The node owns the data from here on, whatever it answers.
     const int hooked = host->addHookedPlan(data.release(), entity, static_cast<float>(root.z), placement.scaling,
-                                           single->extentsKnown(), lowerCorner, upperCorner, dxfPlanDebug);
+                                           facts.extentsKnown, lowerCorner, upperCorner, dxfPlanDebug);
     if (hooked == 1 || hooked == 2)
         return 2;
     if (hooked != 0)
@@ -133,7 +134,8 @@ int PlaneObject::attachStandaloneDxf()
     }
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
     // The stand-alone plan window has done its work.
-    closeDXFSingle(single);
+    if (plans.closeStandalonePlan)
+        plans.closeStandalonePlan(single);
     return 0;
 }
 
@@ -145,18 +147,23 @@ int PlaneObject::relocateDxf()
         return 7;
     }
     RotVkNode* host = getHostNode();
+    const PlanWindowHooks& plans = planWindowHooks();
     DXFHooked* plan = host != nullptr ? host->retrieveDxfHooked(attrib->getFloorPlan()) : nullptr;
     threeDrawMulti_c* model = modelWindowOf(getGraphParent());
-    if (plan == nullptr || plan->getHookedData() == nullptr || model == nullptr)
+    if (plan == nullptr || !plans.hookedDataOf || !plans.hookedPlanFacts || !plans.relocateHookedPlan)
         return 1;
-    DXFHookedData& d = *plan->getHookedData();
+    DXFHookedData* data = plans.hookedDataOf(plan);
+    if (data == nullptr || model == nullptr)
+        return 1;
+    DXFHookedData& d = *data;
+    const PlanWindowFacts facts = plans.hookedPlanFacts(plan);
     PlanPlacement placement;
     placement.name = baseNameOf(d.getFileName());
-    if (plan->extentsKnown()) {
-        placement.width = static_cast<int>(plan->getMaxEdgeCorner().x - plan->getMinEdgeCorner().x);
-        placement.height = static_cast<int>(plan->getMaxEdgeCorner().y - plan->getMinEdgeCorner().y);
+    if (facts.extentsKnown) {
+        placement.width = static_cast<int>(facts.maxCorner.x - facts.minCorner.x);
+        placement.height = static_cast<int>(facts.maxCorner.y - facts.minCorner.y);
     }
-    placement.scaling = plan->getFloorPlanScale();
+    placement.scaling = facts.scale;
     placement.angle = d.getDirection();
     d.getModelRefPoint(placement.modelRefX, placement.modelRefY);
     d.getPlanRefPoint(placement.planRefX, placement.planRefY);
@@ -179,8 +186,7 @@ int PlaneObject::relocateDxf()
     d.setEyeHeightDbleClick(placement.eyeHeight);
     d.setModelRefPoint(placement.modelRefX, placement.modelRefY);
     d.setPlanRefPoint(placement.planRefX, placement.planRefY);
-    plan->relocate(&d, plan->getPlanHeight(), placement.scaling, translation);
-    plan->requestRedraw();
+    plans.relocateHookedPlan(plan, &d, facts.height, placement.scaling, translation);
     return 0;
 }
 

@@ -13,9 +13,8 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/plans/DXFHooked.h"
-#include "modeller/plans/DXFHookedData.h"
-#include "modeller/plans/DXFPictureData.h"
+#include "modeller/model/DXFHookedData.h"
+#include "modeller/model/DXFPictureData.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 

@@ -19,9 +19,9 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/plans/DXFHooked.h"
-#include "modeller/plans/DXFHookedData.h"
-#include "modeller/plans/DXFPictureData.h"
+#include "modeller/model/DXFHookedData.h"
+#include "modeller/model/DXFPictureData.h"
+#include "modeller/model/PlanWindowHooks.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -317,8 +317,9 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         const DXFPlanDatabaseHooks previous = setDXFPlanDatabaseHooks(hooks);
         DatabaseTarget target{&connection, dialect};
         std::ostringstream unused;
+        const PlanWindowHooks& plans = planWindowHooks();
         for (DXFHooked* plan : model->getHookedPlans()) {
-            if (plan != nullptr) plan->writePlanBlock(unused, false, &target, 0);
+            if (plan != nullptr && plans.writePlanBlock) plans.writePlanBlock(plan, unused, false, &target, 0);
             if (target.failed) break;
         }
         setDXFPlanDatabaseHooks(previous);

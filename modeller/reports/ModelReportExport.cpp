@@ -9,7 +9,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/plans/DXFHooked.h"
+#include "modeller/model/PlanWindowHooks.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/shell/RunLog.h"
@@ -543,7 +543,8 @@ void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out)
     // A text of its own: the plan writer keeps the stream's default number
     // format, not the report's eight decimals.
     std::ostringstream plans;
+    const PlanWindowHooks& planWindows = planWindowHooks();
     for (DXFHooked* plan : model->getHookedPlans())
-        if (plan != nullptr) plan->writePlanBlock(plans, true, nullptr, 0);
+        if (plan != nullptr && planWindows.writePlanBlock) planWindows.writePlanBlock(plan, plans, true, nullptr, 0);
     out << plans.str();
 }

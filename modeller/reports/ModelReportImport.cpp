@@ -11,9 +11,9 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/plans/DXFHooked.h"
-#include "modeller/plans/DXFHookedData.h"
-#include "modeller/plans/DXFPictureData.h"
+#include "modeller/model/DXFHookedData.h"
+#include "modeller/model/DXFPictureData.h"
+#include "modeller/model/PlanWindowHooks.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/registration/CloudIcp.h"
 #include "modeller/shell/RunLog.h"
@@ -915,7 +915,9 @@ int fitPlanViewsToScanSites(threeDrawMulti_c* model, std::ostream& log)
     // Without a scan site the box is turned inside out (its minimum above
     // its maximum): fitted to it a view would get a negative scale.
     if (sites.empty()) return 0;
+    const PlanWindowHooks& plans = planWindowHooks();
     for (DXFHooked* plan : model->getHookedPlans())
-        if (plan != nullptr) plan->setViewExtents(low[0], low[1], low[2], high[0], high[1], high[2]);
+        if (plan != nullptr && plans.setViewExtents)
+            plans.setViewExtents(plan, low[0], low[1], low[2], high[0], high[1], high[2]);
     return static_cast<int>(sites.size());
 }

@@ -7,7 +7,7 @@
 #include "PlanTestSupport.h"
 
 #include "DXFHooked.h"
-#include "DXFPictureData.h"
+#include "modeller/model/DXFPictureData.h"
 
 #include "modeller/dialogs/EntityPromptBoxes.h"
 

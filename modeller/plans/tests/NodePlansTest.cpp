@@ -6,7 +6,7 @@
 #include "PlanTestSupport.h"
 
 #include "DXFHooked.h"
-#include "DXFHookedData.h"
+#include "modeller/model/DXFHookedData.h"
 
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/solids/ENTITY_FLOORPLAN.h"

@@ -4,8 +4,8 @@
 
 #include "modeller/entities/tests/EntityFixture.h"
 
-#include "DXFHookedData.h"
-#include "DXFPictureData.h"
+#include "modeller/model/DXFHookedData.h"
+#include "modeller/model/DXFPictureData.h"
 #include "PlanPlacementTargets.h"
 
 #include "modeller/dialogs/EntityPromptBoxes.h"

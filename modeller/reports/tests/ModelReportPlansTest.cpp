@@ -12,8 +12,8 @@
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
 #include "modeller/plans/DXFHooked.h"
-#include "modeller/plans/DXFHookedData.h"
-#include "modeller/plans/DXFPictureData.h"
+#include "modeller/model/DXFHookedData.h"
+#include "modeller/model/DXFPictureData.h"
 
 #include <QSqlQuery>
 

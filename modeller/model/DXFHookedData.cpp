@@ -1,12 +1,14 @@
 #include "DXFHookedData.h"
 
-#include "DXFDrawing.h"
+#include "DXFCopyField.h"
 
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
 
 #include <cstring>
 
 namespace {
+
+DXFPlanDatabaseHooks databaseHooks;
 
 const char* baseNameOf(const char* path)
 {
@@ -18,6 +20,15 @@ const char* baseNameOf(const char* path)
 }
 
 } // namespace
+
+DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks)
+{
+    const DXFPlanDatabaseHooks previous = databaseHooks;
+    databaseHooks = hooks;
+    return previous;
+}
+
+const DXFPlanDatabaseHooks& dxfPlanDatabaseHooks() { return databaseHooks; }
 
 DXFHookedData::~DXFHookedData() { pictures.freeNodes(1); }
 

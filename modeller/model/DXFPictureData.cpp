@@ -1,6 +1,6 @@
 #include "DXFPictureData.h"
 
-#include "DXFDrawing.h"
+#include "DXFCopyField.h"
 #include "DXFHookedData.h"
 
 #include "core/PathFunctions.h"
@@ -19,7 +19,7 @@
 namespace {
 
 DXFPictureWindowHooks windowHooks;
-constexpr const char* sourcePath = "modeller/plans/DXFPictureData.cpp";
+constexpr const char* sourcePath = "modeller/model/DXFPictureData.cpp";
 
 const char* baseNameOf(const char* path)
 {

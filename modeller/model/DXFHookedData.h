@@ -94,3 +94,15 @@ private:
     float eyeHeightDbleClick = 1.5f;
     List<DXFPictureData> pictures;
 };
+
+// The model database's plan and picture rows, written through the database
+// layer the application registers: each answers 0 or the layer's status.
+struct DXFPlanDatabaseHooks {
+    int (*writePlan)(void* connection, int modelKey, const DXFHookedData& plan, float scale, const char* name,
+                     int& planKey) = nullptr;
+    int (*writePicture)(void* connection, int modelKey, int planKey, const DXFPictureData& picture,
+                        const char* name) = nullptr;
+    const char* (*statusText)(int status) = nullptr;
+};
+DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks);
+const DXFPlanDatabaseHooks& dxfPlanDatabaseHooks();
