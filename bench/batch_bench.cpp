@@ -10,7 +10,8 @@
 // left out: as many as the cores and the memory allow) caps the scans
 // converted at once. BATCH_BENCH_FOLDER names the folder of the scans,
 // outputs and working files (default: a folder in the temporary folder);
-// everything made there is removed at the end.
+// everything made there is removed at the end, unless BATCH_BENCH_KEEP is
+// set (to compare the converted files of two builds).
 
 #include "RoomPtx.h"
 
@@ -198,7 +199,11 @@ int main(int argc, char** argv)
 
     processer.reset();
     window.reset();
+    const char* keep = std::getenv("BATCH_BENCH_KEEP");
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    if (keep && *keep)
+        std::printf("kept %s\n", folder.c_str());
+    else
+        std::filesystem::remove_all(folder, error);
     return converted == scans ? 0 : 1;
 }

@@ -37,11 +37,10 @@ double quadrantFrom(const double* ea, const double* eb)
     return inversePi * sum;
 }
 
-// G from N and Q parts of both arguments: na = N(-|a|), ea the exponentials
-// of -|a|, and likewise for b.
-double cdfFrom(double a, double na, const double* ea, double b, double nb, const double* eb)
+// G from N parts of both arguments and the quadrant q: na = N(-|a|), and
+// likewise for b.
+double cdfFromQuadrant(double a, double na, double b, double nb, double q)
 {
-    const double q = quadrantFrom(ea, eb);
     if (a <= 0 && b <= 0)
         return q;
     if (a <= 0)
@@ -49,6 +48,13 @@ double cdfFrom(double a, double na, const double* ea, double b, double nb, const
     if (b <= 0)
         return nb - q;
     return q + 1 - na - nb;
+}
+
+// G from N and Q parts of both arguments: ea the exponentials of -|a|, and
+// likewise for b.
+double cdfFrom(double a, double na, const double* ea, double b, double nb, const double* eb)
+{
+    return cdfFromQuadrant(a, na, b, nb, quadrantFrom(ea, eb));
 }
 
 }  // namespace
@@ -159,7 +165,10 @@ bool PanoramaAccumulator::buildStructures()
 double PanoramaAccumulator::azimuthOf(double x, double y) const
 {
     const double rho = std::sqrt(x * x + y * y);
-    if (std::acos(x / rho) < std::numbers::pi / 2)
+    // acos(v) < pi / 2 just when v > 0, but for v so small that acos(v)
+    // rounds to pi / 2: only those few ask acos.
+    const double v = x / rho;
+    if (v > 0 && (v >= 1e-6 || std::acos(v) < std::numbers::pi / 2))
         return std::acos(y / rho);
     return twoPi - std::acos(y / rho);
 }
@@ -187,7 +196,7 @@ namespace {
 
 // The per-corner values of one brush, sized for the largest brush.
 struct BrushScratch {
-    std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowExp, columnExp;
+    std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowTerms, columnExp;
     void fit(std::size_t side)
     {
         if (cornerG.size() >= side * side && rowX.size() >= side)
@@ -197,7 +206,7 @@ struct BrushScratch {
         columnY.assign(side, 0.0);
         rowTail.assign(side, 0.0);
         columnTail.assign(side, 0.0);
-        rowExp.assign(side * 4, 0.0);
+        rowTerms.assign(side * 16, 0.0);
         columnExp.assign(side * 4, 0.0);
     }
 };
@@ -209,12 +218,18 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
     b.fit(std::size_t(std::max(R, C)));
     // Each corner coordinate enters G through N(-|x|) and four exponentials
     // of -|x|: computed once per kernel row and column, the same values the
-    // direct evaluation of every corner would compute.
+    // direct evaluation of every corner would compute. A row's part of each
+    // of the quadrant's 16 terms (the factors multiplied first) is kept too.
     for (int n = 0; n < R; ++n) {
         const double x = (10.0 / R) * (rowFraction + n) - 5;
         b.rowX[std::size_t(n)] = x;
         b.rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
-        quadrantExponentials(-std::abs(x), &b.rowExp[std::size_t(n) * 4]);
+        double e[4];
+        quadrantExponentials(-std::abs(x), e);
+        double* terms = &b.rowTerms[std::size_t(n) * 16];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                terms[4 * i + j] = dreznerA[i] * dreznerA[j] * e[i];
     }
     for (int m = 0; m < C; ++m) {
         const double y = (10.0 / C) * (columnFraction + m) - 5;
@@ -222,11 +237,37 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
         b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
         quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
     }
-    for (int n = 0; n < R; ++n)
-        for (int m = 0; m < C; ++m)
-            b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
-                cdfFrom(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], &b.rowExp[std::size_t(n) * 4],
-                        b.columnY[std::size_t(m)], b.columnTail[std::size_t(m)], &b.columnExp[std::size_t(m) * 4]);
+    // The corners go two rows by two columns, their four sums side by side
+    // (each in the order of the direct sum); an odd last row or column is
+    // worked out twice.
+    const std::size_t c = std::size_t(C);
+    for (int n0 = 0; n0 < R; n0 += 2) {
+        const int n1 = std::min(n0 + 1, R - 1);
+        const double* t0 = &b.rowTerms[std::size_t(n0) * 16];
+        const double* t1 = &b.rowTerms[std::size_t(n1) * 16];
+        for (int m0 = 0; m0 < C; m0 += 2) {
+            const int m1 = std::min(m0 + 1, C - 1);
+            const double* e0 = &b.columnExp[std::size_t(m0) * 4];
+            const double* e1 = &b.columnExp[std::size_t(m1) * 4];
+            double s00 = 0, s01 = 0, s10 = 0, s11 = 0;
+            for (int k = 0; k < 16; ++k) {
+                const int j = k & 3;
+                s00 += t0[k] * e0[j];
+                s01 += t0[k] * e1[j];
+                s10 += t1[k] * e0[j];
+                s11 += t1[k] * e1[j];
+            }
+            auto corner = [&](int n, int m, double sum) {
+                b.cornerG[std::size_t(n) * c + std::size_t(m)] =
+                    cdfFromQuadrant(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], b.columnY[std::size_t(m)],
+                                    b.columnTail[std::size_t(m)], inversePi * sum);
+            };
+            corner(n0, m0, s00);
+            corner(n0, m1, s01);
+            corner(n1, m0, s10);
+            corner(n1, m1, s11);
+        }
+    }
     auto G = [&](int n, int m) { return b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
     for (int n = 0; n < R; ++n)
         for (int m = 0; m < C; ++m) {
