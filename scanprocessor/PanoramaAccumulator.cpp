@@ -320,6 +320,7 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
     for (uint32_t i = from; i < to; ++i) {
         Placement& p = placements[i];
         p.valid = false;
+        rowSpans[i] = RowSpan{};
         p.polar = -1;
         const std::size_t q = std::size_t(first) + i;
         const double x = points[3 * q];
@@ -376,6 +377,7 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
         p.range = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
         fillBrush(R, C, rowFraction, columnFraction, scratch, kernels + std::size_t(i) * stride);
         p.valid = true;
+        rowSpans[i] = RowSpan{int32_t(p.firstRow), int32_t(p.firstRow + R)};
     }
 }
 
@@ -410,6 +412,8 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     try {
         if (placements.size() < count)
             placements.resize(count);
+        if (rowSpans.size() < count)
+            rowSpans.resize(count);
         if (kernelBlock.size() < std::size_t(count) * stride)
             kernelBlock.resize(std::size_t(count) * stride);
     } catch (const std::bad_alloc&) {
@@ -430,14 +434,14 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
     auto splat = [&](int64_t firstBand, int64_t endBand) {
         for (uint32_t i = 0; i < count; ++i) {
-            const Placement& p = placements[i];
-            if (!p.valid)
-                continue;
-            const int C = p.columns, R = p.rows;
             // A brush always reaches into the picture (its own cell is in it),
             // so rows clamped onto an edge row lie in a band it overlaps.
-            if (p.firstRow + R <= firstBand || p.firstRow >= endBand)
+            // Most points miss the band: their rows alone are looked at.
+            const RowSpan span = rowSpans[i];
+            if (span.end <= firstBand || span.first >= endBand)
                 continue;
+            const Placement& p = placements[i];
+            const int C = p.columns, R = p.rows;
             const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
             const std::size_t q = std::size_t(first) + i;
             float r = 0, g = 0, b = 0;
