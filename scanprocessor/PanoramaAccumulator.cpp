@@ -197,10 +197,15 @@ namespace {
 // The per-corner values of one brush, sized for the largest brush.
 struct BrushScratch {
     std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowTerms, columnExp;
+    // The brush the column values are of: the points of a scan line often
+    // share their column and its fraction.
+    int columnsOf = 0;
+    double columnFractionOf = 0;
     void fit(std::size_t side)
     {
         if (cornerG.size() >= side * side && rowX.size() >= side)
             return;
+        columnsOf = 0;
         cornerG.assign(side * side, 0.0);
         rowX.assign(side, 0.0);
         columnY.assign(side, 0.0);
@@ -231,11 +236,15 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
             for (int j = 0; j < 4; ++j)
                 terms[4 * i + j] = dreznerA[i] * dreznerA[j] * e[i];
     }
-    for (int m = 0; m < C; ++m) {
-        const double y = (10.0 / C) * (columnFraction + m) - 5;
-        b.columnY[std::size_t(m)] = y;
-        b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
-        quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
+    if (C != b.columnsOf || !(columnFraction == b.columnFractionOf)) {
+        for (int m = 0; m < C; ++m) {
+            const double y = (10.0 / C) * (columnFraction + m) - 5;
+            b.columnY[std::size_t(m)] = y;
+            b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
+            quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
+        }
+        b.columnsOf = C;
+        b.columnFractionOf = columnFraction;
     }
     // The corners go two rows by two columns, their four sums side by side
     // (each in the order of the direct sum); an odd last row or column is
