@@ -163,8 +163,11 @@ int main(int argc, char** argv)
     std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
     std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
     ScanProcesserWidget::batchWorkerLimit = workers;
+    // Every few milliseconds, not on every turn of the event loop: a timer
+    // of no interval would keep the window's thread spinning through the
+    // batch, taking a core from the conversions it measures.
     QTimer answerer;
-    answerer.setInterval(0);
+    answerer.setInterval(5);
     QObject::connect(&answerer, &QTimer::timeout, &answerBoxes);
     answerer.start();
     std::vector<ScanProperties> list;
