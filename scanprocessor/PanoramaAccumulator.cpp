@@ -306,6 +306,12 @@ void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
 
 namespace {
 
+// v % n, without the division when v already lies in [0, n).
+int64_t wrapped(int64_t v, int64_t n)
+{
+    return v >= 0 && v < n ? v : v % n;
+}
+
 // Runs part(k) for k in [0, parts) on the process's persistent workers.
 template <class Part>
 void runParts(int parts, Part&& part)
@@ -368,8 +374,8 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
         const double t = azimuth * 0.5 * inversePi * W;
         const double o = inversePi * polar * H;
         const double tt = std::trunc(t), ot = std::trunc(o);
-        const int64_t u = int64_t(tt) % int64_t(W);
-        const int64_t w = int64_t(ot) % int64_t(H);
+        const int64_t u = wrapped(int64_t(tt), int64_t(W));
+        const int64_t w = wrapped(int64_t(ot), int64_t(H));
         const double columnFraction = t - tt;
         const double rowFraction = o - ot;
         if (C % 2 == 1)
@@ -382,7 +388,8 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
             p.firstRow = rowFraction < 0.5 ? w - int64_t(hr) - 1 : w - int64_t(hr);
         p.rows = R;
         p.columns = C;
-        p.rangeCell = std::size_t(u / s) * rangeRows + std::size_t(w / s);
+        p.rangeCell = s == 1 ? std::size_t(u) * rangeRows + std::size_t(w)
+                             : std::size_t(u / s) * rangeRows + std::size_t(w / s);
         p.range = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
         fillBrush(R, C, rowFraction, columnFraction, scratch, kernels + std::size_t(i) * stride);
         p.valid = true;
@@ -461,7 +468,7 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
             }
             const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
             for (int m = 0; m < C; ++m) {
-                int64_t column = (p.firstColumn + m) % int64_t(W);
+                int64_t column = wrapped(p.firstColumn + m, int64_t(W));
                 if (column < 0)
                     column += W;
                 const std::size_t base = std::size_t(column) * H;
