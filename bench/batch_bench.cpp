@@ -10,7 +10,8 @@
 // left out: as many as the cores and the memory allow) caps the scans
 // converted at once. BATCH_BENCH_FOLDER names the folder of the scans,
 // outputs and working files (default: a folder in the temporary folder);
-// everything made there is removed at the end.
+// everything made there is removed at the end, unless BATCH_BENCH_KEEP is
+// set (to compare the converted files of two builds).
 
 #include "RoomPtx.h"
 
@@ -162,8 +163,11 @@ int main(int argc, char** argv)
     std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
     std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
     ScanProcesserWidget::batchWorkerLimit = workers;
+    // Every few milliseconds, not on every turn of the event loop: a timer
+    // of no interval would keep the window's thread spinning through the
+    // batch, taking a core from the conversions it measures.
     QTimer answerer;
-    answerer.setInterval(0);
+    answerer.setInterval(5);
     QObject::connect(&answerer, &QTimer::timeout, &answerBoxes);
     answerer.start();
     std::vector<ScanProperties> list;
@@ -198,7 +202,11 @@ int main(int argc, char** argv)
 
     processer.reset();
     window.reset();
+    const char* keep = std::getenv("BATCH_BENCH_KEEP");
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    if (keep && *keep)
+        std::printf("kept %s\n", folder.c_str());
+    else
+        std::filesystem::remove_all(folder, error);
     return converted == scans ? 0 : 1;
 }

@@ -37,11 +37,10 @@ double quadrantFrom(const double* ea, const double* eb)
     return inversePi * sum;
 }
 
-// G from N and Q parts of both arguments: na = N(-|a|), ea the exponentials
-// of -|a|, and likewise for b.
-double cdfFrom(double a, double na, const double* ea, double b, double nb, const double* eb)
+// G from N parts of both arguments and the quadrant q: na = N(-|a|), and
+// likewise for b.
+double cdfFromQuadrant(double a, double na, double b, double nb, double q)
 {
-    const double q = quadrantFrom(ea, eb);
     if (a <= 0 && b <= 0)
         return q;
     if (a <= 0)
@@ -49,6 +48,13 @@ double cdfFrom(double a, double na, const double* ea, double b, double nb, const
     if (b <= 0)
         return nb - q;
     return q + 1 - na - nb;
+}
+
+// G from N and Q parts of both arguments: ea the exponentials of -|a|, and
+// likewise for b.
+double cdfFrom(double a, double na, const double* ea, double b, double nb, const double* eb)
+{
+    return cdfFromQuadrant(a, na, b, nb, quadrantFrom(ea, eb));
 }
 
 }  // namespace
@@ -159,7 +165,10 @@ bool PanoramaAccumulator::buildStructures()
 double PanoramaAccumulator::azimuthOf(double x, double y) const
 {
     const double rho = std::sqrt(x * x + y * y);
-    if (std::acos(x / rho) < std::numbers::pi / 2)
+    // acos(v) < pi / 2 just when v > 0, but for v so small that acos(v)
+    // rounds to pi / 2: only those few ask acos.
+    const double v = x / rho;
+    if (v > 0 && (v >= 1e-6 || std::acos(v) < std::numbers::pi / 2))
         return std::acos(y / rho);
     return twoPi - std::acos(y / rho);
 }
@@ -187,17 +196,22 @@ namespace {
 
 // The per-corner values of one brush, sized for the largest brush.
 struct BrushScratch {
-    std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowExp, columnExp;
+    std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowTerms, columnExp;
+    // The brush the column values are of: the points of a scan line often
+    // share their column and its fraction.
+    int columnsOf = 0;
+    double columnFractionOf = 0;
     void fit(std::size_t side)
     {
         if (cornerG.size() >= side * side && rowX.size() >= side)
             return;
+        columnsOf = 0;
         cornerG.assign(side * side, 0.0);
         rowX.assign(side, 0.0);
         columnY.assign(side, 0.0);
         rowTail.assign(side, 0.0);
         columnTail.assign(side, 0.0);
-        rowExp.assign(side * 4, 0.0);
+        rowTerms.assign(side * 16, 0.0);
         columnExp.assign(side * 4, 0.0);
     }
 };
@@ -209,24 +223,60 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
     b.fit(std::size_t(std::max(R, C)));
     // Each corner coordinate enters G through N(-|x|) and four exponentials
     // of -|x|: computed once per kernel row and column, the same values the
-    // direct evaluation of every corner would compute.
+    // direct evaluation of every corner would compute. A row's part of each
+    // of the quadrant's 16 terms (the factors multiplied first) is kept too.
     for (int n = 0; n < R; ++n) {
         const double x = (10.0 / R) * (rowFraction + n) - 5;
         b.rowX[std::size_t(n)] = x;
         b.rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
-        quadrantExponentials(-std::abs(x), &b.rowExp[std::size_t(n) * 4]);
+        double e[4];
+        quadrantExponentials(-std::abs(x), e);
+        double* terms = &b.rowTerms[std::size_t(n) * 16];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                terms[4 * i + j] = dreznerA[i] * dreznerA[j] * e[i];
     }
-    for (int m = 0; m < C; ++m) {
-        const double y = (10.0 / C) * (columnFraction + m) - 5;
-        b.columnY[std::size_t(m)] = y;
-        b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
-        quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
+    if (C != b.columnsOf || !(columnFraction == b.columnFractionOf)) {
+        for (int m = 0; m < C; ++m) {
+            const double y = (10.0 / C) * (columnFraction + m) - 5;
+            b.columnY[std::size_t(m)] = y;
+            b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
+            quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
+        }
+        b.columnsOf = C;
+        b.columnFractionOf = columnFraction;
     }
-    for (int n = 0; n < R; ++n)
-        for (int m = 0; m < C; ++m)
-            b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
-                cdfFrom(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], &b.rowExp[std::size_t(n) * 4],
-                        b.columnY[std::size_t(m)], b.columnTail[std::size_t(m)], &b.columnExp[std::size_t(m) * 4]);
+    // The corners go two rows by two columns, their four sums side by side
+    // (each in the order of the direct sum); an odd last row or column is
+    // worked out twice.
+    const std::size_t c = std::size_t(C);
+    for (int n0 = 0; n0 < R; n0 += 2) {
+        const int n1 = std::min(n0 + 1, R - 1);
+        const double* t0 = &b.rowTerms[std::size_t(n0) * 16];
+        const double* t1 = &b.rowTerms[std::size_t(n1) * 16];
+        for (int m0 = 0; m0 < C; m0 += 2) {
+            const int m1 = std::min(m0 + 1, C - 1);
+            const double* e0 = &b.columnExp[std::size_t(m0) * 4];
+            const double* e1 = &b.columnExp[std::size_t(m1) * 4];
+            double s00 = 0, s01 = 0, s10 = 0, s11 = 0;
+            for (int k = 0; k < 16; ++k) {
+                const int j = k & 3;
+                s00 += t0[k] * e0[j];
+                s01 += t0[k] * e1[j];
+                s10 += t1[k] * e0[j];
+                s11 += t1[k] * e1[j];
+            }
+            auto corner = [&](int n, int m, double sum) {
+                b.cornerG[std::size_t(n) * c + std::size_t(m)] =
+                    cdfFromQuadrant(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], b.columnY[std::size_t(m)],
+                                    b.columnTail[std::size_t(m)], inversePi * sum);
+            };
+            corner(n0, m0, s00);
+            corner(n0, m1, s01);
+            corner(n1, m0, s10);
+            corner(n1, m1, s11);
+        }
+    }
     auto G = [&](int n, int m) { return b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
     for (int n = 0; n < R; ++n)
         for (int m = 0; m < C; ++m) {
@@ -256,6 +306,12 @@ void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
 
 namespace {
 
+// v % n, without the division when v already lies in [0, n).
+int64_t wrapped(int64_t v, int64_t n)
+{
+    return v >= 0 && v < n ? v : v % n;
+}
+
 // Runs part(k) for k in [0, parts) on the process's persistent workers.
 template <class Part>
 void runParts(int parts, Part&& part)
@@ -279,6 +335,7 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
     for (uint32_t i = from; i < to; ++i) {
         Placement& p = placements[i];
         p.valid = false;
+        rowSpans[i] = RowSpan{};
         p.polar = -1;
         const std::size_t q = std::size_t(first) + i;
         const double x = points[3 * q];
@@ -317,8 +374,8 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
         const double t = azimuth * 0.5 * inversePi * W;
         const double o = inversePi * polar * H;
         const double tt = std::trunc(t), ot = std::trunc(o);
-        const int64_t u = int64_t(tt) % int64_t(W);
-        const int64_t w = int64_t(ot) % int64_t(H);
+        const int64_t u = wrapped(int64_t(tt), int64_t(W));
+        const int64_t w = wrapped(int64_t(ot), int64_t(H));
         const double columnFraction = t - tt;
         const double rowFraction = o - ot;
         if (C % 2 == 1)
@@ -331,10 +388,12 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
             p.firstRow = rowFraction < 0.5 ? w - int64_t(hr) - 1 : w - int64_t(hr);
         p.rows = R;
         p.columns = C;
-        p.rangeCell = std::size_t(u / s) * rangeRows + std::size_t(w / s);
+        p.rangeCell = s == 1 ? std::size_t(u) * rangeRows + std::size_t(w)
+                             : std::size_t(u / s) * rangeRows + std::size_t(w / s);
         p.range = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
         fillBrush(R, C, rowFraction, columnFraction, scratch, kernels + std::size_t(i) * stride);
         p.valid = true;
+        rowSpans[i] = RowSpan{int32_t(p.firstRow), int32_t(p.firstRow + R)};
     }
 }
 
@@ -369,6 +428,8 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     try {
         if (placements.size() < count)
             placements.resize(count);
+        if (rowSpans.size() < count)
+            rowSpans.resize(count);
         if (kernelBlock.size() < std::size_t(count) * stride)
             kernelBlock.resize(std::size_t(count) * stride);
     } catch (const std::bad_alloc&) {
@@ -389,14 +450,14 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
     auto splat = [&](int64_t firstBand, int64_t endBand) {
         for (uint32_t i = 0; i < count; ++i) {
-            const Placement& p = placements[i];
-            if (!p.valid)
-                continue;
-            const int C = p.columns, R = p.rows;
             // A brush always reaches into the picture (its own cell is in it),
             // so rows clamped onto an edge row lie in a band it overlaps.
-            if (p.firstRow + R <= firstBand || p.firstRow >= endBand)
+            // Most points miss the band: their rows alone are looked at.
+            const RowSpan span = rowSpans[i];
+            if (span.end <= firstBand || span.first >= endBand)
                 continue;
+            const Placement& p = placements[i];
+            const int C = p.columns, R = p.rows;
             const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
             const std::size_t q = std::size_t(first) + i;
             float r = 0, g = 0, b = 0;
@@ -407,7 +468,7 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
             }
             const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
             for (int m = 0; m < C; ++m) {
-                int64_t column = (p.firstColumn + m) % int64_t(W);
+                int64_t column = wrapped(p.firstColumn + m, int64_t(W));
                 if (column < 0)
                     column += W;
                 const std::size_t base = std::size_t(column) * H;

@@ -89,6 +89,11 @@ private:
     bool intensityOnly = false;
     // The places and brushes of the current block, allocated once.
     std::vector<Placement> placements;
+    // The rows [first, end) of each placed brush; none for a point not placed.
+    struct RowSpan {
+        int32_t first = INT32_MAX, end = INT32_MIN;
+    };
+    std::vector<RowSpan> rowSpans;
     std::vector<float> kernelBlock;
     uint32_t halfBrushColumnsAtMost = 2, halfBrushRowsAtMost = 2;
 };

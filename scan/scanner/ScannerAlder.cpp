@@ -78,11 +78,16 @@ void ScannerAlder::closeLog()
 
 ScannerAlder::Placement ScannerAlder::place(const float* p) const
 {
+    const double x = p[0], y = p[1], z = p[2];
+    return place(p, std::sqrt(x * x + y * y + z * z));
+}
+
+ScannerAlder::Placement ScannerAlder::place(const float* p, double d) const
+{
     Placement out;
     if (width <= 0 || angularStep <= 0)
         return out;
     const double x = p[0], y = p[1], z = p[2];
-    const double d = std::sqrt(x * x + y * y + z * z);
     if (!(d >= 0.1 && d <= 209.7))
         return out;
     double a = std::atan2(x, y);
@@ -380,7 +385,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                 placements[k].placeable = false;
                 continue;
             }
-            placements[k] = place(xyz);
+            placements[k] = place(xyz, d);
         }
     };
     for (int s = 0; s < n; s += kBatchLines) {

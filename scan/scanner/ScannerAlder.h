@@ -47,6 +47,9 @@ public:
         uint16_t fine = 0;
     };
     Placement place(const float* p) const;
+    // The same, given the point's distance d (the root of x * x + y * y + z * z
+    // in double) when the caller has worked it out already.
+    Placement place(const float* p, double d) const;
     bool occupied(int column, int row) { return rangeImage.getPixel(column, row) != 0; }
 
 protected:

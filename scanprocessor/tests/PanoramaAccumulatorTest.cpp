@@ -66,26 +66,34 @@ TEST(PanoramaAccumulator, DistributionFunctionsFollowTheirApproximations)
 
 TEST(PanoramaAccumulator, KernelIsTheCellMassOfTheCornerValues)
 {
-    PanoramaAccumulator acc(1, 1.0f);
-    acc.setMaxBrushSizes(3, 4);
-    ASSERT_EQ(acc.brushColumns(), 3);
-    ASSERT_EQ(acc.brushRows(), 4);
-    const double rowFraction = 0.3, columnFraction = 0.8;
-    acc.buildBrush(rowFraction, columnFraction);
-    auto G = [&](int n, int m) {
-        return referenceCdf((10.0 / 4) * (rowFraction + n) - 5, (10.0 / 3) * (columnFraction + m) - 5);
+    struct Case {
+        int columns, rows;
+        double rowFraction, columnFraction;
     };
-    for (int n = 0; n < 4; ++n)
-        for (int m = 0; m < 3; ++m) {
-            double w = G(n, m);
-            if (n > 0 && m > 0)
-                w = G(n, m) - G(n - 1, m) - G(n, m - 1) + G(n - 1, m - 1);
-            else if (n > 0)
-                w = G(n, 0) - G(n - 1, 0);
-            else if (m > 0)
-                w = G(0, m) - G(0, m - 1);
-            EXPECT_EQ(acc.kernel()[std::size_t(n * 3 + m)], float(w)) << n << " " << m;
-        }
+    for (const Case& c : {Case{3, 4, 0.3, 0.8}, Case{5, 5, 0.0, 0.5}, Case{2, 7, 0.999, 0.001}, Case{9, 6, 0.61, 0.27},
+                          Case{1, 1, 0.4, 0.4}}) {
+        PanoramaAccumulator acc(1, 1.0f);
+        acc.setMaxBrushSizes(c.columns, c.rows);
+        ASSERT_EQ(acc.brushColumns(), c.columns);
+        ASSERT_EQ(acc.brushRows(), c.rows);
+        acc.buildBrush(c.rowFraction, c.columnFraction);
+        auto G = [&](int n, int m) {
+            return referenceCdf((10.0 / c.rows) * (c.rowFraction + n) - 5,
+                                (10.0 / c.columns) * (c.columnFraction + m) - 5);
+        };
+        for (int n = 0; n < c.rows; ++n)
+            for (int m = 0; m < c.columns; ++m) {
+                double w = G(n, m);
+                if (n > 0 && m > 0)
+                    w = G(n, m) - G(n - 1, m) - G(n, m - 1) + G(n - 1, m - 1);
+                else if (n > 0)
+                    w = G(n, 0) - G(n - 1, 0);
+                else if (m > 0)
+                    w = G(0, m) - G(0, m - 1);
+                EXPECT_EQ(acc.kernel()[std::size_t(n * c.columns + m)], float(w))
+                    << c.columns << "x" << c.rows << " " << n << " " << m;
+            }
+    }
 
     // Five rows at a row fraction of one half share a column's weight as
     // 0.000, 0.023, 0.477, 0.477, 0.023.
@@ -95,6 +103,20 @@ TEST(PanoramaAccumulator, KernelIsTheCellMassOfTheCornerValues)
     const double expected[5] = {0.000, 0.023, 0.477, 0.477, 0.023};
     for (int n = 0; n < 5; ++n)
         EXPECT_NEAR(five.kernel()[std::size_t(n)], expected[n], 0.0005) << n;
+}
+
+TEST(PanoramaAccumulator, AzimuthIsTheArcCosineOfItsHalfPlane)
+{
+    // The half plane is the one acos(x / rho) gives, also for x so small
+    // beside y that the angle rounds onto the boundary.
+    const PanoramaAccumulator acc(1, 1.0f);
+    for (const double y : {1.0, -3.0, 1e12})
+        for (const double x : {2.0, 1e-3, 1e-7, 1e-12, 1e-17, 1e-300, 0.0, -0.0, -1e-17, -1e-7, -2.0}) {
+            const double rho = std::sqrt(x * x + y * y);
+            const double direct = std::acos(x / rho) < std::numbers::pi / 2 ? std::acos(y / rho)
+                                                                            : 2 * std::numbers::pi - std::acos(y / rho);
+            EXPECT_EQ(acc.azimuthOf(x, y), direct) << x << " " << y;
+        }
 }
 
 TEST(PanoramaAccumulator, PointsLandByAzimuthAndPolarAngle)
