@@ -831,10 +831,12 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
     dims = std::clamp(dims, 1, 3);
 
     const std::size_t rows = static_cast<std::size_t>(n);
-    std::vector<SelectEntry> entries;
+    // The work arrays are written in full before they are read: left
+    // uninitialised, as a pass of zeros would only be overwritten.
+    std::unique_ptr<SelectEntry[]> entries;
     std::unique_ptr<KdQueryLayout> layout;
     try {
-        entries.resize(rows);
+        entries = std::make_unique_for_overwrite<SelectEntry[]>(rows);
     } catch (const std::bad_alloc&) {
         clear();
         return false;
@@ -851,12 +853,12 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
         }
     }
 
-    std::vector<std::uint32_t> placeOf;
-    std::vector<SelectContext::Children> childrenOf;
+    std::unique_ptr<std::uint32_t[]> placeOf;
+    std::unique_ptr<SelectContext::Children[]> childrenOf;
     if (layout) {
         try {
-            placeOf.resize(rows);
-            childrenOf.resize(rows);
+            placeOf = std::make_unique_for_overwrite<std::uint32_t[]>(rows);
+            childrenOf = std::make_unique_for_overwrite<SelectContext::Children[]>(rows);
         } catch (const std::bad_alloc&) {
             clear();
             return false;
@@ -878,12 +880,11 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
             fillNode(i);
     }
 
-    SelectContext ctx{entries.data(), base, nodes->lower, layout ? layout->records.data() : nullptr,
-                      layout ? layout->ids.data() : nullptr, layout ? placeOf.data() : nullptr,
-                      layout ? childrenOf.data() : nullptr, dims};
+    SelectContext ctx{entries.get(), base, nodes->lower, layout ? layout->records.data() : nullptr,
+                      layout ? layout->ids.data() : nullptr, placeOf.get(), childrenOf.get(), dims};
     rootIndex = selectRange(ctx, 0, 0, rows, 0, threadLevelsFor(threads));
     if (layout) {
-        std::vector<SelectEntry>().swap(entries);
+        entries.reset();
         for (std::size_t i = 0; i < rows; ++i) {
             fillNode(i);
             const std::uint32_t place = placeOf[i];
