@@ -529,9 +529,10 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
             m -= upTo;
         }
     }
+    constexpr std::size_t last = 16; // runs this short are ranked whole, below
     // Smaller runs: quickselect with a median-of-three pivot, partitioned
     // without branches; a run that will not shrink goes to nth_element.
-    for (int round = 0; m > 16; ++round) {
+    for (int round = 0; m > last; ++round) {
         if (round > 64) {
             std::nth_element(first, first + k, first + m, [axis](const SelectEntry& a, const SelectEntry& b) {
                 return rankOnAxis(a, axis) < rankOnAxis(b, axis);
@@ -557,18 +558,22 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
         }
     }
     // The last few: each entry's rank counted against the others, without
-    // branches, and the entries put in rank order.
-    std::uint64_t keys[16];
-    SelectEntry sorted[16];
-    for (std::size_t i = 0; i < m; ++i)
-        keys[i] = rankOnAxis(first[i], axis);
+    // branches, and the entries put in rank order. The counts always run
+    // over 16 keys, the unused ones above every rank, so that their loop
+    // has no varying end to mispredict.
+    std::uint64_t keys[last];
+    SelectEntry held[last];
+    std::fill(keys, keys + last, ~std::uint64_t{0});
+    for (std::size_t i = 0; i < m; ++i) {
+        held[i] = first[i];
+        keys[i] = rankOnAxis(held[i], axis);
+    }
     for (std::size_t i = 0; i < m; ++i) {
         std::size_t rank = 0;
-        for (std::size_t j = 0; j < m; ++j)
+        for (std::size_t j = 0; j < last; ++j)
             rank += keys[j] < keys[i];
-        sorted[rank] = first[i];
+        first[rank] = held[i];
     }
-    std::copy(sorted, sorted + m, first);
 }
 
 struct SelectContext
