@@ -428,10 +428,9 @@ inline std::uint64_t rankOnAxis(const SelectEntry& e, int axis)
     return (static_cast<std::uint64_t>(e.key[axis]) << 32) | static_cast<std::uint32_t>(e.index);
 }
 
-// Moves the entries of rank below `below` on axis to the front of
-// [first, first + m) and answers how many there are. Without branches on
-// the data: every entry is swapped, the cursor moves by the comparison.
-std::size_t partitionBelow(SelectEntry* first, std::size_t m, std::uint64_t below, int axis)
+// Short-run form of partitionBelow, without branches on the data: every
+// entry is swapped, the cursor moves by the comparison.
+std::size_t partitionBelowShort(SelectEntry* first, std::size_t m, std::uint64_t below, int axis)
 {
     std::size_t j = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -442,6 +441,50 @@ std::size_t partitionBelow(SelectEntry* first, std::size_t m, std::uint64_t belo
         j += lower;
     }
     return j;
+}
+
+// Moves the entries of rank below `below` on axis to the front of
+// [first, first + m) and answers how many there are. Blocks from both ends
+// are compared first, without branches, into lists of the entries on the
+// wrong side, and only those are swapped: the comparisons do not wait on
+// one another, and an entry already on its side is never moved.
+std::size_t partitionBelow(SelectEntry* first, std::size_t m, std::uint64_t below, int axis)
+{
+    constexpr std::size_t block = 128;
+    std::uint8_t wrongLow[block], wrongHigh[block];
+    std::size_t lowCount = 0, highCount = 0, lowStart = 0, highStart = 0;
+    SelectEntry* l = first;     // [first, l): below
+    SelectEntry* r = first + m; // [r, first + m): not below
+    while (static_cast<std::size_t>(r - l) >= 2 * block) {
+        if (lowCount == 0) {
+            lowStart = 0;
+            for (std::size_t i = 0; i < block; ++i) {
+                wrongLow[lowCount] = static_cast<std::uint8_t>(i);
+                lowCount += rankOnAxis(l[i], axis) >= below;
+            }
+        }
+        if (highCount == 0) {
+            highStart = 0;
+            for (std::size_t i = 0; i < block; ++i) {
+                wrongHigh[highCount] = static_cast<std::uint8_t>(i);
+                highCount += rankOnAxis(r[-1 - static_cast<std::ptrdiff_t>(i)], axis) < below;
+            }
+        }
+        const std::size_t swaps = std::min(lowCount, highCount);
+        for (std::size_t j = 0; j < swaps; ++j)
+            std::swap(l[wrongLow[lowStart + j]], r[-1 - static_cast<std::ptrdiff_t>(wrongHigh[highStart + j])]);
+        lowCount -= swaps;
+        highCount -= swaps;
+        lowStart += swaps;
+        highStart += swaps;
+        if (lowCount == 0)
+            l += block;
+        if (highCount == 0)
+            r -= block;
+    }
+    // The rest, blocks half done included, still holds only its own entries.
+    const std::size_t done = static_cast<std::size_t>(l - first);
+    return done + partitionBelowShort(l, static_cast<std::size_t>(r - l), below, axis);
 }
 
 // Places the entry of rank k (0-based, by rankOnAxis) among
@@ -480,9 +523,10 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
             m -= upTo;
         }
     }
+    constexpr std::size_t last = 16; // runs this short are ranked whole, below
     // Smaller runs: quickselect with a median-of-three pivot, partitioned
     // without branches; a run that will not shrink goes to nth_element.
-    for (int round = 0; m > 16; ++round) {
+    for (int round = 0; m > last; ++round) {
         if (round > 64) {
             std::nth_element(first, first + k, first + m, [axis](const SelectEntry& a, const SelectEntry& b) {
                 return rankOnAxis(a, axis) < rankOnAxis(b, axis);
@@ -507,13 +551,22 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
             m -= below + 1;
         }
     }
-    for (std::size_t i = 1; i < m; ++i) {
-        const SelectEntry e = first[i];
-        const std::uint64_t key = rankOnAxis(e, axis);
-        std::size_t j = i;
-        for (; j > 0 && rankOnAxis(first[j - 1], axis) > key; --j)
-            first[j] = first[j - 1];
-        first[j] = e;
+    // The last few: each entry's rank counted against the others, without
+    // branches, and the entries put in rank order. The counts always run
+    // over 16 keys, the unused ones above every rank, so that their loop
+    // has no varying end to mispredict.
+    std::uint64_t keys[last];
+    SelectEntry held[last];
+    std::fill(keys, keys + last, ~std::uint64_t{0});
+    for (std::size_t i = 0; i < m; ++i) {
+        held[i] = first[i];
+        keys[i] = rankOnAxis(held[i], axis);
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+        std::size_t rank = 0;
+        for (std::size_t j = 0; j < last; ++j)
+            rank += keys[j] < keys[i];
+        first[rank] = held[i];
     }
 }
 
@@ -535,27 +588,70 @@ struct SelectContext {
     int dims;
 };
 
+// Writes the node of entry e, split on axis with the given children, and
+// its record at pos, whose high subtree starts at highPos.
+inline void placeNode(const SelectContext& c, const SelectEntry& e, int axis, std::size_t pos, std::size_t highPos,
+                      std::int32_t low, std::int32_t high)
+{
+    if (c.records) {
+        c.records[pos] = KdQueryLayout::Record{{keyValue(e.key[0]), keyValue(e.key[1]), keyValue(e.key[2])},
+                                               static_cast<std::uint32_t>(highPos << 2) | static_cast<std::uint32_t>(axis)};
+        c.ids[pos] = e.index;
+    }
+    if (c.placeOf) {
+        c.placeOf[e.index - 1] = static_cast<std::uint32_t>(pos) | (static_cast<std::uint32_t>(axis) << 30);
+        c.childrenOf[pos] = {low, high};
+    } else {
+        KdNode& node = c.nodes[e.index - c.lower];
+        node.splitAxis = static_cast<std::int8_t>(axis);
+        node.lowChild = low;
+        node.highChild = high;
+    }
+}
+
 // Splits entries [begin, begin + n), whose records start at pos, and
 // returns the subtree's root (0 for none). A node's links and axis are set
 // in one write after both of its subtrees are built.
 std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, std::size_t n, std::size_t pos,
                          int threadLevels)
 {
-    if (n == 0)
-        return 0;
-    const std::size_t r = (n + 1) / 2;
     SelectEntry* const first = c.entries + begin;
-    if (n > 1)
-        selectOnAxis(first, n, r - 1, axis);
-    const SelectEntry median = first[r - 1];
-    if (c.records) {
-        c.records[pos] = KdQueryLayout::Record{
-            {keyValue(median.key[0]), keyValue(median.key[1]), keyValue(median.key[2])},
-            static_cast<std::uint32_t>((pos + r) << 2) | static_cast<std::uint32_t>(axis)};
-        c.ids[pos] = median.index;
-    }
-
     const int next = (axis + 1) % c.dims;
+    // Subtrees of up to three points, the most of all calls, directly: the
+    // entries in rank order by exchanges of pointers, without branches.
+    if (n <= 3) {
+        if (n == 0)
+            return 0;
+        const SelectEntry* e[3] = {first, first + (n > 1), first + (n - 1)};
+        auto order = [axis, &e](int i, int j) {
+            const bool swap = rankOnAxis(*e[j], axis) < rankOnAxis(*e[i], axis);
+            const SelectEntry* lo = swap ? e[j] : e[i];
+            const SelectEntry* hi = swap ? e[i] : e[j];
+            e[i] = lo;
+            e[j] = hi;
+        };
+        if (n == 1) {
+            placeNode(c, *e[0], axis, pos, pos + 1, 0, 0);
+            return e[0]->index;
+        }
+        if (n == 2) {
+            order(0, 1);
+            placeNode(c, *e[1], next, pos + 1, pos + 2, 0, 0);
+            placeNode(c, *e[0], axis, pos, pos + 1, 0, e[1]->index);
+            return e[0]->index;
+        }
+        order(0, 1);
+        order(1, 2);
+        order(0, 1);
+        placeNode(c, *e[0], next, pos + 1, pos + 2, 0, 0);
+        placeNode(c, *e[2], next, pos + 2, pos + 3, 0, 0);
+        placeNode(c, *e[1], axis, pos, pos + 2, e[0]->index, e[2]->index);
+        return e[1]->index;
+    }
+    const std::size_t r = (n + 1) / 2;
+    selectOnAxis(first, n, r - 1, axis);
+    const SelectEntry median = first[r - 1];
+
     const std::size_t lowRows = r - 1, highRows = n - r;
     std::int32_t low = 0, high = 0;
     if (threadLevels > 0 && n >= parallelSplitRows) {
@@ -573,15 +669,7 @@ std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, st
         low = selectRange(c, next, begin, lowRows, pos + 1, 0);
         high = selectRange(c, next, begin + r, highRows, pos + r, 0);
     }
-    if (c.placeOf) {
-        c.placeOf[median.index - 1] = static_cast<std::uint32_t>(pos) | (static_cast<std::uint32_t>(axis) << 30);
-        c.childrenOf[pos] = {low, high};
-    } else {
-        KdNode& node = c.nodes[median.index - c.lower];
-        node.splitAxis = static_cast<std::int8_t>(axis);
-        node.lowChild = low;
-        node.highChild = high;
-    }
+    placeNode(c, median, axis, pos, pos + r, low, high);
     return median.index;
 }
 
@@ -740,10 +828,12 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
     dims = std::clamp(dims, 1, 3);
 
     const std::size_t rows = static_cast<std::size_t>(n);
-    std::vector<SelectEntry> entries;
+    // The work arrays are written in full before they are read: left
+    // uninitialised, as a pass of zeros would only be overwritten.
+    std::unique_ptr<SelectEntry[]> entries;
     std::unique_ptr<KdQueryLayout> layout;
     try {
-        entries.resize(rows);
+        entries = std::make_unique_for_overwrite<SelectEntry[]>(rows);
     } catch (const std::bad_alloc&) {
         clear();
         return false;
@@ -760,12 +850,12 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
         }
     }
 
-    std::vector<std::uint32_t> placeOf;
-    std::vector<SelectContext::Children> childrenOf;
+    std::unique_ptr<std::uint32_t[]> placeOf;
+    std::unique_ptr<SelectContext::Children[]> childrenOf;
     if (layout) {
         try {
-            placeOf.resize(rows);
-            childrenOf.resize(rows);
+            placeOf = std::make_unique_for_overwrite<std::uint32_t[]>(rows);
+            childrenOf = std::make_unique_for_overwrite<SelectContext::Children[]>(rows);
         } catch (const std::bad_alloc&) {
             clear();
             return false;
@@ -787,12 +877,11 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
             fillNode(i);
     }
 
-    SelectContext ctx{entries.data(), base, nodes->lower, layout ? layout->records.data() : nullptr,
-                      layout ? layout->ids.data() : nullptr, layout ? placeOf.data() : nullptr,
-                      layout ? childrenOf.data() : nullptr, dims};
+    SelectContext ctx{entries.get(), base, nodes->lower, layout ? layout->records.data() : nullptr,
+                      layout ? layout->ids.data() : nullptr, placeOf.get(), childrenOf.get(), dims};
     rootIndex = selectRange(ctx, 0, 0, rows, 0, threadLevelsFor(threads));
     if (layout) {
-        std::vector<SelectEntry>().swap(entries);
+        entries.reset();
         for (std::size_t i = 0; i < rows; ++i) {
             fillNode(i);
             const std::uint32_t place = placeOf[i];
