@@ -453,8 +453,8 @@ std::size_t partitionBelow(SelectEntry* first, std::size_t m, std::uint64_t belo
     constexpr std::size_t block = 128;
     std::uint8_t wrongLow[block], wrongHigh[block];
     std::size_t lowCount = 0, highCount = 0, lowStart = 0, highStart = 0;
-    SelectEntry* l = first;     // [first, l): below
-    SelectEntry* r = first + m; // [r, first + m): not below
+    SelectEntry* l = first;      // [first, l): below
+    SelectEntry* r = first + m;  // [r, first + m): not below
     while (static_cast<std::size_t>(r - l) >= 2 * block) {
         if (lowCount == 0) {
             lowStart = 0;
@@ -523,7 +523,7 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
             m -= upTo;
         }
     }
-    constexpr std::size_t last = 16; // runs this short are ranked whole, below
+    constexpr std::size_t last = 16;  // runs this short are ranked whole, below
     // Smaller runs: quickselect with a median-of-three pivot, partitioned
     // without branches; a run that will not shrink goes to nth_element.
     for (int round = 0; m > last; ++round) {
