@@ -25,8 +25,18 @@ void SharedArea::close()
 {
     if (data_)
         munmap(data_, size_);
-    if (remove_)
-        unlink(name_);
+    if (remove_) {
+        // Only the object made here: once the name was taken away and made
+        // again by another program, that one is its maker's to remove.
+        const int fd = shm_open(objectName(name_).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            struct stat info;
+            const bool same = fstat(fd, &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+            ::close(fd);
+            if (same)
+                unlink(name_);
+        }
+    }
     remove_ = false;
     data_ = nullptr;
     size_ = 0;
@@ -84,5 +94,7 @@ bool SharedArea::open(const std::string& areaName, std::size_t size, bool creati
     data_ = static_cast<unsigned char*>(view);
     size_ = size;
     name_ = areaName;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
     return true;
 }

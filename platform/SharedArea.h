@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 class SharedArea {
 public:
     SharedArea() = default;
@@ -25,7 +27,8 @@ public:
     // must hold exactly `size` bytes.
     bool attach(const std::string& areaName, std::size_t size);
     // Unmaps the area; one made here with removeWhenClosed set is removed
-    // too, as a named mapping vanishes with its last handle.
+    // too, as a named mapping vanishes with its last handle, unless its name
+    // has since been given to another object.
     void close();
     // The side that made an area takes it away when it closes it (at the
     // latest when the program ends), so that no area is left behind in
@@ -49,5 +52,8 @@ private:
     std::size_t size_ = 0;
     std::string error_;
     std::string name_;
+    // The object mapped, to tell it from a later one of the same name.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     bool remove_ = false;
 };

@@ -121,3 +121,28 @@ TEST(SharedArea, AttachingToNoAreaOrWithNoSizeFails)
     EXPECT_FALSE(probe.create(area.name, 0));
     EXPECT_EQ(probe.data(), nullptr);
 }
+
+TEST(SharedArea, ItsMakerRemovesOnlyTheObjectItMade)
+{
+    Removed area(areaName("remade"));
+    {
+        SharedArea maker;
+        ASSERT_TRUE(maker.create(area.name, kSize));
+        maker.removeWhenClosed();
+        maker.close();
+        EXPECT_NE(access(objectPath(area.name).c_str(), F_OK), 0) << "the area made here is gone";
+    }
+    // The name taken away and made again by another program while the
+    // first maker still maps its own: closing that one leaves the new one.
+    SharedArea first;
+    ASSERT_TRUE(first.create(area.name, kSize));
+    first.removeWhenClosed();
+    SharedArea::unlink(area.name);
+    SharedArea other;
+    ASSERT_TRUE(other.create(area.name, kSize));
+    std::memcpy(other.data(), "new!", 4);
+    first.close();
+    SharedArea peer;
+    ASSERT_TRUE(peer.attach(area.name, kSize)) << peer.errorText();
+    EXPECT_EQ(std::memcmp(peer.data(), "new!", 4), 0);
+}
