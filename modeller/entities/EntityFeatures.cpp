@@ -8,7 +8,7 @@
 #include "kernel/Startup.h"
 
 template <class F>
-void EntityFeatures::inBracket(F f, const std::source_location& where) const
+void EntityFeatures::inBracket(F f, CallerLine where) const
 {
     runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, static_cast<int>(where.line())});
 }
@@ -29,25 +29,25 @@ bool EntityFeatures::isEnabled() const
     return ft == nullptr || ft->isEnabled();
 }
 
-void EntityFeatures::clearDisabled(std::source_location where)
+void EntityFeatures::clearDisabled(CallerLine where)
 {
     if (ATTRIB_FT* ft = find())
         inBracket([&] { ft->setEnabled(); }, where);
 }
 
-void EntityFeatures::setDisabled(std::source_location where)
+void EntityFeatures::setDisabled(CallerLine where)
 {
     if (owner)
         inBracket([&] { findOrMake()->setDisabled(); }, where);
 }
 
-void EntityFeatures::clearParameter(int i, std::source_location where)
+void EntityFeatures::clearParameter(int i, CallerLine where)
 {
     if (ATTRIB_FT* ft = find())
         inBracket([&] { ft->clearParameter(i); }, where);
 }
 
-void EntityFeatures::clearParameters(std::source_location where)
+void EntityFeatures::clearParameters(CallerLine where)
 {
     if (ATTRIB_FT* ft = find())
         inBracket(
@@ -58,7 +58,7 @@ void EntityFeatures::clearParameters(std::source_location where)
             where);
 }
 
-void EntityFeatures::setVectorParameter(int i, const Vector& v, std::source_location where)
+void EntityFeatures::setVectorParameter(int i, const Vector& v, CallerLine where)
 {
     if (i < 0 || i > 7 || owner == nullptr)
         return;
@@ -72,7 +72,7 @@ void EntityFeatures::setVectorParameter(int i, const Vector& v, std::source_loca
         where);
 }
 
-void EntityFeatures::setParameter(int i, double value, std::source_location where)
+void EntityFeatures::setParameter(int i, double value, CallerLine where)
 {
     if (i < 0 || i > 9 || owner == nullptr)
         return;
@@ -106,7 +106,7 @@ bool EntityFeatures::getColour(RGBColour& out) const
     return true;
 }
 
-bool EntityFeatures::setColour(const RGBColour& c, std::source_location where)
+bool EntityFeatures::setColour(const RGBColour& c, CallerLine where)
 {
     bool stored = false;
     inBracket(
@@ -120,7 +120,7 @@ bool EntityFeatures::setColour(const RGBColour& c, std::source_location where)
     return stored;
 }
 
-void EntityFeatures::clearColour(std::source_location where)
+void EntityFeatures::clearColour(CallerLine where)
 {
     if (ATTRIB_FT* ft = find())
         inBracket([&] { ft->clearColour(); }, where);

@@ -8,7 +8,7 @@
 
 #include "core/Vector.h"
 
-#include <source_location>
+#include "core/CallerLine.h"
 
 class ATTRIB_FT;
 class ENTITY;
@@ -24,15 +24,15 @@ public:
     // No attribute, or its disabled bit clear.
     bool isEnabled() const;
     // Clears the disabled bit when the attribute exists.
-    void clearDisabled(std::source_location where = std::source_location::current());
-    void setDisabled(std::source_location where = std::source_location::current());
+    void clearDisabled(CallerLine where = {});
+    void setDisabled(CallerLine where = {});
 
     // Parameters 0 to 9; a vector takes parameters i to i + 2 (i from 0 to 7).
     // An index outside that range is ignored.
-    void clearParameter(int i, std::source_location where = std::source_location::current());
-    void clearParameters(std::source_location where = std::source_location::current());
-    void setVectorParameter(int i, const Vector& v, std::source_location where = std::source_location::current());
-    void setParameter(int i, double value, std::source_location where = std::source_location::current());
+    void clearParameter(int i, CallerLine where = {});
+    void clearParameters(CallerLine where = {});
+    void setVectorParameter(int i, const Vector& v, CallerLine where = {});
+    void setParameter(int i, double value, CallerLine where = {});
     // The stored value, flagged or not; 0.0 without an attribute.
     double getParameter(int i) const;
     bool hasParameter(int i) const;
@@ -42,16 +42,16 @@ public:
     // The stored colour values, flagged or not; false (out untouched) without an attribute.
     bool getColour(RGBColour& out) const;
     // False when there is no owner or the kernel refused.
-    bool setColour(const RGBColour& colour, std::source_location where = std::source_location::current());
+    bool setColour(const RGBColour& colour, CallerLine where = {});
     // Clears the colour flags when the attribute exists.
-    void clearColour(std::source_location where = std::source_location::current());
+    void clearColour(CallerLine where = {});
 
 private:
     ATTRIB_FT* find() const;
     // The attribute, made on the owner when missing; only inside a bracket.
     ATTRIB_FT* findOrMake() const;
     template <class F>
-    void inBracket(F f, const std::source_location& where) const;
+    void inBracket(F f, CallerLine where) const;
 
     ENTITY* owner;
     const char* sourcePath;

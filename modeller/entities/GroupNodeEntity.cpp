@@ -9,7 +9,7 @@
 namespace {
 
 template <class F>
-void inBracket(F f, const char* sourcePath, const std::source_location& where)
+void inBracket(F f, const char* sourcePath, CallerLine where)
 {
     runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, static_cast<int>(where.line())});
 }
@@ -17,19 +17,19 @@ void inBracket(F f, const char* sourcePath, const std::source_location& where)
 }  // namespace
 
 ThreeDEntity* adoptGroupNode(GroupNode* groupNode, RotVkNode* node, const char* sourcePath,
-                             std::source_location where)
+                             CallerLine where)
 {
     inBracket([&] { groupNode->setParent(reinterpret_cast<ENTITY*>(hostAcisNode(node))); }, sourcePath, where);
     return groupNode->getParentEntity() ? hostFindObjectForEntity(node, groupNode->getParentEntity()) : nullptr;
 }
 
-void setGroupNodeName(GroupNode* groupNode, const char* text, const char* sourcePath, std::source_location where)
+void setGroupNodeName(GroupNode* groupNode, const char* text, const char* sourcePath, CallerLine where)
 {
     if (groupNode)
         inBracket([&] { api_group_node_set_name(text, groupNode); }, sourcePath, where);
 }
 
-void setGroupNodeType(GroupNode* groupNode, int type, const char* sourcePath, std::source_location where)
+void setGroupNodeType(GroupNode* groupNode, int type, const char* sourcePath, CallerLine where)
 {
     if (groupNode)
         inBracket([&] { groupNode->setType(type); }, sourcePath, where);

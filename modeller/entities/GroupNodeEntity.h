@@ -3,7 +3,7 @@
 // node that it owns and sits either in its parent entity's member list or,
 // without a parent, in its host node's object list.
 
-#include <source_location>
+#include "core/CallerLine.h"
 
 class GroupNode;
 class RotVkNode;
@@ -16,12 +16,12 @@ class ThreeDEntity;
 // node's kernel node entity. Answers the object of node that owns the group
 // node's parent entity (null when none).
 ThreeDEntity* adoptGroupNode(GroupNode* groupNode, RotVkNode* node, const char* sourcePath,
-                             std::source_location where = std::source_location::current());
+                             CallerLine where = {});
 // Nothing without a group node.
 void setGroupNodeName(GroupNode* groupNode, const char* text, const char* sourcePath,
-                      std::source_location where = std::source_location::current());
+                      CallerLine where = {});
 void setGroupNodeType(GroupNode* groupNode, int type, const char* sourcePath,
-                      std::source_location where = std::source_location::current());
+                      CallerLine where = {});
 
 // Takes the entity out of its parent's members, or its host node's objects.
 void removeFromHolder(ThreeDEntity& entity);
