@@ -662,10 +662,14 @@ void runSavePointGrid(const std::string& path)
     traceCommand("runSavePointGrid", path);
 }
 
+// The scan library has no reader for index files, so the entry says that the
+// file was not read rather than leaving the user waiting for a change.
 void runReadIndexFile(const std::string& path)
 {
-    if (scanWindowOrTell() != nullptr)
-        traceCommand("runReadIndexFile", path);
+    if (scanWindowOrTell() == nullptr)
+        return;
+    traceCommand("runReadIndexFile", path);
+    showMessage(("'" + pathFileName(path) + "' was not read: scans take no index files").c_str(), 0);
 }
 
 void runExportTargetCalibration(const std::string& path)

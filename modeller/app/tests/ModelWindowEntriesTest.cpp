@@ -369,7 +369,7 @@ TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
         {&emptyScan, GV_IDX_OPEN, {noScan}, {}},
         {&emptyScan, GV_MODELINFO_EXPORT, {}, {}},
         {&gridScan, GV_XYZIM_SAVE, {}, {"runSavePointGrid(f.prt)"}},
-        {&gridScan, GV_IDX_OPEN, {}, {"runReadIndexFile(f.prt)"}},
+        {&gridScan, GV_IDX_OPEN, {"'f.prt' was not read: scans take no index files / 0"}, {"runReadIndexFile(f.prt)"}},
     };
     for (const Case& c : cases) {
         setActiveThreeDrawWindow(c.active);
