@@ -17,3 +17,10 @@ int dxfCopyField(char* field, int capacity, const char* source, const char* what
     field[length] = '\0';
     return static_cast<int>(length);
 }
+
+const char* baseNameOf(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    return base;
+}

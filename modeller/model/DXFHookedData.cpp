@@ -10,15 +10,6 @@ namespace {
 
 DXFPlanDatabaseHooks databaseHooks;
 
-const char* baseNameOf(const char* path)
-{
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    return base;
-}
-
 } // namespace
 
 DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks)

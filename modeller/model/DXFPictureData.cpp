@@ -21,15 +21,6 @@ namespace {
 DXFPictureWindowHooks windowHooks;
 constexpr const char* sourcePath = "modeller/model/DXFPictureData.cpp";
 
-const char* baseNameOf(const char* path)
-{
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    return base;
-}
-
 // The picture dialog's view of a picture: its base name, direction and
 // position on the plan.
 class PictureTarget : public PicturePlacementTarget {

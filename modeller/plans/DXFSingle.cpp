@@ -1,6 +1,7 @@
 #include "DXFSingle.h"
 
 #include "core/NativePath.h"
+#include "modeller/model/DXFCopyField.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 
@@ -12,15 +13,6 @@ namespace {
 
 DXFSingle* activeSingle = nullptr;
 DXFSingleContainerDeleter containerDeleter = nullptr;
-
-const char* baseNameOf(const char* path)
-{
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    return base;
-}
 
 } // namespace
 
