@@ -1,7 +1,7 @@
 #pragma once
 // How objects give their display lists back: through one replaceable
-// function (the GL context's list deletion by default), so that the lists
-// go through one place.
+// function, so that the lists go through one place. The view library
+// installs the GL context's list deletion; before that nothing is deleted.
 
 using DisplayListDeleter = void (*)(int listId);
 DisplayListDeleter& displayListDeleter();

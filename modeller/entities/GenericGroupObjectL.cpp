@@ -7,6 +7,7 @@
 #include "GroupAttributes.h"
 #include "GroupNodeEntity.h"
 #include "SpecSizeTable.h"
+#include "ObjectDrawers.h"
 #include "ObjectMenus.h"
 
 #include "modeller/model/RotVkNode.h"
@@ -26,8 +27,6 @@
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "ManipulationState.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -141,12 +140,8 @@ int GenericGroupObjectL::drawSelf() { return shown ? 1 : 0; }
 
 void GenericGroupObjectL::draw()
 {
-    if (!shown)
-        return;
-    glPushMatrix();
-    glMultMatrixd(matrix);
-    ThreeDEntity::draw();
-    glPopMatrix();
+    if (shown && objectDrawers().groupMembers)
+        objectDrawers().groupMembers(*this);
 }
 
 int GenericGroupObjectL::transformGeometry(const Vector&, const Vector&) { return 0; }

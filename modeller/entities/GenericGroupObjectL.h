@@ -10,6 +10,9 @@ class GroupNode;
 
 class GenericGroupObjectL : public ThreeDEntity {
 public:
+    // The view library draws its members in its frame.
+    friend void drawGroupMembers(GenericGroupObjectL&);
+
     // A new group; in no list until the caller appends it.
     GenericGroupObjectL(RotVkNode* node, ThreeDEntity* parentEntity, int listPosition, int type, const char* name,
                         int behaviour);

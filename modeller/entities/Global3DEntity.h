@@ -29,6 +29,11 @@ struct MacroPlaceholder {
 
 class Global3DEntity : public ThreeDEntity {
 public:
+    // The view library draws it.
+    friend int drawSolidObject(Global3DEntity&);
+    friend void drawSolidObjectGeometry(Global3DEntity&, int);
+    friend void compileSolidObjectWires(Global3DEntity&);
+
     explicit Global3DEntity(RotVkNode* hostNode);
     Global3DEntity(RotVkNode* hostNode, ThreeDEntity* parent);
     // mode 1: a new object (node pointer attached); other modes: rebuilt from

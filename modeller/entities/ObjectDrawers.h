@@ -7,6 +7,8 @@
 #include "core/SeamStatus.h"
 
 class BendSolver;
+class GenericGroupObjectL;
+class Global3DEntity;
 class MeshObject;
 class PipeObject;
 class PointObject;
@@ -29,15 +31,24 @@ struct ObjectDrawers {
     bool (*pipePreview)(PipeObject& pipe, int resolution) = nullptr; // true
     bool (*componentConnectors)(StandardComponent& component) = nullptr;  // true
     bool (*bendSolver)(const BendSolver& solver) = nullptr;          // true
+    // Solid objects: the whole object (0 when left out of the overlay drawn
+    // or hidden), its facet list alone, and the wire list of a body without
+    // faces compiled into its list number. A group draws its members in its
+    // own frame.
+    int (*objectSelf)(Global3DEntity& object) = nullptr;             // 0
+    void (*objectGeometry)(Global3DEntity& object, int mode) = nullptr;
+    void (*objectWireList)(Global3DEntity& object) = nullptr;
+    void (*groupMembers)(GenericGroupObjectL& group) = nullptr;
 
     SeamMembers members() const
     {
         return {SEAM_MEMBER(meshSelf),        SEAM_MEMBER(meshGeometry),   SEAM_MEMBER(pointMarkerLists),
                 SEAM_MEMBER(pointSelf),       SEAM_MEMBER(pointGeometry),  SEAM_MEMBER(pointConnectors),
                 SEAM_MEMBER(pipeConnectors),  SEAM_MEMBER(pipePreview),    SEAM_MEMBER(componentConnectors),
-                SEAM_MEMBER(bendSolver)};
+                SEAM_MEMBER(bendSolver),      SEAM_MEMBER(objectSelf),     SEAM_MEMBER(objectGeometry),
+                SEAM_MEMBER(objectWireList),  SEAM_MEMBER(groupMembers)};
     }
 };
-static_assert(sizeof(ObjectDrawers) == 10 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(ObjectDrawers) == 14 * sizeof(void (*)()), "a new slot is listed in members()");
 
 ObjectDrawers& objectDrawers();

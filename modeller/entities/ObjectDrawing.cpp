@@ -1,9 +1,9 @@
-// Objects drawn in their 3D window: the facet list of their body (made on the
-// first draw), or for catalogue components and pipes without geometry of
-// their own the shared list of their reference object; their bounds, a grid
-// of points inside them, and the menu entries that do not apply to them.
+// Objects in their 3D window (drawn by the view library's drawer): their
+// bounds, a grid of points inside them, the overlay and pick state the
+// drawing reads, and the menu entries that do not apply to them.
 #include "EntityHost.h"
 #include "Global3DEntity.h"
+#include "ObjectDrawers.h"
 #include "ObjectDrawing.h"
 #include "ObjectMenus.h"
 
@@ -17,8 +17,6 @@
 #include "kernel/Queries.h"
 #include "kernel/SolidClassifier.h"
 #include "kernel/Topology.h"
-
-#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdint>
@@ -37,26 +35,12 @@ bool bracket(F f, int line)
     return runSolidApi([&](outcome&) { f(); }, ApiLocation{drawSourcePath, line}).ok();
 }
 
-bool drawConnectorsOption()
-{
-    const GlobalVariables* options = currentOptions();
-    return options == nullptr || options->DrawObjectConnectors;
-}
-
 RotVkNode* worldViewOf(RotVkNode* node)
 {
     if (node == nullptr)
         return nullptr;
     RotVkNode* world = node->getWorldView();
     return world ? world : node;
-}
-
-bool shellHasFaces(const BODY* body)
-{
-    for (SHELL* s = body->lump()->shell(); s != nullptr; s = s->next())
-        if (s->face() != nullptr)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -79,104 +63,7 @@ unsigned objectPickName(const ThreeDEntity* entity)
     return static_cast<unsigned>(bits ^ (bits >> 32));
 }
 
-int Global3DEntity::drawSelf()
-{
-    if (!shown)
-        return 0;
-    const unsigned mask = bubbleOverlayMask();
-    const bool picking = bubblePickingFlag();
-    if (mask != 0 && !picking && (mask & drawMarks) == 0)
-        return 0;
-    threeDrawClass_c* window = hostWindow(hostNode);
-    if (window) {
-        if (windowIsHighlightOnlyRedraw(window) && !highlighted)
-            return 1;
-        if (windowIsClearHighlights(window) && highlighted)
-            highlighted = 0;
-    }
-
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DITHER);
-    if (hasTransform) {
-        glPushMatrix();
-        glMultMatrixd(matrix);
-    }
-    if (window) {
-        if (!colourRead) {
-            RGBColour stored;
-            if (getColour(stored))
-                setDisplayColour(static_cast<float>(stored.red), static_cast<float>(stored.green),
-                                 static_cast<float>(stored.blue), 1.0f);
-            colourRead = 1;
-        }
-        windowSetObjectMaterial(window, highlighted != 0, colour, hasColour(), defaultColourTaken != 0);
-    }
-
-    // Pipes of one diameter share a unit-length list, stretched to each pipe's length.
-    auto callList = [this](bool named) {
-        if (named)
-            glPushName(objectPickName(this));
-        const GLuint list = static_cast<GLuint>(facetListId < 0 ? -facetListId : facetListId);
-        if (getType() == ArPIPE && centrelineLength > 0.0f) {
-            glPushMatrix();
-            glScaled(centrelineLength, 1.0, 1.0);
-            glCallList(list);
-            glPopMatrix();
-        } else {
-            glCallList(list);
-        }
-        if (named)
-            glPopName();
-    };
-
-    if (facetListId != 0) {
-        callList(picking);
-    } else if (body != nullptr) {
-        if (body->lump() == nullptr) {
-            if (findKeyStringAttrib(body) != nullptr) {
-                std::string key;
-                if (getType() == ArSTANDARD_COMPONENT) {
-                    bool prefixed = false;
-                    std::string library, component;
-                    getKeyString("cl", library, prefixed);
-                    getKeyString("cn", component, prefixed);
-                    key = library + "_" + component;
-                } else if (getType() == ArPIPE) {
-                    bool prefixed = false;
-                    getKeyString("da", key, prefixed);
-                }
-                facetListId = 0;
-                if (RotVkNode* world = worldViewOf(hostNode)) {
-                    auto it = world->getDisplayLists().find(key);
-                    if (it != world->getDisplayLists().end())
-                        facetListId = it->second;
-                }
-                if (facetListId != 0) {
-                    problem = 0;
-                    callList(false);
-                }
-            }
-        } else if (body->lump()->shell() != nullptr) {
-            facetListId = windowNewFacetListId(window);
-            if (facetListId > 0) {
-                if (shellHasFaces(body))
-                    problem = windowFacetBody(window, body, facetListId) == 2 ? 1 : 0;
-                else
-                    compileWireList();
-            }
-        }
-        if (treeItem && problem)
-            disable();
-    }
-
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DITHER);
-    if (drawConnectorsOption())
-        drawConnectors();
-    if (hasTransform)
-        glPopMatrix();
-    return 1;
-}
+int Global3DEntity::drawSelf() { return objectDrawers().objectSelf ? objectDrawers().objectSelf(*this) : 0; }
 
 BODY* Global3DEntity::getReferenceBody()
 {

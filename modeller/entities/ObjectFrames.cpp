@@ -5,6 +5,7 @@
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 #include "ManipulationState.h"
+#include "ObjectDrawers.h"
 
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
@@ -15,8 +16,6 @@
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
-
-#include <GL/gl.h>
 
 #include <iostream>
 
@@ -29,8 +28,6 @@ outcome bracket(F f, int line)
 {
     return runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
 }
-
-void glDeleteOne(int id) { glDeleteLists(static_cast<GLuint>(id), 1); }
 
 ThreeDEntity* enclosingGroup(const ThreeDEntity* e)
 {
@@ -64,7 +61,7 @@ Vector rowTimes(const Vector& p, const double M[16])
 
 DisplayListDeleter& displayListDeleter()
 {
-    static DisplayListDeleter deleter = glDeleteOne;
+    static DisplayListDeleter deleter = nullptr;
     return deleter;
 }
 
@@ -307,23 +304,10 @@ BendAdjustment& bendAdjustment()
     return slot;
 }
 
-void Global3DEntity::drawGeometry(int)
+void Global3DEntity::drawGeometry(int mode)
 {
-    if (facetListId == 0)
-        return;
-    const GLuint list = static_cast<GLuint>(facetListId < 0 ? -facetListId : facetListId);
-    glPushMatrix();
-    if (hasTransform)
-        glMultMatrixd(matrix);
-    if (getType() == ArPIPE && centrelineLength > 0.0f) {
-        glPushMatrix();
-        glScaled(centrelineLength, 1.0, 1.0);
-        glCallList(list);
-        glPopMatrix();
-    } else {
-        glCallList(list);
-    }
-    glPopMatrix();
+    if (objectDrawers().objectGeometry)
+        objectDrawers().objectGeometry(*this, mode);
 }
 
 int Global3DEntity::deleteDisplayLists()
@@ -346,32 +330,6 @@ int Global3DEntity::deleteConnectorDisplayList()
 
 void Global3DEntity::compileWireList()
 {
-    if (body == nullptr || body->lump() == nullptr || body->lump()->shell() == nullptr || facetListId <= 0)
-        return;
-    glNewList(static_cast<GLuint>(facetListId), GL_COMPILE);
-    glDisable(GL_LIGHTING);
-    if (highlighted)
-        glColor3f(1.0f, 1.0f, 0.0f);
-    else
-        glColor3f(1.0f, 0.0f, 0.0f);
-    glBegin(GL_LINE_STRIP);
-    for (WIRE* w = body->lump()->shell()->wire(); w != nullptr; w = w->next()) {
-        COEDGE* first = w->coedge();
-        COEDGE* c = first;
-        int guard = 0;
-        while (c != nullptr && guard++ < 1000000) {
-            if (EDGE* e = c->edge()) {
-                const SPAposition s = e->start()->geometry()->coords();
-                const SPAposition t = e->end()->geometry()->coords();
-                glVertex3d(s.x(), s.y(), s.z());
-                glVertex3d(t.x(), t.y(), t.z());
-            }
-            c = c->next();
-            if (c == first)
-                break;
-        }
-    }
-    glEnd();
-    glEnable(GL_LIGHTING);
-    glEndList();
+    if (objectDrawers().objectWireList)
+        objectDrawers().objectWireList(*this);
 }

@@ -1,5 +1,6 @@
 #include "ObjectDrawersInstall.h"
 
+#include "modeller/entities/DisplayLists.h"
 #include "modeller/entities/ObjectDrawers.h"
 
 void installObjectDrawers()
@@ -15,4 +16,9 @@ void installObjectDrawers()
     drawers.pipePreview = drawPipePreview;
     drawers.componentConnectors = drawComponentConnectors;
     drawers.bendSolver = drawBendSolver;
+    drawers.objectSelf = drawSolidObject;
+    drawers.objectGeometry = drawSolidObjectGeometry;
+    drawers.objectWireList = compileSolidObjectWires;
+    drawers.groupMembers = drawGroupMembers;
+    displayListDeleter() = deleteGlDisplayList;
 }

@@ -3,6 +3,8 @@
 // context), and the one call that installs them in objectDrawers().
 
 class BendSolver;
+class GenericGroupObjectL;
+class Global3DEntity;
 class MeshObject;
 class PipeObject;
 class PointObject;
@@ -20,3 +22,11 @@ bool drawPipeConnectors(PipeObject& pipe);
 bool drawPipePreview(PipeObject& pipe, int resolution);
 bool drawComponentConnectors(StandardComponent& component);
 bool drawBendSolver(const BendSolver& solver);
+int drawSolidObject(Global3DEntity& object);
+void drawSolidObjectGeometry(Global3DEntity& object, int mode);
+void compileSolidObjectWires(Global3DEntity& object);
+void drawGroupMembers(GenericGroupObjectL& group);
+void deleteGlDisplayList(int listId);
+
+// Whether the options ask for the objects' connectors to be drawn.
+bool drawConnectorsOption();

@@ -52,12 +52,6 @@ void triangles(const int (&corners)[4][3])
     glEnd();
 }
 
-bool drawConnectorsOption()
-{
-    const GlobalVariables* options = currentOptions();
-    return options == nullptr || options->DrawObjectConnectors;
-}
-
 int browserKind(const RotVkNode* node)
 {
     const EntityListViewItem* item = node ? node->getBrowserItem() : nullptr;
