@@ -12,8 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QOpenGLWidget>
 #include <QStandardPaths>
 
 #include <GL/gl.h>
@@ -40,29 +38,6 @@ std::vector<BubbleThreeD*>& liveOverlays()
 {
     static std::vector<BubbleThreeD*> overlays;
     return overlays;
-}
-
-Vector crossOf(const Vector& a, const Vector& b)
-{
-    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-double lengthOf(const Vector& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-Vector unitOf(const Vector& a)
-{
-    const double n = lengthOf(a);
-    return n > 0 ? Vector(a.x / n, a.y / n, a.z / n) : a;
-}
-
-// The perspective of gluPerspective, column-major.
-void perspective(double fovy, double aspect, double zNear, double zFar, double out[16])
-{
-    std::fill(out, out + 16, 0.0);
-    const double f = 1.0 / std::tan(fovy / degreesPerRadian / 2.0);
-    out[0] = aspect > 0 ? f / aspect : f;
-    out[5] = f;
-    out[10] = (zFar + zNear) / (zNear - zFar);
-    out[11] = -1.0;
-    out[14] = 2.0 * zFar * zNear / (zNear - zFar);
 }
 
 // The one-pixel checkerboard that makes the model's fill half transparent.
@@ -133,7 +108,7 @@ bool& bubbleGlFileWriting()
     return writing;
 }
 
-BubbleThreeD::BubbleThreeD(TvBubbleView* v, threeDrawClass_c* w) : view(v), window(w)
+BubbleThreeD::BubbleThreeD(QWidget* parent, TvBubbleView* v, threeDrawClass_c* w) : BubbleGl(parent), view(v), window(w)
 {
     if (window) overlayBit = window->getBubbleOverlayRegistry().registerView(this);
     liveOverlays().push_back(this);
@@ -185,58 +160,9 @@ bool BubbleThreeD::allocatePixelArrays(std::size_t n)
     }
 }
 
-void BubbleThreeD::setFieldOfView(double degrees)
-{
-    fieldOfView = degrees;
-    depthTableStale = true;
-}
-
-void BubbleThreeD::setEyePosition(double x, double y, double z) { eye = Vector(x, y, z); }
-
-void BubbleThreeD::setViewDirection(const Vector& d, const Vector& v)
-{
-    const Vector s = unitOf(crossOf(d, v));
-    const double m[16] = {s.x, v.x, -d.x, 0, s.y, v.y, -d.y, 0, s.z, v.z, -d.z, 0, 0, 0, 0, 1};
-    std::copy(m, m + 16, rotation);
-}
-
 void BubbleThreeD::setViewDirectionZUp(const Vector& d)
 {
-    setViewDirection(d, unitOf(crossOf(crossOf(d, Vector(0, 0, 1)), d)));
-}
-
-void BubbleThreeD::setNear(double d)
-{
-    nearDistance = std::max(d, 0.001);
-    if (nearDistance >= farDistance) nearDistance = farDistance - 0.002;
-}
-
-void BubbleThreeD::setFar(double d)
-{
-    farDistance = std::max(d, 0.001);
-    if (farDistance <= nearDistance) farDistance = nearDistance + 0.002;
-}
-
-void BubbleThreeD::resizeTo(int w, int h)
-{
-    width = std::max(1, w);
-    height = std::max(1, h);
-    needsCameraUpdate = true;
-    depthTableStale = true;
-}
-
-void BubbleThreeD::projectionMatrix(double out[16]) const
-{
-    perspective(fieldOfView, double(width) / double(height), nearDistance, farDistance, out);
-}
-
-void BubbleThreeD::loadProjection() const
-{
-    double p[16];
-    projectionMatrix(p);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(p);
-    glMatrixMode(GL_MODELVIEW);
+    setViewDirection(d, unitVector(crossProduct(crossProduct(d, Vector(0, 0, 1)), d)));
 }
 
 void BubbleThreeD::refreshDepthTable()
@@ -284,18 +210,28 @@ void BubbleThreeD::cameraFromView()
     if (!view->getStore() || !view->getCurrentCorners(centre, p0, p1, p2, p3, width, height)) return;
     // The view's top row looks along p0 .. p2, its left column along p0 .. p1:
     // the camera takes the same frame, so the model lands on the panorama.
-    const Vector d = unitOf(centre);
-    const Vector side = unitOf(Vector(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
-    const Vector up = unitOf(Vector(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z));
+    const Vector d = unitVector(centre);
+    const Vector side = unitVector(Vector(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
+    const Vector up = unitVector(Vector(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z));
     const double m[16] = {side.x, up.x, -d.x, 0, side.y, up.y, -d.y, 0, side.z, up.z, -d.z, 0, 0, 0, 0, 1};
     std::copy(m, m + 16, rotation);
     eye = Vector();
-    const double halfHeight = lengthOf(Vector(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z)) / 2.0;
-    const double along = lengthOf(centre) > 0 ? 1.0 : 0.0;
+    const double halfHeight = vectorLength(Vector(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z)) / 2.0;
+    const double along = vectorLength(centre) > 0 ? 1.0 : 0.0;
     if (along > 0 && halfHeight > 0) setFieldOfView(2.0 * std::atan(halfHeight) * degreesPerRadian);
 }
 
-void BubbleThreeD::render()
+void BubbleThreeD::paint()
+{
+    BubbleGl::paint();
+    // The view's marks go over the frame, drawn with GL (no painter).
+    if (auto marks = bubbleViewHooks().drawMarks; marks && view)
+        marks(view, nullptr);
+    else if (view)
+        reportUnsetSeam("bubbleViewHooks.drawMarks");
+}
+
+void BubbleThreeD::drawScene()
 {
     if (marksPending) {
         marksPending = false;
@@ -305,19 +241,8 @@ void BubbleThreeD::render()
         cameraFromView();
         needsCameraUpdate = false;
         depthTableStale = true;
+        applyCamera();
     }
-    glViewport(0, 0, width, height);
-    loadProjection();
-    glLoadMatrixd(rotation);
-    glTranslated(-eye.x, -eye.y, -eye.z);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawScene();
-}
-
-void BubbleThreeD::drawScene()
-{
     const int w = width, h = height;
     const std::size_t n = std::size_t(w) * std::size_t(h);
     if (depthTableStale || tableWidth != w || tableHeight != h) refreshDepthTable();
@@ -378,7 +303,7 @@ void BubbleThreeD::drawScene()
     const double savedNear = nearDistance, savedFar = farDistance;
     setFar(farDistance + 0.05);
     setNear(nearDistance + 0.05);
-    loadProjection();
+    applyProjection();
     glColor3d(0, 0, 1);
     glPushMatrix();
     if (view && view->getWorldMatrix().size() == 16) {
@@ -400,7 +325,7 @@ void BubbleThreeD::drawScene()
     glPopMatrix();
     nearDistance = savedNear;
     farDistance = savedFar;
-    loadProjection();
+    applyProjection();
     glEnable(GL_LIGHTING);
 }
 
@@ -454,7 +379,7 @@ void BubbleThreeD::pointsPass(const double modelView[16], const double projectio
             if (range <= 0 || range >= 65.535) continue;
             Vector d;
             if (!store->pixelToDirection(c, r, d)) continue;
-            const Vector u = unitOf(d);
+            const Vector u = unitVector(d);
             const double p[3] = {u.x * range, u.y * range, u.z * range};
             double e[4];
             for (int k = 0; k < 4; ++k)
@@ -508,7 +433,7 @@ void BubbleThreeD::markVisibleObjects(bool add)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, width, height);
     double pick[16];
-    perspective(60, 1, 0.01, 30, pick);
+    perspectiveMatrix(60, 1, 0.01, 30, pick);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadMatrixd(pick);
@@ -549,50 +474,4 @@ void BubbleThreeD::markVisibleObjects(bool add)
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     std::cout << "Gl error after glPopMatrix " << glGetError() << std::endl;
-}
-
-namespace {
-
-// The GL widget of an overlay, over its view; it takes every key.
-class BubbleGlWidget : public QOpenGLWidget {
-public:
-    BubbleGlWidget(QWidget* parent, BubbleThreeD* o) : QOpenGLWidget(parent), overlay(o)
-    {
-        setObjectName("Bub");
-        setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void initializeGL() override
-    {
-        glClearDepth(1.0);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_DITHER);
-        glPointSize(1);
-    }
-    void resizeGL(int w, int h) override { overlay->resizeTo(w, h); }
-    void paintGL() override
-    {
-        overlay->render();
-        // The view's marks go over the frame, drawn with GL (no painter).
-        TvBubbleView* view = overlay->getView();
-        if (auto marks = bubbleViewHooks().drawMarks; marks && view)
-            marks(view, nullptr);
-        else if (view)
-            reportUnsetSeam("bubbleViewHooks.drawMarks");
-    }
-    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
-    void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
-
-private:
-    BubbleThreeD* overlay;
-};
-
-}  // namespace
-
-QWidget* makeBubbleGlWidget(QWidget* parent, BubbleThreeD* overlay)
-{
-    return new BubbleGlWidget(parent, overlay);
 }

@@ -6,7 +6,7 @@
 // an object is drawn in an overlay only while its draw marks carry that bit
 // (an overlay without a bit draws every object).
 
-#include "core/Vector.h"
+#include "modeller/bubble/BubbleGl.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,14 +23,15 @@ int& bubbleGlPointsMode();
 // While set, the next points pass also writes its points to a new dump file.
 bool& bubbleGlFileWriting();
 
-class BubbleThreeD {
+class BubbleThreeD : public BubbleGl {
 public:
     // The overlay of the view over the model of the window (either may be
-    // null: no model, or no panorama).
-    BubbleThreeD(TvBubbleView* view, threeDrawClass_c* window);
-    virtual ~BubbleThreeD();
-    BubbleThreeD(const BubbleThreeD&) = delete;
-    BubbleThreeD& operator=(const BubbleThreeD&) = delete;
+    // null: no model, or no panorama), in a GL widget made as a child of the
+    // parent.
+    BubbleThreeD(QWidget* parent, TvBubbleView* view, threeDrawClass_c* window);
+    // Without a widget: the caller renders in a GL context of its own.
+    BubbleThreeD(TvBubbleView* view, threeDrawClass_c* window) : BubbleThreeD(nullptr, view, window) {}
+    ~BubbleThreeD() override;
 
     // 1 << slot in the window's registry, 0 when the registry was full.
     unsigned getOverlayBit() const { return overlayBit; }
@@ -46,27 +47,8 @@ public:
     bool allocatePixelArrays(std::size_t n);
     bool hasPixelArrays() const { return !colours.empty(); }
 
-    // ---- camera (scan frame, eye at the scanner) ----
-    void setFieldOfView(double degrees);
-    double getFieldOfView() const { return fieldOfView; }
-    void setEyePosition(double x, double y, double z);
-    // Forward d and up v: the look-at rotation with rows unit(d x v), v, -d.
-    void setViewDirection(const Vector& d, const Vector& up);
-    // Up = unit((d x z) x d).
+    // The camera looks along d with up = unit((d x z) x d).
     void setViewDirectionZUp(const Vector& d);
-    // Each at least 0.001 and kept 0.002 apart from the other.
-    void setNear(double distance);
-    void setFar(double distance);
-    double getNear() const { return nearDistance; }
-    double getFar() const { return farDistance; }
-    // The window size in pixels; the camera follows the view again and the
-    // depth table is remade at the next frame.
-    void resizeTo(int width, int height);
-    int getWidth() const { return width; }
-    int getHeight() const { return height; }
-    void setNeedsCameraUpdate() { needsCameraUpdate = true; }
-    // The perspective projection of the camera (column-major, as GL reads it).
-    void projectionMatrix(double out[16]) const;
     // The cosine between each pixel's ray and the view axis, w x h.
     void refreshDepthTable();
     const std::vector<float>& getDepthTable() const { return depthTable; }
@@ -75,10 +57,11 @@ public:
     static bool windowDepthOf(double distance, const double projection[16], double nearDistance, float& depth);
 
     // ---- drawing, in the current GL context of the window's size ----
-    // Projection, model-view, clear, then the frame.
-    void render();
-    // The panorama at the depths of its ranges, then the model.
-    void drawScene();
+    // The camera taken from the view when it asks for it, the panorama at
+    // the depths of its ranges, then the model.
+    void drawScene() override;
+    // The frame, then the view's marks drawn with GL.
+    void paint() override;
     // When off, the panorama goes without its depths (the model is drawn
     // over everything).
     void setDepthPassEnabled(bool on) { depthPass = on; }
@@ -103,7 +86,6 @@ private:
     void cameraFromView();
     void drawModel();
     void pointsPass(const double modelView[16], const double projection[16]);
-    void loadProjection() const;
 
     TvBubbleView* view = nullptr;
     threeDrawClass_c* window = nullptr;
@@ -115,18 +97,6 @@ private:
     std::vector<float> depths;
     std::function<void()> modelDrawer;
     std::string lastPointDump;
-    int width = 100, height = 100;
-    double fieldOfView = 40.0;
-    Vector eye;
-    // Look-at rotation, row by row in memory (column-major for GL).
-    double rotation[16] = {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-    double nearDistance = 0.3, farDistance = 100.0;
-    bool needsCameraUpdate = true;
-    bool depthTableStale = true;
     bool depthPass = true;
     bool marksPending = false;
 };
-
-class QWidget;
-// The GL widget an overlay draws in, a child of the parent (its view).
-QWidget* makeBubbleGlWidget(QWidget* parent, BubbleThreeD* overlay);

@@ -15,6 +15,8 @@
 #include "modeller/view2d/targets/CheckerboardPeak.h"
 #include "core/PathFunctions.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/bubble/FitWaitCursor.h"
 #include "modeller/view3d/XorOverlay.h"
 #include "modeller/shell/GenericContextMenu.h"
 #include "modeller/annotations/Annotation.h"
@@ -1913,6 +1915,46 @@ void BubbleViewer::makeView()
     view->setViewMode(bubbleMode ? 0 : 1);
 }
 
+void BubbleViewer::initialiseBubble(ImageInterface* scan, const std::string& scanPath)
+{
+    data = std::make_shared<BubbleData>();
+    data->width = scan->getSizeX();
+    data->height = scan->getSizeY();
+    data->sourcePath = scanPath;
+    const std::string bubbleName = scanPath.empty() ? std::string() : replaceExtension(scanPath, ".int");
+    if (!openOrCreateBubble(bubbleName)) {
+        // Without a picture there is nothing to view.
+        data.reset();
+        showMessage("Operation cancelled: Unable to allocate enough memory", 0);
+        return;
+    }
+    makeView();
+}
+
+bool BubbleViewer::openOrCreateBubble(const std::string& bubbleName)
+{
+    if (!scanImage || data->width <= 0 || data->height <= 0) return false;
+    std::unique_ptr<BubbleStore> store;
+    {
+        // Building a bubble walks the scan (every 16th column first; the
+        // rest as the view asks for them).
+        FitWaitCursor waiting;
+        store = createBubbleFromScan(scanImage, bubbleName, nullptr, 16, false, false);
+    }
+    if (!store) return false;
+    if (store->getVersionRead() > 0) {
+        const std::string line =
+            convertedVersionMismatch(bubbleName, store->getConvertedVersion(), scanImage->ConvertedWith);
+        if (!line.empty()) std::cout << line << std::endl;
+    } else {
+        columnStep = 16;
+    }
+    firstColumn = 0;
+    endColumn = store->getWidth();
+    data->store = std::move(store);
+    return true;
+}
+
 BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
                            std::shared_ptr<BubbleData> otherData, void* w)
     : frame(new BackingFrame(parent, 0, 0, 0)), bubbleMode(mode), node(n), window(w)
@@ -1923,28 +1965,10 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
     scanImage = dynamic_cast<WZCImage*>(scan);
     if (otherData) {
         data = std::move(otherData);
-    } else if (scan != nullptr && scan->getSizeX() > 0 && scan->getSizeY() > 0) {
-        data = std::make_shared<BubbleData>();
-        data->width = scan->getSizeX();
-        data->height = scan->getSizeY();
-        data->sourcePath = scanPath;
-        if (scanImage) {
-            // The bubble file beside the scan, or one built from the scan
-            // (every 16th column first; the rest as the view asks for them).
-            const std::string name = scanPath.empty() ? std::string() : replaceExtension(scanPath, ".int");
-            std::unique_ptr<BubbleStore> store = createBubbleFromScan(scanImage, name, nullptr, 16, false, false);
-            if (store && store->getVersionRead() <= 0) columnStep = 16;
-            if (store && store->getVersionRead() > 0) {
-                const std::string line =
-                    convertedVersionMismatch(name, store->getConvertedVersion(), scanImage->ConvertedWith);
-                if (!line.empty()) std::cout << line << std::endl;
-            }
-            if (store) endColumn = store->getWidth();
-            data->store = std::move(store);
-        }
+        makeView();
+    } else if (scan != nullptr) {
+        initialiseBubble(scan, scanPath);
     }
-    // Without a picture there is nothing to view.
-    makeView();
     refreshMaskList();
     setTitle(scanPath);
     if (view) {

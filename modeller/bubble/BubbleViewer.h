@@ -1135,6 +1135,13 @@ private:
     // A child viewer on a share of the parent's picture.
     BubbleViewer(BubbleViewer* parent, int firstColumn, int lastColumn, int firstRow, int lastRow);
     void makeView();
+    // The scan's picture and its view; without a picture the user is told
+    // and no view is made.
+    void initialiseBubble(ImageInterface* scan, const std::string& scanPath);
+    // The bubble file of the scan when it holds the scan's picture, else a
+    // bubble built from the scan (kept as that file, or in memory for an
+    // empty name); false when no picture can be had.
+    bool openOrCreateBubble(const std::string& bubbleName);
     void joinModeList();
     void placeViewInFrame();
     void becomeActive();

@@ -71,8 +71,7 @@ PlastorBubbleView::~PlastorBubbleView()
     // The zoom window goes before the view it magnifies.
     delete zoomView;
     zoomView = nullptr;
-    // The GL widget paints through the overlay: it goes first.
-    delete overlayWidget;
+    // The overlay takes its GL widget with it.
     overlayWidget = nullptr;
     modelOverlay3D.reset();
     if (joinedCursorStack) {
@@ -111,8 +110,8 @@ void PlastorBubbleView::showOverlay(bool shown)
     if (!modelOverlay3D) {
         auto* node = static_cast<ImageNode*>(getScanNode());
         threeDrawClass_c* window = node && node->getWindow() ? node->getWindow() : activeThreeDrawWindow();
-        modelOverlay3D = std::make_unique<BubbleThreeD>(this, window);
-        overlayWidget = makeBubbleGlWidget(this, modelOverlay3D.get());
+        modelOverlay3D = std::make_unique<BubbleThreeD>(this, this, window);
+        overlayWidget = modelOverlay3D->getGlWidget();
         // The palette was made before the overlay existed.
         buildPalettes(contrastSlopeLow, contrastSlopeMiddle);
     }

@@ -86,6 +86,7 @@ if(model_tree_test_sources)
     "SceneDrawing.*"
     "BubbleOverlayMarks.*"
     "BubbleOverlayBand.*"
+    "BubbleGl.TheWidgetsFrames*"
     "PointToolsTest.EachPickIsMarked*"
     "WindowLinkViewTest.AnOffScreenPicture*"
     "WindowLinkViewTest.TheRenderTargetFollows*"

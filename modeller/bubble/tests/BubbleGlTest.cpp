@@ -1,0 +1,98 @@
+// The overlay's GL widget and the renderer behind it: the widget is a child
+// of its window, takes its frames from the renderer at its own size, keeps
+// every key to itself, and goes with the renderer. A shown
+// GL widget needs a display platform: the frame case skips on the offscreen
+// one and runs on the X display of the test run.
+
+#include "modeller/bubble/BubbleGl.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QApplication* application()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>("bubble_gl_test"), nullptr};
+        new QApplication(argc, argv);
+    }
+    return static_cast<QApplication*>(QApplication::instance());
+}
+
+// Clears to green and remembers the size of its last frame.
+class GreenFrames : public BubbleGl {
+public:
+    using BubbleGl::BubbleGl;
+    void drawScene() override
+    {
+        ++frames;
+        frameWidth = width;
+        frameHeight = height;
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    int frames = 0, frameWidth = 0, frameHeight = 0;
+};
+
+class KeyCounter : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+    void keyReleaseEvent(QKeyEvent*) override { ++keys; }
+};
+
+TEST(BubbleGl, TheWidgetIsAChildOfTheWindowAndGoesWithItsRenderer)
+{
+    application();
+    QWidget window;
+    auto renderer = std::make_unique<GreenFrames>(&window);
+    QPointer<BubbleGlP> widget = renderer->getGlWidget();
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->parentWidget(), &window);
+    EXPECT_EQ(widget->objectName(), "Bub");
+    EXPECT_TRUE(widget->hasMouseTracking());
+    renderer.reset();
+    EXPECT_FALSE(widget) << "the renderer takes its widget with it";
+    EXPECT_TRUE(window.findChildren<QOpenGLWidget*>().isEmpty());
+
+    GreenFrames offscreen;
+    EXPECT_EQ(offscreen.getGlWidget(), nullptr) << "without a window there is no widget";
+}
+
+TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
+{
+    application();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "a shown GL widget needs a display platform";
+    KeyCounter window;
+    window.resize(200, 150);
+    GreenFrames renderer(&window);
+    BubbleGlP* widget = renderer.getGlWidget();
+    widget->setGeometry(0, 0, 120, 90);
+    window.show();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage frame = widget->grabFramebuffer();
+    EXPECT_GT(renderer.frames, 0);
+    EXPECT_EQ(renderer.frameWidth, 120);
+    EXPECT_EQ(renderer.frameHeight, 90);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(0, 255, 0));
+
+    for (int key : {Qt::Key_F5, Qt::Key_Up, Qt::Key_A}) QTest::keyClick(widget, Qt::Key(key));
+    EXPECT_EQ(window.keys, 0) << "no key reaches the window below";
+}
+
+}  // namespace
