@@ -202,7 +202,7 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
     return vectorLength(d - (d * axis) * axis);
 }
 
-// What a step saw in the model it saved, kept as text beside it for the
+// What a step saw in its model, kept as text beside the model for the
 // steps after it (the numbers to their last digit).
 bool keepFitted(const std::string& path, const Fitted& f)
 {
