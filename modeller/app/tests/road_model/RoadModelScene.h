@@ -310,13 +310,14 @@ inline bool chooseStandardPipe(QDialog* dialog)
 }
 
 // The running program on the road's model: its scan and model written in a
-// folder of their own, the model opened through File > Open Model and its
-// scan loaded from its browser row.
+// folder of their own (the test's temporary "site" unless given), the model
+// opened through File > Open Model and its scan loaded from its browser row.
 class RoadModelProgram : public running::RunningProgram {
 protected:
-    threeDrawClass_c* openRoadModel(PyxInterface* window)
+    threeDrawClass_c* openRoadModel(PyxInterface* window, std::string folder = {})
     {
-        const std::string folder = temp.path().toStdString() + "/site";
+        if (folder.empty())
+            folder = temp.path().toStdString() + "/site";
         EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
         scanPath = folder + "/road.XYZim";
         modelPath = folder + "/road.sat";

@@ -1,12 +1,15 @@
 // The modelling part of the road from a scan to a plant model, walked in the
-// running program as a user walks it: the scan of a pipe run before a wall
-// loaded into its model's 3D window, clouds captured there with the lasso,
-// the pipes, the flange on the run's open end and the wall fitted, the
-// pipes re-fitted to the sample catalogue's pipe and a catalogue elbow
-// patched between them; undo and redo from the Edit menu; the catalogue's
-// flange patched on the riser's free end; the model saved, closed and
-// opened again; and its exports read back by readers this project did not
-// write.
+// running program as a user walks it, one step a test, so that a step that
+// fails is named and the steps after it are not run. The scan of a pipe run
+// before a wall loaded into its model's 3D window, clouds captured there
+// with the lasso, the pipes, the flange on the run's open end and the wall
+// fitted, the pipes re-fitted to the sample catalogue's pipe and a
+// catalogue elbow patched between them, undone and redone from the Edit
+// menu, the catalogue's flange patched on the riser's free end, the model
+// saved and its window closed: one session, as the re-fits take the clouds
+// only that session holds. Then the saved model opened again in a program
+// of its own, and, once it reads back as saved, each of its exports read
+// back by readers this project did not write.
 
 #include "RoadModelScene.h"
 
@@ -21,6 +24,7 @@
 #include <modeller/primitives/PlaneObject.h>
 #include <modeller/shell/BackingFrame.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -33,6 +37,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <typeinfo>
@@ -41,8 +47,6 @@ namespace {
 
 using namespace running;
 using namespace road;
-
-class RoadModel : public RoadModelProgram {};
 
 // What the fits made, read inside the run.
 struct Fitted {
@@ -198,29 +202,213 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
     return vectorLength(d - (d * axis) * axis);
 }
 
-TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
+// What a step saw in its model, kept as text beside the model for the
+// steps after it (the numbers to their last digit).
+bool keepFitted(const std::string& path, const Fitted& f)
 {
-    const PipeRun pipeRun;
-    Fitted afterPipe, afterFlange, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterCatalogueFlange, afterReopen;
-    std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
-    const std::string stlPath = temp.path().toStdString() + "/road.stl";
-    const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
-    const std::string reportPath = temp.path().toStdString() + "/road.pxr";
-    const std::string pcfPath = temp.path().toStdString() + "/road.pcf";
-    ModalDialogs dialogs;
-    run([&](PyxInterface* window) {
+    std::ofstream out(path);
+    out.precision(17);
+    auto point = [&](const Vector& v) { out << v.x << ' ' << v.y << ' ' << v.z << ' '; };
+    out << f.pipes.size() << '\n';
+    for (const Fitted::Pipe& p : f.pipes) {
+        point(p.start);
+        point(p.end);
+        out << p.radius << ' ' << std::quoted(p.type) << '\n';
+    }
+    out << f.flanges.size() << '\n';
+    for (const Fitted::Flange& b : f.flanges) {
+        point(b.start);
+        point(b.end);
+        out << b.radius << ' ' << std::quoted(b.holder) << '\n';
+    }
+    point(f.planeNormal);
+    point(f.planePoint);
+    out << f.planes << ' ' << f.bends << '\n';
+    for (const std::vector<std::string>* names : {&f.components, &f.runMembers}) {
+        out << names->size();
+        for (const std::string& name : *names)
+            out << ' ' << std::quoted(name);
+        out << '\n';
+    }
+    out << f.componentAngles.size();
+    for (double angle : f.componentAngles)
+        out << ' ' << angle;
+    out << '\n';
+    out.close();
+    return !out.fail();
+}
+
+// What keepFitted kept; false when the file is missing or not one it wrote.
+bool keptFitted(const std::string& path, Fitted& f)
+{
+    std::ifstream in(path);
+    auto point = [&](Vector& v) { in >> v.x >> v.y >> v.z; };
+    // The road's model holds a handful of each: anything more is no kept list.
+    auto count = [&](auto& list) {
+        std::size_t n = 0;
+        if (!(in >> n) || n > 100)
+            return false;
+        list.resize(n);
+        return true;
+    };
+    if (!count(f.pipes))
+        return false;
+    for (Fitted::Pipe& p : f.pipes) {
+        point(p.start);
+        point(p.end);
+        in >> p.radius >> std::quoted(p.type);
+    }
+    if (!count(f.flanges))
+        return false;
+    for (Fitted::Flange& b : f.flanges) {
+        point(b.start);
+        point(b.end);
+        in >> b.radius >> std::quoted(b.holder);
+    }
+    point(f.planeNormal);
+    point(f.planePoint);
+    in >> f.planes >> f.bends;
+    for (std::vector<std::string>* names : {&f.components, &f.runMembers}) {
+        if (!count(*names))
+            return false;
+        for (std::string& name : *names)
+            in >> std::quoted(name);
+    }
+    if (!count(f.componentAngles))
+        return false;
+    for (double& angle : f.componentAngles)
+        in >> angle;
+    return !in.fail();
+}
+
+// The run's folder under the build's test data; each step's folder in it
+// holds the model the step saved and what the step saw in it.
+const std::string runFolder = ROAD_MODEL_DIR;
+
+std::string stepFolder(const std::string& step) { return runFolder + "/" + step; }
+std::string stepModel(const std::string& step) { return stepFolder(step) + "/site/road.sat"; }
+// A list of objects the step kept, by what it holds.
+std::string stepObjects(const std::string& step, const std::string& what)
+{
+    return stepFolder(step) + "/" + what + ".txt";
+}
+
+// F2 in the view: every point drawn, so the lasso takes every point.
+bool drawEveryPoint(threeDrawClass_c* model)
+{
+    if (model->getOglClassSubDraw() != 1)
+        QTest::keyClick(model->getOglClass(), Qt::Key_F2);
+    return model->getOglClassSubDraw() == 1;
+}
+
+void fitWith(PyxInterface* window, const char* entry)
+{
+    QAction* a = action(window, entry);
+    EXPECT_TRUE(a != nullptr && a->isEnabled()) << entry;
+    if (a != nullptr)
+        a->trigger();
+    QTest::qWait(50);
+}
+
+// File > Save > Model; false when the entry is off.
+bool saveModel(PyxInterface* window)
+{
+    QAction* save = action(window, "fileSaveModelAction");
+    if (save == nullptr || !save->isEnabled())
+        return false;
+    save->trigger();
+    QTest::qWait(50);
+    return true;
+}
+
+// The objects of a model read back are those of the model saved.
+void expectSameObjects(const Fitted& read, const Fitted& saved, const std::string& context)
+{
+    EXPECT_EQ(read.pipes.size(), saved.pipes.size()) << context;
+    for (std::size_t i = 0; i < std::min(read.pipes.size(), saved.pipes.size()); ++i) {
+        EXPECT_LT(vectorLength(read.pipes[i].start - saved.pipes[i].start), 1e-6);
+        EXPECT_LT(vectorLength(read.pipes[i].end - saved.pipes[i].end), 1e-6);
+        EXPECT_NEAR(read.pipes[i].radius, saved.pipes[i].radius, 1e-9);
+    }
+    EXPECT_EQ(read.planes, saved.planes);
+    EXPECT_LT(vectorLength(read.planeNormal - saved.planeNormal), 1e-6);
+    EXPECT_EQ(read.components, saved.components);
+    EXPECT_EQ(read.runMembers, saved.runMembers);
+    EXPECT_EQ(read.flanges.size(), saved.flanges.size()) << context;
+    for (std::size_t i = 0; i < std::min(read.flanges.size(), saved.flanges.size()); ++i) {
+        EXPECT_LT(vectorLength(read.flanges[i].start - saved.flanges[i].start), 1e-6);
+        EXPECT_LT(vectorLength(read.flanges[i].end - saved.flanges[i].end), 1e-6);
+        EXPECT_NEAR(read.flanges[i].radius, saved.flanges[i].radius, 1e-9);
+        EXPECT_EQ(read.flanges[i].holder, saved.flanges[i].holder);
+    }
+}
+
+class RoadModel : public RoadModelProgram {
+protected:
+    void SetUp() override
+    {
+        RoadModelProgram::SetUp();
         dialogs.answers = {{"First create a new", "Create", {}},
                            {"Enter New Equipment Name", {}, typeAndAccept("Wall side")},
                            {"Pipework", {}, typeAndAccept("Line 1")},
                            {"Standard Objects Tables", "OK", chooseStandardPipe}};
+    }
+
+    // The model the step `from` saved, its site folder (the model, the files
+    // kept beside it and the scan it finds there) copied into this step's
+    // own folder, so that no step writes another's files, and opened there
+    // through File > Open Model; null when it did not open.
+    threeDrawClass_c* openSavedBy(PyxInterface* window, const std::string& from, const std::string& step)
+    {
+        const QDir source = QFileInfo(QString::fromStdString(stepModel(from))).dir();
+        const QString own = QString::fromStdString(stepModel(step));
+        QDir(QString::fromStdString(stepFolder(step))).removeRecursively();
+        if (!QFile::exists(QString::fromStdString(stepModel(from))) || !QDir().mkpath(QFileInfo(own).path())) {
+            ADD_FAILURE() << "the step \"" << from << "\" saved no model in " << stepModel(from);
+            return nullptr;
+        }
+        for (const QString& name : source.entryList(QDir::Files))
+            if (!QFile::copy(source.filePath(name), QFileInfo(own).dir().filePath(name))) {
+                ADD_FAILURE() << "the file " << name.toStdString() << " the step \"" << from
+                              << "\" saved could not be copied to " << QFileInfo(own).path().toStdString();
+                return nullptr;
+            }
+        messageAnswer = 0;
+        threeDrawClass_c* model = openModel(window, own.toStdString());
+        messageAnswer = 1;
+        if (model == nullptr)
+            ADD_FAILURE() << "the model window did not come up: " << joined(messages);
+        return model;
+    }
+
+    // A list of objects the step `from` kept.
+    static Fitted keptBy(const std::string& from, const std::string& what)
+    {
+        Fitted f;
+        if (!keptFitted(stepObjects(from, what), f))
+            ADD_FAILURE() << "the step \"" << from << "\" kept no list of objects in " << stepObjects(from, what);
+        return f;
+    }
+
+    std::string context() const { return joined(messages) + "\ndialogs: " + joined(dialogs.seen); }
+
+    ModalDialogs dialogs;
+};
+
+TEST_F(RoadModel, TheRunIsFittedPatchedUndoneRedoneAndSaved)
+{
+    // The run starts afresh: nothing an earlier run saved is handed on.
+    QDir(QString::fromStdString(runFolder)).removeRecursively();
+    const PipeRun pipeRun;
+    Fitted afterPipe, afterFlange, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo,
+        afterCatalogueFlange;
+    std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
+    run([&](PyxInterface* window) {
         dialogs.start();
-        threeDrawClass_c* model = openRoadModel(window);
+        threeDrawClass_c* model = openRoadModel(window, stepFolder("modelled") + "/site");
         ASSERT_NE(model, nullptr);
         QTest::qWait(200);
-        // F2 in the view: every point drawn, so the lasso takes every point.
-        if (model->getOglClassSubDraw() != 1)
-            QTest::keyClick(model->getOglClass(), Qt::Key_F2);
-        ASSERT_EQ(model->getOglClassSubDraw(), 1);
+        ASSERT_TRUE(drawEveryPoint(model));
         // Task > Equipment, where clouds are captured in the 3D window.
         ASSERT_TRUE(chooseTask(window, "Equipment"));
         QAction* lasso = action(window, "toolsCaptureCloudInside3Action");
@@ -231,18 +419,11 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
             drawLassoAround(model, low, high);
             return model->getActiveCloud() != nullptr;
         };
-        auto fit = [&](const char* entry) {
-            QAction* a = action(window, entry);
-            EXPECT_TRUE(a != nullptr && a->isEnabled()) << entry;
-            if (a != nullptr)
-                a->trigger();
-            QTest::qWait(50);
-        };
 
         // From above, the main pipe between the tee and the elbow.
         lookAt(model, Vector(2.5, -0.85, 4.0), Vector(2.5, -0.85, 0.0), Vector(1, 0, 0));
         ASSERT_TRUE(capture(Vector(2.38, -0.75, -0.1), Vector(2.62, -0.3, 0.1))) << joined(messages);
-        fit("modelFitObjectPipeAction");
+        fitWith(window, "modelFitObjectPipeAction");
         afterPipe = readFitted(model);
 
         // Straight above the flange on the main pipe's open end, the lasso
@@ -256,20 +437,21 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         ASSERT_TRUE(capture(Vector(flangeMiddle.x - rimWide, pipeRun.flangeBack.y + 0.002, 0.0),
                             Vector(flangeMiddle.x + rimWide, pipeRun.flangeFace.y - 0.003, 0.0)))
             << joined(messages);
-        EXPECT_TRUE(clickWhilePicking(model, {Vector(2.5, -0.5, pipeRadius)}, [&] { fit("modelFitObjectFlangeAction"); }))
+        EXPECT_TRUE(clickWhilePicking(model, {Vector(2.5, -0.5, pipeRadius)},
+                                      [&] { fitWith(window, "modelFitObjectFlangeAction"); }))
             << joined(messages);
         afterFlange = readFitted(model);
 
         // From the side, the riser above the elbow.
         lookAt(model, Vector(2.5, 3.0, 0.7), Vector(2.5, -0.05, 0.7), Vector(0, 0, 1));
         ASSERT_TRUE(capture(Vector(2.38, -0.2, 0.45), Vector(2.62, 0.1, 1.0))) << joined(messages);
-        fit("modelFitObjectPipeAction");
+        fitWith(window, "modelFitObjectPipeAction");
         afterRiser = readFitted(model);
 
         // From the scanner, the wall beside the run.
         lookAt(model, Vector(0, 0, 0.5), Vector(3, 0.5, 0.5), Vector(0, 0, 1));
         ASSERT_TRUE(capture(Vector(2.95, 0.6, 0.5), Vector(3.05, 1.5, 1.3))) << joined(messages);
-        fit("modelFitObjectPlaneAction");
+        fitWith(window, "modelFitObjectPlaneAction");
         afterWall = readFitted(model);
 
         // Task > Pipework: each pipe re-fitted to the catalogue's standard
@@ -279,7 +461,7 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         lookAt(model, Vector(1.0, -0.6, 1.5), Vector(2.5, -0.3, 0.3), Vector(0, 0, 1));
         const Vector onPipe(2.5 - 0.04, -0.5, 0.04), onRiser(2.5 - 0.054, pipeRun.elbowEnd.y - 0.019, 0.7);
         for (const Vector& at : {onPipe, onRiser})
-            EXPECT_TRUE(clickWhilePicking(model, {at}, [&] { fit("modelFitStandardPipeAction"); }));
+            EXPECT_TRUE(clickWhilePicking(model, {at}, [&] { fitWith(window, "modelFitStandardPipeAction"); }));
         afterStandard = readFitted(model);
         QAction* elbow = action(window, "model2PipePatchBendAction");
         ASSERT_TRUE(elbow != nullptr && elbow->isEnabled());
@@ -309,11 +491,8 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         EXPECT_TRUE(clickWhilePicking(model, {nearRiserTop}, [&] { patchFlange->trigger(); })) << joined(messages);
         afterCatalogueFlange = readFitted(model);
 
-        // File > Save > Model, the model window closed, File > Open > Model.
-        QAction* save = action(window, "fileSaveModelAction");
-        ASSERT_TRUE(save->isEnabled());
-        save->trigger();
-        QTest::qWait(50);
+        // File > Save > Model, and the model window closed.
+        ASSERT_TRUE(saveModel(window)) << "File > Save > Model is off";
         auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
         ASSERT_TRUE(commands != nullptr && commands->models.count == 1);
         QPointer<QWidget> frame = commands->models.head->element->modelWindow;
@@ -324,48 +503,13 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
             outer = outer->parentWidget();
         (outer != nullptr ? outer : frame.data())->close();
         ASSERT_TRUE(waitFor([&] { return commands->models.count == 0; })) << "the model window did not close";
-        messageAnswer = 0;
-        threeDrawClass_c* reopened = openModel(window, modelPath);
-        messageAnswer = 1;
-        ASSERT_NE(reopened, nullptr) << joined(messages);
-        afterReopen = readFitted(reopened);
-
-        // File > Export > STL Model and VRML Model of the model read back.
-        for (auto [entry, file] : {std::pair{"fileExportStlAction", &stlPath}, std::pair{"fileExportVrmlAction", &vrmlPath}}) {
-            QAction* exporter = action(window, entry);
-            ASSERT_TRUE(exporter != nullptr && exporter->isEnabled()) << entry;
-            dialogAnswer = {QString::fromStdString(*file)};
-            exporter->trigger();
-            dialogAnswer.clear();
-            QTest::qWait(50);
-        }
-
-        // Task > Pipework, View > Modelling Control, and the pipe run's
-        // "Intelligent Export " to an ISOGEN file.
-        ASSERT_TRUE(chooseTask(window, "Pipework"));
-        action(window, "viewModellingControlAction")->trigger();
-        QTest::qWait(200);
-        GenericGroupObjectL* line = nullptr;
-        for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(reopened->getRootNode()))
-            if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
-                line = g;
-        ASSERT_NE(line, nullptr);
-        dialogs.answers.push_back({"Intelligent Export", {}, chooseFile(QString::fromStdString(pcfPath))});
-        EXPECT_TRUE(chooseRowEntry(window, line, "Intelligent Export ", -1)) << "no Intelligent Export on the run's row";
-        QTest::qWait(100);
-
-        // Task > Registration, File > Export > Model Report ...
-        ASSERT_TRUE(chooseTask(window, "Registration"));
-        QAction* report = action(window, "fileExportModelInfoAction");
-        ASSERT_TRUE(report != nullptr && report->isEnabled());
-        dialogAnswer = {QString::fromStdString(reportPath)};
-        report->trigger();
-        dialogAnswer.clear();
-        QTest::qWait(50);
     });
+    // What was saved and the flange as it was fitted, for the steps after.
+    ASSERT_TRUE(keepFitted(stepObjects("modelled", "saved"), afterCatalogueFlange));
+    ASSERT_TRUE(keepFitted(stepObjects("modelled", "as-fitted"), afterFlange));
 
     // The main pipe: on the run's axis, its radius within 2 mm.
-    ASSERT_EQ(afterPipe.pipes.size(), 1u) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    ASSERT_EQ(afterPipe.pipes.size(), 1u) << context();
     const Vector along(0, 1, 0), up(0, 0, 1);
     EXPECT_NEAR(afterPipe.pipes[0].radius, pipeRadius, 0.002);
     EXPECT_LT(offLine(afterPipe.pipes[0].start, pipeRun.start, along), 0.003);
@@ -375,7 +519,7 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     // flange's faces within 1.5 mm and at least half its thickness. Like any
     // fitted object without a catalogue key it is filed into the active
     // equipment group.
-    ASSERT_EQ(afterFlange.flanges.size(), 1u) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    ASSERT_EQ(afterFlange.flanges.size(), 1u) << context();
     const Fitted::Flange& flange = afterFlange.flanges[0];
     EXPECT_NEAR(flange.radius, flangeRadius, 0.002);
     for (const Vector& face : {flange.start, flange.end}) {
@@ -396,12 +540,12 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     ASSERT_EQ(afterWall.planes, 1);
     EXPECT_NEAR(std::abs(afterWall.planeNormal.x), 1.0, 1e-3);
     EXPECT_NEAR(afterWall.planePoint.x, pipeRun.wallX, 0.002);
-    // Fit Standard Pipe made the pipe run "Line 1" and took the pipes into it;
-    // the elbow patched between them is the sample catalogue's 4 inch elbow,
-    // the 90 degree one, as the pipes meet square.
+    // Fit Standard Pipe made the pipe run "Line 1" and took the pipes into it.
     const int pipesInRun = int(std::count(afterStandard.runMembers.begin(), afterStandard.runMembers.end(),
                                           std::string(typeid(PipeObject).name())));
     EXPECT_EQ(pipesInRun, 2) << joined(afterStandard.runMembers) << "\ndialogs: " << joined(dialogs.seen);
+    // The elbow patched between the pipes is the sample catalogue's 4 inch
+    // elbow, the 90 degree one, as the pipes meet square.
     ASSERT_EQ(afterElbow.components.size(), 1u) << joined(messages);
     EXPECT_EQ(afterElbow.components[0].rfind("ASME/ELL", 0), 0u) << afterElbow.components[0];
     EXPECT_NE(afterElbow.components[0].find("ELL90_4"), std::string::npos) << afterElbow.components[0];
@@ -427,34 +571,61 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     };
 
     // Patch Flange put the sample catalogue's 4 inch class 150 weld-neck
-    // flange into the run (where it sits is checked in the run's file below).
-    EXPECT_EQ(afterCatalogueFlange.components, (std::vector<std::string>{"ASME/WN150_4", "ASME/ELL90_4"}))
-        << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    // flange into the run (where it sits is checked in the run's file).
+    EXPECT_EQ(afterCatalogueFlange.components, (std::vector<std::string>{"ASME/WN150_4", "ASME/ELL90_4"})) << context();
     EXPECT_EQ(sorted(afterCatalogueFlange.runMembers),
               sorted({typeid(StandardComponent).name(), typeid(StandardComponent).name(), typeid(PipeObject).name(),
                       typeid(PipeObject).name()}));
+}
 
-    // The model read back holds what was saved.
-    EXPECT_EQ(afterReopen.pipes.size(), afterCatalogueFlange.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
-    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterCatalogueFlange.pipes.size()); ++i) {
-        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterCatalogueFlange.pipes[i].start), 1e-6);
-        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterCatalogueFlange.pipes[i].end), 1e-6);
-        EXPECT_NEAR(afterReopen.pipes[i].radius, afterCatalogueFlange.pipes[i].radius, 1e-9);
-    }
-    EXPECT_EQ(afterReopen.planes, afterCatalogueFlange.planes);
-    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterCatalogueFlange.planeNormal), 1e-6);
-    EXPECT_EQ(afterReopen.components, afterCatalogueFlange.components);
-    EXPECT_EQ(afterReopen.runMembers, afterCatalogueFlange.runMembers);
+TEST_F(RoadModel, TheSavedModelIsReadBack)
+{
+    const Fitted fitted = keptBy("modelled", "as-fitted"), saved = keptBy("modelled", "saved");
+    Fitted afterReopen;
+    run([&](PyxInterface* window) {
+        dialogs.start();
+        threeDrawClass_c* reopened = openSavedBy(window, "modelled", "read-back");
+        ASSERT_NE(reopened, nullptr);
+        afterReopen = readFitted(reopened);
+    });
+    // The model read back holds what was saved, the fitted flange as it was
+    // fitted.
+    expectSameObjects(afterReopen, saved, context());
     ASSERT_EQ(afterReopen.flanges.size(), 1u);
+    ASSERT_EQ(fitted.flanges.size(), 1u);
+    const Fitted::Flange& flange = fitted.flanges[0];
     EXPECT_LT(vectorLength(afterReopen.flanges[0].start - flange.start), 1e-6);
     EXPECT_LT(vectorLength(afterReopen.flanges[0].end - flange.end), 1e-6);
     EXPECT_NEAR(afterReopen.flanges[0].radius, flange.radius, 1e-9);
     EXPECT_EQ(afterReopen.flanges[0].holder, flange.holder);
+}
+
+TEST_F(RoadModel, TheRunIsExportedAsStlAndVrmlThatAssimpAndVtkRead)
+{
+    const PipeRun pipeRun;
+    const Fitted fitted = keptBy("modelled", "as-fitted");
+    ASSERT_EQ(fitted.flanges.size(), 1u);
+    const Fitted::Flange& flange = fitted.flanges[0];
+    const std::string stlPath = stepFolder("meshes") + "/road.stl";
+    const std::string vrmlPath = stepFolder("meshes") + "/road.wrl";
+    run([&](PyxInterface* window) {
+        dialogs.start();
+        ASSERT_NE(openSavedBy(window, "modelled", "meshes"), nullptr);
+        // File > Export > STL Model and VRML Model of the model read back.
+        for (auto [entry, file] : {std::pair{"fileExportStlAction", &stlPath}, std::pair{"fileExportVrmlAction", &vrmlPath}}) {
+            QAction* exporter = action(window, entry);
+            ASSERT_TRUE(exporter != nullptr && exporter->isEnabled()) << entry;
+            dialogAnswer = {QString::fromStdString(*file)};
+            exporter->trigger();
+            dialogAnswer.clear();
+            QTest::qWait(50);
+        }
+    });
 
     // The STL and VRML files as assimp reads them: the same triangles in both,
     // spanning the fitted run and wall (the STL in millimetres).
     const MeshSummary stl = readMeshes(stlPath);
-    ASSERT_TRUE(stl.error.empty()) << stl.error << "\n" << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    ASSERT_TRUE(stl.error.empty()) << stl.error << "\n" << context();
     MeshSummary vrml;
     std::istringstream(runPython(vrmlTriangles, vrmlPath)) >> vrml.triangles >> vrml.low.x >> vrml.low.y >>
         vrml.low.z >> vrml.high.x >> vrml.high.y >> vrml.high.z;
@@ -489,6 +660,31 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     }
     EXPECT_GE(rimCorners.size(), 8u);
     EXPECT_EQ(flangeTriangles, 4 * int(rimCorners.size()) - 4);
+}
+
+TEST_F(RoadModel, TheRunIsExportedAsAnIsogenFileFromItsModellingControlRow)
+{
+    const std::string pcfPath = stepFolder("isogen") + "/road.pcf";
+    Fitted afterReopen;
+    run([&](PyxInterface* window) {
+        dialogs.start();
+        threeDrawClass_c* reopened = openSavedBy(window, "modelled", "isogen");
+        ASSERT_NE(reopened, nullptr);
+        afterReopen = readFitted(reopened);
+        // Task > Pipework, View > Modelling Control, and the pipe run's
+        // "Intelligent Export " to an ISOGEN file.
+        ASSERT_TRUE(chooseTask(window, "Pipework"));
+        action(window, "viewModellingControlAction")->trigger();
+        QTest::qWait(200);
+        GenericGroupObjectL* line = nullptr;
+        for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(reopened->getRootNode()))
+            if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
+                line = g;
+        ASSERT_NE(line, nullptr);
+        dialogs.answers.push_back({"Intelligent Export", {}, chooseFile(QString::fromStdString(pcfPath))});
+        EXPECT_TRUE(chooseRowEntry(window, line, "Intelligent Export ", -1)) << "no Intelligent Export on the run's row";
+        QTest::qWait(100);
+    });
 
     // The ISOGEN file of the run, line by line: its header, then the run's
     // components in flow order, each of the 4 inch (100 mm) bore.
@@ -567,11 +763,28 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
                            << ends[1].x << " " << ends[1].y << " " << ends[1].z << "\n" << joined(lines);
     }
     EXPECT_EQ(pipeEnds.size(), 2u);
+}
+
+TEST_F(RoadModel, TheModelReportIsReadByAPlainXmlReader)
+{
+    const std::string reportPath = stepFolder("report") + "/road.pxr";
+    run([&](PyxInterface* window) {
+        dialogs.start();
+        ASSERT_NE(openSavedBy(window, "modelled", "report"), nullptr);
+        // Task > Registration, File > Export > Model Report ...
+        ASSERT_TRUE(chooseTask(window, "Registration"));
+        QAction* report = action(window, "fileExportModelInfoAction");
+        ASSERT_TRUE(report != nullptr && report->isEnabled());
+        dialogAnswer = {QString::fromStdString(reportPath)};
+        report->trigger();
+        dialogAnswer.clear();
+        QTest::qWait(50);
+    });
 
     // The model report, as a plain XML reader reads it: one viewpoint,
     // "Station 1", holding the scan, both placed where the model has them.
     QFile reportFile(QString::fromStdString(reportPath));
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << context();
     QXmlStreamReader xml(&reportFile);
     std::map<std::string, int> elements;
     std::string viewpointName, imageName, modelFile, numViewpoints;
