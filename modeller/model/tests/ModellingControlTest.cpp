@@ -71,7 +71,7 @@ TEST_F(ModellingControlTest, NodesGetLayersAndRows)
 
     RotVkNode* v = addViewpoint(*window, "Station 1");
     v->idItemModCtrlSetup(0);
-    auto* layer = static_cast<ModellingControl::Layer*>(v->getControlEntry());
+    auto* layer = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(v->getControlEntry()));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->name, "Station 1");
     ASSERT_NE(layer->list, nullptr);
@@ -116,7 +116,7 @@ TEST_F(ModellingControlTest, RemovingAScanNodeDropsItsObjectRows)
     scan->removeFromModCntrl();
     EXPECT_EQ(scan->getControlEntry(), nullptr);
     EXPECT_EQ(object->getTreeItem(), nullptr);
-    auto* layer = static_cast<ModellingControl::Layer*>(v->getControlEntry());
+    auto* layer = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(v->getControlEntry()));
     EXPECT_TRUE(layer->rows.empty());
     EXPECT_EQ(layer->list->topLevelItemCount(), 0);
 }
@@ -130,8 +130,8 @@ TEST_F(ModellingControlTest, ScanRowsMoveBetweenViewpointLayers)
     auto* scan = new ImageNode(window.get(), a, "ImageNode");
     scan->idItemModCtrlSetup(1);
     EntityListViewItem* row = scan->getModellingControlItem();
-    auto* layerA = static_cast<ModellingControl::Layer*>(a->getControlEntry());
-    auto* layerB = static_cast<ModellingControl::Layer*>(b->getControlEntry());
+    auto* layerA = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(a->getControlEntry()));
+    auto* layerB = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(b->getControlEntry()));
     scan->idItemModCtrlSecede();
     EXPECT_EQ(row->treeWidget(), nullptr);
     EXPECT_TRUE(layerA->rows.empty());
