@@ -197,6 +197,17 @@ void ModellingControl::setCurrentViewpoint(ModControlViewpoint* layer)
     toWindow(windowHooks().setCurrentViewpoint, popUp, layer);
 }
 
+void ModellingControl::setCurrentViewpoint(const RotVkNode* viewpoint)
+{
+    ModControlViewpoint* layer = isMulti() ? findLayer(viewpoint) : (layers.empty() ? nullptr : layers.front().get());
+    if (layer == nullptr || viewpoint == nullptr) {
+        runLog << "ModellingControl::setCurrentViewpoint ==> could not find ModControlViewpoint for viewpoint "
+               << (viewpoint != nullptr && viewpoint->getName() != nullptr ? viewpoint->getName() : "") << std::endl;
+        return;
+    }
+    setCurrentViewpoint(layer);
+}
+
 void ModellingControl::selectImageNode(ModControlViewpoint* layer, EntityListViewItem* row)
 {
     if (layer == nullptr) return;

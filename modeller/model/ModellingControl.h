@@ -63,6 +63,9 @@ public:
     Layer* getClipboardLayer() const { return clipboard.get(); }
     ModControlViewpoint* addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry);
     void setCurrentViewpoint(ModControlViewpoint* layer);
+    // The layer of the viewpoint (or world view) node, in a single-scan
+    // window the one layer; a node without one is logged and changes nothing.
+    void setCurrentViewpoint(const RotVkNode* viewpoint);
     ModControlViewpoint* getCurrentLayer() const { return current; }
     // Makes the row the current row of its layer and the layer current.
     void selectImageNode(ModControlViewpoint* layer, EntityListViewItem* row);

@@ -237,7 +237,7 @@ void RotVkNode::showInModellingControl()
         ModControlViewpoint* layer = window->isSingleScan() ? control->getWorldLayer() : control->layerOfRow(row);
         control->selectImageNode(layer, row);
     } else {
-        control->setCurrentViewpoint(viewpointEntry(this));
+        control->setCurrentViewpoint(this);
     }
 }
 

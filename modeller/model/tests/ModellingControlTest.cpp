@@ -10,6 +10,7 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
+#include "modeller/shell/RunLog.h"
 
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 class ModellingControlTest : public ModelTreeTest {
@@ -152,6 +154,29 @@ TEST_F(ModellingControlTest, ScanRowsMoveBetweenViewpointLayers)
     EXPECT_EQ(layerB->list->getCurrentItem(), row);
     a->showInModellingControl();
     EXPECT_EQ(control()->getCurrentLayer(), layerA);
+}
+
+// An object of the cloud basket shown in the control leaves the current
+// viewpoint as it is: the basket is no viewpoint.
+TEST_F(ModellingControlTest, AHoldingNodeShownLeavesTheCurrentViewpoint)
+{
+    RotVkNode* v = addViewpoint(*window, "V");
+    v->idItemModCtrlSetup(0);
+    v->showInModellingControl();
+    ModControlViewpoint* layer = control()->getCurrentLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->node, v);
+    RotVkNode* basket = window->getRootNode()->getChildNode(0);
+    ASSERT_NE(basket, nullptr);
+    ASSERT_NE(basket->getControlEntry(), nullptr);
+    std::stringbuf log;
+    std::streambuf* saved = static_cast<std::ostream&>(runLog).rdbuf(&log);
+    basket->showInModellingControl();
+    static_cast<std::ostream&>(runLog).rdbuf(saved);
+    EXPECT_EQ(control()->getCurrentLayer(), layer);
+    EXPECT_EQ(log.str(), std::string("ModellingControl::setCurrentViewpoint ==> could not find ModControlViewpoint for "
+                                     "viewpoint ") +
+                             basket->getName() + "\n");
 }
 
 TEST_F(ModellingControlTest, SetUpThroughTheTreeWalkIsCountedUntilAFullRefresh)
