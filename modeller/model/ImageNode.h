@@ -17,9 +17,11 @@
 
 class BubbleViewer;
 class ImageInterface;
+class QSqlDatabase;
 class TargetPos;
 class VxCursor;
 class twoDrawClass_c;
+struct ReportReferences;
 
 // Column ranges of a scan to load: [firstColumn, endColumn) records.
 using ColumnRanges = LoadBoxList;
@@ -271,6 +273,16 @@ public:
     // name, this node's name, its model position).
     void exportTargetListing(std::multimap<std::string, BundleObservation>& records, std::ostream& out,
                              bool coordinateListing, double& errorSum, int& errorCount, bool bundleReference);
+
+    // ---- the model report ------------------------------------------------------------
+    // This scan's part of the model report. File mode (writeXml): its fragment
+    // into stream (target count, header attributes, file name and targets,
+    // or comments telling why there are none). Database mode: its matched
+    // targets as rows of its image row imageId; false when a row failed
+    // (told). references keeps the survey and bundle points from one scan of
+    // a report to the next; without it they are gathered for this scan.
+    bool exportReportImage(std::ostream& stream, bool writeXml, const QSqlDatabase* database, int dialect,
+                           long long imageId, ReportReferences* references = nullptr);
 
     // ---- the scans of the viewpoint ---------------------------------------------------
     // The scan nodes under this node's viewpoint whose scan is loaded, in

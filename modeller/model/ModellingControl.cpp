@@ -51,6 +51,16 @@ void detachRow(EntityListViewItem* row)
         list->takeTopLevelItem(list->indexOfTopLevelItem(row));
     }
 }
+
+// The rows of the node's objects go with the node's layer or row.
+void dropObjectRows(RotVkNode* node)
+{
+    if (node == nullptr) return;
+    List<ThreeDEntity>& objects = node->getObjectList();
+    Node<ThreeDEntity>* item = objects.head;
+    for (int i = 0; i < objects.count && item != nullptr; ++i, item = item->next)
+        if (item->element != nullptr && item->element->getTreeItem() != nullptr) item->element->deleteTreeItem();
+}
 }  // namespace
 
 ModellingControl::ModellingControl(threeDrawClass_c* w)
@@ -62,7 +72,7 @@ ModellingControl::~ModellingControl()
 {
     // Viewpoint layers first: their lists are ours and go with their rows.
     while (!layers.empty()) {
-        Layer* layer = layers.back().get();
+        ModControlViewpoint* layer = layers.back().get();
         if (layer == worldLayer) {
             forgetLayer(layer);
             continue;
@@ -96,10 +106,10 @@ ModellingControl* ModellingControl::of(threeDrawClass_c* w, bool create)
 
 void ModellingControl::destroy(threeDrawClass_c* w) { controls().erase(w); }
 
-ModellingControl::Layer* ModellingControl::initialise(RotVkNode* worldView, const char* name)
+ModControlViewpoint* ModellingControl::initialise(RotVkNode* worldView, const char* name)
 {
     if (worldLayer == nullptr) {
-        layers.push_back(std::make_unique<Layer>());
+        layers.push_back(std::make_unique<ModControlViewpoint>(this));
         worldLayer = layers.back().get();
         worldLayer->list = worldList;
     }
@@ -152,10 +162,10 @@ void ModellingControl::forgetHoldingLayer(Layer* layer)
     layer->node = nullptr;
 }
 
-ModellingControl::Layer* ModellingControl::addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry)
+ModControlViewpoint* ModellingControl::addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry)
 {
-    if (Layer* existing = findLayer(node)) return existing;
-    auto layer = std::make_unique<Layer>();
+    if (ModControlViewpoint* existing = findLayer(node)) return existing;
+    auto layer = std::make_unique<ModControlViewpoint>(this);
     layer->name = name != nullptr ? name : "";
     layer->node = node;
     layer->list = new GenericListView(node, worldList != nullptr ? worldList->getParentWidget() : nullptr, viewpointRole,
@@ -163,31 +173,42 @@ ModellingControl::Layer* ModellingControl::addViewpointLayer(const char* name, R
     layer->ownsList = true;
     layer->attached = worldEntry != nullptr;
     layers.push_back(std::move(layer));
-    Layer* made = layers.back().get();
+    ModControlViewpoint* made = layers.back().get();
     if (made->attached) toWindow(windowHooks().addViewpointLayer, popUp, made);
     return made;
 }
 
-EntityListViewItem* ModellingControl::addImageNodeLayer(const char* name, RotVkNode* node, Layer* viewpointEntry)
+EntityListViewItem* ModControlViewpoint::addImageNodeLayer(const char* name, RotVkNode* scan)
 {
-    if (viewpointEntry == nullptr || viewpointEntry->list == nullptr) return nullptr;
-    auto* row = new EntityListViewItem(viewpointEntry->list, node, true, name != nullptr ? name : "",
-                                       node != nullptr ? node->itemKind() : 103, 0, true,
-                                       node == nullptr || node->isVisible(), true, false,
-                                       node != nullptr && node->hasLoadedScan(), 0);
-    viewpointEntry->rows.push_back(row);
-    showImageNodes(viewpointEntry, row);
+    if (list == nullptr) return nullptr;
+    auto* row = new EntityListViewItem(list, scan, true, name != nullptr ? name : "",
+                                       scan != nullptr ? scan->itemKind() : 103, 0, true,
+                                       scan == nullptr || scan->isVisible(), true, false,
+                                       scan != nullptr && scan->hasLoadedScan(), 0);
+    rows.push_back(row);
+    control->showImageNodes(this, row);
     return row;
 }
 
-void ModellingControl::setCurrentViewpoint(Layer* layer)
+void ModellingControl::setCurrentViewpoint(ModControlViewpoint* layer)
 {
     if (current == layer) return;
     current = layer;
     toWindow(windowHooks().setCurrentViewpoint, popUp, layer);
 }
 
-void ModellingControl::selectImageNode(Layer* layer, EntityListViewItem* row)
+void ModellingControl::setCurrentViewpoint(const RotVkNode* viewpoint)
+{
+    ModControlViewpoint* layer = isMulti() ? findLayer(viewpoint) : (layers.empty() ? nullptr : layers.front().get());
+    if (layer == nullptr || viewpoint == nullptr) {
+        runLog << "ModellingControl::setCurrentViewpoint ==> could not find ModControlViewpoint for viewpoint "
+               << (viewpoint != nullptr && viewpoint->getName() != nullptr ? viewpoint->getName() : "") << std::endl;
+        return;
+    }
+    setCurrentViewpoint(layer);
+}
+
+void ModellingControl::selectImageNode(ModControlViewpoint* layer, EntityListViewItem* row)
 {
     if (layer == nullptr) return;
     current = layer;
@@ -195,7 +216,7 @@ void ModellingControl::selectImageNode(Layer* layer, EntityListViewItem* row)
         layer->list->setCurrentListViewItem(row);
 }
 
-void ModellingControl::secedeViewpointLayer(Layer* layer)
+void ModellingControl::secedeViewpointLayer(ModControlViewpoint* layer)
 {
     if (layer == nullptr || layer == worldLayer) return;
     layer->attached = false;
@@ -203,62 +224,61 @@ void ModellingControl::secedeViewpointLayer(Layer* layer)
     if (current == layer) setCurrentViewpoint(worldLayer);
 }
 
-void ModellingControl::secedeImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row)
+void ModControlViewpoint::secedeImageNodeLayer(EntityListViewItem* row)
 {
-    if (row == nullptr) return;
-    if (viewpointEntry != nullptr) {
-        auto& rows = viewpointEntry->rows;
-        rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
-        if (viewpointEntry->list != nullptr && viewpointEntry->list->getCurrentItem() == row)
-            viewpointEntry->list->clearCurrentItem();
+    if (row == nullptr) {
+        runLog << "ModControlViewpoint::secedeImageNodeLayer ==> imageNode is NULL!" << std::endl;
+        return;
     }
+    rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
+    if (list != nullptr && list->getCurrentItem() == row) list->clearCurrentItem();
     detachRow(row);
 }
 
-void ModellingControl::reparentViewpointLayer(Layer* layer, Layer* worldEntry, const char* name)
+void ModellingControl::reparentViewpointLayer(ModControlViewpoint* layer, Layer* worldEntry, const char* name)
 {
     if (layer == nullptr || layer == worldLayer) return;
     layer->attached = worldEntry != nullptr;
-    if (name != nullptr) renameLayer(layer, name);
+    if (name != nullptr) layer->renameViewpoint(name);
     if (layer->attached) {
         toWindow(windowHooks().addViewpointLayer, popUp, layer);
         setCurrentViewpoint(layer);
     }
 }
 
-void ModellingControl::reparentImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row)
+void ModControlViewpoint::reparentImageNodeLayer(EntityListViewItem* row)
 {
-    if (viewpointEntry == nullptr || viewpointEntry->list == nullptr || row == nullptr) return;
+    if (row == nullptr) {
+        runLog << "ModControlViewpoint::reparentImageNodeLayer ==> imageNode is NULL!" << std::endl;
+        return;
+    }
+    if (!control->isMulti()) {
+        runLog << "ModControlViewpoint::reparentImageNodeLayer ==> invalid: adding to singleThreeDraw_c!!" << std::endl;
+        return;
+    }
+    if (list == nullptr) return;
     // Out of whichever layer holds it, then in at the end of this one.
-    if (Layer* holder = layerOfRow(row)) secedeImageNodeLayer(holder, row);
+    if (ModControlViewpoint* holder = control->layerOfRow(row)) holder->secedeImageNodeLayer(row);
     else detachRow(row);
-    viewpointEntry->list->addTopLevelItem(row);
-    viewpointEntry->rows.push_back(row);
+    list->addTopLevelItem(row);
+    rows.push_back(row);
 }
 
-void ModellingControl::dropObjectRows(RotVkNode* node)
-{
-    if (node == nullptr) return;
-    List<ThreeDEntity>& objects = node->getObjectList();
-    Node<ThreeDEntity>* item = objects.head;
-    for (int i = 0; i < objects.count && item != nullptr; ++i, item = item->next)
-        if (item->element != nullptr && item->element->getTreeItem() != nullptr) item->element->deleteTreeItem();
-}
-
-void ModellingControl::removeImageNodeRow(Layer* viewpointEntry, EntityListViewItem* row)
+void ModControlViewpoint::removeImageNodeLayer(EntityListViewItem* row)
 {
     if (row == nullptr) return;
-    auto* node = static_cast<RotVkNode*>(row->entity);
-    secedeImageNodeLayer(viewpointEntry, row);
-    if (node != nullptr && node->getControlEntry() == row) node->setControlEntry(nullptr);
-    dropObjectRows(node);
+    auto* scan = static_cast<RotVkNode*>(row->entity);
+    secedeImageNodeLayer(row);
+    if (scan != nullptr && scan->getControlEntry() == row) scan->setControlEntry(nullptr);
+    dropObjectRows(scan);
     delete row;
 }
 
-void ModellingControl::forgetLayer(Layer* layer)
+void ModellingControl::forgetLayer(ModControlViewpoint* layer)
 {
     if (layer->attached) toWindow(windowHooks().removeViewpointLayer, popUp, layer);
-    if (layer->node != nullptr && layer->node->getControlEntry() == layer) layer->node->setControlEntry(nullptr);
+    if (layer->node != nullptr && layer->node->getControlEntry() == static_cast<Layer*>(layer))
+        layer->node->setControlEntry(nullptr);
     if (layer == worldLayer) worldLayer = nullptr;
     auto at = std::find_if(layers.begin(), layers.end(), [layer](const auto& l) { return l.get() == layer; });
     if (at != layers.end()) layers.erase(at);
@@ -266,18 +286,20 @@ void ModellingControl::forgetLayer(Layer* layer)
         current = layers.empty() ? nullptr : layers.front().get();
 }
 
-void ModellingControl::removeViewpointLayer(Layer* layer)
+void ModellingControl::removeViewpointLayer(Layer* entry)
 {
-    if (layer == nullptr) return;
-    if (layer == cloudBasket.get() || layer == clipboard.get()) {
-        forgetHoldingLayer(layer);
+    if (entry == nullptr) return;
+    if (entry == cloudBasket.get() || entry == clipboard.get()) {
+        forgetHoldingLayer(entry);
         return;
     }
+    auto* layer = dynamic_cast<ModControlViewpoint*>(entry);
+    if (layer == nullptr) return;
     if (layer == worldLayer) {
         forgetLayer(layer);
         return;
     }
-    while (!layer->rows.empty()) removeImageNodeRow(layer, layer->rows.back());
+    while (!layer->rows.empty()) layer->removeImageNodeLayer(layer->rows.back());
     dropObjectRows(layer->node);
     if (layer->ownsList) {
         GenericListView* list = layer->list;
@@ -289,22 +311,22 @@ void ModellingControl::removeViewpointLayer(Layer* layer)
     if (wasCurrent) current = layers.empty() ? nullptr : layers.front().get();
 }
 
-void ModellingControl::renameLayer(Layer* layer, const char* name)
+void ModControlViewpoint::renameViewpoint(const char* newName)
 {
-    if (layer == nullptr || name == nullptr) return;
-    layer->name = name;
-    if (layer->ownsList && layer->list != nullptr) layer->list->setObjectName(name);
-    toWindow(windowHooks().renameViewpoint, popUp, layer, name);
+    if (newName == nullptr) return;
+    name = newName;
+    if (ownsList && list != nullptr) list->setObjectName(newName);
+    toWindow(windowHooks().renameViewpoint, control->getPopUp(), this, newName);
 }
 
-ModellingControl::Layer* ModellingControl::layerOfRow(const EntityListViewItem* row) const
+ModControlViewpoint* ModellingControl::layerOfRow(const EntityListViewItem* row) const
 {
     for (const auto& layer : layers)
         if (std::find(layer->rows.begin(), layer->rows.end(), row) != layer->rows.end()) return layer.get();
     return nullptr;
 }
 
-ModellingControl::Layer* ModellingControl::findLayer(const RotVkNode* node) const
+ModControlViewpoint* ModellingControl::findLayer(const RotVkNode* node) const
 {
     for (const auto& layer : layers)
         if (layer->node == node) return layer.get();
@@ -384,7 +406,7 @@ void ModellingControl::emptyCloudBasket()
 namespace {
 RotVkNode* worldViewOf(const ModellingControl& control)
 {
-    if (ModellingControl::Layer* world = control.getWorldLayer()) return world->node;
+    if (ModControlViewpoint* world = control.getWorldLayer()) return world->node;
     return control.getWindow() != nullptr ? control.getWindow()->getRootNode() : nullptr;
 }
 }  // namespace
@@ -441,14 +463,14 @@ int ModellingControl::setCurrentEntity(ThreeDEntity* entity)
     return placeCurrentRow(allLists(), row);
 }
 
-void ModellingControl::showImageNodes(Layer* viewpointEntry, EntityListViewItem* row)
+void ModellingControl::showImageNodes(ModControlViewpoint* viewpointEntry, EntityListViewItem* row)
 {
     if (viewpointEntry == nullptr || isMulti()) return;
     current = viewpointEntry;
     toWindow(windowHooks().showImageNodes, popUp, viewpointEntry, row);
 }
 
-bool ModellingControl::moveViewpointLayerTo(Layer* layer, ModellingControl& target, const char* name)
+bool ModellingControl::moveViewpointLayerTo(ModControlViewpoint* layer, ModellingControl& target, const char* name)
 {
     if (layer == nullptr) {
         runLog << "ModellingControl::secedeViewpointLayer ==> viewpoint is NULL!" << std::endl;
@@ -462,7 +484,8 @@ bool ModellingControl::moveViewpointLayerTo(Layer* layer, ModellingControl& targ
     auto at = std::find_if(layers.begin(), layers.end(), [layer](const auto& l) { return l.get() == layer; });
     if (at == layers.end()) return false;
     secedeViewpointLayer(layer);
-    std::unique_ptr<Layer> moved = std::move(*at);
+    std::unique_ptr<ModControlViewpoint> moved = std::move(*at);
+    moved->control = &target;
     layers.erase(at);
     if (current == layer) current = worldLayer != nullptr ? worldLayer : (layers.empty() ? nullptr : layers.front().get());
     // Until the target's window shows it, the list lives beside the

@@ -1,13 +1,15 @@
 #pragma once
 // The Modelling Control of a 3D window: one layer per viewpoint (and one for
 // the world view), each a list of the entity rows of the nodes it stands
-// for. The world view's layer is the window's own list (made and owned by
-// whoever shows the control); the control makes and owns the viewpoint
-// layers' lists. A scan node is a row in its viewpoint's layer; its objects'
-// rows go into the same list.
+// for (ModControlViewpoint). The world view's layer is the window's own list
+// (made and owned by whoever shows the control); the control makes and owns
+// the viewpoint layers' lists. A scan node is a row in its viewpoint's
+// layer; its objects' rows go into the same list. The cloud basket and the
+// clipboard are layers of their own, on lists of the window.
 //
-// A node's control entry is its layer (world view, viewpoint) or its row
-// (scan node); the control clears the entries of its nodes when it ends.
+// A node's control entry is its layer (world view, viewpoint, holding node;
+// stored as a ModellingControl::Layer) or its row (scan node); the control
+// clears the entries of its nodes when it ends.
 
 #include <QPointer>
 
@@ -17,6 +19,7 @@
 
 class EntityListViewItem;
 class GenericListView;
+class ModControlViewpoint;
 class ModellingControlPopUp;
 class RotVkNode;
 class ThreeDEntity;
@@ -24,17 +27,14 @@ class threeDrawClass_c;
 
 class ModellingControl {
 public:
+    // One list of the control and the node whose entities it shows.
     struct Layer {
+        virtual ~Layer() = default;
         std::string name;
         RotVkNode* node = nullptr;
         // Guarded: a layer's list made inside the world list's parent widget
         // goes with that widget when it is deleted first.
         QPointer<GenericListView> list;
-        bool ownsList = false;
-        // Attached under the world view's entry (a seceded layer is kept but not shown).
-        bool attached = true;
-        // The scan-node rows of the layer, in order.
-        std::vector<EntityListViewItem*> rows;
     };
 
     explicit ModellingControl(threeDrawClass_c* window);
@@ -53,35 +53,33 @@ public:
     GenericListView* getWorldList() const { return worldList; }
 
     // The world view's layer: named name, on the window's own list.
-    Layer* initialise(RotVkNode* worldView, const char* name);
-    Layer* getWorldLayer() const { return worldLayer; }
+    ModControlViewpoint* initialise(RotVkNode* worldView, const char* name);
+    ModControlViewpoint* getWorldLayer() const { return worldLayer; }
     // The holding layers of the world view's cloud basket (child 0) and,
     // in model windows, clipboard (child 1); their lists are the window's.
     Layer* addCloudbasket(RotVkNode* node);
     Layer* addClipboard(RotVkNode* node);
     Layer* getCloudBasketLayer() const { return cloudBasket.get(); }
     Layer* getClipboardLayer() const { return clipboard.get(); }
-    Layer* addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry);
-    // The scan node's row in the viewpoint's layer.
-    EntityListViewItem* addImageNodeLayer(const char* name, RotVkNode* node, Layer* viewpointEntry);
-    void setCurrentViewpoint(Layer* layer);
-    Layer* getCurrentLayer() const { return current; }
+    ModControlViewpoint* addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry);
+    void setCurrentViewpoint(ModControlViewpoint* layer);
+    // The layer of the viewpoint (or world view) node, in a single-scan
+    // window the one layer; a node without one is logged and changes nothing.
+    void setCurrentViewpoint(const RotVkNode* viewpoint);
+    ModControlViewpoint* getCurrentLayer() const { return current; }
     // Makes the row the current row of its layer and the layer current.
-    void selectImageNode(Layer* layer, EntityListViewItem* row);
-    // Detaches a layer (or a scan-node row from its layer) without deleting it.
-    void secedeViewpointLayer(Layer* layer);
-    void secedeImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row);
-    void reparentViewpointLayer(Layer* layer, Layer* worldEntry, const char* name);
-    void reparentImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row);
+    void selectImageNode(ModControlViewpoint* layer, EntityListViewItem* row);
+    // Detaches a viewpoint layer without deleting it.
+    void secedeViewpointLayer(ModControlViewpoint* layer);
+    void reparentViewpointLayer(ModControlViewpoint* layer, Layer* worldEntry, const char* name);
     // Deletes the layer (its rows and the rows of its nodes' objects) and
-    // makes the first remaining layer current.
+    // makes the first remaining layer current; a holding layer only lets go
+    // of its node.
     void removeViewpointLayer(Layer* layer);
-    void removeImageNodeRow(Layer* viewpointEntry, EntityListViewItem* row);
-    void renameLayer(Layer* layer, const char* name);
     // The layer whose rows include row, or null.
-    Layer* layerOfRow(const EntityListViewItem* row) const;
-    const std::vector<std::unique_ptr<Layer>>& getLayers() const { return layers; }
-    Layer* findLayer(const RotVkNode* node) const;
+    ModControlViewpoint* layerOfRow(const EntityListViewItem* row) const;
+    const std::vector<std::unique_ptr<ModControlViewpoint>>& getLayers() const { return layers; }
+    ModControlViewpoint* findLayer(const RotVkNode* node) const;
 
     // The framed window (null until the control is first shown; owned) and
     // what it forwards. A model window's control is multi, a single-scan
@@ -115,13 +113,13 @@ public:
     std::vector<GenericListView*> allLists() const;
     // Single-scan windows: the viewpoint's page with the scan's row in view
     // (a model window shows its viewpoints through the combo box).
-    void showImageNodes(Layer* viewpointEntry, EntityListViewItem* row);
+    void showImageNodes(ModControlViewpoint* viewpointEntry, EntityListViewItem* row);
     // Moves a viewpoint layer, with its list and its scan rows, into another
     // model window's control under name (kept when null): seceded here,
     // owned and shown there, and current there. False, and nothing moved,
     // for a layer this control does not hold, its world layer, or a target
     // that is a single-scan window's (logged).
-    bool moveViewpointLayerTo(Layer* layer, ModellingControl& target, const char* name);
+    bool moveViewpointLayerTo(ModControlViewpoint* layer, ModellingControl& target, const char* name);
 
     // The model-wide operations of the window's menus.
     void wasteUnusedClouds();
@@ -146,19 +144,49 @@ public:
     static constexpr int unlimitedSetup = -500;
 
 private:
-    void dropObjectRows(RotVkNode* node);
     Layer* addHoldingLayer(std::unique_ptr<Layer>& holder, const char* name, RotVkNode* node);
     void forgetHoldingLayer(Layer* layer);
-    void forgetLayer(Layer* layer);
+    void forgetLayer(ModControlViewpoint* layer);
 
     threeDrawClass_c* window;
     GenericListView* worldList;
-    Layer* worldLayer = nullptr;
-    Layer* current = nullptr;
-    std::vector<std::unique_ptr<Layer>> layers;
+    ModControlViewpoint* worldLayer = nullptr;
+    ModControlViewpoint* current = nullptr;
+    std::vector<std::unique_ptr<ModControlViewpoint>> layers;
     std::unique_ptr<Layer> cloudBasket;
     std::unique_ptr<Layer> clipboard;
     ModellingControlPopUp* popUp = nullptr;
     int hidden = 1;
     ThreeDEntity* currentEntity = nullptr;
+};
+
+// The layer of a viewpoint (or of the world view): its list, the rows of its
+// scan nodes, and what the model tree asks of it as scans come, move, go and
+// the viewpoint is renamed.
+class ModControlViewpoint : public ModellingControl::Layer {
+public:
+    explicit ModControlViewpoint(ModellingControl* control) : control(control) {}
+
+    ModellingControl* getControl() const { return control; }
+    // The scan node's row, at the end of this layer's list.
+    EntityListViewItem* addImageNodeLayer(const char* name, RotVkNode* node);
+    // Takes the row out of this layer without deleting it.
+    void secedeImageNodeLayer(EntityListViewItem* row);
+    // Moves a row (detached, or of another layer) to the end of this layer;
+    // a single-scan window's layers take none.
+    void reparentImageNodeLayer(EntityListViewItem* row);
+    // Deletes the row and the rows of its node's objects.
+    void removeImageNodeLayer(EntityListViewItem* row);
+    // The new name in the layer's list and in the window.
+    void renameViewpoint(const char* name);
+
+    bool ownsList = false;
+    // Attached under the world view's entry (a seceded layer is kept but not shown).
+    bool attached = true;
+    // The scan-node rows of the layer, in order.
+    std::vector<EntityListViewItem*> rows;
+
+private:
+    friend class ModellingControl;  // a layer moved to another window's control changes hands
+    ModellingControl* control;
 };

@@ -39,6 +39,12 @@ Layer* layerEntry(const RotVkNode* node)
     return node != nullptr && node->getLevel() < 2 ? static_cast<Layer*>(node->getControlEntry()) : nullptr;
 }
 
+// A world view's or viewpoint's layer (not a holding node's).
+ModControlViewpoint* viewpointEntry(const RotVkNode* node) { return dynamic_cast<ModControlViewpoint*>(layerEntry(node)); }
+
+// Layers are node entries as Layer, so that every layer reads back alike.
+void* entryOf(Layer* layer) { return layer; }
+
 EntityListViewItem* rowEntry(const RotVkNode* node)
 {
     return node != nullptr && node->getLevel() == 2 ? static_cast<EntityListViewItem*>(node->getControlEntry())
@@ -87,19 +93,19 @@ int RotVkNode::idItemModCtrlSetup(int force)
     if (control == nullptr) return 0;
     RotVkNode* world = getWorldView();
     if (window->isSingleScan()) {
-        Layer* layer = control->getWorldLayer();
+        ModControlViewpoint* layer = control->getWorldLayer();
         if (layer == nullptr) layer = control->initialise(world, "Viewpoint");
         if (controlEntry == nullptr) {
             if (level == 2) {
-                controlEntry = control->addImageNodeLayer(getName(), this, layer);
+                controlEntry = layer != nullptr ? layer->addImageNodeLayer(getName(), this) : nullptr;
             } else if (level == 0) {
-                controlEntry = layer;
+                controlEntry = entryOf(layer);
             }
         }
         return controlEntry != nullptr ? 1 : 0;
     }
     if (level == 0) {
-        if (controlEntry == nullptr) controlEntry = control->initialise(this, "Worldview");
+        if (controlEntry == nullptr) controlEntry = entryOf(control->initialise(this, "Worldview"));
         return 1;
     }
     if (level == 1) {
@@ -114,21 +120,21 @@ int RotVkNode::idItemModCtrlSetup(int force)
                      "Control !!");
             return 0;
         }
-        controlEntry = control->addViewpointLayer(getName(), this, worldEntry);
+        controlEntry = entryOf(control->addViewpointLayer(getName(), this, worldEntry));
         return 1;
     }
     if (level != 2 || controlEntry != nullptr) return controlEntry != nullptr ? 1 : 0;
     RotVkNode* viewpoint = getParentNode();
     if (viewpoint != nullptr && viewpoint->controlEntry == nullptr) viewpoint->idItemModCtrlSetup(force);
-    Layer* viewpointEntry = layerEntry(viewpoint);
-    if (viewpointEntry == nullptr) {
+    ModControlViewpoint* viewpointLayer = viewpointEntry(viewpoint);
+    if (viewpointLayer == nullptr) {
         rvkTrace("RotVkNode::idItemModCtrlSetup ==> worldView NULL when adding imageNode to 3DrawMulti Modelling "
                  "Control !!");
         return 0;
     }
     const bool wanted = (browserItem != nullptr && browserItem->kind == 141) || objects.count > 0 || force != 0;
     if (!wanted) return 0;
-    controlEntry = control->addImageNodeLayer(getName(), this, viewpointEntry);
+    controlEntry = viewpointLayer->addImageNodeLayer(getName(), this);
     return controlEntry != nullptr ? 1 : 0;
 }
 
@@ -146,12 +152,12 @@ void RotVkNode::idItemModCtrlReparent()
                      "Control !!");
             return;
         }
-        control->reparentViewpointLayer(layerEntry(this), worldEntry, getName());
+        control->reparentViewpointLayer(viewpointEntry(this), worldEntry, getName());
     } else if (level == 2) {
         RotVkNode* viewpoint = getParentNode();
         if (viewpoint != nullptr && viewpoint->controlEntry == nullptr) viewpoint->idItemModCtrlSetup(1);
-        Layer* viewpointEntry = layerEntry(viewpoint);
-        if (viewpointEntry == nullptr) {
+        ModControlViewpoint* viewpointLayer = viewpointEntry(viewpoint);
+        if (viewpointLayer == nullptr) {
             rvkTrace(layerEntry(getWorldView()) == nullptr
                          ? "RotVkNode::idItemModCtrlReparent ==> worldView NULL when reparenting imageNode within "
                            "Modelling Control !!"
@@ -159,7 +165,7 @@ void RotVkNode::idItemModCtrlReparent()
                            "Modelling Control !!");
             return;
         }
-        control->reparentImageNodeLayer(viewpointEntry, rowEntry(this));
+        viewpointLayer->reparentImageNodeLayer(rowEntry(this));
     }
 }
 
@@ -168,8 +174,12 @@ void RotVkNode::idItemModCtrlSecede()
     if (window == nullptr || window->isSingleScan()) return;
     ModellingControl* control = ModellingControl::of(window, false);
     if (control == nullptr || controlEntry == nullptr) return;
-    if (level == 1) control->secedeViewpointLayer(layerEntry(this));
-    else if (level == 2) control->secedeImageNodeLayer(control->layerOfRow(rowEntry(this)), rowEntry(this));
+    if (level == 1) {
+        control->secedeViewpointLayer(viewpointEntry(this));
+    } else if (level == 2) {
+        // A row in no layer is detached already.
+        if (ModControlViewpoint* holder = control->layerOfRow(rowEntry(this))) holder->secedeImageNodeLayer(rowEntry(this));
+    }
 }
 
 void RotVkNode::removeFromModCntrl()
@@ -184,7 +194,7 @@ void RotVkNode::removeFromModCntrl()
     }
     if (window->isSingleScan()) {
         if (level == 2 && controlEntry != nullptr) {
-            control->removeImageNodeRow(control->getWorldLayer(), rowEntry(this));
+            if (ModControlViewpoint* world = control->getWorldLayer()) world->removeImageNodeLayer(rowEntry(this));
             control->removeViewpointLayer(control->getWorldLayer());
             controlEntry = nullptr;
             ModellingControl::destroy(window);
@@ -205,7 +215,10 @@ void RotVkNode::removeFromModCntrl()
         control->removeViewpointLayer(layerEntry(this));
     } else if (level == 2) {
         EntityListViewItem* row = rowEntry(this);
-        control->removeImageNodeRow(control->layerOfRow(row), row);
+        // A seceded row is in no layer: the world view's deletes it.
+        ModControlViewpoint* holder = control->layerOfRow(row);
+        if (holder == nullptr) holder = control->getWorldLayer();
+        if (holder != nullptr) holder->removeImageNodeLayer(row);
     }
     controlEntry = nullptr;
 }
@@ -221,10 +234,10 @@ void RotVkNode::showInModellingControl()
     if (control == nullptr || controlEntry == nullptr) return;
     if (level == 2) {
         EntityListViewItem* row = rowEntry(this);
-        Layer* layer = window->isSingleScan() ? control->getWorldLayer() : control->layerOfRow(row);
+        ModControlViewpoint* layer = window->isSingleScan() ? control->getWorldLayer() : control->layerOfRow(row);
         control->selectImageNode(layer, row);
     } else {
-        control->setCurrentViewpoint(layerEntry(this));
+        control->setCurrentViewpoint(this);
     }
 }
 

@@ -34,13 +34,13 @@ std::string latin1ReportText(const std::string& utf8);
 // Text for an XML comment: "--" may not appear inside one.
 std::string commentSafe(const std::string& text);
 
-// The scan fragment of one scan node in file mode (numTargets, header
-// attributes, file name, targets; or the explanatory comments).
-void writeScanFragment(ImageNode* node, std::ostream& out);
-// The same, with the survey and bundle points of a report kept from one scan
-// to the next (gathered at the first scan with targets).
+// The survey and bundle points a report's scans are checked against
+// (ImageNode::exportReportImage), gathered once for the whole report.
 struct ReportReferences;
-void writeScanFragment(ImageNode* node, ReportReferences& references, std::ostream& out);
+
+// Tells a failed row of the database export ("Database access failed when"
+// what and the status); false.
+bool modelDatabaseFailed(const char* what, int status);
 
 // The plan blocks of the window's hooked plans, in the order hooked.
 void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out);

@@ -68,12 +68,6 @@ private:
     bool open_;
 };
 
-bool failed(const char* what, int status)
-{
-    modelMessage(("Database access failed when " + std::string(what) + ". " + statusCodeText(status)).c_str(), 0);
-    return false;
-}
-
 ModelTransform nodeTransform(const RotVkNode* node)
 {
     double m[16];
@@ -84,59 +78,6 @@ ModelTransform nodeTransform(const RotVkNode* node)
 }
 
 ModelPoint point(const Vector& v) { return ModelPoint{v.x, v.y, v.z}; }
-
-void usedPointTargets(RotVkNode* node, TargetMap& out)
-{
-    if (node == nullptr) return;
-    TargetMap all;
-    gatherPointTargets(node, all);
-    for (auto& [name, target] : all)
-        if (target.isUsedForRegistration()) out.emplace(name, target);
-}
-
-// The matched targets of one scan as target rows; a failed row is told and
-// ends the export (false).
-bool writeScanTargetRows(ImageNode* node, const QSqlDatabase& connection, int dialect, long long imageId)
-{
-    const std::string name = node->getNameString();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return true;
-    const std::string extension = name.substr(dot + 1);
-    const std::string found = findFileInSearchPath(enabledSearchDirectories(), name, false);
-    if (found.empty() || extension == "asc" || extension == "XYZim") return true;
-    std::unique_ptr<WZCImage> own;
-    WZCImageCore* scan = dynamic_cast<WZCImageCore*>(node->getImage());
-    if (extension == "wzc" && !node->isImageLoaded()) {
-        own = std::make_unique<WZCImage>();
-        if (own->loadFile(found, 1, 24.0f) != ScanRead) return true;
-        scan = own.get();
-    }
-    if (scan == nullptr || scan->getTargets().empty()) return true;
-    TargetMap survey, bundle;
-    if (RotVkNode* world = node->getWorldView()) {
-        const std::vector<RotVkNode*> surveys = findNodesOfItemKind(world, 140);
-        for (RotVkNode* s : surveys) usedPointTargets(s, survey);
-        usedPointTargets(findBundleNode(world), bundle);
-    }
-    double m[16];
-    node->getCombinedTransform(m, 1, false, false);
-    for (const auto& [targetName, target] : scan->getTargets()) {
-        const TargetPos* match = nullptr;
-        if (auto at = survey.find(targetName); at != survey.end())
-            match = &at->second;
-        else if (auto again = bundle.find(targetName); again != bundle.end())
-            match = &again->second;
-        if (match == nullptr) continue;
-        const Vector p(target.position);
-        const Vector position(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                              p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-        const Vector reference(match->position);
-        const Vector d(reference.x - position.x, reference.y - position.y, reference.z - position.z);
-        const int status = writeTarget(connection, dialect, targetName, imageId, point(position), point(p), point(d));
-        if (status != 0) return failed(" inserting target data", status);
-    }
-    return true;
-}
 
 // The plan rows go through the plan writer, which knows the connection only
 // as an opaque pointer.
@@ -188,7 +129,7 @@ bool claimModelDatabase(const QSqlDatabase& connection, int dialect, const std::
 {
     std::string held;
     if (const int status = readModelFile(connection, dialect, held))
-        return failed(" inserting model data", status);
+        return modelDatabaseFailed(" inserting model data", status);
     // On SQLite every model name goes to the one file's list: a name other
     // than this model's marks another model, also in a database written
     // before the model file was kept.
@@ -208,7 +149,7 @@ bool claimModelDatabase(const QSqlDatabase& connection, int dialect, const std::
     const std::string question = "The database holds the model \"" + held +
                                  "\".\nDo you wish to replace it with the model \"" + modelFile + "\"?";
     if (modelMessage(question.c_str(), 3) != 1) return false;
-    if (const int status = clearModelRows(connection, dialect)) return failed(" inserting model data", status);
+    if (const int status = clearModelRows(connection, dialect)) return modelDatabaseFailed(" inserting model data", status);
     return true;
 }
 
@@ -220,6 +161,12 @@ const char* statusTextOf(int status)
 }
 
 }  // namespace
+
+bool modelDatabaseFailed(const char* what, int status)
+{
+    modelMessage(("Database access failed when " + std::string(what) + ". " + statusCodeText(status)).c_str(), 0);
+    return false;
+}
 
 bool writeModelReportDatabase(RotVkNode* worldView)
 {
@@ -252,22 +199,22 @@ bool writeModelReportDatabase(RotVkNode* worldView)
     // replaced model's rows go for good before the export is whole.
     if (openModelDatabase(name, connection, dialect) != 0) {
         if (const int status = createModelDatabase(name, connection, dialect))
-            return failed(" creating model database tables", status);
+            return modelDatabaseFailed(" creating model database tables", status);
     }
     if (const int status = addMissingColumns(connection, dialect, "db_model", {"modelFile"}, {"varchar(255)"}))
-        return failed(" inserting model data", status);
+        return modelDatabaseFailed(" inserting model data", status);
     ExportTransaction transaction(connection);
-    if (!transaction.isOpen()) return failed(" inserting model data", OtherDatabaseError);
+    if (!transaction.isOpen()) return modelDatabaseFailed(" inserting model data", OtherDatabaseError);
     std::string registered = name.size() > 4 ? name.substr(4) : name;
     const std::string ownFile = pathFileName(toBackslashes(modelFile));
     if (!claimModelDatabase(connection, dialect, ownFile, registered)) return false;
     runLog << "Sending report of model '" << nativePath(modelFile) << "' to file: " << "\n\n";
     if (const int status = registerModelName(connection, dialect, registered))
-        return failed(" inserting model name to Pyx_MODELS", status);
+        return modelDatabaseFailed(" inserting model name to Pyx_MODELS", status);
     if (const int status = writeModelRecord(connection, dialect, ModelPoint{}))
-        return failed(" inserting model data", status);
+        return modelDatabaseFailed(" inserting model data", status);
     if (const int status = writeModelFile(connection, dialect, ownFile))
-        return failed(" inserting model data", status);
+        return modelDatabaseFailed(" inserting model data", status);
 
     const int children = worldView->getChildCount();
     for (int i = 2; i < children; ++i) {
@@ -276,7 +223,7 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         const std::string viewpointName = viewpoint->getNameString();
         long long viewpointId = -1;
         if (const int status = writeViewpoint(connection, dialect, viewpointName, nodeTransform(viewpoint), viewpointId))
-            return failed(" inserting viewpoint data", status);
+            return modelDatabaseFailed(" inserting viewpoint data", status);
         for (int k = 0; k < viewpoint->getChildCount(); ++k) {
             RotVkNode* child = viewpoint->getChildNode(k);
             if (child == nullptr) continue;
@@ -291,7 +238,7 @@ bool writeModelReportDatabase(RotVkNode* worldView)
                              1);
             long long imageId = -1;
             if (const int status = writeImage(connection, dialect, scanName, viewpointId, nodeTransform(child), imageId))
-                return failed(" inserting image data", status);
+                return modelDatabaseFailed(" inserting image data", status);
             const int kind = child->itemKind();
             if (kind == 140 || kind == 141 || kind == 142) {
                 for (ThreeDEntity* object : selectedPoints(child)) {
@@ -302,10 +249,11 @@ bool writeModelReportDatabase(RotVkNode* worldView)
                     if (const int status = writeSurveyPoint(connection, dialect,
                                                             object->getName() ? object->getName() : "", viewpointId,
                                                             point(centre)))
-                        return failed(" inserting survey point data", status);
+                        return modelDatabaseFailed(" inserting survey point data", status);
                 }
             } else if (auto* scan = dynamic_cast<ImageNode*>(child)) {
-                if (!writeScanTargetRows(scan, connection, dialect, imageId)) return false;
+                std::ostringstream unused;
+                if (!scan->exportReportImage(unused, false, &connection, dialect, imageId)) return false;
             }
         }
     }
@@ -326,6 +274,6 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         // The plan writer has told the failure.
         if (target.failed) return false;
     }
-    if (!transaction.commit()) return failed(" inserting model data", SqlErrorClass(connection.lastError()));
+    if (!transaction.commit()) return modelDatabaseFailed(" inserting model data", SqlErrorClass(connection.lastError()));
     return true;
 }

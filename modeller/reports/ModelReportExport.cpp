@@ -17,6 +17,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
+#include "modeller/database/ModelDatabase.h"
 #include "core/Seam.h"
 #include "core/ByteText.h"
 #include "core/NativeFile.h"
@@ -30,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlDatabase>
 
 #include <charconv>
 #include <cmath>
@@ -207,7 +209,10 @@ struct ReportReferences {
 
 namespace {
 
-void writeTargets(ImageNode* node, TargetTable& targets, ReportReferences& references, std::ostream& out)
+// File mode writes the used targets, matched or not; database mode a row
+// for each matched target, used or not. False when a row failed (told).
+bool writeTargets(ImageNode* node, TargetTable& targets, ReportReferences& references, std::ostream& out,
+                  const QSqlDatabase* database, int dialect, long long imageId)
 {
     const ReportReferences& found = references.of(node->getWorldView());
     const TargetMap& survey = found.survey;
@@ -217,12 +222,19 @@ void writeTargets(ImageNode* node, TargetTable& targets, ReportReferences& refer
     int index = 0;
     for (const auto& [name, target] : targets) {
         const int at = index++;
-        if (!target.isUsedForRegistration()) continue;
+        if (database == nullptr && !target.isUsedForRegistration()) continue;
         const Vector p(target.position);
         const Vector registered(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
                                 p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
         Vector d;
         const bool matched = displacementIn(survey, target, registered, d) || displacementIn(bundle, target, registered, d);
+        if (database != nullptr) {
+            if (!matched) continue;
+            const int status = writeTarget(*database, dialect, name, imageId, ModelPoint{registered.x, registered.y, registered.z},
+                                           ModelPoint{p.x, p.y, p.z}, ModelPoint{d.x, d.y, d.z});
+            if (status != 0) return modelDatabaseFailed(" inserting target data", status);
+            continue;
+        }
         out << "         <target index = \"" << at << "\"\n";
         if (matched)
             out << "         targetPosition = \"\n"
@@ -245,6 +257,7 @@ void writeTargets(ImageNode* node, TargetTable& targets, ReportReferences& refer
         }
         out << "         </target>\n";
     }
+    return true;
 }
 
 std::string noDetails(const std::string& name)
@@ -329,19 +342,18 @@ std::string latin1ReportText(const std::string& utf8)
     return out;
 }
 
-void writeScanFragment(ImageNode* node, std::ostream& out)
+bool ImageNode::exportReportImage(std::ostream& stream, bool writeXml, const QSqlDatabase* database, int dialect,
+                                  long long imageId, ReportReferences* references)
 {
-    ReportReferences references;
-    writeScanFragment(node, references, out);
-}
-
-void writeScanFragment(ImageNode* node, ReportReferences& references, std::ostream& out)
-{
-    const std::string name = node->getNameString();
+    // Database mode writes rows only: the fragment's text goes nowhere.
+    std::ostringstream unused;
+    std::ostream& out = writeXml ? stream : unused;
+    if (!writeXml && database == nullptr) return true;
+    const std::string name = getNameString();
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) {
         out << ">\n" << noDetails(name) << "\n<!-- (Survey set for registration?) -->\n";
-        return;
+        return true;
     }
     const std::string extension = name.substr(dot + 1);
     const std::string found = findFileInSearchPath(enabledSearchDirectories(), name, false);
@@ -350,39 +362,44 @@ void writeScanFragment(ImageNode* node, ReportReferences& references, std::ostre
         out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
         out << "         " << noDetails(name) << "\n";
         out << "         <!-- (Could not read file.) -->\n";
-        return;
+        return true;
     }
     if (extension == "asc" || extension == "XYZim") {
         out << "         >\n";
         out << "         " << noDetails(name) << "\n";
         out << "         <!-- (" << (extension == "asc" ? "ASCII" : "XYZim") << " file: " << commentSafe(found)
             << ") -->\n";
-        return;
+        return true;
     }
     // A scan not loaded in the node is read for the report alone, quietly,
     // and let go again whatever happens.
     std::unique_ptr<WZCImage> own;
-    WZCImageCore* scan = dynamic_cast<WZCImageCore*>(node->getImage());
-    if (extension == "wzc" && !node->isImageLoaded()) {
+    WZCImageCore* scan = dynamic_cast<WZCImageCore*>(getImage());
+    if (extension == "wzc" && !isImageLoaded()) {
         own = std::make_unique<WZCImage>();
         if (own->loadFile(found, 1, 24.0f) != ScanRead) {
             out << ">\n" << noDetails(name) << "\n<!-- (Error reading WZC file: " << commentSafe(found) << ") -->\n";
-            return;
+            return true;
         }
         scan = own.get();
     }
     TargetTable* targets = scan ? &scan->getTargets() : nullptr;
     const std::size_t n = targets ? targets->size() : 0;
-    out << "         numTargets = \"" << n << "\"\n";
-    if (scan) {
-        std::string header = scan->dumpHeader();
-        if (header.empty() || header.back() != '\n') header += "\n";
-        out << header;
-    } else {
-        out << ">";
+    if (writeXml) {
+        out << "         numTargets = \"" << n << "\"\n";
+        if (scan) {
+            std::string header = scan->dumpHeader();
+            if (header.empty() || header.back() != '\n') header += "\n";
+            out << header;
+        } else {
+            out << ">";
+        }
+        out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
     }
-    out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
-    if (n > 0) writeTargets(node, *targets, references, out);
+    if (n == 0) return true;
+    ReportReferences ownReferences;
+    return writeTargets(this, *targets, references ? *references : ownReferences, out, writeXml ? nullptr : database,
+                        dialect, imageId);
 }
 
 namespace {
@@ -482,7 +499,7 @@ std::string modelReportText(RotVkNode* worldView)
             if (kind == 140 || kind == 141 || kind == 142) {
                 writeSurveyPoints(child, out);
             } else if (auto* scan = dynamic_cast<ImageNode*>(child)) {
-                writeScanFragment(scan, references, out);
+                scan->exportReportImage(out, true, nullptr, 0, -1, &references);
             } else {
                 out << "         >\n";
             }

@@ -329,7 +329,9 @@ void ModellingControlPopUp::setViewpointPage(int index)
     // the height, the scan frame only a strip.
     imageNodesFrame->setVisible(false);
     leftSplitter->setSizes({3000, 100});
-    if (modellingControl != nullptr) modellingControl->setCurrentViewpoint(pages[static_cast<std::size_t>(index)].layer);
+    // Pages are made for viewpoint layers only.
+    if (modellingControl != nullptr)
+        modellingControl->setCurrentViewpoint(dynamic_cast<ModControlViewpoint*>(pages[static_cast<std::size_t>(index)].layer));
 }
 
 void ModellingControlPopUp::resize(int width, int height)

@@ -10,6 +10,7 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
+#include "modeller/shell/RunLog.h"
 
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 class ModellingControlTest : public ModelTreeTest {
@@ -71,7 +73,7 @@ TEST_F(ModellingControlTest, NodesGetLayersAndRows)
 
     RotVkNode* v = addViewpoint(*window, "Station 1");
     v->idItemModCtrlSetup(0);
-    auto* layer = static_cast<ModellingControl::Layer*>(v->getControlEntry());
+    auto* layer = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(v->getControlEntry()));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->name, "Station 1");
     ASSERT_NE(layer->list, nullptr);
@@ -116,7 +118,7 @@ TEST_F(ModellingControlTest, RemovingAScanNodeDropsItsObjectRows)
     scan->removeFromModCntrl();
     EXPECT_EQ(scan->getControlEntry(), nullptr);
     EXPECT_EQ(object->getTreeItem(), nullptr);
-    auto* layer = static_cast<ModellingControl::Layer*>(v->getControlEntry());
+    auto* layer = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(v->getControlEntry()));
     EXPECT_TRUE(layer->rows.empty());
     EXPECT_EQ(layer->list->topLevelItemCount(), 0);
 }
@@ -130,8 +132,8 @@ TEST_F(ModellingControlTest, ScanRowsMoveBetweenViewpointLayers)
     auto* scan = new ImageNode(window.get(), a, "ImageNode");
     scan->idItemModCtrlSetup(1);
     EntityListViewItem* row = scan->getModellingControlItem();
-    auto* layerA = static_cast<ModellingControl::Layer*>(a->getControlEntry());
-    auto* layerB = static_cast<ModellingControl::Layer*>(b->getControlEntry());
+    auto* layerA = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(a->getControlEntry()));
+    auto* layerB = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(b->getControlEntry()));
     scan->idItemModCtrlSecede();
     EXPECT_EQ(row->treeWidget(), nullptr);
     EXPECT_TRUE(layerA->rows.empty());
@@ -152,6 +154,29 @@ TEST_F(ModellingControlTest, ScanRowsMoveBetweenViewpointLayers)
     EXPECT_EQ(layerB->list->getCurrentItem(), row);
     a->showInModellingControl();
     EXPECT_EQ(control()->getCurrentLayer(), layerA);
+}
+
+// An object of the cloud basket shown in the control leaves the current
+// viewpoint as it is: the basket is no viewpoint.
+TEST_F(ModellingControlTest, AHoldingNodeShownLeavesTheCurrentViewpoint)
+{
+    RotVkNode* v = addViewpoint(*window, "V");
+    v->idItemModCtrlSetup(0);
+    v->showInModellingControl();
+    ModControlViewpoint* layer = control()->getCurrentLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->node, v);
+    RotVkNode* basket = window->getRootNode()->getChildNode(0);
+    ASSERT_NE(basket, nullptr);
+    ASSERT_NE(basket->getControlEntry(), nullptr);
+    std::stringbuf log;
+    std::streambuf* saved = static_cast<std::ostream&>(runLog).rdbuf(&log);
+    basket->showInModellingControl();
+    static_cast<std::ostream&>(runLog).rdbuf(saved);
+    EXPECT_EQ(control()->getCurrentLayer(), layer);
+    EXPECT_EQ(log.str(), std::string("ModellingControl::setCurrentViewpoint ==> could not find ModControlViewpoint for "
+                                     "viewpoint ") +
+                             basket->getName() + "\n");
 }
 
 TEST_F(ModellingControlTest, SetUpThroughTheTreeWalkIsCountedUntilAFullRefresh)

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -209,6 +211,35 @@ TEST_F(TargetMaps, BundleSurveyReportSection)
         "S1,0.70710678\n"
         "S2,0.70710678\n";
     EXPECT_EQ(out.str(), expected);
+}
+
+// The three counts are cumulative: within one, two and three sample
+// standard deviations of the mean.
+TEST_F(TargetMaps, BundleSurveyCountsWithinOneTwoAndThreeStandardDeviations)
+{
+    RotVkNode* bundle = createBundleNode(world());
+    TargetMap targets;
+    targets.emplace("T1", TargetPos("T1", FloatVector(0, 0, 0), FloatVector(0, 0, 1), 1));
+    bundle->updateBundle(targets);
+    const struct {
+        std::vector<double> distances;
+        const char* pointLine;
+    } cases[] = {
+        {{0, 0, 3}, "T1,0.00000000,0.00000000,0.00000000,1.00000000,1.73205081,3,2 3 3"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 10}, "T1,0.00000000,0.00000000,0.00000000,1.00000000,3.16227766,10,9 9 10"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11}, "T1,0.00000000,0.00000000,0.00000000,1.00000000,3.31662479,11,10 10 10"},
+    };
+    for (const auto& c : cases) {
+        BundleObservations observations;
+        for (std::size_t i = 0; i < c.distances.size(); ++i)
+            observations.emplace("T1", BundleObservation{"S" + std::to_string(i), Vector(0, 0, c.distances[i])});
+        std::ostringstream out;
+        world()->writeBundleSurveyReport(observations, out);
+        std::istringstream lines(out.str());
+        std::string line;
+        for (int skip = 0; skip < 4; ++skip) std::getline(lines, line);
+        EXPECT_EQ(line, c.pointLine);
+    }
 }
 
 TEST_F(TargetMaps, RebuildingTheBundleFromTheRegisteredViewpoints)

@@ -321,6 +321,20 @@ TEST_F(ModelReportDatabase, TheReportIsWrittenAsRowsOfTheModelsDatabase)
     EXPECT_EQ(count("SELECT COUNT(*) FROM db_models"), 1);
 }
 
+TEST_F(ModelReportDatabase, TargetsAreMatchedAgainstTheFirstSurveySetAsInTheFile)
+{
+    openFile("models.db");
+    surveyedModel();
+    // A second survey set surveys C: neither form of the report takes it.
+    addTargetPoint(addSurveyNode("More survey points"), "C", Vector(13, 0, 0), Vector(0, 0, 1));
+    const std::string text = modelReportText(world());
+    const auto c = text.find("<Target:name>C</Target:name>");
+    ASSERT_NE(c, std::string::npos);
+    EXPECT_NE(text.rfind("warning=\"No correspondence with survey data exists!\">", c), std::string::npos);
+    ASSERT_TRUE(writeModelReportDatabase(world()));
+    EXPECT_EQ(names("SELECT name FROM db_targets"), std::vector<std::string>{"A"});
+}
+
 TEST_F(ModelReportDatabase, AnOutsideReaderReadsTheWrittenDatabase)
 {
     if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "no sqlite3";

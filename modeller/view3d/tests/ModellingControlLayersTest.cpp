@@ -10,6 +10,7 @@
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModellingControlWindow.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,9 +74,9 @@ protected:
         for (int i = 0; combo != nullptr && i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
         return texts;
     }
-    static ModellingControl::Layer* layerOf(RotVkNode* node)
+    static ModControlViewpoint* layerOf(RotVkNode* node)
     {
-        return static_cast<ModellingControl::Layer*>(node->getControlEntry());
+        return dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(node->getControlEntry()));
     }
     RowObject* object(const char* name)
     {
@@ -144,7 +146,7 @@ TEST_F(ModellingControlLayersTest, ASingleScanWindowShowsItsScanRowOnItsViewpoin
     ASSERT_NE(popUp, nullptr);
     ModellingControl* control = ModellingControl::of(window.get(), false);
     // The window's one layer holds the scan node's row.
-    ModellingControl::Layer* layer = control->getWorldLayer();
+    ModControlViewpoint* layer = control->getWorldLayer();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->name, "Viewpoint");
     auto* row = static_cast<EntityListViewItem*>(window->getScanNode()->getControlEntry());
@@ -180,7 +182,7 @@ TEST_F(ModellingControlLayersTest, AViewpointLayerMovesIntoAnotherModelWindowsCo
     ASSERT_NE(to, nullptr);
     ModellingControl* source = ModellingControl::of(window.get(), false);
     ModellingControl* target = ModellingControl::of(second.get(), false);
-    ModellingControl::Layer* layer = layerOf(a);
+    ModControlViewpoint* layer = layerOf(a);
     ASSERT_NE(layer, nullptr);
     GenericListView* list = layer->list;
     RowObject* inA = object("in A");
@@ -198,6 +200,9 @@ TEST_F(ModellingControlLayersTest, AViewpointLayerMovesIntoAnotherModelWindowsCo
     EXPECT_FALSE(from->isAncestorOf(list));
     EXPECT_TRUE(list->isVisibleTo(to));
     EXPECT_EQ(to->getViewpointsComboBox()->currentIndex(), 2);
+    // Renamed later, it is renamed in the window that shows it now.
+    layer->renameViewpoint("A again");
+    EXPECT_EQ(comboTexts(to), (std::vector<std::string>{"Worldview", "C", "A again"}));
 
     // A single-scan window's control takes no viewpoint layer; nothing moves.
     auto single = std::make_unique<threeDrawSingle_c>();
@@ -205,7 +210,7 @@ TEST_F(ModellingControlLayersTest, AViewpointLayerMovesIntoAnotherModelWindowsCo
     ModellingControl* singleControl = ModellingControl::of(single.get(), false);
     EXPECT_FALSE(target->moveViewpointLayerTo(layer, *singleControl, nullptr));
     EXPECT_EQ(target->findLayer(a), layer);
-    EXPECT_EQ(comboTexts(to), (std::vector<std::string>{"Worldview", "C", "A moved"}));
+    EXPECT_EQ(comboTexts(to), (std::vector<std::string>{"Worldview", "C", "A again"}));
     // Nor does a layer the control does not hold, or its world layer.
     EXPECT_FALSE(source->moveViewpointLayerTo(layer, *target, nullptr));
     EXPECT_FALSE(target->moveViewpointLayerTo(target->getWorldLayer(), *source, nullptr));
@@ -216,6 +221,28 @@ TEST_F(ModellingControlLayersTest, AViewpointLayerMovesIntoAnotherModelWindowsCo
     objects.clear();
     second.reset();
     EXPECT_EQ(a->getControlEntry(), nullptr);
+}
+
+TEST_F(ModellingControlLayersTest, AMissingScanRowAndAMoveIntoASingleScanWindowAreLogged)
+{
+    window = std::make_unique<threeDrawSingle_c>();
+    ASSERT_NE(open(*window), nullptr);
+    ModControlViewpoint* layer = ModellingControl::of(window.get(), false)->getWorldLayer();
+    ASSERT_NE(layer, nullptr);
+    auto* row = static_cast<EntityListViewItem*>(window->getScanNode()->getControlEntry());
+    ASSERT_NE(row, nullptr);
+    layer->secedeImageNodeLayer(row);
+    std::stringbuf log;
+    std::streambuf* saved = static_cast<std::ostream&>(runLog).rdbuf(&log);
+    layer->secedeImageNodeLayer(nullptr);
+    layer->reparentImageNodeLayer(nullptr);
+    layer->reparentImageNodeLayer(row);
+    static_cast<std::ostream&>(runLog).rdbuf(saved);
+    EXPECT_EQ(log.str(), "ModControlViewpoint::secedeImageNodeLayer ==> imageNode is NULL!\n"
+                         "ModControlViewpoint::reparentImageNodeLayer ==> imageNode is NULL!\n"
+                         "ModControlViewpoint::reparentImageNodeLayer ==> invalid: adding to singleThreeDraw_c!!\n");
+    EXPECT_TRUE(layer->rows.empty());
+    EXPECT_EQ(row->treeWidget(), nullptr);
 }
 
 TEST_F(ModellingControlLayersTest, AnEntityMadeCurrentBecomesTheCurrentRowOfItsList)

@@ -161,8 +161,8 @@ TEST_F(ModellingControlWindowTest, ChoosingAViewpointShowsItsListOnly)
     ASSERT_NE(popUp, nullptr);
     popUp->getFrame()->show();
     ModellingControl* control = ModellingControl::of(window.get(), false);
-    auto* layerA = static_cast<ModellingControl::Layer*>(a->getControlEntry());
-    auto* layerB = static_cast<ModellingControl::Layer*>(b->getControlEntry());
+    auto* layerA = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(a->getControlEntry()));
+    auto* layerB = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(b->getControlEntry()));
     ASSERT_NE(layerA, nullptr);
     ASSERT_NE(layerB, nullptr);
 
@@ -183,7 +183,7 @@ TEST_F(ModellingControlWindowTest, ChoosingAViewpointShowsItsListOnly)
 
     // A renamed viewpoint keeps its place in the combo box.
     b->setName("B renamed");
-    control->renameLayer(layerB, "B renamed");
+    layerB->renameViewpoint("B renamed");
     EXPECT_EQ(comboTexts(popUp), (std::vector<std::string>{"Worldview", "A", "B renamed"}));
 }
 
@@ -195,7 +195,7 @@ TEST_F(ModellingControlWindowTest, ARemovedOrSecededViewpointLeavesTheComboBox)
     ModellingControlPopUp* popUp = open();
     ASSERT_NE(popUp, nullptr);
     ModellingControl* control = ModellingControl::of(window.get(), false);
-    auto* layerB = static_cast<ModellingControl::Layer*>(b->getControlEntry());
+    auto* layerB = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(b->getControlEntry()));
     control->setCurrentViewpoint(layerB);
 
     control->secedeViewpointLayer(layerB);

@@ -383,7 +383,7 @@ TEST_F(SingleScanAddTest, TheAddedNodeHasItsBrowserRowAndModellingControlEntry)
         ASSERT_EQ(viewpoint->getBrowserItem()->childCount(), 1);
         EXPECT_EQ(viewpoint->getBrowserItem()->child(0), added->getBrowserItem());
         EXPECT_NE(added->getControlEntry(), nullptr);
-        auto* layer = static_cast<ModellingControl::Layer*>(viewpoint->getControlEntry());
+        auto* layer = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(viewpoint->getControlEntry()));
         ASSERT_EQ(layer->rows.size(), 1u);
         EXPECT_EQ(layer->rows[0], added->getModellingControlItem());
         ASSERT_NE(added->getModellingControlItem(), nullptr);
