@@ -6,7 +6,7 @@
 // brings. Beside it the floor: the same points from one vertex buffer
 // uploaded once, drawn in the window's view. The frames a second of both and
 // their ratio, measured in the same run, are printed at the end on standard
-// error. Run under Xvfb (Mesa) for the GL context; the scans' draw writes its
+// error; each is the best of 5 frames (--frames=K for more, to profile). Run under Xvfb (Mesa) for the GL context; the scans' draw writes its
 // trace to standard output (send it elsewhere).
 
 #include "ModelWindowBench.h"
@@ -161,13 +161,16 @@ int main(int argc, char** argv)
 {
     int scans = 100;
     long long points = std::int64_t(scanWidth) * scanHeight;
+    int frames = 5;
     if (const char* value = takeOption(argc, argv, "--scans"))
         scans = std::atoi(value);
     if (const char* value = takeOption(argc, argv, "--points"))
         points = std::atoll(value);
-    if (scans < 1 || points < 2 || points > 100000000LL) {
+    if (const char* value = takeOption(argc, argv, "--frames"))
+        frames = std::atoi(value);
+    if (scans < 1 || points < 2 || points > 100000000LL || frames < 1) {
         std::fprintf(stderr, "usage: %s [--scans=N (1 or more)] [--points=M (2 to 100000000 a scan)] "
-                             "[benchmark options]\n", argv[0]);
+                             "[--frames=K (1 or more)] [benchmark options]\n", argv[0]);
         return 1;
     }
     scanHeight = std::max(1, int(std::lround(std::sqrt(double(points) / 2.0))));
@@ -176,9 +179,9 @@ int main(int argc, char** argv)
     for (const int n : {1, scans}) {
         const std::string arg = "/" + std::to_string(n);
         benchmark::RegisterBenchmark(("BM_ManyScansRedraw" + arg).c_str(), BM_ManyScansRedraw)
-            ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
+            ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(frames);
         benchmark::RegisterBenchmark(("BM_ResidentBufferFloor" + arg).c_str(), BM_ResidentBufferFloor)
-            ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
+            ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(frames);
         if (n == scans)
             break;
     }
