@@ -4,6 +4,7 @@
 #include <QImage>
 #include "tests/support/OffscreenGlContext.h"
 
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
@@ -185,6 +186,46 @@ TEST_F(WZCImageDraw, OverviewShowsEachChangeAfterItWasDrawn)
                 ASSERT_NEAR(v.r, step.grey, 1.0f / 255.0f) << step.change;
         }
     }
+}
+
+// A scan drawn in two windows whose contexts share nothing: each draws it as
+// it is now, and drawing goes on in the one left when the other is gone.
+TEST_F(WZCImageDraw, OverviewDrawnInTwoContextsShowsTheSameChanges)
+{
+    WZCImage scan;
+    makeScan(scan, 16, 8);
+    scan.getTargets().clear();
+    ASSERT_TRUE(scan.overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, &scan));
+    scan.buildDisplayLookupTable();
+    scan.overviewGrid.fill(scan.displayLookupTable(), false);
+    QOpenGLContext* first = QOpenGLContext::currentContext();
+    QOffscreenSurface* firstSurface = static_cast<QOffscreenSurface*>(first->surface());
+    auto other = std::make_unique<QOpenGLContext>();
+    ASSERT_TRUE(other->create());
+    QOffscreenSurface otherSurface;
+    otherSurface.setFormat(other->format());
+    otherSurface.create();
+    auto pointsIn = [&](QOpenGLContext* context, QSurface* surface) {
+        EXPECT_TRUE(context->makeCurrent(surface));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 100, -100, 100, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        testing::internal::CaptureStdout();
+        const int n = count(feedback([&] { scan.drawInView(1, 0, true, 0); }), 1.0f);
+        testing::internal::GetCapturedStdout();
+        return n;
+    };
+    EXPECT_EQ(pointsIn(first, firstSurface), 128);
+    EXPECT_EQ(pointsIn(other.get(), &otherSurface), 128);
+    scan.getDrawMask().clearPixel(1, 1);
+    EXPECT_EQ(pointsIn(other.get(), &otherSurface), 127);
+    EXPECT_EQ(pointsIn(first, firstSurface), 127);
+    other.reset();
+    EXPECT_EQ(pointsIn(first, firstSurface), 127);
+    scan.getDrawMask().clearPixel(1, 2);
+    EXPECT_EQ(pointsIn(first, firstSurface), 126);
 }
 
 TEST_F(WZCImageDraw, TemporaryBoxesAreNeverDrawn)
