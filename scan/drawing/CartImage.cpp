@@ -376,6 +376,7 @@ void drawCellArrays(const void* base, GLsizei count, const float* lastColour)
 void CartImage::gatherValidCells(int colourMode, std::vector<float>& out) const
 {
     out.clear();
+    out.reserve(std::size_t(cellCount()) * floatsPerCell);
     for (int i = 0; i < cellsAcross_; ++i)
         for (int j = 0; j < cellsDown_; ++j) {
             const int column = startColumn_ + i * columnStep_, row = startRow_ + j * rowStep_;
