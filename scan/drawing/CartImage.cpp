@@ -10,7 +10,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <QOpenGLBuffer>
+#include <QOpenGLContext>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +85,7 @@ bool CartImage::copyFrom(const CartImage& other)
     highLimit_ = other.highLimit_;
     temporary = other.temporary;
     fillCount = other.fillCount;
+    contentChanged();
     std::copy(kIdentity, kIdentity + 16, matrix_);
     return true;
 }
@@ -116,6 +121,7 @@ bool CartImage::allocate(int imageWidth, int imageHeight, int startColumn, int s
     filled_ = false;
     lowLimit_ = 0;
     highLimit_ = 65553;
+    contentChanged();
     return true;
 }
 
@@ -130,6 +136,7 @@ void CartImage::clear()
     points_.reset();
     grey_.reset();
     freePickSet();
+    contentChanged();
 }
 
 void CartImage::release()
@@ -176,6 +183,7 @@ void CartImage::fillCells(PointOf pointOf, GreyOf greyOf)
     }
     filled_ = true;
     ++fillCount;
+    contentChanged();
 }
 
 void CartImage::fill(const uint8_t* palette, bool direct)
@@ -239,6 +247,7 @@ void CartImage::refreshGrey(const uint8_t* palette)
         pixelOfCell(cell, column, row);
         grey_[cell] = paletteGrey(palette, image_->getIntensity(column, row));
     }
+    contentChanged();
 }
 
 int64_t CartImage::cellOfPixel(int64_t pixelIndex) const
@@ -324,17 +333,50 @@ void CartImage::currentCellPosition(int& column, int& row) const
     row = int(currentCell_ / cellsAcross_) * rowStep_ + startRow_;
 }
 
-void CartImage::draw(int colourMode) const
+// The cells of one grid uploaded into a vertex buffer of one GL context
+// group, with what they were made from: the grid is drawn again from it
+// until its points, grey values, colour mode or the image's validity change.
+struct CartImage::DrawBuffers {
+    struct Entry {
+        QOpenGLContextGroup* group = nullptr;
+        QOpenGLBuffer buffer{QOpenGLBuffer::VertexBuffer};
+        const ImageCore* image = nullptr;
+        uint64_t validity = 0;
+        uint64_t content = 0;
+        int colourMode = 0;
+        GLsizei count = 0;
+        float lastColour[3] = {};
+    };
+    std::vector<Entry> entries;
+};
+
+namespace {
+
+constexpr int floatsPerCell = 6;
+
+// count cells of x, y, z, r, g, b drawn as GL points from base, an address
+// or an offset into the bound array buffer; the colour left current is the
+// last point's, as a point-by-point draw leaves it.
+void drawCellArrays(const void* base, GLsizei count, const float* lastColour)
 {
-    printMatrices("Non Pick");
-    if (!image_ || !points_)
-        return;
-    // The valid cells gathered and drawn with one call: two GL calls a point
-    // cost many scans' frames more than drawing the points. The arrays are
-    // the drawing thread's, shared by every grid it draws.
-    thread_local std::vector<float> vertices, colours;
-    vertices.clear();
-    colours.clear();
+    constexpr GLsizei stride = floatsPerCell * sizeof(float);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, base);
+    glColorPointer(3, GL_FLOAT, stride,
+                   reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + 3 * sizeof(float)));
+    glDrawArrays(GL_POINTS, 0, count);
+    glPopClientAttrib();
+    glColor3fv(lastColour);
+}
+
+} // namespace
+
+void CartImage::gatherValidCells(int colourMode, std::vector<float>& out) const
+{
+    out.clear();
+    out.reserve(std::size_t(cellCount()) * floatsPerCell);
     for (int i = 0; i < cellsAcross_; ++i)
         for (int j = 0; j < cellsDown_; ++j) {
             const int column = startColumn_ + i * columnStep_, row = startRow_ + j * rowStep_;
@@ -342,24 +384,79 @@ void CartImage::draw(int colourMode) const
                 continue;
             const int64_t cell = int64_t(j) * cellsAcross_ + i;
             const float g = float(grey_[cell]) / 256.0f;
-            colours.insert(colours.end(), {g, g, colourMode == 1 ? 0.0f : g});
-            vertices.insert(vertices.end(), &points_[3 * cell], &points_[3 * cell] + 3);
+            const float* p = &points_[3 * cell];
+            out.insert(out.end(), {p[0], p[1], p[2], g, g, colourMode == 1 ? 0.0f : g});
         }
-    if (vertices.empty())
+}
+
+void CartImage::draw(int colourMode) const
+{
+    printMatrices("Non Pick");
+    if (!image_ || !points_)
         return;
     GLint boundBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    glColorPointer(3, GL_FLOAT, 0, colours.data());
-    glDrawArrays(GL_POINTS, 0, GLsizei(vertices.size() / 3));
-    glPopClientAttrib();
+    // Valid cells are kept in a vertex buffer of the context's group while
+    // the image can tell that its validity did not change: gathering and
+    // sending every scan's cells each frame cost many scans' frames several
+    // times the drawing of their points.
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    const uint64_t validity = image_->validityStamp();
+    DrawBuffers::Entry* kept = nullptr;
+    if (context && validity != 0) {
+        if (!drawBuffers_)
+            drawBuffers_ = std::make_unique<DrawBuffers>();
+        std::vector<DrawBuffers::Entry>& entries = drawBuffers_->entries;
+        // A buffer whose context group is gone reads as id 0.
+        std::erase_if(entries, [](const DrawBuffers::Entry& e) { return e.buffer.bufferId() == 0; });
+        QOpenGLContextGroup* group = context->shareGroup();
+        auto found = std::find_if(entries.begin(), entries.end(),
+                                  [group](const DrawBuffers::Entry& e) { return e.group == group; });
+        if (found == entries.end()) {
+            DrawBuffers::Entry fresh;
+            fresh.group = group;
+            if (fresh.buffer.create())
+                found = entries.insert(entries.end(), std::move(fresh));
+        }
+        if (found != entries.end())
+            kept = &*found;
+    }
+    if (kept && (kept->image != image_ || kept->validity != validity || kept->content != contentVersion_ ||
+                 kept->colourMode != colourMode)) {
+        std::vector<float> cells;
+        gatherValidCells(colourMode, cells);
+        if (cells.size() * sizeof(float) > std::size_t(INT_MAX)) {
+            kept->buffer.destroy();
+            drawBuffers_->entries.erase(drawBuffers_->entries.begin() + (kept - drawBuffers_->entries.data()));
+            kept = nullptr;
+        } else {
+            kept->buffer.bind();
+            kept->buffer.allocate(cells.data(), int(cells.size() * sizeof(float)));
+            kept->count = GLsizei(cells.size() / floatsPerCell);
+            if (!cells.empty())
+                std::copy(cells.end() - 3, cells.end(), kept->lastColour);
+            kept->image = image_;
+            kept->validity = validity;
+            kept->content = contentVersion_;
+            kept->colourMode = colourMode;
+        }
+    }
+    if (kept) {
+        if (kept->count > 0) {
+            glBindBuffer(GL_ARRAY_BUFFER, kept->buffer.bufferId());
+            drawCellArrays(nullptr, kept->count, kept->lastColour);
+        }
+    } else {
+        // No context of Qt's, or an image that cannot tell its changes: the
+        // cells are gathered into arrays of the drawing thread each time.
+        thread_local std::vector<float> cells;
+        gatherValidCells(colourMode, cells);
+        if (!cells.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            drawCellArrays(cells.data(), GLsizei(cells.size() / floatsPerCell), &cells[cells.size() - 3]);
+        }
+    }
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(boundBuffer));
-    // The colour left current as a point-by-point draw leaves it: the last point's.
-    glColor3fv(&colours[colours.size() - 3]);
 }
 
 void CartImage::draw(int column, int pick)

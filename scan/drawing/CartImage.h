@@ -135,6 +135,11 @@ public:
     int fillCount = 0;
 
 private:
+    struct DrawBuffers;
+    // The valid cells as x, y, z, r, g, b each, in the drawing's order.
+    void gatherValidCells(int colourMode, std::vector<float>& out) const;
+    // Bumps the version of the points and grey values that drawing keeps.
+    void contentChanged() { ++contentVersion_; }
     bool pixelOfCell(int64_t cell, int& column, int& row) const;
     template <typename PointOf, typename GreyOf>
     void fillCells(PointOf pointOf, GreyOf greyOf);
@@ -160,4 +165,8 @@ private:
     int pickedCount_ = 0;
     double matrix_[16];
     bool filled_ = false;
+    uint64_t contentVersion_ = 0;
+    // The valid cells as uploaded for drawing, one buffer a GL context
+    // group; not copied with the grid.
+    mutable std::unique_ptr<DrawBuffers> drawBuffers_;
 };

@@ -30,6 +30,9 @@ public:
     virtual uint16_t* getIntensityArray() = 0;
     virtual uint16_t* getRangeArray() = 0;
     virtual int isValid(int row, int column) = 0;
+    // Changes whenever isValid may answer differently; 0 when the image
+    // cannot tell, so that what was drawn from isValid is never kept.
+    virtual uint64_t validityStamp() { return 0; }
     virtual bool getPointDouble(int, int, Vector&) { return false; }
     virtual bool getPointByIndex(int64_t index, FloatVector& point) = 0;
     virtual bool getPoint(int, int, float*) { return false; }

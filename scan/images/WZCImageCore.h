@@ -324,6 +324,7 @@ public:
     uint16_t* getIntensityArray() override { return nullptr; }
     uint16_t* getRangeArray() override { return nullptr; }
     int isValid(int row, int column) override { return drawMask.testPixel(row, column); }
+    uint64_t validityStamp() override { return drawMask.changeStamp(); }
     bool getPointDouble(int line, int row, Vector& point) override;
     bool getPointByIndex(int64_t index, FloatVector& point) override;
     bool getPoint(int line, int row, float* point) override;

@@ -109,6 +109,7 @@ public:
     uint16_t* getIntensityArray() override { return intensityImage; }
     uint16_t* getRangeArray() override { return rangeImage; }
     int isValid(int row, int column) override { return drawMask.testPixel(row, column); }
+    uint64_t validityStamp() override { return drawMask.changeStamp(); }
     bool getPointDouble(int column, int row, Vector& v) override;
     bool getPointByIndex(int64_t index, FloatVector& point) override;
     bool getPoint(int column, int row, float* point) override;

@@ -8,6 +8,7 @@
 
 #include <QDataStream>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdio>
@@ -62,6 +63,14 @@ uint32_t swap32(uint32_t v)
 } // namespace
 
 int ImageMask::lastId = 0;
+
+uint64_t ImageMask::changeStamp() const
+{
+    static std::atomic<uint64_t> lastStamp{0};
+    if (stamp == 0)
+        stamp = ++lastStamp;
+    return stamp;
+}
 ImageMask::MessageHook ImageMask::messageHook = silentMessage;
 
 bool ImageMask::messageHookSet() { return messageHook && messageHook != silentMessage; }
@@ -159,6 +168,7 @@ ImageMask& ImageMask::operator=(const ImageMask& other)
     }
     freeWords(words);
     words = fresh;
+    changed();
     width = other.width;
     height = other.height;
     wordCount = other.wordCount;
@@ -177,6 +187,7 @@ bool ImageMask::replaceWords(uint32_t* fresh, int newWidth, int newHeight, int n
 {
     freeWords(words);
     words = fresh;
+    changed();
     width = newWidth;
     height = newHeight;
     wordCount = newWordCount;
@@ -234,6 +245,7 @@ void ImageMask::release()
     type = NullMask;
     freeWords(words);
     words = nullptr;
+    changed();
     width = height = wordCount = 0;
     buildDescription();
 }
@@ -256,6 +268,7 @@ void ImageMask::setAll(int value)
 {
     if (words)
         std::memset(words, value == 1 ? 0xFF : 0x00, size_t(wordCount) * 4);
+    changed();
 }
 
 ImageMask& ImageMask::operator|=(const ImageMask& other)
@@ -267,6 +280,7 @@ ImageMask& ImageMask::operator|=(const ImageMask& other)
     if (words && other.words)
         for (int i = 0; i < wordCount; ++i)
             words[i] &= other.words[i];
+    changed();
     return *this;
 }
 
@@ -279,6 +293,7 @@ ImageMask& ImageMask::realBitwiseOr(const ImageMask& other)
     if (words && other.words)
         for (int i = 0; i < wordCount; ++i)
             words[i] |= other.words[i];
+    changed();
     return *this;
 }
 
@@ -553,6 +568,7 @@ bool ImageMask::readRecord(std::istream& stream, bool swapBytes)
             return false;
         }
     }
+    changed();
     stream.read(reinterpret_cast<char*>(target), std::streamsize(n) * 4);
     if (!stream) {
         if (target != words)

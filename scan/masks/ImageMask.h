@@ -74,10 +74,19 @@ public:
     bool isActive() const { return active != 0; }
     bool isVisible() const { return visible != 0; }
     int getWordCount() const { return wordCount; }
-    uint32_t* getWords() { return words; }
+    // The words to write: the mask counts as changed.
+    uint32_t* getWords()
+    {
+        changed();
+        return words;
+    }
     const uint32_t* getWords() const { return words; }
     bool isAllocationOk() const { return allocationOk != 0; }
     static int getLastId() { return lastId; }
+    // A number that differs from every earlier one of any mask once this
+    // mask's bits or size changed: what was drawn from the mask under one
+    // stamp needs no redraw while the stamp stays. Never 0.
+    uint64_t changeStamp() const;
 
     void setFlag(bool value) { active = value ? 1 : 0; }
     void toggleActive() { active = active ? 0 : 1; }
@@ -109,13 +118,17 @@ public:
     }
     void setBit(uint64_t index)
     {
-        if (index < uint64_t(wordCount) * 32)
+        if (index < uint64_t(wordCount) * 32) {
             words[index >> 5] |= 0x80000000u >> (index & 31);
+            changed();
+        }
     }
     void clearBit(uint64_t index)
     {
-        if (index < uint64_t(wordCount) * 32)
+        if (index < uint64_t(wordCount) * 32) {
             words[index >> 5] &= ~(0x80000000u >> (index & 31));
+            changed();
+        }
     }
     void setAll(int value);
 
@@ -140,6 +153,7 @@ public:
     static constexpr const char* unknownImageName = "(XYZim unknown/non-existant.)";
 
 private:
+    void changed() { stamp = 0; }
     bool inside(int row, int column) const
     {
         return words && row >= 0 && column >= 0 && row < height && column < width;
@@ -163,6 +177,8 @@ private:
     int wordCount = 0;
     uint32_t* words = nullptr;
     uint8_t allocationOk = 1;
+    // 0 until read after a change.
+    mutable uint64_t stamp = 0;
 
     static int lastId;
     static MessageHook messageHook;

@@ -4,11 +4,14 @@
 #include <QImage>
 #include "tests/support/OffscreenGlContext.h"
 
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +129,103 @@ TEST_F(WZCImageDraw, ScanDrawsBoxGridsOnceAndTargets)
     EXPECT_EQ(count(coarse, 1.0f), 16);
     auto none = feedback([&] { scan.drawInView(2, 1, false, 0); });
     EXPECT_EQ(count(none, 1.0f), 0) << "mode 1 skips the grids";
+}
+
+// The overview grid is drawn again after each change of what it shows, also
+// once an earlier drawing has kept its cells: a pixel left out of the draw
+// mask, a draw mask rebuilt from another mask or made again, the colour mode,
+// new grey values.
+TEST_F(WZCImageDraw, OverviewShowsEachChangeAfterItWasDrawn)
+{
+    WZCImage scan;
+    makeScan(scan, 16, 8);
+    scan.getTargets().clear();
+    ASSERT_TRUE(scan.overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, &scan));
+    scan.buildDisplayLookupTable();
+    scan.overviewGrid.fill(scan.displayLookupTable(), false);
+    const std::vector<uint8_t> darker(1024, 40);
+
+    // grey: every point's red, or -1 for the grey values of the scan's palette.
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        int style;
+        int points;
+        float grey;
+    };
+    const Step steps[] = {
+        {"none", [] {}, 0, 128, -1},
+        {"a pixel cleared in the draw mask", [&] { scan.getDrawMask().clearPixel(2, 3); }, 0, 127, -1},
+        {"a second pixel cleared", [&] { scan.getDrawMask().clearPixel(5, 9); }, 0, 126, -1},
+        {"the draw mask made again", [&] { scan.getDrawMask().init("draw", DrawMask, 16, 8, true, true); }, 0, 128,
+         -1},
+        {"a pixel deleted and the draw mask rebuilt",
+         [&] {
+             scan.getImageMask(DeletionMask, false)->clearPixel(0, 0);
+             scan.rebuildDrawMask();
+         },
+         0, 127, -1},
+        {"the yellow colour mode", [] {}, 1, 127, -1},
+        {"new grey values", [&] { scan.overviewGrid.refreshGrey(darker.data()); }, 1, 127, 40.0f / 256.0f},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        testing::internal::CaptureStdout();
+        // Twice: the second drawing is the one made from what the first kept.
+        feedback([&] { scan.drawInView(1, 0, true, step.style); });
+        const std::vector<Vertex> drawn = feedback([&] { scan.drawInView(1, 0, true, step.style); });
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(count(drawn, 1.0f), step.points) << step.change;
+        const auto blue = std::count_if(drawn.begin(), drawn.end(), [](const Vertex& v) { return v.b > 0.0f; });
+        if (step.style == 1)
+            EXPECT_EQ(blue, 0) << step.change;
+        else
+            EXPECT_GT(blue, 0) << step.change;
+        if (step.grey >= 0) {
+            for (const Vertex& v : drawn)
+                ASSERT_NEAR(v.r, step.grey, 1.0f / 255.0f) << step.change;
+        }
+    }
+}
+
+// A scan drawn in two windows whose contexts share nothing: each draws it as
+// it is now, and drawing goes on in the one left when the other is gone.
+TEST_F(WZCImageDraw, OverviewDrawnInTwoContextsShowsTheSameChanges)
+{
+    WZCImage scan;
+    makeScan(scan, 16, 8);
+    scan.getTargets().clear();
+    ASSERT_TRUE(scan.overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, &scan));
+    scan.buildDisplayLookupTable();
+    scan.overviewGrid.fill(scan.displayLookupTable(), false);
+    QOpenGLContext* first = QOpenGLContext::currentContext();
+    QOffscreenSurface* firstSurface = static_cast<QOffscreenSurface*>(first->surface());
+    auto other = std::make_unique<QOpenGLContext>();
+    ASSERT_TRUE(other->create());
+    QOffscreenSurface otherSurface;
+    otherSurface.setFormat(other->format());
+    otherSurface.create();
+    auto pointsIn = [&](QOpenGLContext* context, QSurface* surface) {
+        EXPECT_TRUE(context->makeCurrent(surface));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 100, -100, 100, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        testing::internal::CaptureStdout();
+        const int n = count(feedback([&] { scan.drawInView(1, 0, true, 0); }), 1.0f);
+        testing::internal::GetCapturedStdout();
+        return n;
+    };
+    EXPECT_EQ(pointsIn(first, firstSurface), 128);
+    EXPECT_EQ(pointsIn(other.get(), &otherSurface), 128);
+    scan.getDrawMask().clearPixel(1, 1);
+    EXPECT_EQ(pointsIn(other.get(), &otherSurface), 127);
+    EXPECT_EQ(pointsIn(first, firstSurface), 127);
+    other.reset();
+    EXPECT_EQ(pointsIn(first, firstSurface), 127);
+    scan.getDrawMask().clearPixel(1, 2);
+    EXPECT_EQ(pointsIn(first, firstSurface), 126);
 }
 
 TEST_F(WZCImageDraw, TemporaryBoxesAreNeverDrawn)
