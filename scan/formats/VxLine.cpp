@@ -45,6 +45,36 @@ uint16_t* lineScratch(uint32_t count)
     return scratch.data();
 }
 
+// The least and greatest of count samples, in lanes the compiler keeps in
+// vector registers.
+void extremesOf(const uint16_t* values, uint32_t count, uint16_t& lowest, uint16_t& highest)
+{
+    constexpr uint32_t lanes = 16;
+    uint16_t low[lanes], high[lanes];
+    for (uint32_t l = 0; l < lanes; ++l) {
+        low[l] = 0xFFFF;
+        high[l] = 0;
+    }
+    uint32_t k = 0;
+    for (; k + lanes <= count; k += lanes)
+        for (uint32_t l = 0; l < lanes; ++l) {
+            const uint16_t v = values[k + l];
+            low[l] = v < low[l] ? v : low[l];
+            high[l] = v > high[l] ? v : high[l];
+        }
+    uint16_t least = 0xFFFF, most = 0;
+    for (uint32_t l = 0; l < lanes; ++l) {
+        least = low[l] < least ? low[l] : least;
+        most = high[l] > most ? high[l] : most;
+    }
+    for (; k < count; ++k) {
+        least = values[k] < least ? values[k] : least;
+        most = values[k] > most ? values[k] : most;
+    }
+    lowest = least;
+    highest = most;
+}
+
 } // namespace
 
 VxLine::VxLine() = default;
@@ -77,6 +107,9 @@ VxLine& VxLine::operator=(const VxLine& other)
         }
         std::memcpy(compressedData, other.compressedData, other.compressedLength);
         compressedLength = other.compressedLength;
+        extremesKnown = other.extremesKnown;
+        blockLowest = other.blockLowest;
+        blockHighest = other.blockHighest;
     }
     if (other.samples) {
         samples = allocSamples(other.spanCount);
@@ -112,6 +145,7 @@ void VxLine::freeBlock()
     }
     compressedData = nullptr;
     compressedLength = 0;
+    extremesKnown = false;
 }
 
 void VxLine::freeSamples()
@@ -255,6 +289,8 @@ bool VxLine::inflateBlock(uint16_t* target)
         return false;
     }
     toFileOrder(target, sampleCount);
+    extremesOf(target, sampleCount, blockLowest, blockHighest);
+    extremesKnown = true;
     return true;
 }
 

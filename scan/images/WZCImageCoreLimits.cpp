@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -103,6 +104,26 @@ void applyVerdicts(ImageMask* mask, const uint32_t* verdicts, int rows, int from
     }
 }
 
+// The verdict every row of a compressed line gets when the least and the
+// greatest sample it inflates to (rows past its samples read as 0) fall in
+// one part of the band: 0 none, 1 to mask `one`, 2 to mask `two`; -1 when
+// that is not known or the line crosses a limit, so its samples are read.
+int wholeLineVerdict(const VxLine& line, int rows, Band band)
+{
+    uint16_t lowest = 0, highest = 0;
+    if (!line.blockExtremes(lowest, highest))
+        return -1;
+    if (line.getSampleCount() < uint32_t(rows))
+        lowest = 0;
+    if (lowest >= band.highFrom)
+        return 1;
+    if (highest < band.highFrom && highest < band.lowBelow)
+        return 2;
+    if (highest < band.highFrom && lowest >= band.lowBelow)
+        return 0;
+    return -1;
+}
+
 // Runs the verdicts over every pixel of the lines [first, last) that hold
 // data, clearing a pixel in mask `one` or `two`. lineVerdicts(i, samples,
 // count, bit, one, two) sets `bit` in one[j] or two[j] for each row j of
@@ -110,10 +131,12 @@ void applyVerdicts(ImageMask* mask, const uint32_t* verdicts, int rows, int from
 // blocks of lines on the fitting workers; the pixels of a packed image share
 // lines, which the pixel reader inflates on first use, so those are read on
 // the calling thread through judge(i, j, sample), which answers 1 or 2 to
-// clear the pixel in `one` or `two`.
+// clear the pixel in `one` or `two`. With a band (the verdicts depend on the
+// sample alone), a compressed line whose extremes are known from an earlier
+// inflate and lie on one side of each limit is judged whole, not inflated.
 template <class Judge, class LineVerdicts>
-void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, Judge judge,
-                LineVerdicts lineVerdicts)
+void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, const Band* band,
+                Judge judge, LineVerdicts lineVerdicts)
 {
     if (rows <= 0 || last <= first)
         return;
@@ -144,12 +167,19 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
             VxLine* line = image.getLine(i);
             if (!line || line->getStatus() == VxLine::LineEmpty)
                 continue; // no data: the line is left alone
+            const uint32_t bit = 0x80000000u >> (i - from);
+            if (const int whole = band ? wholeLineVerdict(*line, rows, *band) : -1; whole >= 0) {
+                if (whole)
+                    for (uint32_t& word : std::span(whole == 1 ? toOne : toTwo, size_t(rows)))
+                        word |= bit;
+                continue;
+            }
             if (samples.size() < line->getSampleCount())
                 samples.resize(line->getSampleCount());
             if (!line->readSamples(samples.data()))
                 continue;
             const int count = int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows)));
-            lineVerdicts(i, samples.data(), count, 0x80000000u >> (i - from), toOne, toTwo);
+            lineVerdicts(i, samples.data(), count, bit, toOne, toTwo);
         }
         applyVerdicts(one, toOne, rows, from);
         applyVerdicts(two, toTwo, rows, from);
@@ -215,7 +245,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
                         uint32_t(std::clamp<int64_t>(least, 0, 65536))};
         inBlocks(intensityImage.getSizeX(), [&](int first, int last) {
             judgeLines(
-                intensityImage, sizeY, first, last, high, low,
+                intensityImage, sizeY, first, last, high, low, &band,
                 [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
                 [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
                     bandVerdicts(samples, count, sizeY, bit, band, one, two);
@@ -262,7 +292,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
         const Band band = bandOf(most, least, scale, divisor);
         inBlocks(rangeImage.getSizeX(), [&](int first, int last) {
-            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, judge,
+            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, perPixel ? nullptr : &band, judge,
                        [&](int i, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
                            if (!perPixel) {
                                bandVerdicts(samples, count, sizeY, bit, band, one, two);

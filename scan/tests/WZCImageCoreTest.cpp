@@ -542,6 +542,78 @@ TEST(WZCImageCore, LimitingJudgesEverySampleValueByItsScaledValue)
     }
 }
 
+// Lines whose samples lie wholly inside the limits, wholly beyond one of
+// them, exactly at them or across them, limited again and again with new
+// limits, with lines changed between the passes (one left raw, one written
+// back compressed): every pass marks the masks as the samples give.
+TEST(WZCImageCore, LimitingAgainWithNewLimitsJudgesEveryLineAfresh)
+{
+    constexpr int columns = 97, rows = 45;
+    // Line x holds the values base(x) + y * step(x): a line of one value,
+    // narrow lines and lines spanning most of the 16 bits.
+    auto value = [](int x, int y, int pass) {
+        const int base = (x * 683) % 60000, step = x % 3 == 0 ? 0 : x % 3 == 1 ? 3 : 120;
+        const int v = base + y * step;
+        // Changed after the first pass: line 10 and line 11 take new values.
+        if (pass > 0 && (x == 10 || x == 11))
+            return uint16_t((v + 20000 + 7 * y) % 65536);
+        return uint16_t(v % 65536);
+    };
+    WZCImageCore scan;
+    scan.setSize(columns, rows);
+    scan.setScannerType(0);
+    scan.intensityImageRef().createRaw(columns, rows, 0);
+    scan.rangeImageRef().createRaw(columns, rows, 0);
+    for (int x = 0; x < columns; ++x)
+        for (int y = 0; y < rows; ++y) {
+            scan.intensityImageRef().setPixel(x, y, value(x, y, 0));
+            scan.rangeImageRef().setPixel(x, y, value(x, y, 0));
+        }
+    scan.intensityImageRef().compressAll(0);
+    scan.rangeImageRef().compressAll(0);
+    scan.rangeImageRef().getLine(7)->release();
+
+    const std::pair<int, int> limits[] = {
+        {1000, 30000}, {4098, 34150}, {683 * 6, 683 * 6}, {0, 65535}, {60000, 100}, {30000, 30001}, {1000, 30000},
+    };
+    int pass = 0;
+    for (const auto& [least, most] : limits) {
+        if (pass == 1) {
+            // Between passes: one line stays raw, the other is compressed anew.
+            for (int y = 0; y < rows; ++y)
+                for (VxImage* image : {&scan.intensityImageRef(), &scan.rangeImageRef()}) {
+                    image->setPixel(10, y, value(10, y, 1));
+                    image->setPixel(11, y, value(11, y, 1));
+                }
+            scan.intensityImageRef().getLine(11)->compress();
+            scan.rangeImageRef().getLine(11)->compress();
+        }
+        scan.ClipOptions::intensityMin = least;
+        scan.ClipOptions::intensityMax = most;
+        scan.ClipOptions::rangeMin = least;
+        scan.ClipOptions::rangeMax = most;
+        scan.limitRangeIntensity(1, 1, 0);
+        const ImageMask* low = scan.findMask(TooLowMask);
+        const ImageMask* high = scan.findMask(TooHighMask);
+        const ImageMask* nearMask = scan.findMask(TooNearMask);
+        const ImageMask* farMask = scan.findMask(TooFarMask);
+        ASSERT_TRUE(low && high && nearMask && farMask);
+        int wrong = 0;
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                const int v = value(x, y, pass);
+                const bool above = v > most, below = !above && v < least;
+                wrong += high->testPixel(y, x) != (above ? 0 : 1);
+                wrong += low->testPixel(y, x) != (below ? 0 : 1);
+                // The empty range line is left alone.
+                wrong += farMask->testPixel(y, x) != (above && x != 7 ? 0 : 1);
+                wrong += nearMask->testPixel(y, x) != (below && x != 7 ? 0 : 1);
+            }
+        EXPECT_EQ(wrong, 0) << "pass " << pass << ", limits " << least << " to " << most;
+        ++pass;
+    }
+}
+
 TEST(WZCImageCore, LineRangeCorrection)
 {
     WZCImageCore scan;
