@@ -124,23 +124,36 @@ int wholeLineVerdict(const VxLine& line, int rows, Band band)
     return -1;
 }
 
-// Runs the verdicts over every pixel of the lines [first, last) that hold
-// data, clearing a pixel in mask `one` or `two`. lineVerdicts(i, samples,
-// count, bit, one, two) sets `bit` in one[j] or two[j] for each row j of
-// line i. An unpacked image is read straight from its lines' samples, in
-// blocks of lines on the fitting workers; the pixels of a packed image share
-// lines, which the pixel reader inflates on first use, so those are read on
-// the calling thread through judge(i, j, sample), which answers 1 or 2 to
-// clear the pixel in `one` or `two`. With a band (the verdicts depend on the
+// The verdicts over every pixel of the lines [first, last) that hold data,
+// clearing a pixel in mask `one` or `two`. lineVerdicts(i, samples, count,
+// bit, one, two) sets `bit` in one[j] or two[j] for each row j of line i.
+// An unpacked image is read straight from its lines' samples, in blocks of
+// lines on the fitting workers; the pixels of a packed image share lines,
+// which the pixel reader inflates on first use, so those are read on the
+// calling thread through judge(i, j, sample), which answers 1 or 2 to clear
+// the pixel in `one` or `two`. With a band (the verdicts depend on the
 // sample alone), a compressed line whose extremes are known from an earlier
 // inflate and lie on one side of each limit is judged whole, not inflated.
 template <class Judge, class LineVerdicts>
-void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, const Band* band,
-                Judge judge, LineVerdicts lineVerdicts)
-{
-    if (rows <= 0 || last <= first)
-        return;
-    if (image.getPackX() != 1 || image.getPackY() != 1) {
+struct LinePass {
+    VxImage& image;
+    int rows, first, last;
+    ImageMask* one;
+    ImageMask* two;
+    const Band* band;
+    Judge judge;
+    LineVerdicts lineVerdicts;
+
+    bool packed() const { return image.getPackX() != 1 || image.getPackY() != 1; }
+    int blocks() const
+    {
+        return rows <= 0 || last <= first || packed() ? 0 : (last - first + linesPerBlock - 1) / linesPerBlock;
+    }
+
+    void judgePacked()
+    {
+        if (rows <= 0 || !packed())
+            return;
         for (int i = first; i < last; ++i) {
             const VxLine* line = image.getLine(i);
             if (!line || line->getStatus() == VxLine::LineEmpty)
@@ -151,9 +164,10 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
                     (verdict == 1 ? one : two)->clearPixel(j, i);
             }
         }
-        return;
     }
-    auto block = [&](int b) {
+
+    void judgeBlock(int b)
+    {
         const int from = first + b * linesPerBlock, to = std::min(last, from + linesPerBlock);
         // One pair of rows' words per thread, kept between blocks.
         thread_local std::vector<uint32_t> verdicts;
@@ -183,10 +197,43 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
         }
         applyVerdicts(one, toOne, rows, from);
         applyVerdicts(two, toTwo, rows, from);
+    }
+};
+
+template <class Judge, class LineVerdicts>
+LinePass<Judge, LineVerdicts> linePass(VxImage& image, int rows, int first, int last, ImageMask* one,
+                                       ImageMask* two, const Band* band, Judge judge, LineVerdicts lineVerdicts)
+{
+    return {image, rows, first, last, one, two, band, judge, lineVerdicts};
+}
+
+// Runs the passes, the blocks of all of them in one call to the workers:
+// the threads meet once, however many images are limited.
+template <class... Passes>
+void runPasses(Passes&... passes)
+{
+    (passes.judgePacked(), ...);
+    const int counts[] = {passes.blocks()...};
+    int total = 0;
+    for (const int n : counts)
+        total += n;
+    auto block = [&](int b) {
+        int k = 0;
+        // The pass that holds block b, and b within it.
+        auto tryPass = [&](auto& pass) {
+            if (k < 0)
+                return;
+            if (b < counts[k]) {
+                pass.judgeBlock(b);
+                k = -1;
+                return;
+            }
+            b -= counts[k++];
+        };
+        (tryPass(passes), ...);
     };
-    const int blocks = (last - first + linesPerBlock - 1) / linesPerBlock;
-    if (blocks <= 1) {
-        for (int b = 0; b < blocks; ++b)
+    if (total <= 1) {
+        for (int b = 0; b < total; ++b)
             block(b);
         return;
     }
@@ -194,7 +241,7 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
     // every line the load left compressed.
     const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     using Block = decltype(block);
-    parallelblocks::runBlocks(blocks, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
+    parallelblocks::runBlocks(total, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
 }
 
 } // namespace
@@ -215,98 +262,135 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
     };
     // The lines go in the progress steps' blocks, each block split across
     // threads, so the progress hooks run on the calling thread only.
-    auto inBlocks = [&](int lineCount, auto&& block) {
-        // Without progress to show the lines go to the threads in one call,
-        // which balances them better than the steps' short calls.
-        if (!(showProgress && scanHooks.progressStep)) {
-            block(0, lineCount);
+    auto inSteps = [&](int lineCount, auto&& judgeSpan) {
+        if (!scanHooks.progressStep) {
+            judgeSpan(0, lineCount);
             return;
         }
         for (int first = 0; first < lineCount; first += columnsPerStep) {
-            if (showProgress && scanHooks.progressStep)
+            if (scanHooks.progressStep)
                 scanHooks.progressStep(first / columnsPerStep, steps, 0);
-            block(first, std::min(lineCount, first + columnsPerStep));
+            judgeSpan(first, std::min(lineCount, first + columnsPerStep));
         }
     };
     auto end = [&](bool shown) {
         if (shown && scanHooks.progressEnd)
             scanHooks.progressEnd();
     };
+    const bool intensity = (limitIntensity & 0xFF) != 0, range = limitRange != 0;
+    if (!intensity && !range)
+        return;
 
-    if (limitIntensity & 0xFF) {
-        const bool shown = begin("Limiting Intensity ...");
-        ImageMask* low = getImageMask(TooLowMask, false);
-        ImageMask* high = getImageMask(TooHighMask, false);
-        prepareLimitMask(low);
-        prepareLimitMask(high);
-        const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
-        // m > most goes high, else m < least low.
-        const Band band{uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)),
-                        uint32_t(std::clamp<int64_t>(least, 0, 65536))};
-        inBlocks(intensityImage.getSizeX(), [&](int first, int last) {
-            judgeLines(
-                intensityImage, sizeY, first, last, high, low, &band,
-                [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
-                [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
-                    bandVerdicts(samples, count, sizeY, bit, band, one, two);
-                });
-        });
+    // Intensity: m > most goes high, else m < least low.
+    ImageMask* low = intensity ? getImageMask(TooLowMask, false) : nullptr;
+    ImageMask* high = intensity ? getImageMask(TooHighMask, false) : nullptr;
+    const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
+    const Band intensityBand{uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)),
+                             uint32_t(std::clamp<int64_t>(least, 0, 65536))};
+    auto intensityPass = [&](int first, int last) {
+        return linePass(
+            intensityImage, sizeY, first, last, high, low, &intensityBand,
+            [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
+            [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                bandVerdicts(samples, count, sizeY, bit, intensityBand, one, two);
+            });
+    };
+
+    // Range. The modelling program's build reads Alder ranges as stored.
+    ImageMask* nearMask = range ? getImageMask(TooNearMask, false) : nullptr;
+    ImageMask* farMask = range ? getImageMask(TooFarMask, false) : nullptr;
+    const bool modelling = buildFlavour() == BuildFlavour::ModellingProgram;
+    const bool fine = hasFineRange();
+    const uint64_t farthest = uint64_t(ClipOptions::rangeMax);
+    const uint64_t nearest = uint64_t(std::max(0, ClipOptions::rangeMin));
+    auto judgeRange = [&](int i, int j, uint16_t u) {
+        uint64_t v = u;
+        if (scannerModelCode == 1005) {
+            if (fine)
+                v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
+            else
+                v = v + 65536ull * uint64_t(longRangeCount(j, i));
+        } else if (scannerType == -1 && !modelling) {
+            v = v * 16 / 5;
+        }
+        return v > farthest ? 1 : v < nearest ? 2 : 0;
+    };
+    // The stored sample scales to millimetres by a fixed ratio, except
+    // where long-range masks add whole counts of 65536 pixel by pixel.
+    uint64_t scale = 1, divisor = 1;
+    if (scannerModelCode == 1005 && fine && (scannerType == 1 || scannerType == 2)) {
+        scale = scannerType == 1 ? 8 : 16;
+        divisor = 5;
+    } else if (scannerModelCode != 1005 && scannerType == -1 && !modelling) {
+        scale = 16;
+        divisor = 5;
+    }
+    const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
+    const Band rangeBand = bandOf(farthest, nearest, scale, divisor);
+    auto rangePass = [&](int first, int last) {
+        return linePass(rangeImage, sizeY, first, last, farMask, nearMask, perPixel ? nullptr : &rangeBand,
+                        judgeRange,
+                        [&](int i, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                            if (!perPixel) {
+                                bandVerdicts(samples, count, sizeY, bit, rangeBand, one, two);
+                                return;
+                            }
+                            for (int j = 0; j < sizeY; ++j) {
+                                const int verdict = judgeRange(i, j, j < count ? samples[j] : uint16_t(0));
+                                one[j] |= verdict == 1 ? bit : 0u;
+                                two[j] |= verdict == 2 ? bit : 0u;
+                            }
+                        });
+    };
+    auto storeIntensityLimits = [&] {
         setHeaderParameter(15052, int32_t(ClipOptions::intensityMax));
         setHeaderParameter(15053, int32_t(ClipOptions::intensityMin));
+    };
+    auto storeRangeLimits = [&] {
+        setHeaderParameter(15050, int32_t(ClipOptions::rangeMin));
+        setHeaderParameter(15051, int32_t(ClipOptions::rangeMax));
+    };
+
+    if (!(showProgress && (scanHooks.progressBegin || scanHooks.progressStep))) {
+        // Nothing to show: both images' lines go to the threads in one
+        // call, which balances them better than one call per image or per
+        // step. The display table reads neither image's limit masks, so it
+        // is built once after both.
+        prepareLimitMask(low);
+        prepareLimitMask(high);
+        prepareLimitMask(nearMask);
+        prepareLimitMask(farMask);
+        auto intensityLines = intensityPass(0, intensity ? intensityImage.getSizeX() : 0);
+        auto rangeLines = rangePass(0, range ? rangeImage.getSizeX() : 0);
+        runPasses(intensityLines, rangeLines);
+        if (intensity)
+            storeIntensityLimits();
+        if (range)
+            storeRangeLimits();
+        buildDisplayLookupTable();
+        return;
+    }
+    if (intensity) {
+        const bool shown = begin("Limiting Intensity ...");
+        prepareLimitMask(low);
+        prepareLimitMask(high);
+        inSteps(intensityImage.getSizeX(), [&](int first, int last) {
+            auto lines = intensityPass(first, last);
+            runPasses(lines);
+        });
+        storeIntensityLimits();
         buildDisplayLookupTable();
         end(shown);
     }
-    if (limitRange) {
+    if (range) {
         const bool shown = begin("Limiting Range ...");
-        ImageMask* nearMask = getImageMask(TooNearMask, false);
-        ImageMask* farMask = getImageMask(TooFarMask, false);
         prepareLimitMask(nearMask);
         prepareLimitMask(farMask);
-        // The modelling program's build reads Alder ranges as stored.
-        const bool modelling = buildFlavour() == BuildFlavour::ModellingProgram;
-        const bool fine = hasFineRange();
-        const uint64_t most = uint64_t(ClipOptions::rangeMax);
-        const uint64_t least = uint64_t(std::max(0, ClipOptions::rangeMin));
-        auto judge = [&](int i, int j, uint16_t u) {
-            uint64_t v = u;
-            if (scannerModelCode == 1005) {
-                if (fine)
-                    v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
-                else
-                    v = v + 65536ull * uint64_t(longRangeCount(j, i));
-            } else if (scannerType == -1 && !modelling) {
-                v = v * 16 / 5;
-            }
-            return v > most ? 1 : v < least ? 2 : 0;
-        };
-        // The stored sample scales to millimetres by a fixed ratio, except
-        // where long-range masks add whole counts of 65536 pixel by pixel.
-        uint64_t scale = 1, divisor = 1;
-        if (scannerModelCode == 1005 && fine && (scannerType == 1 || scannerType == 2)) {
-            scale = scannerType == 1 ? 8 : 16;
-            divisor = 5;
-        } else if (scannerModelCode != 1005 && scannerType == -1 && !modelling) {
-            scale = 16;
-            divisor = 5;
-        }
-        const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
-        const Band band = bandOf(most, least, scale, divisor);
-        inBlocks(rangeImage.getSizeX(), [&](int first, int last) {
-            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, perPixel ? nullptr : &band, judge,
-                       [&](int i, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
-                           if (!perPixel) {
-                               bandVerdicts(samples, count, sizeY, bit, band, one, two);
-                               return;
-                           }
-                           for (int j = 0; j < sizeY; ++j) {
-                               const int verdict = judge(i, j, j < count ? samples[j] : uint16_t(0));
-                               one[j] |= verdict == 1 ? bit : 0u;
-                               two[j] |= verdict == 2 ? bit : 0u;
-                           }
-                       });
+        inSteps(rangeImage.getSizeX(), [&](int first, int last) {
+            auto lines = rangePass(first, last);
+            runPasses(lines);
         });
-        setHeaderParameter(15050, int32_t(ClipOptions::rangeMin));
-        setHeaderParameter(15051, int32_t(ClipOptions::rangeMax));
+        storeRangeLimits();
         buildDisplayLookupTable();
         end(shown);
     }
