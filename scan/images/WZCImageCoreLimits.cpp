@@ -19,6 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void prepareLimitMask(ImageMask* mask)
@@ -68,6 +72,32 @@ void bandVerdicts(const uint16_t* samples, int count, int rows, uint32_t bit, Ba
         two[j] |= bit & (0u - below);
     };
     int j = 0;
+#ifdef __SSE2__
+    // Eight rows at a time: the samples and limits are compared as signed
+    // words with their top bits flipped; a limit of 65536 is never reached.
+    if (count >= 8) {
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i highAt = _mm_set1_epi16(int16_t(uint16_t(std::min<uint32_t>(high, 65535)) ^ 0x8000));
+        const __m128i lowAt = _mm_set1_epi16(int16_t(uint16_t(std::min<uint32_t>(low, 65535)) ^ 0x8000));
+        const __m128i highNever = _mm_set1_epi16(high >= 65536 ? -1 : 0);
+        const __m128i lowAlways = _mm_set1_epi16(low >= 65536 ? -1 : 0);
+        const __m128i bits = _mm_set1_epi32(int32_t(bit));
+        auto orInto = [&](uint32_t* words, __m128i mask16) {
+            const __m128i first = _mm_and_si128(_mm_unpacklo_epi16(mask16, mask16), bits);
+            const __m128i second = _mm_and_si128(_mm_unpackhi_epi16(mask16, mask16), bits);
+            __m128i* at = reinterpret_cast<__m128i*>(words);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), first));
+            _mm_storeu_si128(at + 1, _mm_or_si128(_mm_loadu_si128(at + 1), second));
+        };
+        for (; j + 8 <= count; j += 8) {
+            const __m128i u = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + j)), flip);
+            const __m128i belowHigh = _mm_or_si128(_mm_cmplt_epi16(u, highAt), highNever);
+            const __m128i belowLow = _mm_or_si128(_mm_cmplt_epi16(u, lowAt), lowAlways);
+            orInto(one + j, _mm_andnot_si128(belowHigh, _mm_set1_epi16(-1)));
+            orInto(two + j, _mm_and_si128(belowLow, belowHigh));
+        }
+    }
+#endif
     for (; j < count; ++j)
         mark(j, samples[j]);
     // Rows past the line's own samples read as 0.
