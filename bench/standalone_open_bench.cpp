@@ -1,7 +1,8 @@
 // A large converted scan opened from the File menu's scan browser (through
 // the command object's file selection) until its bubble view and its
 // single-scan 3D window are shown, beside the floors: the scan library's load
-// alone and reading the file's bytes. Needs the run's X display (GL).
+// alone and reading the file's bytes; and the scan limited again with new
+// limits after it is open. Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -85,6 +86,29 @@ void scanLibraryLoad(benchmark::State& state)
     }
 }
 
+// The limits changed on a scan that was opened with the defaults: the
+// windows' clipping settings limit it again with every change.
+void limitAgain(benchmark::State& state)
+{
+    WZCImage image;
+    const int status = image.loadFile(scanFile(), 0, 24.0f);
+    if (status != ScanRead && status != ScanOperationSuccessful) {
+        state.SkipWithError("the scan did not load");
+        return;
+    }
+    image.setLimits(20, 32768, 400, 25000);
+    ClipOptions& clip = image;
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        clip.rangeMin = narrow ? 2000 : 400;
+        clip.rangeMax = narrow ? 20000 : 25000;
+        clip.intensityMin = narrow ? 100 : 20;
+        clip.intensityMax = narrow ? 30000 : 32768;
+        image.limitRangeIntensity(1, 1, 0);
+    }
+}
+
 void openThroughFileSelect(benchmark::State& state)
 {
     if (!ready()) {
@@ -121,6 +145,7 @@ void openThroughFileSelect(benchmark::State& state)
 
 BENCHMARK(readBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(scanLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(limitAgain)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(openThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -13,6 +13,10 @@
 #include <iostream>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Of the file being read on this thread: scans load side by side.
 thread_local bool lineStatisticsPresent = false;
 
@@ -43,6 +47,37 @@ uint16_t* lineScratch(uint32_t count)
     if (scratch.size() < size_t(count))
         scratch.resize(size_t(count));
     return scratch.data();
+}
+
+// The least and greatest of count samples: eight at a time where SSE2 is
+// there (its minimum and maximum are of signed words, so the samples are
+// compared with their top bit flipped).
+void extremesOf(const uint16_t* values, uint32_t count, uint16_t& lowest, uint16_t& highest)
+{
+    uint16_t least = 0xFFFF, most = 0;
+    uint32_t k = 0;
+#ifdef __SSE2__
+    if (count >= 8) {
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        __m128i low = _mm_set1_epi16(0x7FFF), high = _mm_set1_epi16(int16_t(0x8000));
+        for (; k + 8 <= count; k += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), flip);
+            low = _mm_min_epi16(low, v);
+            high = _mm_max_epi16(high, v);
+        }
+        alignas(16) uint16_t lows[8], highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, flip));
+        least = *std::min_element(lows, lows + 8);
+        most = *std::max_element(highs, highs + 8);
+    }
+#endif
+    for (; k < count; ++k) {
+        least = std::min(least, values[k]);
+        most = std::max(most, values[k]);
+    }
+    lowest = least;
+    highest = most;
 }
 
 } // namespace
@@ -77,6 +112,9 @@ VxLine& VxLine::operator=(const VxLine& other)
         }
         std::memcpy(compressedData, other.compressedData, other.compressedLength);
         compressedLength = other.compressedLength;
+        extremesKnown = other.extremesKnown;
+        blockLowest = other.blockLowest;
+        blockHighest = other.blockHighest;
     }
     if (other.samples) {
         samples = allocSamples(other.spanCount);
@@ -112,6 +150,7 @@ void VxLine::freeBlock()
     }
     compressedData = nullptr;
     compressedLength = 0;
+    extremesKnown = false;
 }
 
 void VxLine::freeSamples()
@@ -255,6 +294,8 @@ bool VxLine::inflateBlock(uint16_t* target)
         return false;
     }
     toFileOrder(target, sampleCount);
+    extremesOf(target, sampleCount, blockLowest, blockHighest);
+    extremesKnown = true;
     return true;
 }
 

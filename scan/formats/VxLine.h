@@ -79,6 +79,17 @@ public:
     // for an empty line and for a block that cannot be inflated (the line
     // is then released and marked broken, as decompress does).
     bool readSamples(uint16_t* out);
+    // The least and greatest of all sampleCount samples a compressed line's
+    // block inflates to, known once the block has been inflated (they are
+    // not in the file); false otherwise and for a line in any other state.
+    bool blockExtremes(uint16_t& lowest, uint16_t& highest) const
+    {
+        if (status != LineCompressed || !extremesKnown)
+            return false;
+        lowest = blockLowest;
+        highest = blockHighest;
+        return true;
+    }
 
     VxLine* compress();
     bool decompress(uint16_t* buffer);
@@ -100,7 +111,11 @@ public:
     void write(QDataStream& stream);
 
     // Used by the owning image when it resizes its lines.
-    void setSampleCount(uint32_t count) { sampleCount = count; }
+    void setSampleCount(uint32_t count)
+    {
+        sampleCount = count;
+        extremesKnown = false;
+    }
 
     // The owning image's bulk read: the line's block lies inside `store`,
     // records read with many others in one piece, and the line holds a
@@ -134,4 +149,8 @@ private:
     // The plain samples held: samples[k] is sample spanFirst + k.
     uint32_t spanFirst = 0;
     uint32_t spanCount = 0;
+    // Of the block at compressedData, set by its inflate.
+    bool extremesKnown = false;
+    uint16_t blockLowest = 0;
+    uint16_t blockHighest = 0;
 };

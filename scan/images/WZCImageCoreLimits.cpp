@@ -14,9 +14,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -67,6 +72,32 @@ void bandVerdicts(const uint16_t* samples, int count, int rows, uint32_t bit, Ba
         two[j] |= bit & (0u - below);
     };
     int j = 0;
+#ifdef __SSE2__
+    // Eight rows at a time: the samples and limits are compared as signed
+    // words with their top bits flipped; a limit of 65536 is never reached.
+    if (count >= 8) {
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i highAt = _mm_set1_epi16(int16_t(uint16_t(std::min<uint32_t>(high, 65535)) ^ 0x8000));
+        const __m128i lowAt = _mm_set1_epi16(int16_t(uint16_t(std::min<uint32_t>(low, 65535)) ^ 0x8000));
+        const __m128i highNever = _mm_set1_epi16(high >= 65536 ? -1 : 0);
+        const __m128i lowAlways = _mm_set1_epi16(low >= 65536 ? -1 : 0);
+        const __m128i bits = _mm_set1_epi32(int32_t(bit));
+        auto orInto = [&](uint32_t* words, __m128i mask16) {
+            const __m128i first = _mm_and_si128(_mm_unpacklo_epi16(mask16, mask16), bits);
+            const __m128i second = _mm_and_si128(_mm_unpackhi_epi16(mask16, mask16), bits);
+            __m128i* at = reinterpret_cast<__m128i*>(words);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), first));
+            _mm_storeu_si128(at + 1, _mm_or_si128(_mm_loadu_si128(at + 1), second));
+        };
+        for (; j + 8 <= count; j += 8) {
+            const __m128i u = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + j)), flip);
+            const __m128i belowHigh = _mm_or_si128(_mm_cmplt_epi16(u, highAt), highNever);
+            const __m128i belowLow = _mm_or_si128(_mm_cmplt_epi16(u, lowAt), lowAlways);
+            orInto(one + j, _mm_andnot_si128(belowHigh, _mm_set1_epi16(-1)));
+            orInto(two + j, _mm_and_si128(belowLow, belowHigh));
+        }
+    }
+#endif
     for (; j < count; ++j)
         mark(j, samples[j]);
     // Rows past the line's own samples read as 0.
@@ -103,21 +134,56 @@ void applyVerdicts(ImageMask* mask, const uint32_t* verdicts, int rows, int from
     }
 }
 
-// Runs the verdicts over every pixel of the lines [first, last) that hold
-// data, clearing a pixel in mask `one` or `two`. lineVerdicts(i, samples,
-// count, bit, one, two) sets `bit` in one[j] or two[j] for each row j of
-// line i. An unpacked image is read straight from its lines' samples, in
-// blocks of lines on the fitting workers; the pixels of a packed image share
-// lines, which the pixel reader inflates on first use, so those are read on
-// the calling thread through judge(i, j, sample), which answers 1 or 2 to
-// clear the pixel in `one` or `two`.
-template <class Judge, class LineVerdicts>
-void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, Judge judge,
-                LineVerdicts lineVerdicts)
+// The verdict every row of a compressed line gets when the least and the
+// greatest sample it inflates to (rows past its samples read as 0) fall in
+// one part of the band: 0 none, 1 to mask `one`, 2 to mask `two`; -1 when
+// that is not known or the line crosses a limit, so its samples are read.
+int wholeLineVerdict(const VxLine& line, int rows, Band band)
 {
-    if (rows <= 0 || last <= first)
-        return;
-    if (image.getPackX() != 1 || image.getPackY() != 1) {
+    uint16_t lowest = 0, highest = 0;
+    if (!line.blockExtremes(lowest, highest))
+        return -1;
+    if (line.getSampleCount() < uint32_t(rows))
+        lowest = 0;
+    if (lowest >= band.highFrom)
+        return 1;
+    if (highest < band.highFrom && highest < band.lowBelow)
+        return 2;
+    if (highest < band.highFrom && lowest >= band.lowBelow)
+        return 0;
+    return -1;
+}
+
+// The verdicts over every pixel of the lines [first, last) that hold data,
+// clearing a pixel in mask `one` or `two`. lineVerdicts(i, samples, count,
+// bit, one, two) sets `bit` in one[j] or two[j] for each row j of line i.
+// An unpacked image is read straight from its lines' samples, in blocks of
+// lines on the fitting workers; the pixels of a packed image share lines,
+// which the pixel reader inflates on first use, so those are read on the
+// calling thread through judge(i, j, sample), which answers 1 or 2 to clear
+// the pixel in `one` or `two`. With a band (the verdicts depend on the
+// sample alone), a compressed line whose extremes are known from an earlier
+// inflate and lie on one side of each limit is judged whole, not inflated.
+template <class Judge, class LineVerdicts>
+struct LinePass {
+    VxImage& image;
+    int rows, first, last;
+    ImageMask* one;
+    ImageMask* two;
+    const Band* band;
+    Judge judge;
+    LineVerdicts lineVerdicts;
+
+    bool packed() const { return image.getPackX() != 1 || image.getPackY() != 1; }
+    int blocks() const
+    {
+        return rows <= 0 || last <= first || packed() ? 0 : (last - first + linesPerBlock - 1) / linesPerBlock;
+    }
+
+    void judgePacked()
+    {
+        if (rows <= 0 || !packed())
+            return;
         for (int i = first; i < last; ++i) {
             const VxLine* line = image.getLine(i);
             if (!line || line->getStatus() == VxLine::LineEmpty)
@@ -128,9 +194,10 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
                     (verdict == 1 ? one : two)->clearPixel(j, i);
             }
         }
-        return;
     }
-    auto block = [&](int b) {
+
+    void judgeBlock(int b)
+    {
         const int from = first + b * linesPerBlock, to = std::min(last, from + linesPerBlock);
         // One pair of rows' words per thread, kept between blocks.
         thread_local std::vector<uint32_t> verdicts;
@@ -144,19 +211,59 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
             VxLine* line = image.getLine(i);
             if (!line || line->getStatus() == VxLine::LineEmpty)
                 continue; // no data: the line is left alone
+            const uint32_t bit = 0x80000000u >> (i - from);
+            if (const int whole = band ? wholeLineVerdict(*line, rows, *band) : -1; whole >= 0) {
+                if (whole)
+                    for (uint32_t& word : std::span(whole == 1 ? toOne : toTwo, size_t(rows)))
+                        word |= bit;
+                continue;
+            }
             if (samples.size() < line->getSampleCount())
                 samples.resize(line->getSampleCount());
             if (!line->readSamples(samples.data()))
                 continue;
             const int count = int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows)));
-            lineVerdicts(i, samples.data(), count, 0x80000000u >> (i - from), toOne, toTwo);
+            lineVerdicts(i, samples.data(), count, bit, toOne, toTwo);
         }
         applyVerdicts(one, toOne, rows, from);
         applyVerdicts(two, toTwo, rows, from);
+    }
+};
+
+template <class Judge, class LineVerdicts>
+LinePass<Judge, LineVerdicts> linePass(VxImage& image, int rows, int first, int last, ImageMask* one,
+                                       ImageMask* two, const Band* band, Judge judge, LineVerdicts lineVerdicts)
+{
+    return {image, rows, first, last, one, two, band, judge, lineVerdicts};
+}
+
+// Runs the passes, the blocks of all of them in one call to the workers:
+// the threads meet once, however many images are limited.
+template <class... Passes>
+void runPasses(Passes&... passes)
+{
+    (passes.judgePacked(), ...);
+    const int counts[] = {passes.blocks()...};
+    int total = 0;
+    for (const int n : counts)
+        total += n;
+    auto block = [&](int b) {
+        int k = 0;
+        // The pass that holds block b, and b within it.
+        auto tryPass = [&](auto& pass) {
+            if (k < 0)
+                return;
+            if (b < counts[k]) {
+                pass.judgeBlock(b);
+                k = -1;
+                return;
+            }
+            b -= counts[k++];
+        };
+        (tryPass(passes), ...);
     };
-    const int blocks = (last - first + linesPerBlock - 1) / linesPerBlock;
-    if (blocks <= 1) {
-        for (int b = 0; b < blocks; ++b)
+    if (total <= 1) {
+        for (int b = 0; b < total; ++b)
             block(b);
         return;
     }
@@ -164,7 +271,7 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
     // every line the load left compressed.
     const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     using Block = decltype(block);
-    parallelblocks::runBlocks(blocks, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
+    parallelblocks::runBlocks(total, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
 }
 
 } // namespace
@@ -185,98 +292,135 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
     };
     // The lines go in the progress steps' blocks, each block split across
     // threads, so the progress hooks run on the calling thread only.
-    auto inBlocks = [&](int lineCount, auto&& block) {
-        // Without progress to show the lines go to the threads in one call,
-        // which balances them better than the steps' short calls.
-        if (!(showProgress && scanHooks.progressStep)) {
-            block(0, lineCount);
+    auto inSteps = [&](int lineCount, auto&& judgeSpan) {
+        if (!scanHooks.progressStep) {
+            judgeSpan(0, lineCount);
             return;
         }
         for (int first = 0; first < lineCount; first += columnsPerStep) {
-            if (showProgress && scanHooks.progressStep)
+            if (scanHooks.progressStep)
                 scanHooks.progressStep(first / columnsPerStep, steps, 0);
-            block(first, std::min(lineCount, first + columnsPerStep));
+            judgeSpan(first, std::min(lineCount, first + columnsPerStep));
         }
     };
     auto end = [&](bool shown) {
         if (shown && scanHooks.progressEnd)
             scanHooks.progressEnd();
     };
+    const bool intensity = (limitIntensity & 0xFF) != 0, range = limitRange != 0;
+    if (!intensity && !range)
+        return;
 
-    if (limitIntensity & 0xFF) {
-        const bool shown = begin("Limiting Intensity ...");
-        ImageMask* low = getImageMask(TooLowMask, false);
-        ImageMask* high = getImageMask(TooHighMask, false);
-        prepareLimitMask(low);
-        prepareLimitMask(high);
-        const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
-        // m > most goes high, else m < least low.
-        const Band band{uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)),
-                        uint32_t(std::clamp<int64_t>(least, 0, 65536))};
-        inBlocks(intensityImage.getSizeX(), [&](int first, int last) {
-            judgeLines(
-                intensityImage, sizeY, first, last, high, low,
-                [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
-                [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
-                    bandVerdicts(samples, count, sizeY, bit, band, one, two);
-                });
-        });
+    // Intensity: m > most goes high, else m < least low.
+    ImageMask* low = intensity ? getImageMask(TooLowMask, false) : nullptr;
+    ImageMask* high = intensity ? getImageMask(TooHighMask, false) : nullptr;
+    const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
+    const Band intensityBand{uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)),
+                             uint32_t(std::clamp<int64_t>(least, 0, 65536))};
+    auto intensityPass = [&](int first, int last) {
+        return linePass(
+            intensityImage, sizeY, first, last, high, low, &intensityBand,
+            [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
+            [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                bandVerdicts(samples, count, sizeY, bit, intensityBand, one, two);
+            });
+    };
+
+    // Range. The modelling program's build reads Alder ranges as stored.
+    ImageMask* nearMask = range ? getImageMask(TooNearMask, false) : nullptr;
+    ImageMask* farMask = range ? getImageMask(TooFarMask, false) : nullptr;
+    const bool modelling = buildFlavour() == BuildFlavour::ModellingProgram;
+    const bool fine = hasFineRange();
+    const uint64_t farthest = uint64_t(ClipOptions::rangeMax);
+    const uint64_t nearest = uint64_t(std::max(0, ClipOptions::rangeMin));
+    auto judgeRange = [&](int i, int j, uint16_t u) {
+        uint64_t v = u;
+        if (scannerModelCode == 1005) {
+            if (fine)
+                v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
+            else
+                v = v + 65536ull * uint64_t(longRangeCount(j, i));
+        } else if (scannerType == -1 && !modelling) {
+            v = v * 16 / 5;
+        }
+        return v > farthest ? 1 : v < nearest ? 2 : 0;
+    };
+    // The stored sample scales to millimetres by a fixed ratio, except
+    // where long-range masks add whole counts of 65536 pixel by pixel.
+    uint64_t scale = 1, divisor = 1;
+    if (scannerModelCode == 1005 && fine && (scannerType == 1 || scannerType == 2)) {
+        scale = scannerType == 1 ? 8 : 16;
+        divisor = 5;
+    } else if (scannerModelCode != 1005 && scannerType == -1 && !modelling) {
+        scale = 16;
+        divisor = 5;
+    }
+    const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
+    const Band rangeBand = bandOf(farthest, nearest, scale, divisor);
+    auto rangePass = [&](int first, int last) {
+        return linePass(rangeImage, sizeY, first, last, farMask, nearMask, perPixel ? nullptr : &rangeBand,
+                        judgeRange,
+                        [&](int i, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                            if (!perPixel) {
+                                bandVerdicts(samples, count, sizeY, bit, rangeBand, one, two);
+                                return;
+                            }
+                            for (int j = 0; j < sizeY; ++j) {
+                                const int verdict = judgeRange(i, j, j < count ? samples[j] : uint16_t(0));
+                                one[j] |= verdict == 1 ? bit : 0u;
+                                two[j] |= verdict == 2 ? bit : 0u;
+                            }
+                        });
+    };
+    auto storeIntensityLimits = [&] {
         setHeaderParameter(15052, int32_t(ClipOptions::intensityMax));
         setHeaderParameter(15053, int32_t(ClipOptions::intensityMin));
+    };
+    auto storeRangeLimits = [&] {
+        setHeaderParameter(15050, int32_t(ClipOptions::rangeMin));
+        setHeaderParameter(15051, int32_t(ClipOptions::rangeMax));
+    };
+
+    if (!(showProgress && (scanHooks.progressBegin || scanHooks.progressStep))) {
+        // Nothing to show: both images' lines go to the threads in one
+        // call, which balances them better than one call per image or per
+        // step. The display table reads neither image's limit masks, so it
+        // is built once after both.
+        prepareLimitMask(low);
+        prepareLimitMask(high);
+        prepareLimitMask(nearMask);
+        prepareLimitMask(farMask);
+        auto intensityLines = intensityPass(0, intensity ? intensityImage.getSizeX() : 0);
+        auto rangeLines = rangePass(0, range ? rangeImage.getSizeX() : 0);
+        runPasses(intensityLines, rangeLines);
+        if (intensity)
+            storeIntensityLimits();
+        if (range)
+            storeRangeLimits();
+        buildDisplayLookupTable();
+        return;
+    }
+    if (intensity) {
+        const bool shown = begin("Limiting Intensity ...");
+        prepareLimitMask(low);
+        prepareLimitMask(high);
+        inSteps(intensityImage.getSizeX(), [&](int first, int last) {
+            auto lines = intensityPass(first, last);
+            runPasses(lines);
+        });
+        storeIntensityLimits();
         buildDisplayLookupTable();
         end(shown);
     }
-    if (limitRange) {
+    if (range) {
         const bool shown = begin("Limiting Range ...");
-        ImageMask* nearMask = getImageMask(TooNearMask, false);
-        ImageMask* farMask = getImageMask(TooFarMask, false);
         prepareLimitMask(nearMask);
         prepareLimitMask(farMask);
-        // The modelling program's build reads Alder ranges as stored.
-        const bool modelling = buildFlavour() == BuildFlavour::ModellingProgram;
-        const bool fine = hasFineRange();
-        const uint64_t most = uint64_t(ClipOptions::rangeMax);
-        const uint64_t least = uint64_t(std::max(0, ClipOptions::rangeMin));
-        auto judge = [&](int i, int j, uint16_t u) {
-            uint64_t v = u;
-            if (scannerModelCode == 1005) {
-                if (fine)
-                    v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
-                else
-                    v = v + 65536ull * uint64_t(longRangeCount(j, i));
-            } else if (scannerType == -1 && !modelling) {
-                v = v * 16 / 5;
-            }
-            return v > most ? 1 : v < least ? 2 : 0;
-        };
-        // The stored sample scales to millimetres by a fixed ratio, except
-        // where long-range masks add whole counts of 65536 pixel by pixel.
-        uint64_t scale = 1, divisor = 1;
-        if (scannerModelCode == 1005 && fine && (scannerType == 1 || scannerType == 2)) {
-            scale = scannerType == 1 ? 8 : 16;
-            divisor = 5;
-        } else if (scannerModelCode != 1005 && scannerType == -1 && !modelling) {
-            scale = 16;
-            divisor = 5;
-        }
-        const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
-        const Band band = bandOf(most, least, scale, divisor);
-        inBlocks(rangeImage.getSizeX(), [&](int first, int last) {
-            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, judge,
-                       [&](int i, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
-                           if (!perPixel) {
-                               bandVerdicts(samples, count, sizeY, bit, band, one, two);
-                               return;
-                           }
-                           for (int j = 0; j < sizeY; ++j) {
-                               const int verdict = judge(i, j, j < count ? samples[j] : uint16_t(0));
-                               one[j] |= verdict == 1 ? bit : 0u;
-                               two[j] |= verdict == 2 ? bit : 0u;
-                           }
-                       });
+        inSteps(rangeImage.getSizeX(), [&](int first, int last) {
+            auto lines = rangePass(first, last);
+            runPasses(lines);
         });
-        setHeaderParameter(15050, int32_t(ClipOptions::rangeMin));
-        setHeaderParameter(15051, int32_t(ClipOptions::rangeMax));
+        storeRangeLimits();
         buildDisplayLookupTable();
         end(shown);
     }

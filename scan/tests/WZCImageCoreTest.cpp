@@ -542,6 +542,115 @@ TEST(WZCImageCore, LimitingJudgesEverySampleValueByItsScaledValue)
     }
 }
 
+// Lines whose samples lie wholly inside the limits, wholly beyond one of
+// them, exactly at them or across them, limited again and again with new
+// limits, with lines changed between the passes (one left raw, one written
+// back compressed): every pass marks the masks as the samples give, and
+// leaves the masks, the display table and the stored limits as a scan
+// made afresh and limited image by image (with progress shown) does.
+namespace {
+void noteStep(int, int, int) {}
+} // namespace
+
+TEST(WZCImageCore, LimitingAgainWithNewLimitsJudgesEveryLineAfresh)
+{
+    constexpr int columns = 97, rows = 45;
+    // Line x holds the values base(x) + y * step(x): a line of one value,
+    // narrow lines and lines spanning most of the 16 bits.
+    auto value = [](int x, int y, int pass) {
+        const int base = (x * 683) % 60000, step = x % 3 == 0 ? 0 : x % 3 == 1 ? 3 : 120;
+        const int v = base + y * step;
+        // Changed after the first pass: line 10 and line 11 take new values.
+        if (pass > 0 && (x == 10 || x == 11))
+            return uint16_t((v + 20000 + 7 * y) % 65536);
+        return uint16_t(v % 65536);
+    };
+    auto makeScan = [&](WZCImageCore& scan, int pass) {
+        scan.setSize(columns, rows);
+        scan.setScannerType(0);
+        scan.intensityImageRef().createRaw(columns, rows, 0);
+        scan.rangeImageRef().createRaw(columns, rows, 0);
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                scan.intensityImageRef().setPixel(x, y, value(x, y, pass));
+                scan.rangeImageRef().setPixel(x, y, value(x, y, pass));
+            }
+        scan.intensityImageRef().compressAll(0);
+        scan.rangeImageRef().compressAll(0);
+        scan.rangeImageRef().getLine(7)->release();
+        scan.getDrawMask().init("draw", DrawMask, columns, rows, true, true);
+        scan.rebuildDrawMask();
+        scan.setImageType(1);
+    };
+    auto setLimits = [](WZCImageCore& scan, int least, int most) {
+        scan.ClipOptions::intensityMin = least;
+        scan.ClipOptions::intensityMax = most;
+        scan.ClipOptions::rangeMin = least;
+        scan.ClipOptions::rangeMax = most;
+    };
+    auto sameMask = [](WZCImageCore& one, WZCImageCore& other, int type) {
+        const ImageMask* a = one.findMask(type);
+        const ImageMask* b = other.findMask(type);
+        return a && b && a->getWordCount() == b->getWordCount() &&
+               std::equal(a->getWords(), a->getWords() + a->getWordCount(), b->getWords());
+    };
+
+    WZCImageCore scan;
+    makeScan(scan, 0);
+    const std::pair<int, int> limits[] = {
+        {1000, 30000}, {4098, 34150}, {683 * 6, 683 * 6}, {0, 65535}, {60000, 100}, {30000, 30001}, {1000, 30000},
+    };
+    int pass = 0;
+    for (const auto& [least, most] : limits) {
+        if (pass == 1) {
+            // Between passes: one line stays raw, the other is compressed anew.
+            for (int y = 0; y < rows; ++y)
+                for (VxImage* image : {&scan.intensityImageRef(), &scan.rangeImageRef()}) {
+                    image->setPixel(10, y, value(10, y, 1));
+                    image->setPixel(11, y, value(11, y, 1));
+                }
+            scan.intensityImageRef().getLine(11)->compress();
+            scan.rangeImageRef().getLine(11)->compress();
+        }
+        setLimits(scan, least, most);
+        scan.limitRangeIntensity(1, 1, 0);
+        const ImageMask* low = scan.findMask(TooLowMask);
+        const ImageMask* high = scan.findMask(TooHighMask);
+        const ImageMask* nearMask = scan.findMask(TooNearMask);
+        const ImageMask* farMask = scan.findMask(TooFarMask);
+        ASSERT_TRUE(low && high && nearMask && farMask);
+        int wrong = 0;
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                const int v = value(x, y, pass);
+                const bool above = v > most, below = !above && v < least;
+                wrong += high->testPixel(y, x) != (above ? 0 : 1);
+                wrong += low->testPixel(y, x) != (below ? 0 : 1);
+                // The empty range line is left alone.
+                wrong += farMask->testPixel(y, x) != (above && x != 7 ? 0 : 1);
+                wrong += nearMask->testPixel(y, x) != (below && x != 7 ? 0 : 1);
+            }
+        EXPECT_EQ(wrong, 0) << "pass " << pass << ", limits " << least << " to " << most;
+
+        WZCImageCore fresh;
+        makeScan(fresh, pass);
+        setLimits(fresh, least, most);
+        WZCImageCore::setProgressStepHook(noteStep);
+        fresh.limitRangeIntensity(1, 1, 1);
+        WZCImageCore::setProgressStepHook(nullptr);
+        for (const int type : {TooLowMask, TooHighMask, TooNearMask, TooFarMask})
+            EXPECT_TRUE(sameMask(scan, fresh, type)) << "pass " << pass << ", mask " << type;
+        EXPECT_TRUE(std::equal(scan.displayLookupTable(), scan.displayLookupTable() + 1024,
+                               fresh.displayLookupTable()))
+            << "pass " << pass;
+        EXPECT_NE(std::count(scan.displayLookupTable(), scan.displayLookupTable() + 1024, scan.displayLookupTable()[0]),
+                  1024);
+        for (const int key : {15050, 15051, 15052, 15053})
+            EXPECT_EQ(scan.getHeaderInt(key, -1), fresh.getHeaderInt(key, -2)) << "pass " << pass;
+        ++pass;
+    }
+}
+
 TEST(WZCImageCore, LineRangeCorrection)
 {
     WZCImageCore scan;
