@@ -400,10 +400,18 @@ void CartImage::draw(int colourMode) const
     // the image can tell that its validity did not change: gathering and
     // sending every scan's cells each frame cost many scans' frames several
     // times the drawing of their points.
+    // The kept copy costs the GL 24 bytes a cell beside the grid's own
+    // arrays, so only grids of an overview's size keep one: a box loaded at
+    // full resolution is sent each frame, and what a loaded scan holds keeps
+    // following its points.
+    constexpr int64_t maxKeptCells = int64_t(1) << 18;
     QOpenGLContext* context = QOpenGLContext::currentContext();
     const uint64_t validity = image_->validityStamp();
+    const bool keep = int64_t(cellsAcross_) * cellsDown_ <= maxKeptCells;
+    if (!keep)
+        drawBuffers_.reset();
     DrawBuffers::Entry* kept = nullptr;
-    if (context && validity != 0) {
+    if (context && validity != 0 && keep) {
         if (!drawBuffers_)
             drawBuffers_ = std::make_unique<DrawBuffers>();
         std::vector<DrawBuffers::Entry>& entries = drawBuffers_->entries;
