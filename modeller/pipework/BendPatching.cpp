@@ -169,6 +169,9 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
     std::string name, description;
     getProperties(properties, name, description);
     std::multimap<std::string, std::string> constraints(properties.begin(), properties.end());
+    // The elbow must take the end type of the connector it goes on.
+    if (own == nullptr || !buildConnectorTypeEntry(connectorTypeTable, own))
+        connectorTypeTable.clear();
 
     std::vector<int> categories;
     if (corner) {
@@ -212,7 +215,9 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
 
     std::cout << "Selecting component from " << getName() << std::endl;
     std::string component, standard;
-    if (!choosePipeworkComponent(categories, sizes, constraints, component, standard) || component.empty())
+    if (!choosePipeworkComponent(categories, sizes, constraints, component, standard,
+                                 connectionTypesOf(connectorTypeTable), name, description) ||
+        component.empty())
         return std::string("Operation Cancelled");
     rememberedPatchChoice("elbow") = {component, standard};
 

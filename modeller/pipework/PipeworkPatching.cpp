@@ -35,7 +35,8 @@ PipeworkCatalogue& pipeworkCatalogue()
 
 bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
                           const std::multimap<std::string, std::string>& constraints, std::string& name,
-                          std::string& standard)
+                          std::string& standard, const ConnectionTypeSet& endTypes, const std::string& objectName,
+                          const std::string& description)
 {
     name.clear();
     standard.clear();
@@ -49,7 +50,7 @@ bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair
     for (const auto& [key, value] : constraints)
         map.emplace(key, value);
     if (auto set = patchCatalogue().setConstraints)
-        set(map, ConnectionTypeSet(), std::string(), std::string());
+        set(map, endTypes, objectName, description);
     if (prompt.show(categories, -1, -1, std::string(), sizes) != 0)
         return false;
     return prompt.chosenComponent(name, standard) == 0 && !name.empty();

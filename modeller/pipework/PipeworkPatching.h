@@ -35,9 +35,13 @@ struct PipeworkCatalogue {
 PipeworkCatalogue& pipeworkCatalogue();
 
 // The calls the patching makes, through the installed entries or the defaults.
+// The standards dialog also keeps to the end types of the connector the
+// component goes on (none: any), and names the object and its description
+// when nothing is compatible.
 bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
                           const std::multimap<std::string, std::string>& constraints, std::string& name,
-                          std::string& standard);
+                          std::string& standard, const ConnectionTypeSet& endTypes = {},
+                          const std::string& objectName = {}, const std::string& description = {});
 int setPipeworkVariables(const std::string& name, const std::string& standard);
 bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                          const std::string& standard);
