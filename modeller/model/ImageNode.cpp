@@ -3,9 +3,9 @@
 // in ImageNodeViewers.cpp.
 
 #include "ImageNode.h"
+
 #include "ActiveThreeDrawWindow.h"
 #include "ModelDocument.h"
-
 #include "ModelServices.h"
 #include "ModelTrace.h"
 

@@ -14,7 +14,6 @@
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 
-
 #include <strings.h>
 
 #include <algorithm>

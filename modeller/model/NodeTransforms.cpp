@@ -332,4 +332,3 @@ RotVkNode* findCommonAncestorOfSet(const std::set<RotVkNode*>& nodes)
     }
     return result;
 }
-
