@@ -31,7 +31,7 @@ DOCUMENT_INTO_VIEW = {
     ("entities", "view3d"): 9,
     ("model", "bubble"): 1,
     ("model", "view2d"): 1,
-    ("model", "view3d"): 27,
+    ("model", "view3d"): 1,
     ("pipework", "view3d"): 9,
     ("primitives", "view3d"): 6,
     ("reports", "view3d"): 6,

@@ -5,6 +5,7 @@
 // all were, the user may clear their targets and run again.
 
 #include "TreeRegistration.h"
+#include "ModelDocument.h"
 
 #include "ImageNode.h"
 #include "ModelServices.h"
@@ -15,7 +16,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProgressBox.h"
 #include "modeller/shell/ProgressMeter.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/PathFunctions.h"
 
@@ -75,7 +75,8 @@ int RotVkNode::findAutoTargets()
     TargetMap survey;
     gatherSurveyTargets(this, survey);
     bool angular = false;
-    const double threshold = window != nullptr ? window->getRegistrationThreshold(angular) : 0.01;
+    ModelDocument* document = getDocument();
+    const double threshold = document != nullptr ? document->getRegistrationThreshold(angular) : 0.01;
 
     ProgressMeter* meter = nullptr;
     if (QCoreApplication::instance() != nullptr && hasMainWindow())
@@ -132,8 +133,8 @@ int RotVkNode::findAutoTargets()
                 }
                 withoutScanQuestions([&] {
                     scan->registration();
-                    if (window != nullptr && !window->getFileName().empty())
-                        window->saveModelFile(window->getFileName());
+                    if (document != nullptr && !document->getFileName().empty())
+                        document->saveModelFile(document->getFileName());
                     scan->unloadImage();
                 });
             }

@@ -1,4 +1,5 @@
 #include "CloudRegistration.h"
+#include "ModelDocument.h"
 
 #include "ImageNode.h"
 #include "ModelServices.h"
@@ -12,7 +13,6 @@
 #include "core/PlaneLineGeometry.h"
 #include "modeller/dialogs/RegistrationDlg.h"
 #include "modeller/registration/CloudIcp.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/ImageInterface.h"
 #include "scan/images/WZCImage.h"
 
@@ -439,7 +439,7 @@ int undoCloudRegistration(RotVkNode* viewpoint)
             setFullTransformFrom(child, s.savedTransforms[i].data());
         }
         viewpoint->repaintWindow();
-        if (viewpoint->getWindow() != nullptr && !s.savedChildren.empty()) viewpoint->getWindow()->noteHistoryState(1);
+        if (viewpoint->getDocument() != nullptr && !s.savedChildren.empty()) viewpoint->getDocument()->noteHistoryState(1);
     }
     clearSavedLists();
     cloudIcp().pending = false;
@@ -553,7 +553,7 @@ int runCloudRegistration(RotVkNode* sceneViewpoint, RotVkNode* referenceViewpoin
     registerClouds(icp, s, r);
 
     sceneViewpoint->propagate(false);
-    threeDrawClass_c* window = referenceViewpoint->getWindow();
+    ModelDocument* document = referenceViewpoint->getDocument();
     while (sceneViewpoint->getChildCount() > 0) {
         RotVkNode* child = sceneViewpoint->getChildNode(0);
         Vector rotation, translation;
@@ -562,9 +562,9 @@ int runCloudRegistration(RotVkNode* sceneViewpoint, RotVkNode* referenceViewpoin
         child->link(referenceViewpoint);
         child->moveSubGraph(referenceViewpoint, 1);
         child->setFullTransform(rotation, translation);
-        if (window != nullptr) window->noteHistoryState(0);
+        if (document != nullptr) document->noteHistoryState(0);
     }
-    if (window != nullptr) window->noteHistoryState(1);
+    if (document != nullptr) document->noteHistoryState(1);
     return 1;
 }
 

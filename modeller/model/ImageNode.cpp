@@ -4,6 +4,8 @@
 
 #include "ImageNode.h"
 
+#include "ActiveThreeDrawWindow.h"
+#include "ModelDocument.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
 
@@ -13,8 +15,6 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/ImageInterface.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"
@@ -67,7 +67,7 @@ ImageNode::ImageNode(threeDrawClass_c* w, RotVkNode* parent, AcisNode* entity) :
     initialiseScanNode();
     scanFound = 1;
     const std::string stored = entity != nullptr ? entity->getName() : "";
-    if (w != nullptr && w->getScanReadingMode() == 2) {
+    if (getDocument() != nullptr && getDocument()->getScanReadingMode() == 2) {
         // A model being read: only note whether the scan can be found.
         // Survey and bundle nodes have no scan file.
         const unsigned char caller = ignoreAllMissingFiles;
@@ -147,9 +147,9 @@ void ImageNode::postLoad() { afterImageLoaded(); }
 // ---------------------------------------------------------------- targets
 
 namespace {
-void attachTargetToNode(TargetPos& target, TargetMap& map, ImageNode* node, threeDrawClass_c* window)
+void attachTargetToNode(TargetPos& target, TargetMap& map, ImageNode* node, const ModelDocument* document)
 {
-    target.setListView(window != nullptr ? window->getBrowserList() : nullptr);
+    target.setListView(document != nullptr ? document->getBrowserList() : nullptr);
     target.ownerList = &map;
     target.setParentNode(node);
     target.idItem();
@@ -161,7 +161,7 @@ void ImageNode::addTarget(const TargetPos& target)
     if (targets.count(target.name) != 0) return;
     auto [it, inserted] = targets.emplace(target.name, target);
     (void)inserted;
-    attachTargetToNode(it->second, targets, this, window);
+    attachTargetToNode(it->second, targets, this, getDocument());
     targetsChanged = 1;
 }
 
@@ -243,7 +243,7 @@ void ImageNode::markTarget(const TargetPos& target)
 void ImageNode::dropOutlierTargets(const std::multimap<double, std::string>& residuals)
 {
     bool angular = false;
-    const double threshold = window != nullptr ? window->getRegistrationThreshold(angular) : 0.0;
+    const double threshold = getDocument() != nullptr ? getDocument()->getRegistrationThreshold(angular) : 0.0;
     for (const auto& [residual, targetName] : residuals)
         if (image != nullptr && residual > 2.0 * threshold) image->setTargetUsed(targetName, false);
 }
@@ -254,7 +254,7 @@ void ImageNode::refreshTargets()
     targets.clear();
     image->copyTargetsTo(targets);
     targetsFetched = 1;
-    for (auto& [targetName, target] : targets) attachTargetToNode(target, targets, this, window);
+    for (auto& [targetName, target] : targets) attachTargetToNode(target, targets, this, getDocument());
 }
 
 void ImageNode::afterImageLoaded()
@@ -354,7 +354,8 @@ int ImageNode::takeActiveImage()
         modelMessage("Not a Valid Operation for WZC", 1);
         return 0;
     }
-    auto* active = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    const ModelDocument* active = ModelDocument::ofOwner(activeThreeDrawWindow());
+    if (active != nullptr && !active->isSingleScan()) active = nullptr;
     const auto* grid = active != nullptr ? dynamic_cast<const XYZImage*>(active->getScanImage()) : nullptr;
     if (grid == nullptr) {
         modelMessage("No active image. Please select an active 3D image.", 0);
@@ -374,7 +375,7 @@ int ImageNode::takeActiveImage()
         markItemLoaded(true);
     }
     setName(lastTwoPathComponents(active->getFileName()).c_str());
-    if (window != nullptr) window->addPointGrid(image);
+    if (ModelDocument* document = getDocument()) document->addPointGrid(image);
     setBitMap();
     repaintWindow();
     return 1;

@@ -3,6 +3,7 @@
 // target location and its image geometry behind the finder's questions.
 
 #include "ImageNodeAutoTargets.h"
+#include "ModelDocument.h"
 
 #include "ImageNode.h"
 #include "ModelServices.h"
@@ -10,7 +11,6 @@
 #include "TreeRegistration.h"
 
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -96,8 +96,8 @@ namespace {
 class ScanForAutoTargets : public targets::AutoTargetScan
 {
 public:
-    ScanForAutoTargets(WZCImage& image, threeDrawClass_c* window, ImageNode* scanNode = nullptr)
-        : scan(image), model(window), node(scanNode)
+    ScanForAutoTargets(WZCImage& image, const ModelDocument* document, ImageNode* scanNode = nullptr)
+        : scan(image), model(document), node(scanNode)
     {
     }
 
@@ -247,7 +247,7 @@ public:
 
 private:
     WZCImage& scan;
-    threeDrawClass_c* model = nullptr;
+    const ModelDocument* model = nullptr;
     ImageNode* node = nullptr;
     TargetTable modelTargets;
     int candidates = 0;
@@ -290,7 +290,7 @@ int ImageNode::findAutoTargets()
     if (scan && scan->isScanImage() && scan->hasIntensityData() && scan->hasRangeData()) {
         size_t found = 0;
         {
-            ScanForAutoTargets host(*scan, window, this);
+            ScanForAutoTargets host(*scan, getDocument(), this);
             targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
             finder.findTargets();
             // A full-circle scan confirms a target twice, once a pass.
@@ -311,10 +311,11 @@ int ImageNode::findAutoTargets()
 
         // Targets whose pattern matches the survey's take the survey's names.
         const GlobalVariables* options = currentOptions();
-        if (saved && !(options && options->ReadAutotargetCodes != 0) && window != nullptr) {
+        const ModelDocument* document = getDocument();
+        if (saved && !(options && options->ReadAutotargetCodes != 0) && document != nullptr) {
             TargetMap survey;
-            gatherSurveyTargets(window->getRootNode(), survey);
-            if (!survey.empty() && matchWithRegistrationData(pathBaseName(window->getHolderName()),
+            gatherSurveyTargets(document->getRootNode(), survey);
+            if (!survey.empty() && matchWithRegistrationData(pathBaseName(document->getHolderName()),
                                                              scan->getTargets(), survey, nameMatchingTolerance()))
                 saved = saveSearchedScan(*scan);
         }

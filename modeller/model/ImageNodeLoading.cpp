@@ -5,6 +5,7 @@
 // targets first; the silent existence check and the size read from the header.
 
 #include "ImageNode.h"
+#include "ModelDocument.h"
 
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -17,7 +18,6 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"
 #include "scan/masks/ImageMask.h"
@@ -217,7 +217,7 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
                 image = new XYZImage;
                 lastReadStatus = image->readSimpleScan(found, 0);
                 scanPath = found;
-                if (window != nullptr) window->setOglClassSubDraw(xyzDrawStride(image->getSizeX(), image->getSizeY()));
+                if (ModelDocument* document = getDocument()) document->setDrawStride(xyzDrawStride(image->getSizeX(), image->getSizeY()));
             } else if (ext == "wzc" || ext == "wzs") {
                 auto* scan = new WZCImage;
                 image = scan;
@@ -239,7 +239,7 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
                 if (!image->isOperationSuccessful()) {
                     discardImage();
                 } else if (!quiet) {
-                    if (window != nullptr) window->addPointGrid(image);
+                    if (ModelDocument* document = getDocument()) document->addPointGrid(image);
                 }
                 if (!quiet && acisNode != nullptr) {
                     if (image != nullptr) {
@@ -331,7 +331,7 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
         if (ext == "wzc") applyDisplayDefaults();
         if (image->isPointGrid()) {
             if (image->isOperationSuccessful()) {
-                if (window != nullptr) window->addPointGrid(image);
+                if (ModelDocument* document = getDocument()) document->addPointGrid(image);
             } else {
                 replaceImage(nullptr);
             }
@@ -370,7 +370,7 @@ void ImageNode::replaceImage(ImageInterface* newImage)
 {
     if (newImage == image) return;
     if (image != nullptr) {
-        if (window != nullptr) window->removePointGrid(image);
+        if (ModelDocument* document = getDocument()) document->removePointGrid(image);
         if (twoDWindow != nullptr || bubbleViewer != nullptr || panoramaViewer != nullptr)
             retiredImages.push_back(image);
         else
@@ -382,7 +382,7 @@ void ImageNode::replaceImage(ImageInterface* newImage)
 void ImageNode::discardImage()
 {
     if (image == nullptr) return;
-    if (window != nullptr) window->removePointGrid(image);
+    if (ModelDocument* document = getDocument()) document->removePointGrid(image);
     delete image;
     image = nullptr;
     freeRetiredImages();

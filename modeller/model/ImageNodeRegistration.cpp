@@ -3,6 +3,7 @@
 // target and its surveyed twin.
 
 #include "ImageNode.h"
+#include "ModelDocument.h"
 
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -17,7 +18,6 @@
 #include "modeller/registration/TargetRegistration.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/LUDecomposition.h"
 #include "core/MatrixStack.h"
@@ -37,10 +37,10 @@
 
 namespace {
 
-Vector systemTranslationOf(threeDrawClass_c* window)
+Vector systemTranslationOf(ModelDocument* document)
 {
     Vector out;
-    if (window != nullptr && window->hasSystemTranslation()) window->getSystemTranslation(out, Vector());
+    if (document != nullptr && document->hasSystemTranslation()) document->getSystemTranslation(out, Vector());
     return out;
 }
 
@@ -88,10 +88,10 @@ bool nameUnnamedTargets()
     return std::atoi(options->getOption("Miscellaneous", "NameUnnamedTargets").c_str()) != 0;
 }
 
-std::string modelNameOf(threeDrawClass_c* window)
+std::string modelNameOf(const ModelDocument* document)
 {
-    if (window == nullptr || window->isSingleScan()) return std::string();
-    return window->getModelName();
+    if (document == nullptr || document->isSingleScan()) return std::string();
+    return document->getWindowModelName();
 }
 
 }  // namespace
@@ -110,7 +110,8 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
     // The survey and the placed scans are those of the model the scan joins:
     // the viewpoint's window, which need not be the node's own (a scan added
     // from a single-scan window, which has no survey, is still in that one).
-    threeDrawClass_c* model = viewpoint != nullptr && viewpoint->getWindow() != nullptr ? viewpoint->getWindow() : window;
+    ModelDocument* model =
+        viewpoint != nullptr && viewpoint->getDocument() != nullptr ? viewpoint->getDocument() : getDocument();
     RotVkNode* world = model != nullptr ? model->getRootNode() : nullptr;
     TargetTable* scanTargets = image != nullptr ? image->getTargetTable() : nullptr;
     if (image != nullptr && world != nullptr) {
@@ -201,8 +202,9 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
         rotationOut = r;
         translationOut = t;
         rvkTrace("ImageNode::registration ==> storing Registration Data ...");
-        if (window != nullptr && window->isSingleScan() && image != nullptr)
-            image->setPoseAndSave(window->getHolderName(), t + systemTranslationOf(viewpoint ? viewpoint->getWindow() : window), r);
+        if (getDocument() != nullptr && getDocument()->isSingleScan() && image != nullptr)
+            image->setPoseAndSave(getDocument()->getHolderName(),
+                                  t + systemTranslationOf(viewpoint ? viewpoint->getDocument() : getDocument()), r);
     } else {
         setFullTransform(Vector(), Vector());
         if (image != nullptr && image->hasScannerPose()) {
@@ -236,7 +238,7 @@ int ImageNode::registration()
     mtrans(3, 3, block, transposed);
     mat2rotvec(transposed, v);
     const Vector orientation(v[0], v[1], v[2]);
-    const Vector position = Vector(M[12], M[13], M[14]) + systemTranslationOf(window);
+    const Vector position = Vector(M[12], M[13], M[14]) + systemTranslationOf(getDocument());
     const bool loadedHere = image == nullptr;
     if (loadedHere) loadScan(getNameString(), false, nullptr, true);
     int saved = 0;
@@ -270,7 +272,7 @@ int ImageNode::writeScanHeader(bool replaceTargets)
         if (RotVkNode* parent = getParentNode()) parent->getTransform(r, t);
         const std::string path =
             findFileInSearchPath(enabledSearchDirectories(), toBackslashes(image->getName()), true);
-        if (!path.empty()) result = image->setPoseAndSave(path, t + systemTranslationOf(window), r);
+        if (!path.empty()) result = image->setPoseAndSave(path, t + systemTranslationOf(getDocument()), r);
     }
     if (loadedHere) unloadImage();
     return result;

@@ -14,7 +14,9 @@
 #include "kernel/ApiBracket.h"
 #include "kernel/History.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 ModelDocument::ModelDocument(threeDrawClass_c* owner) : owner(owner) { resetHistory(); }
@@ -241,4 +243,42 @@ void ModelDocument::loadModel(SatFileReader& reader)
     }
     fileName = reader.getPath();
     noteHistoryState(1);
+}
+
+// ---- the documents by their windows
+
+namespace {
+// Few windows are open at once: a short list, searched from any thread.
+std::mutex& ownedDocumentsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::vector<ModelDocument*>& ownedDocuments()
+{
+    static std::vector<ModelDocument*> all;
+    return all;
+}
+}  // namespace
+
+ModelDocument::OwnerListing::OwnerListing(ModelDocument* document) : document(document)
+{
+    if (document->owner == nullptr) return;
+    const std::lock_guard lock(ownedDocumentsMutex());
+    ownedDocuments().push_back(document);
+}
+
+ModelDocument::OwnerListing::~OwnerListing()
+{
+    const std::lock_guard lock(ownedDocumentsMutex());
+    std::erase(ownedDocuments(), document);
+}
+
+ModelDocument* ModelDocument::ofOwner(const threeDrawClass_c* window)
+{
+    if (window == nullptr) return nullptr;
+    const std::lock_guard lock(ownedDocumentsMutex());
+    const auto& all = ownedDocuments();
+    const auto it = std::find_if(all.begin(), all.end(), [window](const ModelDocument* d) { return d->owner == window; });
+    return it != all.end() ? *it : nullptr;
 }

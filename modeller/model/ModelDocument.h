@@ -23,6 +23,8 @@ class ENTITY;
 class ENTITY_LIST;
 class HISTORY_STREAM;
 class RotVkNode;
+class GenericListView;
+class ImageInterface;
 class SatFileReader;
 class ThreeDEntity;
 class threeDrawClass_c;
@@ -52,6 +54,39 @@ public:
         std::function<void(ENTITY_LIST&)> buildFromEntityList;
         // The visible bodies for an export save; false when the kernel failed.
         std::function<bool(std::string& bytes, bool text, int majorVersion)> collectExportBodies;
+
+        // ---- what the tree's nodes ask of the window that shows them ----
+        // The node the window views from, and a new one (the same node
+        // again takes up its moved placement).
+        std::function<RotVkNode*()> viewingNode;
+        std::function<void(RotVkNode*)> setViewpointNode;
+        // The names the window shows: its model's name and its holder's.
+        std::function<std::string()> modelName;
+        std::function<std::string()> holderName;
+        // The browser the nodes' rows sit in.
+        std::function<GenericListView*()> browserList;
+        // The point grids the window draws, and its drawing stride.
+        std::function<void(ImageInterface*)> addPointGrid;
+        std::function<void(const ImageInterface*)> removePointGrid;
+        std::function<void(int)> setDrawStride;
+        std::function<void()> toggleNodeExtras;
+        // The scan image a single-scan window shows (null: none).
+        std::function<ImageInterface*()> scanImage;
+        // The Modelling Control's list (null while it is not shown) and the
+        // count of its set-up walk.
+        std::function<GenericListView*()> modellingControlList;
+        std::function<int&()> modellingControlSetupCounter;
+        // The highlighted objects' flags cleared; only they drawn again.
+        std::function<void()> clearHighlights;
+        std::function<void()> redrawHighlighted;
+        // The view: its projection, eye and the two matrices of its motion.
+        std::function<bool()> isPerspective;
+        std::function<Vector()> eyePosition;
+        std::function<const double*()> viewRotation;
+        std::function<const double*()> viewTranslation;
+        // Redraws are held, and drawn once when the last hold ends.
+        std::function<void()> holdRedraws;
+        std::function<void()> releaseRedraws;
     };
 
     // owner: the window the tree's nodes belong to (null: none); only handed
@@ -201,6 +236,84 @@ public:
     // active pipework group's connectivity fault, when it has one.
     void reportActiveBranchConnectivity();
 
+    // ---- the window that shows the document (nothing without one) ----------
+    void repaintWindow() const { redraw(); }
+    // The window's Undo and Redo controls follow the history.
+    void updateUndoRedo() const { tellUndoRedo(); }
+    void updateTitle() const
+    {
+        if (notify.titleChanged) notify.titleChanged();
+    }
+    RotVkNode* getViewingNode() const { return notify.viewingNode ? notify.viewingNode() : nullptr; }
+    void setViewpointNode(RotVkNode* node) const
+    {
+        if (notify.setViewpointNode) notify.setViewpointNode(node);
+    }
+    std::string getWindowModelName() const { return notify.modelName ? notify.modelName() : getModelName(); }
+    std::string getHolderName() const { return notify.holderName ? notify.holderName() : std::string(); }
+    GenericListView* getBrowserList() const { return notify.browserList ? notify.browserList() : nullptr; }
+    void addPointGrid(ImageInterface* grid) const
+    {
+        if (notify.addPointGrid) notify.addPointGrid(grid);
+    }
+    void removePointGrid(const ImageInterface* grid) const
+    {
+        if (notify.removePointGrid) notify.removePointGrid(grid);
+    }
+    void setDrawStride(int stride) const
+    {
+        if (notify.setDrawStride) notify.setDrawStride(stride);
+    }
+    ImageInterface* getScanImage() const { return notify.scanImage ? notify.scanImage() : nullptr; }
+    GenericListView* getModellingControlList() const
+    {
+        return notify.modellingControlList ? notify.modellingControlList() : nullptr;
+    }
+    bool isModellingControlShown() const { return getModellingControlList() != nullptr; }
+    // Null without a window.
+    int* modellingControlSetupCounter() const
+    {
+        return notify.modellingControlSetupCounter ? &notify.modellingControlSetupCounter() : nullptr;
+    }
+    void clearHighlights() const
+    {
+        if (notify.clearHighlights) notify.clearHighlights();
+    }
+    void redrawHighlighted() const
+    {
+        if (notify.redrawHighlighted) notify.redrawHighlighted();
+    }
+    bool isPerspective() const { return notify.isPerspective && notify.isPerspective(); }
+    Vector getEyePosition() const { return notify.eyePosition ? notify.eyePosition() : Vector(); }
+    // Null without a window.
+    const double* getViewRotation() const { return notify.viewRotation ? notify.viewRotation() : nullptr; }
+    const double* getViewTranslation() const { return notify.viewTranslation ? notify.viewTranslation() : nullptr; }
+    void toggleNodeExtras() const
+    {
+        if (notify.toggleNodeExtras) notify.toggleNodeExtras();
+    }
+    // The document the window owns (null: none).
+    static ModelDocument* ofOwner(const threeDrawClass_c* window);
+    // Holds the window's redraws for its life (see RedrawBatch).
+    class RedrawHold {
+    public:
+        explicit RedrawHold(const ModelDocument* document) : document(document)
+        {
+            if (document != nullptr && document->notify.holdRedraws) document->notify.holdRedraws();
+        }
+        ~RedrawHold() { release(); }
+        RedrawHold(const RedrawHold&) = delete;
+        RedrawHold& operator=(const RedrawHold&) = delete;
+        void release()
+        {
+            if (document != nullptr && document->notify.releaseRedraws) document->notify.releaseRedraws();
+            document = nullptr;
+        }
+
+    private:
+        const ModelDocument* document;
+    };
+
 private:
     void tellStatus(const std::string& text) const
     {
@@ -287,4 +400,15 @@ private:
     int scanReadingMode = 1;
 
     ThreeDEntity* activeGroups[activeGroupSlots] = {};
+
+    // Lists the document under its owner for ofOwner() while it lives (the
+    // tree's teardown in the destructor still finds it).
+    struct OwnerListing {
+        explicit OwnerListing(ModelDocument* document);
+        ~OwnerListing();
+        OwnerListing(const OwnerListing&) = delete;
+        OwnerListing& operator=(const OwnerListing&) = delete;
+        ModelDocument* document;
+    };
+    OwnerListing ownerListing{this};
 };

@@ -2,6 +2,7 @@
 
 #include "ImageNode.h"
 #include "core/Seam.h"
+#include "ModelDocument.h"
 #include "ModelRebuild.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -14,7 +15,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"
 #include "kernel/Construction.h"
@@ -77,10 +77,10 @@ int RotVkNode::importSatFilePath(const std::string& path)
                 top, [](ThreeDEntity* x, void* n) { return x->createTreeItem(static_cast<RotVkNode*>(n)); }, node);
         },
         this, 1);
-    if (window != nullptr) {
-        window->rollBackHistoryState(1);
-        window->setModified(true);
-        window->updateTitle();
+    if (ModelDocument* document = getDocument()) {
+        document->rollBackHistoryState(1);
+        document->setModified(true);
+        document->updateTitle();
     }
     return status;
 }

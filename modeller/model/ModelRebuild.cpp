@@ -4,6 +4,7 @@
 #include "ImageNode.h"
 #include "core/Seam.h"
 #include "core/SeamStatus.h"
+#include "ModelDocument.h"
 #include "ModelRebuild.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -21,7 +22,6 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/RotationTranslation.h"
 #include "modeller/solids/SolidRegistry.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Construction.h"
@@ -103,12 +103,13 @@ std::set<ENTITY*>& connectedBodies() { return connected; }
 
 bool readNamedEntry(const char* labelText, threeDrawClass_c* window, Vector& offset)
 {
-    if (labelText == nullptr || window == nullptr) return false;
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    if (labelText == nullptr || document == nullptr) return false;
     const std::string text = labelText;
     const std::vector<std::string> fields = splitFields(text);
     const std::string& key = fields[0];
     if (key == "schema") {
-        if (fields.size() == 2) window->setSchemaName(fields[1]);
+        if (fields.size() == 2) document->setSchemaName(fields[1]);
         return false;
     }
     if (key == "RegistrationThreshold") {
@@ -119,12 +120,12 @@ bool readNamedEntry(const char* labelText, threeDrawClass_c* window, Vector& off
         if (!parseReal(value.substr(0, bar), threshold)) return false;
         long flag = 0;
         const bool angular = bar != std::string::npos && parseInt(value.substr(bar + 1), flag) && flag > 0;
-        window->setRegistrationThreshold(threshold, angular);
+        document->setRegistrationThreshold(threshold, angular);
         return false;
     }
     if (key == "relativePathToScans") {
         // The path is written as it is: it may hold blanks and commas.
-        if (text.size() > key.size() && text[key.size()] == ' ') window->setRelativePathToScans(valueAfterKey(text));
+        if (text.size() > key.size() && text[key.size()] == ' ') document->setRelativePathToScans(valueAfterKey(text));
         return false;
     }
     if (key.rfind("Standard_", 0) == 0) {
@@ -137,7 +138,7 @@ bool readNamedEntry(const char* labelText, threeDrawClass_c* window, Vector& off
         for (char& c : path)
             if (c == '\\') c = ' ';
         if (componentTypeSlot != nullptr)
-            window->setModelStandard(componentTypeSlot(typeName.c_str()), path);
+            document->setModelStandard(componentTypeSlot(typeName.c_str()), path);
         else
             reportUnsetSeam("componentTypeFromNameHook");
         return false;
@@ -148,7 +149,7 @@ bool readNamedEntry(const char* labelText, threeDrawClass_c* window, Vector& off
         if (!parseReal(fields[1], x) || !parseReal(fields[2], y) || !parseReal(fields[3], z)) return false;
         const Vector v(x, y, z);
         Vector w;
-        window->getSystemTranslation(w, v);
+        document->getSystemTranslation(w, v);
         offset = v - w;
         return true;
     }
@@ -255,7 +256,8 @@ void fillNode(RotVkNode* node, RebuildContext& context, bool topLevel)
 
 void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
 {
-    const bool topLevel = window != nullptr && window->getRootNode() == this;
+    ModelDocument* document = getDocument();
+    const bool topLevel = document != nullptr && document->getRootNode() == this;
     RebuildContext context;
     const int n = list.count();
     int every = n / 20;
@@ -263,10 +265,10 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
     if (topLevel) {
         rvkTrace("RotVkNode::buildFromAcisList");
         std::string label = modelTree::loadLabel;
-        if (label.empty()) label = window->getHolderName();
+        if (label.empty()) label = document->getHolderName();
         if (label.empty()) label = "model";
         startProgress(20, ("Loading " + label).c_str(), false);
-        window->toggleNodeExtras();
+        document->toggleNodeExtras();
         restoredNodeBodies.clear();
     }
     for (int i = 0; i < n; ++i) {
@@ -303,7 +305,7 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
     fillNode(this, context, topLevel);
     if (topLevel) {
         clearEntityObjectCache();
-        window->toggleNodeExtras();
+        document->toggleNodeExtras();
         endProgress();
     }
 }
@@ -312,10 +314,11 @@ void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
 {
     // The cloud basket is never saved: nothing in a file is its own, and
     // the viewpoint beside it at the same level takes that level's objects.
-    if (window != nullptr && window->getCloudBasket() == this) return;
-    const bool topLevel = window != nullptr && window->getRootNode() == this;
+    const ModelDocument* document = getDocument();
+    if (document != nullptr && document->getCloudBasket() == this) return;
+    const bool topLevel = document != nullptr && document->getRootNode() == this;
     if (topLevel) {
-        std::string label = window->getHolderName();
+        std::string label = document->getHolderName();
         if (label.empty()) label = "model";
         startProgress(20, ("Loading " + label).c_str(), false);
         claimed.clear();

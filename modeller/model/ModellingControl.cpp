@@ -1,6 +1,7 @@
 // The layers of a window's Modelling Control and the rows of its scan nodes.
 
 #include "ModellingControl.h"
+#include "ModelDocument.h"
 #include "ModellingControlWindowHooks.h"
 
 #include "RotVkNode.h"
@@ -13,7 +14,6 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <algorithm>
 #include <map>
@@ -34,6 +34,13 @@ template <typename Slot, typename... Args>
 void toWindow(Slot slot, Args... args)
 {
     if (slot != nullptr) slot(args...);
+}
+
+// The window's Modelling Control list (null while none is shown).
+GenericListView* controlListOf(const threeDrawClass_c* w)
+{
+    const ModelDocument* document = ModelDocument::ofOwner(w);
+    return document != nullptr ? document->getModellingControlList() : nullptr;
 }
 
 std::map<const threeDrawClass_c*, std::unique_ptr<ModellingControl>>& controls()
@@ -64,7 +71,7 @@ void dropObjectRows(RotVkNode* node)
 }  // namespace
 
 ModellingControl::ModellingControl(threeDrawClass_c* w)
-    : window(w), worldList(w != nullptr ? w->getModellingControl() : nullptr)
+    : window(w), worldList(controlListOf(w))
 {
 }
 
@@ -94,13 +101,13 @@ ModellingControl* ModellingControl::of(threeDrawClass_c* w, bool create)
     if (w == nullptr) return nullptr;
     auto& all = controls();
     auto found = all.find(w);
-    if (found != all.end() && found->second->worldList != w->getModellingControl()) {
+    if (found != all.end() && found->second->worldList != controlListOf(w)) {
         // The window shows another list (or none) now: the old layers are stale.
         all.erase(found);
         found = all.end();
     }
     if (found != all.end()) return found->second.get();
-    if (!create || !w->isModellingControlShown()) return nullptr;
+    if (!create || controlListOf(w) == nullptr) return nullptr;
     return all.emplace(w, std::make_unique<ModellingControl>(w)).first->second.get();
 }
 
@@ -335,7 +342,11 @@ ModControlViewpoint* ModellingControl::findLayer(const RotVkNode* node) const
 
 // ---------------------------------------------------------------- the window
 
-bool ModellingControl::isMulti() const { return window == nullptr || !window->isSingleScan(); }
+bool ModellingControl::isMulti() const
+{
+    const ModelDocument* document = ModelDocument::ofOwner(window);
+    return document == nullptr || !document->isSingleScan();
+}
 
 ModellingControlPopUp* ModellingControl::getPopUp() const { return popUp; }
 
@@ -368,9 +379,9 @@ int ModellingControl::createWindow(const char* title, int borderColour)
     for (const auto& layer : layers)
         if (layer->attached) toWindow(windowHooks().addViewpointLayer, popUp, layer.get());
     if (shown != nullptr) toWindow(windowHooks().setCurrentViewpoint, popUp, shown);
-    if (window != nullptr) {
-        setUndoEnabled(window->isUndoEnabled());
-        setRedoEnabled(window->isRedoEnabled());
+    if (const ModelDocument* document = ModelDocument::ofOwner(window)) {
+        setUndoEnabled(document->isUndoEnabled());
+        setRedoEnabled(document->isRedoEnabled());
     }
     return 0;
 }
@@ -395,19 +406,22 @@ void ModellingControl::searchReplace() { searchAndReplaceInModel(window); }
 
 void ModellingControl::emptyClipboard()
 {
-    if (window != nullptr && !window->isSingleScan()) emptyHoldingNode(window, window->getClipboard());
+    const ModelDocument* document = ModelDocument::ofOwner(window);
+    if (document != nullptr && !document->isSingleScan()) emptyHoldingNode(window, document->getClipboard());
 }
 
 void ModellingControl::emptyCloudBasket()
 {
-    if (window != nullptr) emptyHoldingNode(window, window->getCloudBasket());
+    if (const ModelDocument* document = ModelDocument::ofOwner(window))
+        emptyHoldingNode(window, document->getCloudBasket());
 }
 
 namespace {
 RotVkNode* worldViewOf(const ModellingControl& control)
 {
     if (ModControlViewpoint* world = control.getWorldLayer()) return world->node;
-    return control.getWindow() != nullptr ? control.getWindow()->getRootNode() : nullptr;
+    const ModelDocument* document = ModelDocument::ofOwner(control.getWindow());
+    return document != nullptr ? document->getRootNode() : nullptr;
 }
 }  // namespace
 

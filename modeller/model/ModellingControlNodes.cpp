@@ -4,6 +4,7 @@
 
 #include "ImageNode.h"
 #include "core/Seam.h"
+#include "ModelDocument.h"
 #include "ModelItems.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -25,7 +26,6 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QString>
 
@@ -50,6 +50,12 @@ EntityListViewItem* rowEntry(const RotVkNode* node)
     return node != nullptr && node->getLevel() == 2 ? static_cast<EntityListViewItem*>(node->getControlEntry())
                                                     : nullptr;
 }
+
+bool inSingleScanWindow(const RotVkNode* node)
+{
+    const ModelDocument* document = node->getDocument();
+    return document != nullptr && document->isSingleScan();
+}
 }  // namespace
 
 CatalogueRefreshFunction& catalogueRefreshHook()
@@ -60,14 +66,18 @@ CatalogueRefreshFunction& catalogueRefreshHook()
 
 // ---------------------------------------------------------------- entries
 
-bool RotVkNode::isModellingControlShown() const { return window != nullptr && window->isModellingControlShown(); }
+bool RotVkNode::isModellingControlShown() const
+{
+    const ModelDocument* document = getDocument();
+    return document != nullptr && document->isModellingControlShown();
+}
 
 GenericListView* RotVkNode::getModellingControlList() const
 {
     if (!isModellingControlShown()) return nullptr;
     ModellingControl* control = ModellingControl::of(window, false);
     if (control == nullptr) return nullptr;
-    if (window->isSingleScan()) return control->getWorldList();
+    if (inSingleScanWindow(this)) return control->getWorldList();
     const RotVkNode* holder = level == 2 ? getParentNode() : this;
     Layer* layer = layerEntry(holder);
     return layer != nullptr ? layer->list : nullptr;
@@ -81,7 +91,7 @@ EntityListViewItem* RotVkNode::getModellingControlItem() const
 
 EntityListViewItem* RotVkNode::getListViewItem(bool flag) const
 {
-    if (flag && window != nullptr && !window->isSingleScan()) return getModellingControlItem();
+    if (flag && getDocument() != nullptr && !getDocument()->isSingleScan()) return getModellingControlItem();
     return browserItem;
 }
 
@@ -92,7 +102,7 @@ int RotVkNode::idItemModCtrlSetup(int force)
     ModellingControl* control = ModellingControl::of(window, true);
     if (control == nullptr) return 0;
     RotVkNode* world = getWorldView();
-    if (window->isSingleScan()) {
+    if (inSingleScanWindow(this)) {
         ModControlViewpoint* layer = control->getWorldLayer();
         if (layer == nullptr) layer = control->initialise(world, "Viewpoint");
         if (controlEntry == nullptr) {
@@ -142,7 +152,7 @@ int RotVkNode::setUpModellingControl(RotVkNode* node) { return node != nullptr ?
 
 void RotVkNode::idItemModCtrlReparent()
 {
-    if (!isModellingControlShown() || window->isSingleScan()) return;
+    if (!isModellingControlShown() || inSingleScanWindow(this)) return;
     ModellingControl* control = ModellingControl::of(window, false);
     if (control == nullptr || controlEntry == nullptr) return;
     if (level == 1) {
@@ -171,7 +181,7 @@ void RotVkNode::idItemModCtrlReparent()
 
 void RotVkNode::idItemModCtrlSecede()
 {
-    if (window == nullptr || window->isSingleScan()) return;
+    if (getDocument() == nullptr || inSingleScanWindow(this)) return;
     ModellingControl* control = ModellingControl::of(window, false);
     if (control == nullptr || controlEntry == nullptr) return;
     if (level == 1) {
@@ -192,7 +202,7 @@ void RotVkNode::removeFromModCntrl()
         controlEntry = nullptr;
         return;
     }
-    if (window->isSingleScan()) {
+    if (inSingleScanWindow(this)) {
         if (level == 2 && controlEntry != nullptr) {
             if (ModControlViewpoint* world = control->getWorldLayer()) world->removeImageNodeLayer(rowEntry(this));
             control->removeViewpointLayer(control->getWorldLayer());
@@ -234,7 +244,7 @@ void RotVkNode::showInModellingControl()
     if (control == nullptr || controlEntry == nullptr) return;
     if (level == 2) {
         EntityListViewItem* row = rowEntry(this);
-        ModControlViewpoint* layer = window->isSingleScan() ? control->getWorldLayer() : control->layerOfRow(row);
+        ModControlViewpoint* layer = inSingleScanWindow(this) ? control->getWorldLayer() : control->layerOfRow(row);
         control->selectImageNode(layer, row);
     } else {
         control->setCurrentViewpoint(this);
@@ -245,7 +255,7 @@ void RotVkNode::refreshModellingControl()
 {
     if (!isModellingControlShown()) return;
     // A full refresh reaches every node: the count is lifted before the walk.
-    window->modellingControlSetupCounter() = ModellingControl::unlimitedSetup;
+    if (int* counter = getDocument()->modellingControlSetupCounter()) *counter = ModellingControl::unlimitedSetup;
     traverseNodes(&RotVkNode::setUpModellingControl, 1);
     recreateAllObjectItems();
 }
@@ -297,7 +307,7 @@ bool copyEntityToModCntrl(RotVkNode* sourceNode, RotVkNode* targetNode, ThreeDEn
         RGBColour colour;
         if (target->getColour(colour)) moved->setColourRecursive(colour);
     }
-    if (noteState && sourceNode->getWindow() != nullptr) sourceNode->getWindow()->noteHistoryState(0);
+    if (noteState && sourceNode->getDocument() != nullptr) sourceNode->getDocument()->noteHistoryState(0);
     sourceNode->repaintWindow();
     if (targetNode->getWindow() != sourceNode->getWindow()) targetNode->repaintWindow();
     return true;
@@ -335,7 +345,7 @@ int RotVkNode::viewlistCreateNewSubmenu(int subEntry, int& changed)
     if (type == 666) return 1;
     ThreeDEntity* made = nullptr;
     changed = createNewGroup(nullptr, type, this, subEntry, &made, "") ? 1 : 0;
-    if (changed != 0 && window != nullptr) window->noteHistoryState(0);
+    if (changed != 0 && getDocument() != nullptr) getDocument()->noteHistoryState(0);
     return 1;
 }
 
@@ -361,7 +371,7 @@ int RotVkNode::viewlistCloudsSubmenu(int subEntry, int& changed)
     else if (subEntry == 1) moved = moveUnusedCloudsOfNodeToBasket(this);
     changed = moved > 0 ? 1 : 0;
     repaintWindow();
-    if (changed != 0 && window != nullptr) window->noteHistoryState(0);
+    if (changed != 0 && getDocument() != nullptr) getDocument()->noteHistoryState(0);
     return 1;
 }
 
@@ -441,9 +451,9 @@ int rvkShowInModellingControl(RotVkNode* node)
 void rvkSuspendBackupDuringDrop(ThreeDEntity* entity, int on)
 {
     if (on)
-        threeDrawClass_c::suspendBackupsForDrop(entity != nullptr ? entity->getGraphParent() : nullptr);
+        ModelDocument::suspendBackupsForDrop(entity != nullptr ? ModelDocument::ofOwner(entity->getGraphParent()) : nullptr);
     else
-        threeDrawClass_c::resumeBackupsAfterDrop();
+        ModelDocument::resumeBackupsAfterDrop();
 }
 }
 

@@ -2,6 +2,7 @@
 // subgraphs and new nodes.
 
 #include "ImageNode.h"
+#include "ModelDocument.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "RotVkNode.h"
@@ -9,7 +10,6 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <cstdio>
 #include <string>
@@ -52,7 +52,7 @@ void RotVkNode::cutToClipboard()
 
 int RotVkNode::pasteNode()
 {
-    threeDrawClass_c* lastWindow = nullptr;
+    ModelDocument* lastDocument = nullptr;
     // Pasting may delete nothing, but copy the list: nodes may go meanwhile.
     const std::vector<RotVkNode*> nodes = nodeClipboard();
     for (RotVkNode* node : nodes) {
@@ -69,7 +69,7 @@ int RotVkNode::pasteNode()
                 while (node->getParentCount() > 0) node->unlink(node->getParent(0));
                 node->link(this);
                 node->moveSubGraph(this, 1);
-                if (window != nullptr) window->rollBackHistoryState(1);
+                if (ModelDocument* document = getDocument()) document->rollBackHistoryState(1);
             }
         } else {
             rvkTrace("RotVkNode::pasteNode ==> copying ", static_cast<const void*>(node), " onto ",
@@ -77,12 +77,12 @@ int RotVkNode::pasteNode()
             modelTree::copyNaming = 1;
             RotVkNode* copy = node->copySubGraph(this);
             modelTree::copyNaming = 0;
-            if (copy != nullptr && window != nullptr) window->noteHistoryState(1);
+            if (copy != nullptr && getDocument() != nullptr) getDocument()->noteHistoryState(1);
         }
-        lastWindow = node->window;
+        lastDocument = node->getDocument();
     }
     repaintWindow();
-    if (lastWindow != nullptr && lastWindow != window) lastWindow->repaint();
+    if (lastDocument != nullptr && lastDocument != getDocument()) lastDocument->repaintWindow();
     clipboardIsCut() = false;
     return 1;
 }
@@ -114,8 +114,8 @@ RotVkNode* RotVkNode::copySubGraph(RotVkNode* target)
     }
     if (copy == nullptr) return nullptr;
     copy->viewStatic = 1;
-    if (copy->window != nullptr) {
-        copy->window->setViewpointNode(copy->window->getViewingNode());
+    if (ModelDocument* document = copy->getDocument()) {
+        document->setViewpointNode(document->getViewingNode());
         copy->showInModellingControl();
     }
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->copySubGraph(copy);
@@ -135,7 +135,8 @@ RotVkNode* RotVkNode::addNode(bool activeScan)
     if (activeScan) return addActiveScanNode();
     auto* scan = new ImageNode(window, this, "ImageNode");
     char text[32];
-    std::snprintf(text, sizeof text, "ImageNode %d", window != nullptr ? window->nextScanNodeNumber() : 1);
+    std::snprintf(text, sizeof text, "ImageNode %d",
+                  getDocument() != nullptr ? getDocument()->nextScanNodeNumber() : 1);
     scan->setName(text);
     scan->idItemModCtrlSetup(0);
     return scan;
@@ -159,7 +160,7 @@ int RotVkNode::createEmptyViewpoints(const char* base, int quantity)
         viewpoint->setName(candidate.c_str());
         viewpoint->idItemModCtrlSetup(0);
         viewpoint->idItem();
-        if (window != nullptr) window->noteHistoryState(1);
+        if (ModelDocument* document = getDocument()) document->noteHistoryState(1);
         ++made;
         ++n;
     }

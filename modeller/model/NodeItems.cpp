@@ -2,6 +2,7 @@
 // traffic lights, and the checks of drops between the Modelling Control's lists.
 
 #include "ImageNode.h"
+#include "ModelDocument.h"
 #include "ModelItems.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -15,7 +16,6 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <cstring>
 #include <vector>
@@ -53,8 +53,9 @@ int RotVkNode::itemKind() const
 void RotVkNode::idItem()
 {
     rvkTrace("RotVkNode::idItem ==> niveau = ", level);
-    if (window == nullptr || browserItem != nullptr || level > 2) return;
-    GenericListView* list = window->getBrowserList();
+    const ModelDocument* document = getDocument();
+    if (document == nullptr || browserItem != nullptr || level > 2) return;
+    GenericListView* list = document->getBrowserList();
     if (list == nullptr) return;
     const int kind = itemKind();
     const char* text = getName();
@@ -183,7 +184,7 @@ void RotVkNode::setRegistered(bool flag)
 {
     if (acisNode != nullptr && changeableState(acisNode->getRegistrationState())) {
         setRegistrationState(flag ? 2 : 3);
-        if (flag && window != nullptr) window->setModified(true);
+        if (flag && getDocument() != nullptr) getDocument()->setModified(true);
     }
     applyTrafficLight(true);
 }
@@ -205,7 +206,7 @@ bool RotVkNode::updateRegistrationFromTargets()
     delete[] values;
     if (acisNode != nullptr && changeableState(acisNode->getRegistrationState())) {
         setRegistrationState(spread ? 2 : 1);
-        if (spread && window != nullptr) window->setModified(true);
+        if (spread && getDocument() != nullptr) getDocument()->setModified(true);
         applyTrafficLight(true);
     }
     return spread;
@@ -291,10 +292,10 @@ bool firewallDropsModCntrl(int& status, ThreeDEntity* source, ThreeDEntity* targ
 {
     status = 0;
     if (source == nullptr) return false;
-    threeDrawClass_c* window = sourceNode != nullptr ? sourceNode->getWindow() : nullptr;
-    if (move && window != nullptr) {
-        for (int category = 0; category < threeDrawClass_c::activeGroupSlots; ++category) {
-            ThreeDEntity* active = window->getActiveGroup(category);
+    const ModelDocument* document = sourceNode != nullptr ? sourceNode->getDocument() : nullptr;
+    if (move && document != nullptr) {
+        for (int category = 0; category < ModelDocument::activeGroupSlots; ++category) {
+            ThreeDEntity* active = document->getActiveGroup(category);
             if (active != nullptr && (active == source || active->hasAncestor(source))) return status = 39, false;
         }
     }

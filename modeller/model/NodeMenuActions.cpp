@@ -3,6 +3,8 @@
 
 #include "ImageNode.h"
 #include "core/Seam.h"
+#include "ActiveThreeDrawWindow.h"
+#include "ModelDocument.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "NodeMenuHooks.h"
@@ -18,8 +20,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"
 #include "kernel/SPAtransf.h"
@@ -86,7 +86,7 @@ int RotVkNode::addToTheseNodes(bool empty)
     const int before = getChildCount();
     addScanFiles(files, nullptr);
     const int made = getChildCount() - before;
-    if (window != nullptr) window->noteHistoryState(1);
+    if (ModelDocument* document = getDocument()) document->noteHistoryState(1);
     endProgress();
     return made;
 }
@@ -145,7 +145,7 @@ RotVkNode* RotVkNode::addSurveyNode()
 
 RotVkNode* RotVkNode::addActiveScanNode()
 {
-    threeDrawClass_c* active = activeThreeDrawWindow();
+    const ModelDocument* active = ModelDocument::ofOwner(activeThreeDrawWindow());
     if (active == nullptr || !active->isSingleScan()) {
         modelMessage("No active Scan! Please select an active Scan.", 0);
         return nullptr;
@@ -162,7 +162,7 @@ int RotVkNode::addToThisNode()
     rvkTrace("RotVkNode::addToThisNode");
     RotVkNode* made = addNode(true);
     if (made != nullptr) {
-        if (made->window != nullptr) made->window->noteHistoryState(1);
+        if (ModelDocument* document = made->getDocument()) document->noteHistoryState(1);
         made->repaintWindow();
     }
     rvkTrace("RotVkNode::addToThisNode DONE");
@@ -211,7 +211,7 @@ void RotVkNode::rememberConnections(ThreeDEntity* object)
 
 bool loadDroppedScanNode(const char* text)
 {
-    threeDrawClass_c* active = activeThreeDrawWindow();
+    const ModelDocument* active = ModelDocument::ofOwner(activeThreeDrawWindow());
     if (active == nullptr || text == nullptr || active->getRootNode() == nullptr) return false;
     RotVkNode* scan = active->getRootNode()->findImageNodeByName(text);
     if (scan == nullptr || scan->getLevel() != 2) return false;

@@ -1,4 +1,6 @@
 #include "NodeMenus.h"
+#include "ActiveThreeDrawWindow.h"
+#include "ModelDocument.h"
 
 #include "ImageNode.h"
 #include "ModelItems.h"
@@ -11,9 +13,6 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "modeller/view3d/ThreeDrawClass.h"
-
 
 #include <strings.h>
 
@@ -141,8 +140,8 @@ std::vector<int> createMenuFiltersCmpBrsrNodes(RotVkNode* node)
         hide.assign(list.size(), 0);
         const bool w = reg && hasWzcScans(node);
         const bool paste = reg && clip != nullptr && clip->getLevel() == 1;
-        threeDrawClass_c* window = node->getWindow();
-        const bool pxr = window != nullptr && endsWith(window->getFileName(), ".pxr");
+        const ModelDocument* document = node->getDocument();
+        const bool pxr = document != nullptr && endsWith(document->getFileName(), ".pxr");
         const bool shown[] = {reg, reg, reg, paste, paste, reg, reg, true, reg, reg, reg && pxr, w, w, w && !locked,
                               w, w, w};
         for (std::size_t i = 0; i < hide.size(); ++i) hide[i] = shown[i] ? 0 : 1;

@@ -5,6 +5,7 @@
 // conversions of points between a node's frame and the world.
 
 #include "TreeRegistration.h"
+#include "ModelDocument.h"
 
 #include "core/Seam.h"
 #include "ImageNode.h"
@@ -20,7 +21,6 @@
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/KdTree.h"
 #include "core/LUDecomposition.h"
@@ -158,9 +158,10 @@ void RotVkNode::propagate(bool keep)
         child->setFullTransform(nr, nt);
     }
     for (ThreeDEntity* object : listElements(objects)) object->rotateTranslate(r, Vector());
-    if (keep && window != nullptr && !window->hasSystemTranslation()) {
+    if (keep && getDocument() != nullptr && !getDocument()->hasSystemTranslation()) {
         Vector adopted;
-        window->getSystemTranslation(adopted, Vector(translationMatrix[12], translationMatrix[13], translationMatrix[14]));
+        getDocument()->getSystemTranslation(adopted,
+                                            Vector(translationMatrix[12], translationMatrix[13], translationMatrix[14]));
     }
     setFullTransform(Vector(), Vector());
     updateTrafficLightsOf();
@@ -400,7 +401,7 @@ bool RotVkNode::bundleAdjust(TargetMap& survey, TargetMap& bundle, int loops)
         registerAllViewpoints(survey, bundle, loops == 1);
         bundle.clear();
         d = computeBundleTargets(survey, bundle);
-        if (window != nullptr) window->noteHistoryState(0);
+        if (ModelDocument* document = getDocument()) document->noteHistoryState(0);
         if (bundleConverged(history, d)) {
             appendMeasurementLog(printfToBuffer("Final Deviation: %f", d));
             appendMeasurementLog(printfToBuffer("Terminated after: %d loops", i));
@@ -418,7 +419,7 @@ bool RotVkNode::bundleAdjust(TargetMap& survey, TargetMap& bundle, int loops)
     if (bundleNode != nullptr && !locked) {
         const bool had = bundleNode->getObjectList().count > 0;
         deleteAllObjects(bundleNode);
-        if (had && window != nullptr) window->noteHistoryState(0);
+        if (had && getDocument() != nullptr) getDocument()->noteHistoryState(0);
         bundleNode->updateBundle(bundle);
     }
     return true;
@@ -498,7 +499,7 @@ bool RotVkNode::registerModel(int type)
         return false;
     // Each step loads, unloads and moves scans and serves events: the model
     // is drawn once, when the registration is done.
-    RedrawBatch batch(window);
+    ModelDocument::RedrawHold batch(getDocument());
     TargetMap survey;
     gatherSurveyTargets(this, survey);
     const bool haveSurveyNodes = !findNodesOfItemKind(this, 140).empty();
@@ -527,13 +528,13 @@ bool RotVkNode::registerModel(int type)
             rvkDelete(bundleNode);
             bundleNode = nullptr;
         }
-        if (!haveSurveyNodes && window != nullptr && !window->hasSystemTranslation()) {
+        if (!haveSurveyNodes && getDocument() != nullptr && !getDocument()->hasSystemTranslation()) {
             Vector adopted;
-            window->getSystemTranslation(adopted, Vector());
+            getDocument()->getSystemTranslation(adopted, Vector());
         }
         bundleNode = createBundleNode(this);
         if (bundleNode == nullptr) return false;
-        if (window != nullptr) window->suspendBackups(true);
+        if (ModelDocument* document = getDocument()) document->suspendBackups(true);
         TargetMap bundle;
         if (doRegister) {
             if (haveSurveyNodes)
@@ -587,7 +588,7 @@ bool RotVkNode::registerModel(int type)
                 }
             }
         }
-        if (window != nullptr) window->suspendBackups(true);
+        if (ModelDocument* document = getDocument()) document->suspendBackups(true);
     }
     updateTrafficLights();
     if (writable && writeHeaders && hooks.updateScanHeaders != nullptr)
@@ -609,7 +610,7 @@ bool RotVkNode::registerModel(int type)
         }
     }
     // Resuming takes one back-up and tells how it went.
-    if (window != nullptr) window->suspendBackups(false);
+    if (ModelDocument* document = getDocument()) document->suspendBackups(false);
     return true;
 }
 

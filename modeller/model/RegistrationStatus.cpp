@@ -5,13 +5,13 @@
 // threshold, 1 within twice the threshold, 2 beyond.
 
 #include "TreeRegistration.h"
+#include "ModelDocument.h"
 
 #include "ImageNode.h"
 #include "NodeTransforms.h"
 
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/LUDecomposition.h"
 
@@ -28,6 +28,13 @@ int grade(double value, double limit)
     if (value < limit) return 0;
     if (value < 2 * limit) return 1;
     return 2;
+}
+
+// The browser's rows show the new grades.
+void updateBrowser(const ModelDocument* document)
+{
+    GenericListView* list = document != nullptr ? document->getBrowserList() : nullptr;
+    if (list != nullptr) list->viewport()->update();
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ bool RotVkNode::updateTargetStatus(const TargetMap& first, const TargetMap& seco
         return true;
     }
     bool angular = false;
-    const double tol = window != nullptr ? window->getRegistrationThreshold(angular) : defaultThreshold;
+    const double tol = getDocument() != nullptr ? getDocument()->getRegistrationThreshold(angular) : defaultThreshold;
     const double angularTol = std::fabs(std::atan(0.1 * tol));
 
     double rowForm[16], column[16], M[16];
@@ -158,8 +165,7 @@ bool RotVkNode::updateTargetStatus(const TargetMap& first, const TargetMap& seco
             t.registrationStatus2 = q == referenceTable.end() ? -1 : positionGrade(t, q->second, true);
         }
     }
-    if (met && browserItem != nullptr && window != nullptr && window->getBrowserList() != nullptr)
-        window->getBrowserList()->viewport()->update();
+    if (met && browserItem != nullptr) updateBrowser(getDocument());
     return true;
 }
 
@@ -233,6 +239,6 @@ bool RotVkNode::updateTrafficLights()
         }
     }
     if (begun) endProgress();
-    if (window != nullptr && window->getBrowserList() != nullptr) window->getBrowserList()->viewport()->update();
+    updateBrowser(getDocument());
     return true;
 }

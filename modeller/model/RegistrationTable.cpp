@@ -1,4 +1,5 @@
 #include "RegistrationTable.h"
+#include "ModelDocument.h"
 
 #include "core/Seam.h"
 #include "ObjectRegistration.h"
@@ -12,7 +13,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QString>
 
@@ -370,6 +370,7 @@ bool RegistrationTable::addMatchings()
         return false;
     }
     threeDrawClass_c* window = parentNode->getWindow();
+    const ModelDocument* document = parentNode->getDocument();
     for (;;) {
         showStatusMessage(
             "Pick an object from the Viewpoint that you want to register. Hit 'Esc' key when finished.");
@@ -382,11 +383,11 @@ bool RegistrationTable::addMatchings()
             message("Object must be from the Viewpoint\nyou want to register!\nPlease try again.", 0);
             continue;
         }
-        if (window != nullptr)
-            window->clearHighlights();
+        if (document != nullptr)
+            document->clearHighlights();
         object->setHighlighted(1);
-        if (window != nullptr)
-            window->redrawHighlighted();
+        if (document != nullptr)
+            document->redrawHighlighted();
         ThreeDEntity* reference = nullptr;
         for (;;) {
             showStatusMessage("Pick corresponding object from the reference Viewpoint/ImageNode. Hit 'Esc' key "
@@ -399,13 +400,13 @@ bool RegistrationTable::addMatchings()
         if (reference == nullptr) {
             showStatusMessage("Done.");
             object->setHighlighted(0);
-            if (window != nullptr)
-                window->repaint();
+            if (document != nullptr)
+                document->repaintWindow();
             return true;
         }
         reference->setHighlighted(1);
-        if (window != nullptr)
-            window->redrawHighlighted();
+        if (document != nullptr)
+            document->redrawHighlighted();
         if (unregisteredList != nullptr)
             if (RegistrationEntity* entry = unregisteredList->addObject(object))
                 entry->createTreeItem();
@@ -454,9 +455,9 @@ void RegistrationTable::applyTransform(const Vector& rotation, const Vector& tra
 {
     parentNode->setTransform(rotation, translation);
     parentNode->refreshMatrices();
-    if (threeDrawClass_c* window = parentNode->getWindow()) {
-        window->clearHighlights();
-        window->repaint();
+    if (const ModelDocument* document = parentNode->getDocument()) {
+        document->clearHighlights();
+        document->repaintWindow();
     }
     parentNode->setViewStatic(1);
 }
@@ -579,8 +580,8 @@ void openObjectRegistration(RotVkNode* viewpoint)
         table->setPopUp(popUp);
         table->createLists();
     }
-    threeDrawClass_c* window = viewpoint->getWindow();
-    table->setCaption(window != nullptr ? window->getModelName() : std::string());
+    const ModelDocument* document = viewpoint->getDocument();
+    table->setCaption(document != nullptr ? document->getWindowModelName() : std::string());
     // The model windows carry no border colour of their own yet: grey.
     table->setBorderColour(0);
     table->setViewpointName(viewpoint->getNameString());

@@ -1,5 +1,6 @@
 #include "RotVkNode.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "ModelDocument.h"
 
 #include "CloudRegistration.h"
 #include "ImageNode.h"
@@ -20,7 +21,6 @@
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
 
@@ -110,7 +110,8 @@ RotVkNode::~RotVkNode()
     forgetNodeInSelectionRun(this);
     forgetViewpointPlacementOf(this);
     forgetRegistrationNode(this);
-    if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
+    if (ModelDocument* document = getDocument(); document != nullptr && document->getViewingNode() == this)
+        document->setViewpointNode(nullptr);
     setGroundPlane(nullptr);
     deleteObjectsOfList();
     removeFromModCntrl();
@@ -251,7 +252,7 @@ bool RotVkNode::renameNode(const char* text)
     if (isModellingControlShown())
         if (EntityListViewItem* row = getModellingControlItem()) row->setText(0, shown);
     updateViewpointPlacement();
-    if (window != nullptr) window->noteHistoryState(1);
+    if (ModelDocument* document = getDocument()) document->noteHistoryState(1);
     return true;
 }
 
@@ -397,25 +398,33 @@ RotVkNode* RotVkNode::getChildNode(int i) const { return static_cast<RotVkNode*>
 
 void RotVkNode::repaintWindow() const
 {
-    if (window != nullptr) window->repaint();
+    if (const ModelDocument* document = getDocument()) document->repaintWindow();
 }
 
-ModelDocument* RotVkNode::getDocument() const { return window != nullptr ? &window->document() : nullptr; }
+ModelDocument* RotVkNode::getDocument() const { return ModelDocument::ofOwner(window); }
 
-RotVkNode* RotVkNode::getWorldView() const { return window != nullptr ? window->getRootNode() : nullptr; }
+RotVkNode* RotVkNode::getWorldView() const
+{
+    const ModelDocument* document = getDocument();
+    return document != nullptr ? document->getRootNode() : nullptr;
+}
 
-RotVkNode* RotVkNode::getViewingNode() const { return window != nullptr ? window->getViewingNode() : nullptr; }
+RotVkNode* RotVkNode::getViewingNode() const
+{
+    const ModelDocument* document = getDocument();
+    return document != nullptr ? document->getViewingNode() : nullptr;
+}
 
-bool RotVkNode::isViewingNode() const { return window != nullptr && window->getViewingNode() == this; }
+bool RotVkNode::isViewingNode() const { return getViewingNode() == this; }
 
-bool RotVkNode::isPerspectiveView() const { return window != nullptr && window->isPerspective(); }
+bool RotVkNode::isPerspectiveView() const { return getDocument() != nullptr && getDocument()->isPerspective(); }
 
 void RotVkNode::getEyePosition(Vector& out) const
 {
-    if (window != nullptr) out = window->getEyePosition();
+    if (const ModelDocument* document = getDocument()) out = document->getEyePosition();
 }
 
-bool RotVkNode::isWindowClosing() const { return window != nullptr && window->isClosing(); }
+bool RotVkNode::isWindowClosing() const { return getDocument() != nullptr && getDocument()->isClosing(); }
 
 RotVkNode& RotVkNode::operator=(const RotVkNode& source)
 {
@@ -433,7 +442,7 @@ RotVkNode& RotVkNode::operator=(const RotVkNode& source)
     reparent3DObjectList(objects);
     idItem();
     viewStatic = source.viewStatic;
-    if (window != nullptr) window->setViewpointNode(window->getViewingNode());
+    if (ModelDocument* document = getDocument()) document->setViewpointNode(document->getViewingNode());
     setVisibility(source.visible != 0);
     level = source.level;
     activeViewpoint = source.activeViewpoint;
@@ -447,7 +456,8 @@ void RotVkNode::moveSubGraph(RotVkNode* target, int flag)
         rvkTrace("RotVkNode::moveSubGraph ==> invalid move!");
         return;
     }
-    if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
+    if (ModelDocument* document = getDocument(); document != nullptr && document->getViewingNode() == this)
+        document->setViewpointNode(nullptr);
     if (level == 2) {
         deleteBrowserItems();
         window = target->window;
@@ -456,7 +466,7 @@ void RotVkNode::moveSubGraph(RotVkNode* target, int flag)
         moveNode(target);
     }
     viewStatic = 1;
-    if (window != nullptr) window->setViewpointNode(window->getViewingNode());
+    if (ModelDocument* document = getDocument()) document->setViewpointNode(document->getViewingNode());
     deleteDisplayLists(objects);
     (void)flag;
     for (int i = 0; i < getChildCount(); ++i) {
@@ -585,8 +595,8 @@ void RotVkNode::updateFromAcisNode(const AcisNode* previous)
         RotVkNode* parent = getParentNode();
         if (parent != nullptr) VkNode::unlink(parent);
         RotVkNode* newParent = nullptr;
-        if (window != nullptr)
-            newParent = acisNode->parent == nullptr ? window->getRootNode() : window->findNode(acisNode->parent);
+        if (const ModelDocument* document = getDocument())
+            newParent = acisNode->parent == nullptr ? document->getRootNode() : document->findNode(acisNode->parent);
         if (newParent == nullptr) {
             // The entity stays with the kernel's state: only the node goes.
             acisNode = nullptr;

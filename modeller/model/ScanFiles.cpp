@@ -2,6 +2,7 @@
 // scan nodes of a given viewpoint; the count of the model's scan nodes.
 
 #include "ScanFiles.h"
+#include "ModelDocument.h"
 
 #include "ImageNode.h"
 #include "ModelTrace.h"
@@ -11,7 +12,6 @@
 #include "core/fit/LevelCompensator.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/ImageInterface.h"
 #include "scan/images/WZCImageCore.h"
 
@@ -128,7 +128,7 @@ void RotVkNode::addScanFiles(const std::vector<std::string>& files, RotVkNode* v
         ImageInterface* image = scan->getImage();
         if (image != nullptr && makeViewpoints && image->hasScannerPose()) {
             Vector system;
-            if (window != nullptr) window->getSystemTranslation(system, image->getScannerPosition());
+            if (ModelDocument* document = getDocument()) document->getSystemTranslation(system, image->getScannerPosition());
             receiver->setTransform(image->getScannerOrientation(), image->getScannerPosition() - system);
             receiver->refreshMatrices();
             receiver->updateAcisNode();

@@ -4,6 +4,7 @@
 // section and the report checksum line.
 
 #include "TreeRegistration.h"
+#include "ModelDocument.h"
 
 #include "core/Seam.h"
 #include "ImageNode.h"
@@ -18,7 +19,6 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/shell/WindowLayout.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/LUDecomposition.h"
 #include "core/NativeFile.h"
@@ -107,7 +107,7 @@ PointObject* asTargetPoint(ThreeDEntity* object)
 
 void noteState(RotVkNode* node, int flag)
 {
-    if (node != nullptr && node->getWindow() != nullptr) node->getWindow()->noteHistoryState(flag);
+    if (node != nullptr && node->getDocument() != nullptr) node->getDocument()->noteHistoryState(flag);
 }
 
 // A point object of the name and type 8 made at position with the target
@@ -286,7 +286,7 @@ void RotVkNode::updateBundle(const TargetMap& bundleTargets)
     for (ThreeDEntity* object : listElements(objects))
         if (asTargetPoint(object) == nullptr) onlyTargetPoints = false;
     bundleHasOnlyTargetPoints() = onlyTargetPoints;
-    if (onlyTargetPoints && window != nullptr) deleteRegistrationCaches(window->getFileName());
+    if (onlyTargetPoints && getDocument() != nullptr) deleteRegistrationCaches(getDocument()->getFileName());
     noteState(this, 1);
 }
 
@@ -386,7 +386,7 @@ void RotVkNode::registerWithTargets()
 {
     if (level != 1) return;
     // Scans loaded and unloaded for their targets, nodes moved: drawn once, at the end.
-    RedrawBatch batch(window);
+    ModelDocument::RedrawHold batch(getDocument());
     setFullTransform(Vector(), Vector());
     setRegistrationState(3);
     TargetMap survey, bundleTargets;

@@ -4,11 +4,11 @@
 // during a walk.
 
 #include "ModelTrace.h"
+#include "ModelDocument.h"
 #include "RotVkNode.h"
 
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -75,11 +75,11 @@ int RotVkNode::applyToNodes(NodeFunction f, int recurse)
 void RotVkNode::traverseNodes(NodeFunction f, int recurse)
 {
     if (locked) return;
-    if (f == &RotVkNode::setUpModellingControl && window != nullptr && window->isModellingControlShown()) {
+    if (f == &RotVkNode::setUpModellingControl && isModellingControlShown()) {
         // Set-up through a walk is counted: past the limit the walk stops
         // calling until a full refresh makes the count negative (unlimited).
-        int& counter = window->modellingControlSetupCounter();
-        if (counter >= 0 && ++counter > 20) return;
+        int* counter = getDocument()->modellingControlSetupCounter();
+        if (counter != nullptr && *counter >= 0 && ++*counter > 20) return;
     }
     f(this);
     if (!recurse) return;
@@ -343,7 +343,7 @@ int RotVkNode::clearDisplayListsAndObjects()
 
 void RotVkNode::reparent3DObjectList(List<ThreeDEntity>& list)
 {
-    if (window == nullptr || !window->isModellingControlShown() || controlEntry == nullptr) return;
+    if (!isModellingControlShown() || controlEntry == nullptr) return;
     rvkTrace("RotVkNode::reparent3DObjectList ==> listLength = ", list.count);
     forEachObject(list, [this](ThreeDEntity* o) {
         sumOverObjectTree(o, [](ThreeDEntity* x, void* node) { return x->createTreeItem(static_cast<RotVkNode*>(node)); },
@@ -353,12 +353,12 @@ void RotVkNode::reparent3DObjectList(List<ThreeDEntity>& list)
 
 void RotVkNode::recreateObjectItems()
 {
-    if (window != nullptr && window->isModellingControlShown()) reparent3DObjectList(objects);
+    if (isModellingControlShown()) reparent3DObjectList(objects);
 }
 
 void RotVkNode::recreateAllObjectItems()
 {
-    if (window == nullptr || !window->isModellingControlShown()) return;
+    if (!isModellingControlShown()) return;
     traverseNodes(
         [](RotVkNode* n) {
             n->recreateObjectItems();

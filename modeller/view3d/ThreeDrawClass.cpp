@@ -75,6 +75,27 @@ threeDrawClass_c::threeDrawClass_c()
     notify.collectExportBodies = [this](std::string& bytes, bool text, int majorVersion) {
         return collectExportBodies(bytes, text, majorVersion);
     };
+    // What the tree's nodes ask of the window.
+    notify.viewingNode = [this] { return viewingNode; };
+    notify.setViewpointNode = [this](RotVkNode* node) { setViewpointNode(node); };
+    notify.modelName = [this] { return getModelName(); };
+    notify.holderName = [this] { return getHolderName(); };
+    notify.browserList = [this] { return browserList; };
+    notify.addPointGrid = [this](ImageInterface* grid) { addPointGrid(grid); };
+    notify.removePointGrid = [this](const ImageInterface* grid) { removePointGrid(grid); };
+    notify.setDrawStride = [this](int stride) { setOglClassSubDraw(stride); };
+    notify.toggleNodeExtras = [this] { toggleNodeExtras(); };
+    notify.scanImage = [this] { return getScanImage(); };
+    notify.modellingControlList = [this] { return getModellingControl(); };
+    notify.modellingControlSetupCounter = [this]() -> int& { return modellingControlSetupCounter(); };
+    notify.clearHighlights = [this] { clearHighlights(); };
+    notify.redrawHighlighted = [this] { redrawHighlighted(); };
+    notify.isPerspective = [this] { return isPerspective(); };
+    notify.eyePosition = [this] { return getEyePosition(); };
+    notify.viewRotation = [this]() -> const double* { return viewRotation; };
+    notify.viewTranslation = [this]() -> const double* { return viewTranslation; };
+    notify.holdRedraws = [this] { holdRedraws(); };
+    notify.releaseRedraws = [this] { releaseRedraws(); };
     // The document's fresh stream: nothing to undo or redo.
     updateUndoRedoSensitivity();
     // The option record's defaults from the program's options: clipping,

@@ -1373,26 +1373,9 @@ private:
 // whose progress steps serve events would otherwise draw the model at each
 // step its scans are loaded or unloaded or its nodes moved. The window draws
 // once, when the last batch ends, if anything asked for a redraw meanwhile.
-class RedrawBatch {
+class RedrawBatch : public ModelDocument::RedrawHold {
 public:
-    explicit RedrawBatch(threeDrawClass_c* window) : window(window)
-    {
-        if (window != nullptr)
-            window->holdRedraws();
-    }
-    ~RedrawBatch() { release(); }
-    RedrawBatch(const RedrawBatch&) = delete;
-    RedrawBatch& operator=(const RedrawBatch&) = delete;
-    // Ends the batch early (before a message the user reads over the result).
-    void release()
-    {
-        if (window != nullptr)
-            window->releaseRedraws();
-        window = nullptr;
-    }
-
-private:
-    threeDrawClass_c* window;
+    explicit RedrawBatch(threeDrawClass_c* window) : RedrawHold(window != nullptr ? &window->document() : nullptr) {}
 };
 
 class threeDrawMulti_c : public threeDrawClass_c {

@@ -1,6 +1,6 @@
 #include "ActiveThreeDrawWindow.h"
 
-#include "ThreeDrawClass.h"
+#include "ModelDocument.h"
 
 #include <algorithm>
 
@@ -18,6 +18,12 @@ std::vector<threeDrawClass_c*>& windowList()
     return all;
 }
 
+bool isSingleScanWindow(const threeDrawClass_c* window)
+{
+    const ModelDocument* document = ModelDocument::ofOwner(window);
+    return document != nullptr && document->isSingleScan();
+}
+
 void makeActive(threeDrawClass_c* window)
 {
     if (window == active)
@@ -25,8 +31,8 @@ void makeActive(threeDrawClass_c* window)
     const bool wasModelWindow = activeIsModelWindow;
     const bool hadWindow = active != nullptr;
     active = window;
-    activeIsModelWindow = window != nullptr && !window->isSingleScan();
-    if (window != nullptr && window->isSingleScan())
+    activeIsModelWindow = window != nullptr && !isSingleScanWindow(window);
+    if (window != nullptr && isSingleScanWindow(window))
         lastSingle = window;
     if (listener == nullptr)
         return;
@@ -36,7 +42,8 @@ void makeActive(threeDrawClass_c* window)
         listener(true, activeIsModelWindow);
         // The main window's Undo and Redo follow the history of the window
         // that is active now, not the one before it.
-        window->updateUndoRedoSensitivity();
+        if (const ModelDocument* document = ModelDocument::ofOwner(window))
+            document->updateUndoRedo();
     }
 }
 

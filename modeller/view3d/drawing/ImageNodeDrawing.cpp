@@ -2,10 +2,10 @@
 // position cross and the ring its point grid covers; turning the view about
 // a point with the node's viewpoint taken into account.
 
-#include "ImageNode.h"
+#include "modeller/model/ImageNode.h"
 
-#include "ModelTrace.h"
-#include "NodeTransforms.h"
+#include "modeller/model/ModelTrace.h"
+#include "modeller/model/NodeTransforms.h"
 
 #include "core/MatrixStack.h"
 #include "modeller/solids/AcisNode.h"
