@@ -16,10 +16,42 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
-ModelDocument::ModelDocument(threeDrawClass_c* owner) : owner(owner) { resetHistory(); }
+namespace {
+// The documents that have a window, for the window's lookup: a few at a time.
+std::vector<ModelDocument*>& ownedDocuments()
+{
+    static std::vector<ModelDocument*> documents;
+    return documents;
+}
+ModelDocument* activeDocument = nullptr;
+}  // namespace
 
-ModelDocument::~ModelDocument() { close(); }
+ModelDocument::ModelDocument(threeDrawClass_c* owner) : owner(owner)
+{
+    resetHistory();
+    if (owner != nullptr) ownedDocuments().push_back(this);
+}
+
+ModelDocument::~ModelDocument()
+{
+    close();
+    std::erase(ownedDocuments(), this);
+    if (activeDocument == this) activeDocument = nullptr;
+}
+
+ModelDocument* ModelDocument::ofOwner(const threeDrawClass_c* owner)
+{
+    if (owner == nullptr) return nullptr;
+    for (ModelDocument* document : ownedDocuments())
+        if (document->owner == owner) return document;
+    return nullptr;
+}
+
+ModelDocument* ModelDocument::active() { return activeDocument; }
+
+void ModelDocument::setActive(ModelDocument* document) { activeDocument = document; }
 
 void ModelDocument::close()
 {

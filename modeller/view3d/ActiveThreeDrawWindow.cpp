@@ -25,6 +25,7 @@ void makeActive(threeDrawClass_c* window)
     const bool wasModelWindow = activeIsModelWindow;
     const bool hadWindow = active != nullptr;
     active = window;
+    ModelDocument::setActive(window != nullptr ? &window->document() : nullptr);
     activeIsModelWindow = window != nullptr && !window->isSingleScan();
     if (window != nullptr && window->isSingleScan())
         lastSingle = window;
