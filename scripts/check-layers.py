@@ -27,14 +27,11 @@ VIEW = ["view3d", "view2d", "bubble", "tools3d", "plans"]
 
 # Include lines from a document folder into a view folder: (from, to): lines.
 DOCUMENT_INTO_VIEW = {
-    ("components", "view3d"): 1,
-    ("entities", "view3d"): 9,
     ("model", "bubble"): 1,
     ("model", "view2d"): 1,
     ("model", "view3d"): 1,
     ("pipework", "view3d"): 9,
     ("primitives", "view3d"): 6,
-    ("reports", "view3d"): 6,
 }
 
 # Folder pairs that still include each other both ways (names in order).
@@ -48,7 +45,6 @@ BOTH_WAYS = {
     ("entities", "model"),
     ("entities", "pipework"),
     ("entities", "primitives"),
-    ("entities", "view3d"),
     ("model", "primitives"),
     ("model", "view2d"),
     ("model", "view3d"),
@@ -56,7 +52,6 @@ BOTH_WAYS = {
     ("pipework", "view3d"),
     ("plans", "view3d"),
     ("primitives", "view3d"),
-    ("reports", "view3d"),
     ("tools3d", "view3d"),
     ("view2d", "view3d"),
 }

@@ -13,12 +13,12 @@
 #include "kernel/Topology.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelReference.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
@@ -176,8 +176,8 @@ ThreeDEntity* referenceGroupOf(RotVkNode* root)
         auto* made = new GenericGroupObjectL(root, nullptr, 0, ArREFERENCE_GROUP, "Reference", GbCOLLECTION);
         made->deselect();
         root->getObjectList().addTail(made);
-        if (threeDrawClass_c* window = root->getWindow())
-            window->noteHistoryState(1);
+        if (ModelDocument* document = root->getDocument())
+            document->noteHistoryState(1);
         group = made;
     }
     // The root finds it again by its name.
@@ -233,8 +233,8 @@ bool makeStandardComponent(RotVkNode* node, ThreeDEntity*, StandardComponent*& o
                 showMessage("Warning Reference Object With Transform", 0);
             if (keys != nullptr)
                 root->getDisplayLists()[key] = id;
-            if (window != nullptr)
-                window->noteHistoryState(1);
+            if (ModelDocument* document = node->getDocument())
+                document->noteHistoryState(1);
         }
         // The instance: an empty body with the catalogue body's connectors
         // and key string, the angle under its own name.

@@ -2,14 +2,16 @@
 // branch or extension position on a pipe or cone drawn in the 3D window.
 #include "Global3DEntity.h"
 
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 bool Global3DEntity::axisPointUnderPick(double x, double y, Vector& local)
 {
     RotVkNode* host = getHostNode();
-    threeDrawClass_c* window = host ? host->getWindow() : nullptr;
-    if (window == nullptr) return false;
+    ModelDocument* document = host ? host->getDocument() : nullptr;
+    if (document == nullptr) return false;
+    const ModelDocument::Notifications& window = document->notifications();
+    if (!window.projectToScreen || !window.unprojectFromScreen || !window.viewerPosition) return false;
     Vector S, E;
     getStartPoint(S, nullptr);
     getEndPoint(E, nullptr);
@@ -17,7 +19,7 @@ bool Global3DEntity::axisPointUnderPick(double x, double y, Vector& local)
     groupToWorldFrame(E, E, false);
     host->localToWorld(S, S.x, S.y, S.z, 0, 0);
     host->localToWorld(E, E.x, E.y, E.z, 0, 0);
-    const Vector I = window->projectToScreen(S), J = window->projectToScreen(E);
+    const Vector I = window.projectToScreen(S), J = window.projectToScreen(E);
     // The foot of the perpendicular from the pick onto the axis image, along
     // the image's own direction: an image parallel to a window axis has no
     // finite slope. An axis seen end on images to one point, which is then
@@ -30,8 +32,8 @@ bool Global3DEntity::axisPointUnderPick(double x, double y, Vector& local)
         X = I.x + t * dx;
         Y = I.y + t * dy;
     }
-    const Vector C = window->unprojectFromScreen(X, Y, 0.0);
-    const Vector V = window->getViewerPosition(window->getRootNode());
+    const Vector C = window.unprojectFromScreen(X, Y, 0.0);
+    const Vector V = window.viewerPosition();
     // The view ray through the foot meets the axis; the point of the axis
     // nearest the ray is taken in space, not in the world's XY plane, where
     // an upright axis would be a single point and meet no ray.

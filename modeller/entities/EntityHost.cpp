@@ -5,9 +5,11 @@
 #include "core/SeamStatus.h"
 #include "ThreeDEntity.h"
 
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModellingControl.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
+
+#include <utility>
 
 AcisNode* hostAcisNode(const RotVkNode* node) { return node ? node->getAcisNode() : nullptr; }
 int hostLevel(const RotVkNode* node) { return node ? node->getLevel() : 0; }
@@ -72,98 +74,111 @@ GenericListView* hostModellingControlList(RotVkNode* node, bool create)
     return list;
 }
 
+namespace {
+
+// Calls a window's slot when the window and the slot are there; otherwise
+// answers what a missing window answers.
+template <typename Slot, typename Result, typename... Args>
+Result askWindow(const threeDrawClass_c* window, Slot ModelDocument::Notifications::* slot, Result missing,
+                 Args&&... args)
+{
+    ModelDocument::Notifications* notify = ModelDocument::notificationsOf(window);
+    if (notify == nullptr || !(notify->*slot)) return missing;
+    return (notify->*slot)(std::forward<Args>(args)...);
+}
+
+template <typename Slot, typename... Args>
+void tellWindow(const threeDrawClass_c* window, Slot ModelDocument::Notifications::* slot, Args&&... args)
+{
+    ModelDocument::Notifications* notify = ModelDocument::notificationsOf(window);
+    if (notify != nullptr && (notify->*slot)) (notify->*slot)(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
 void windowNoteHistoryState(threeDrawClass_c* window)
 {
-    if (window)
-        window->noteHistoryState(0);
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        document->noteHistoryState(0);
 }
 
 void windowRollBackHistoryState(threeDrawClass_c* window)
 {
-    if (window)
-        window->rollBackHistoryState(0);
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        document->rollBackHistoryState(0);
 }
 
 RotVkNode* windowFindNode(threeDrawClass_c* window, const ENTITY* nodeEntity)
 {
-    if (window == nullptr)
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    if (document == nullptr)
         return nullptr;
     // The world view has no kernel node: a node pointer without one names it.
-    return nodeEntity == nullptr ? window->getRootNode() : window->findNode(nodeEntity);
+    return nodeEntity == nullptr ? document->getRootNode() : document->findNode(nodeEntity);
 }
 
 ThreeDEntity* windowFindObjectOfEntity(threeDrawClass_c* window, const ENTITY* entity)
 {
-    return window ? window->findObjectOfEntity(entity) : nullptr;
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    return document ? document->findObjectOfEntity(entity) : nullptr;
 }
 
 ThreeDEntity* windowGetActiveGroup(threeDrawClass_c* window, int category)
 {
-    return window ? window->getActiveGroup(category) : nullptr;
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    return document ? document->getActiveGroup(category) : nullptr;
 }
 
 ThreeDEntity* windowFirstActiveGroup(threeDrawClass_c* window)
 {
-    return window ? window->getFirstActiveGroup() : nullptr;
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    return document ? document->getFirstActiveGroup() : nullptr;
 }
 
 void windowSetActiveGroup(threeDrawClass_c* window, int category, ThreeDEntity* group)
 {
-    if (window)
-        window->setActiveGroup(category, group);
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        document->setActiveGroup(category, group);
 }
 
 bool windowIsActiveGroup(threeDrawClass_c* window, const ThreeDEntity* entity)
 {
-    return window && window->isActiveGroup(entity);
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    return document && document->isActiveGroup(entity);
 }
 
 void windowClearActiveGroup(threeDrawClass_c* window, const ThreeDEntity* group)
 {
-    if (window)
-        window->forgetActiveGroup(group);
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        document->forgetActiveGroup(group);
 }
 
 bool windowIsNameFree(threeDrawClass_c* window, const char* name)
 {
-    if (window)
-        return window->isNameFree(name, 0);
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        return document->isNameFree(name);
     return name != nullptr && name[0] != '\0';
 }
 
-void windowClearHighlights(threeDrawClass_c* window)
-{
-    if (window)
-        window->clearHighlights();
-}
+void windowClearHighlights(threeDrawClass_c* window) { tellWindow(window, &ModelDocument::Notifications::clearHighlights); }
 
 void windowRedrawHighlighted(threeDrawClass_c* window)
 {
-    if (window)
-        window->redrawHighlighted();
+    tellWindow(window, &ModelDocument::Notifications::redrawHighlighted);
 }
 
-void windowRepaint(threeDrawClass_c* window)
-{
-    if (window)
-        window->repaint();
-}
+void windowRepaint(threeDrawClass_c* window) { tellWindow(window, &ModelDocument::Notifications::redraw); }
 
 void windowLookAt(threeDrawClass_c* window, const Vector& centre)
 {
-    if (window == nullptr)
-        return;
-    window->setViewCentre(centre);
-    window->setEyePosition(centre.x, centre.y - 2.0, centre.z);
-    window->setViewpoint(Vector(0, 1, 0), Vector(0, 0, 1));
-    window->repaint();
+    tellWindow(window, &ModelDocument::Notifications::lookAt, centre);
 }
 
 void windowSetCurrentEntity(threeDrawClass_c* window, ThreeDEntity* entity)
 {
     if (!window)
         return;
-    window->setCurrentEntity(entity);
+    tellWindow(window, &ModelDocument::Notifications::setCurrentEntity, entity);
     // The lists of the window's Modelling Control follow: the entity's row
     // becomes the current row of the list that shows it.
     if (ModellingControl* control = ModellingControl::of(window, false))
@@ -172,10 +187,13 @@ void windowSetCurrentEntity(threeDrawClass_c* window, ThreeDEntity* entity)
 
 ManipulationState* windowManipulation(threeDrawClass_c* window)
 {
-    return window ? &window->getManipulationState() : nullptr;
+    return askWindow(window, &ModelDocument::Notifications::manipulation, static_cast<ManipulationState*>(nullptr));
 }
 
-bool windowModellingControlShown(threeDrawClass_c* window) { return window && window->isModellingControlShown(); }
+bool windowModellingControlShown(threeDrawClass_c* window)
+{
+    return askWindow(window, &ModelDocument::Notifications::isModellingControlShown, false);
+}
 
 ThreeDEntity* windowPickObject(threeDrawClass_c* window, int fitType)
 {
@@ -191,20 +209,31 @@ PickObjectFunction& pickObjectFunction()
     return f;
 }
 
-bool windowIsHighlightOnlyRedraw(threeDrawClass_c* window) { return window && window->isHighlightOnlyRedraw(); }
-bool windowIsClearHighlights(threeDrawClass_c* window) { return window && window->isClearHighlights(); }
+bool windowIsHighlightOnlyRedraw(threeDrawClass_c* window)
+{
+    return askWindow(window, &ModelDocument::Notifications::isHighlightOnlyRedraw, false);
+}
+
+bool windowIsClearHighlights(threeDrawClass_c* window)
+{
+    return askWindow(window, &ModelDocument::Notifications::isClearHighlights, false);
+}
 
 void windowSetObjectMaterial(threeDrawClass_c* window, bool highlighted, const float colour[4], bool storedColour,
                              bool defaultColour)
 {
-    if (window)
-        window->setObjectMaterial(highlighted, colour, storedColour, defaultColour);
+    tellWindow(window, &ModelDocument::Notifications::setObjectMaterial, highlighted, colour, storedColour,
+               defaultColour);
 }
 
-int windowNewFacetListId(threeDrawClass_c* window) { return window ? window->newFacetListId() : 0; }
+int windowNewFacetListId(threeDrawClass_c* window)
+{
+    return askWindow(window, &ModelDocument::Notifications::newFacetListId, 0);
+}
+
 int windowFacetBody(threeDrawClass_c* window, BODY* body, int listId)
 {
-    return window ? window->facetBody(body, listId) : 2;
+    return askWindow(window, &ModelDocument::Notifications::facetBody, 2, body, listId);
 }
 
 // The seams declared here, in the list the start-up checks.

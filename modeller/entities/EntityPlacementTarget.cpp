@@ -7,9 +7,9 @@
 #include "core/RelativeTransform.h"
 #include "modeller/dialogs/PlacementPopUp.h"
 #include "modeller/dialogs/PlacementPromptBox.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/NodePlacementTarget.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QPointer>
 
@@ -80,12 +80,12 @@ SPAtransf EntityPlacementTarget::getParentTransfToWorld() const
 
 Vector EntityPlacementTarget::getRotationPoint() const
 {
-    threeDrawClass_c* window = entity->getGraphParent();
-    if (window == nullptr)
+    ModelDocument* document = ModelDocument::ofOwner(entity->getGraphParent());
+    if (document == nullptr || !document->notifications().viewCentre)
         return {};
-    const Vector& centre = window->getViewCentre();
+    const Vector centre = document->notifications().viewCentre();
     const SPAtransf relative =
-        getRelativeTransform(window->getRootNode(), entity->getHostNode(), nullptr, entity->getParentEntity());
+        getRelativeTransform(document->getRootNode(), entity->getHostNode(), nullptr, entity->getParentEntity());
     return transformPosition(SPAposition(centre.x, centre.y, centre.z), relative);
 }
 

@@ -6,11 +6,11 @@
 #include "ModCntrlFunctions.h"
 #include "UnFit.h"
 
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/GroupNode.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/History.h"
 #include "kernel/Topology.h"
@@ -89,8 +89,14 @@ ThreeDEntity* entityForGroupNode(GroupNode* g, RotVkNode* node)
 
 void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
 {
-    if (window == nullptr || rolled == nullptr || window->getRootNode() == nullptr)
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    if (document == nullptr || rolled == nullptr || document->getRootNode() == nullptr)
         return;
+    // The group's members show again once the roll is over.
+    const auto refreshLater = [document](ThreeDEntity* group) {
+        if (document->notifications().queueGroupRefresh)
+            document->notifications().queueGroupRefresh(group);
+    };
     std::vector<std::pair<ATTRIB_NODE_PTR*, const ATTRIB_NODE_PTR*>> pointers;
     std::vector<std::pair<GroupNode*, GroupNode*>> groups;
     std::vector<ENTITY*> cameBack;
@@ -127,7 +133,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         }
     }
     std::vector<RotVkNode*> nodes;
-    collectNodes(window->getRootNode(), nodes);
+    collectNodes(document->getRootNode(), nodes);
 
     // Entities whose kernel entities went: their members that stay move up,
     // then they are dropped without a kernel call.
@@ -179,7 +185,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
             }
             RotVkNode* node = windowFindNode(window, nodeEntity);
             if (node == nullptr)
-                node = window->getRootNode();
+                node = document->getRootNode();
             ThreeDEntity* parent = parentEntity ? findAnywhere(nodes, parentEntity) : nullptr;
             if (parentEntity && parent == nullptr)
                 continue;  // its parent comes back later in this walk
@@ -196,7 +202,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
             }
             // The group's members show again once the roll is over.
             if (parent != nullptr && parent->getEntityKind() == EkGROUP)
-                window->queueGroupRefresh(parent);
+                refreshLater(parent);
             e = nullptr;
             progress = true;
         }
@@ -218,7 +224,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
             ThreeDEntity* parent = object->getParentEntity();
             if (parent != nullptr && parent->getEntityKind() == EkGROUP &&
                 (parent != before || object->getTreeItem() == nullptr))
-                window->queueGroupRefresh(parent);
+                refreshLater(parent);
         }
     }
     for (auto [current, earlier] : groups) {
@@ -264,5 +270,3 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
                     return 0;
                 });
 }
-
-void installEntitySync() { threeDrawClass_c::objectSyncHook() = syncEntitiesWithKernel; }

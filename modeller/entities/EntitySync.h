@@ -8,5 +8,6 @@ class DELTA_STATE;
 class threeDrawClass_c;
 
 void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled);
-// Makes every window run the sync after its undo and redo.
+// Makes every window run the sync after its undo and redo (defined with
+// the windows, beside the hook it fills).
 void installEntitySync();

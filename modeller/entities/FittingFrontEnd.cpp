@@ -8,6 +8,7 @@
 #include "ObjectMenus.h"
 #include "UnFit.h"
 
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/shell/BrowserEntries.h"
@@ -19,7 +20,6 @@
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
 
@@ -48,7 +48,8 @@ ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType)
         return nullptr;
     if (pickObjectFunction() != nullptr)
         return windowPickObject(window, fitType);
-    return window->pickObject(fitType, nullptr);
+    ModelDocument::Notifications* shown = ModelDocument::notificationsOf(window);
+    return shown && shown->pickObject ? shown->pickObject(fitType) : nullptr;
 }
 
 FitStatisticsHook& fitStatisticsHook()
@@ -91,8 +92,9 @@ Global3DEntity* fitInPlace(ThreeDEntity* unfitted)
     Fitter f = seamOrReport(fitter(), "fitter");
     Global3DEntity* object = f ? f(*unfitted) : nullptr;
     if (object != nullptr && replaceUnFit(unfitted, object)) {
-        if (w)
-            w->redrawAndRefreshViews();
+        const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
+        if (shown && shown->redrawAndRefreshViews)
+            shown->redrawAndRefreshViews();
         return object;
     }
     windowRollBackHistoryState(w);
@@ -126,12 +128,12 @@ void fileFittedObject(threeDrawClass_c* w, Global3DEntity* object)
     if (w == nullptr) {
         // Nothing to file into.
     } else if (findKeyStringAttrib(object->getBody()) != nullptr) {
-        group = w->getActiveGroup(GcPIPEWORK);
+        group = windowGetActiveGroup(w, GcPIPEWORK);
     } else {
-        group = w->getActiveGroup(GcEQUIPMENT);
+        group = windowGetActiveGroup(w, GcEQUIPMENT);
         if (group == nullptr) {
             giveStructureColour(object);
-            group = w->getActiveGroup(GcSTRUCTURE);
+            group = windowGetActiveGroup(w, GcSTRUCTURE);
         }
     }
     if (group != nullptr) {
@@ -167,8 +169,7 @@ UnFit* placeUnFit(const std::vector<Cloud*>& clouds, int fitType)
             return nullptr;
         }
         pipe->setHighlightedRecursive(1);
-        if (w)
-            w->redrawHighlighted();
+        windowRedrawHighlighted(w);
         node = pipe->getHostNode();
     }
     std::unique_ptr<char[]> name(node->defaultObjectName(fitType));
@@ -205,8 +206,8 @@ int replaceUnFit(ThreeDEntity* unfitted, Global3DEntity* object)
         return 0;
     }
     threeDrawClass_c* w = unfitted->getGraphParent();
-    if (w)
-        w->setNodeExtras(true);
+    if (const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w); shown && shown->setNodeExtras)
+        shown->setNodeExtras(true);
     RotVkNode* node = unfitted->getHostNode();
     ThreeDEntity* parent = unfitted->getParentEntity();
     node->addObject(object, parent, 1);
@@ -334,7 +335,9 @@ int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out)
     if (threeDrawClass_c* w = entity.getGraphParent()) {
         double inlier = 0.0, trial = 0.0, minimumInliers = 0.0, convergence = 0.0, unused = 0.0;
         int iterations = 0;
-        w->getFittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
+        const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
+        if (shown && shown->fittingValues)
+            shown->fittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
         f->setSettings(minimumInliers, trial, iterations, convergence, inlier);
         // The window's options dialog shows (and logs) the fit's statistics.
         if (FitStatisticsHook hook = seamOrReport(fitStatisticsHook(), "fitStatisticsHook"))
@@ -366,16 +369,16 @@ bool createReceivingGroup(RotVkNode* root, const char* text, int subEntry)
 
 bool receivingGroupReady(threeDrawClass_c* w, int fitType)
 {
-    RotVkNode* root = w->getRootNode();
+    RotVkNode* root = windowFindNode(w, nullptr);
     if (fitType == ArPLANE && browserCurrentTask() == "Structure") {
-        if (w->getActiveGroup(GcSTRUCTURE) == nullptr &&
+        if (windowGetActiveGroup(w, GcSTRUCTURE) == nullptr &&
             !createReceivingGroup(root, "First create a new structure group, or activate an existing one", 2))
             return false;
-    } else if (w->getActiveGroup(GcEQUIPMENT) == nullptr &&
+    } else if (windowGetActiveGroup(w, GcEQUIPMENT) == nullptr &&
                !createReceivingGroup(root, "First create a new equipment group, or activate an existing one", 1)) {
         return false;
     }
-    return w->getActiveGroup(GcEQUIPMENT) != nullptr || w->getActiveGroup(GcSTRUCTURE) != nullptr;
+    return windowGetActiveGroup(w, GcEQUIPMENT) != nullptr || windowGetActiveGroup(w, GcSTRUCTURE) != nullptr;
 }
 
 }  // namespace
@@ -383,11 +386,12 @@ bool receivingGroupReady(threeDrawClass_c* w, int fitType)
 void fitActiveCloud(threeDrawClass_c* window, int fitType)
 {
     showStatusMessage(" ");
-    if (window != nullptr && window->isSingle()) {
+    ModelDocument::Notifications* shown = ModelDocument::notificationsOf(window);
+    if (shown != nullptr && shown->isSingle && shown->isSingle()) {
         showMessage("Invalid operation on a standalone scan", 0);
         return;
     }
-    Cloud* cloud = window ? window->getSelectedObject() : nullptr;
+    Cloud* cloud = shown && shown->selectedCloud ? shown->selectedCloud() : nullptr;
     if (cloud == nullptr) {
         showStatusMessage("No active Cloud");
         return;
@@ -411,7 +415,8 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
     unlist(unfit);
     runSolidApi([&](outcome&) { delete unfit; });
     // The model is as it was before the fit.
-    window->forgetOperationStates();
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        document->forgetOperationStates();
 }
 
 namespace {
@@ -486,8 +491,7 @@ int fitWithReferenceOrientation(ThreeDEntity* entity)
             break;
     }
     reference->setHighlightedRecursive(1);
-    if (w)
-        w->redrawHighlighted();
+    windowRedrawHighlighted(w);
     // The fit works in the frame of the entity's node, so the direction goes
     // there from the frame of the reference's node.
     d = unitVector(directionBetweenNodes(d, reference->getHostNode(), entity->getHostNode()));

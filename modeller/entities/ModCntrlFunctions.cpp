@@ -17,12 +17,12 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/dialogs/PipeworkDetailsBox.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ScanPointOperations.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
@@ -142,8 +142,8 @@ void ThreeDEntity::deleteCallback()
     }
     if (getGroupCategory() != GcOTHER && showMessage("Do you really want to delete this group?", 5) != 1)
         return;
-    if (w && w->getCurrentEntity() != nullptr) {
-        ThreeDEntity* current = w->getCurrentEntity();
+    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
+    if (ThreeDEntity* current = shown && shown->currentEntity ? shown->currentEntity() : nullptr) {
         current->hiLiteIn3Draw(false);
         current->setCurrentEntity(true);
     }
@@ -415,9 +415,9 @@ bool runPipeworkDetails(std::map<std::string, std::string>& map, threeDrawClass_
 {
     std::string pipeStandard;
     std::string flangeStandard;
-    if (window) {
-        window->getModelStandard(ArPIPE, pipeStandard);
-        window->getModelStandard(ArFLANGE, flangeStandard);
+    if (const ModelDocument* document = ModelDocument::ofOwner(window)) {
+        document->getModelStandard(ArPIPE, pipeStandard);
+        document->getModelStandard(ArFLANGE, flangeStandard);
     }
     PipeworkDetailsSources sources;
     // A model without a standard has nothing to list: the catalogue is not
@@ -607,7 +607,8 @@ void ThreeDEntity::decimateCallback()
     threeDrawClass_c* w = getGraphParent();
     if (mesh == nullptr)
         return;
-    mesh->decimate(w ? w->getDecimationPercentage() : 50);
+    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
+    mesh->decimate(shown && shown->decimationPercentage ? shown->decimationPercentage() : 50);
     windowRepaint(w);
 }
 
@@ -751,8 +752,9 @@ void pushOrPull(ThreeDEntity* e, bool push)
         return;
     cloud->setSelected(true);
     threeDrawClass_c* w = e->getGraphParent();
-    if (w)
-        w->forEachLoadedScan(push ? pushScanPoint : pullScanPoint, true);
+    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
+    if (shown && shown->forEachLoadedScan)
+        shown->forEachLoadedScan(push ? pushScanPoint : pullScanPoint, true);
     windowRepaint(w);
 }
 
@@ -768,16 +770,16 @@ void ThreeDEntity::thinCloudCallback()
     if (cloud == nullptr)
         return;
     threeDrawClass_c* w = getGraphParent();
-    double spacing = w ? w->getThinningDistance() : 0.01;
+    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
+    double spacing = shown && shown->thinningDistance ? shown->thinningDistance() : 0.01;
     auto prompt = entityPrompts().numberPrompt;
     if (prompt == nullptr || prompt(spacing, "Points Thining Options", "Spacing", "m", 0.0001, 100.0,
                                     "Enter value here", "", 270, 140) != 0)
         return;
     cloud->thin(static_cast<float>(spacing));
-    if (w) {
-        w->setThinningDistance(spacing);
-        w->repaint();
-    }
+    if (shown && shown->setThinningDistance)
+        shown->setThinningDistance(spacing);
+    windowRepaint(w);
 }
 
 // The seams declared here, in the list the start-up checks.

@@ -9,13 +9,13 @@
 #include "modeller/pipework/SearchAndReplace.h"
 #include "modeller/primitives/Cloud.h"
 
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/TextFunctions.h"
 
@@ -213,7 +213,14 @@ namespace {
 
 int overModel(threeDrawClass_c* window, int (*f)(ThreeDEntity*))
 {
-    return window ? overObjects(window->getRootNode(), 1, f) : 0;
+    const ModelDocument* document = ModelDocument::ofOwner(window);
+    return document ? overObjects(document->getRootNode(), 1, f) : 0;
+}
+
+void noteModelChange(threeDrawClass_c* window)
+{
+    if (ModelDocument* document = ModelDocument::ofOwner(window))
+        document->noteHistoryState(1);
 }
 
 void cloudsOfModelToBasket(threeDrawClass_c* window, bool unused)
@@ -222,9 +229,9 @@ void cloudsOfModelToBasket(threeDrawClass_c* window, bool unused)
         return;
     const int moved = unused ? overModel(window, [](ThreeDEntity* e) { return e->moveUnusedCloudsToBasket(0); })
                              : overModel(window, [](ThreeDEntity* e) { return e->moveCloudsToBasket(0); });
-    window->repaint();
+    windowRepaint(window);
     if (reportClouds(moved))
-        window->noteHistoryState(1);
+        noteModelChange(window);
 }
 
 int askText(std::string& text, const char* caption, const char* title, const char* tooltip, const char* label)
@@ -238,9 +245,17 @@ int askText(std::string& text, const char* caption, const char* title, const cha
 extern "C" {
 void displayObjectsOfTypeOfNode(RotVkNode*, int) { showStatusMessage("(This action disabled in this version.)"); }
 
-int undoInWindow(threeDrawClass_c* window) { return window ? window->undo() : 0; }
+int undoInWindow(threeDrawClass_c* window)
+{
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    return document ? document->undo() : 0;
+}
 
-int redoInWindow(threeDrawClass_c* window) { return window ? window->redo() : 0; }
+int redoInWindow(threeDrawClass_c* window)
+{
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    return document ? document->redo() : 0;
+}
 
 void moveUnusedCloudsOfModelToBasket(threeDrawClass_c* window) { cloudsOfModelToBasket(window, true); }
 
@@ -268,8 +283,8 @@ int upgradeObjectsOfModel(threeDrawClass_c* window)
         e->rebuildBranchBodies();
         return 1;
     });
-    window->noteHistoryState(1);
-    window->repaint();
+    noteModelChange(window);
+    windowRepaint(window);
     return 1;
 }
 
@@ -279,20 +294,22 @@ int emptyHoldingNode(threeDrawClass_c* window, RotVkNode* node)
         return 0;
     const int deleted = node->clearDisplayListsAndObjects();
     if (deleted)
-        window->noteHistoryState(1);
-    window->repaint();
+        noteModelChange(window);
+    windowRepaint(window);
     return deleted;
 }
 
 void saveSelectedGroupsOfModel(threeDrawClass_c* window)
 {
-    if (window != nullptr)
-        window->saveSelectedGroups();
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    if (document != nullptr && document->notifications().saveSelectedGroups)
+        document->notifications().saveSelectedGroups();
 }
 
 void searchAndReplaceInModel(threeDrawClass_c* window)
 {
-    if (window == nullptr || window->getRootNode() == nullptr)
+    const ModelDocument* document = ModelDocument::ofOwner(window);
+    if (document == nullptr || document->getRootNode() == nullptr)
         return;
     std::string search;
     if (askText(search, "Enter search criteria", "Search",
@@ -315,11 +332,11 @@ void searchAndReplaceInModel(threeDrawClass_c* window)
         return 1;
     });
     const int matched = catalogue.getMatchCount();
-    catalogue.regenerateMatched(window->getRootNode());
+    catalogue.regenerateMatched(document->getRootNode());
     catalogue.clear();
     showStatusMessage(("Search and replace: Updated " + std::to_string(matched) + " objects").c_str());
-    window->noteHistoryState(1);
-    window->repaint();
+    noteModelChange(window);
+    windowRepaint(window);
 }
 }
 

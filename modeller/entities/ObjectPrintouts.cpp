@@ -6,6 +6,7 @@
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -15,8 +16,6 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SolidRegistry.h"
-#include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/TextFunctions.h"
 #include "kernel/ENTITY_LIST.h"
@@ -66,11 +65,11 @@ int fieldValue(const std::string& field) { return static_cast<int>(cLocaleStrtol
 // The object that owns the connector in the active 3D window; null when not found.
 ThreeDEntity* ownerInActiveWindow(const ATTRIB_CONNECT* connector)
 {
-    threeDrawClass_c* window = activeThreeDrawWindow();
+    const ModelDocument* document = ModelDocument::active();
     BODY* body = Global3DEntity::getAttributeOwnerBody(connector);
-    if (window == nullptr || body == nullptr)
+    if (document == nullptr || body == nullptr)
         return nullptr;
-    return window->findObjectOfEntity(body);
+    return document->findObjectOfEntity(body);
 }
 
 void writeParentage(std::ostream& out, const ThreeDEntity* object)
@@ -128,8 +127,8 @@ void dumpConnectorTo(std::ostream& out, const std::string& heading, const ATTRIB
         out << "ATTRIB_FT_TYPE" << std::endl;
     } else if (is_BODY(recorded)) {
         out << "BODY_TYPE" << std::endl;
-        threeDrawClass_c* window = activeThreeDrawWindow();
-        ThreeDEntity* object = window ? window->findObjectOfEntity(recorded) : nullptr;
+        const ModelDocument* document = ModelDocument::active();
+        ThreeDEntity* object = document ? document->findObjectOfEntity(recorded) : nullptr;
         if (object) {
             out << static_cast<const void*>(object) << " " << (object->getName() ? object->getName() : "")
                 << " parentage" << std::endl;

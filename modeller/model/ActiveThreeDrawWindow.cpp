@@ -31,6 +31,7 @@ void makeActive(threeDrawClass_c* window)
     const bool wasModelWindow = activeIsModelWindow;
     const bool hadWindow = active != nullptr;
     active = window;
+    ModelDocument::setActive(ModelDocument::ofOwner(window));
     activeIsModelWindow = window != nullptr && !isSingleScanWindow(window);
     if (window != nullptr && isSingleScanWindow(window))
         lastSingle = window;

@@ -18,10 +18,23 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <vector>
+
+namespace {
+ModelDocument* activeDocument = nullptr;
+}  // namespace
 
 ModelDocument::ModelDocument(threeDrawClass_c* owner) : owner(owner) { resetHistory(); }
 
-ModelDocument::~ModelDocument() { close(); }
+ModelDocument::~ModelDocument()
+{
+    close();
+    if (activeDocument == this) activeDocument = nullptr;
+}
+
+ModelDocument* ModelDocument::active() { return activeDocument; }
+
+void ModelDocument::setActive(ModelDocument* document) { activeDocument = document; }
 
 void ModelDocument::close()
 {

@@ -18,15 +18,22 @@
 #include <string>
 #include <vector>
 
+class AnnotationStore;
+class BODY;
+class Cloud;
 class DELTA_STATE;
+class DXFHooked;
+class DXFHookedData;
 class ENTITY;
 class ENTITY_LIST;
 class HISTORY_STREAM;
+struct ManipulationState;
 class RotVkNode;
 class GenericListView;
 class ImageInterface;
 class SatFileReader;
 class ThreeDEntity;
+class XYZim;
 class threeDrawClass_c;
 struct ListOrderCache;
 
@@ -87,6 +94,63 @@ public:
         // Redraws are held, and drawn once when the last hold ends.
         std::function<void()> holdRedraws;
         std::function<void()> releaseRedraws;
+
+        // ---- what the modelled objects ask of the window that shows them
+        // The view centred on a point, seen from 2 units before it.
+        std::function<void(const Vector& centre)> lookAt;
+        std::function<void(ThreeDEntity*)> setCurrentEntity;
+        std::function<ManipulationState*()> manipulation;
+        std::function<bool()> isModellingControlShown;
+        std::function<bool()> isHighlightOnlyRedraw;
+        std::function<bool()> isClearHighlights;
+        std::function<void(bool highlighted, const float colour[4], bool storedColour, bool defaultColour)>
+            setObjectMaterial;
+        std::function<int()> newFacetListId;
+        std::function<int(BODY* body, int listId)> facetBody;
+        // World point to window point (x, y, depth) and back.
+        std::function<Vector(const Vector& world)> projectToScreen;
+        std::function<Vector(double x, double y, double depth)> unprojectFromScreen;
+        // The eye, in the world view's frame.
+        std::function<Vector()> viewerPosition;
+        std::function<Vector()> viewCentre;
+        std::function<void()> saveSelectedGroups;
+        std::function<void(ThreeDEntity* group)> queueGroupRefresh;
+        // The window's annotations (null: the kind of window has none).
+        std::function<AnnotationStore*()> annotationStore;
+        // The object the window's commands act on (null: none).
+        std::function<ThreeDEntity*()> currentEntity;
+        // The window's mesh decimation and point thinning settings.
+        std::function<int()> decimationPercentage;
+        std::function<double()> thinningDistance;
+        std::function<void(double spacing)> setThinningDistance;
+        // Runs the operation over the window's loaded scans.
+        std::function<int(void (XYZim::*operation)(int index), bool rangeDefault)> forEachLoadedScan;
+        // Waits for the user's pick of an object of the kind (0: any); null when none.
+        std::function<ThreeDEntity*(int wantedType)> pickObject;
+        // Paints twice and refreshes the bubble views of the model's scan nodes.
+        std::function<void()> redrawAndRefreshViews;
+        std::function<void(bool on)> setNodeExtras;
+        // The six fitting values in their stored order.
+        std::function<void(double& inlier, double& trial, double& minimumInliers, int& iterations,
+                           double& convergence, double& sixth)>
+            fittingValues;
+        // A window of one scan, not of a model.
+        std::function<bool()> isSingle;
+        std::function<Cloud*()> selectedCloud;
+        std::function<int(ThreeDEntity* object, RotVkNode* node, ThreeDEntity* group)> addObjectToNode;
+        // The scanner positions of the model's scan sites (at any height), in
+        // visiting order.
+        std::function<std::vector<Vector>()> scanSitePositions;
+
+        // ---- what only a model window holds (empty in a single-scan window)
+        // The hooked plans in the order added.
+        std::function<const std::vector<DXFHooked*>&()> hookedPlans;
+        // Hooks the plan at the scale; takes the data.
+        std::function<void(DXFHookedData* data, float scale)> hookPlan;
+        // Makes the empty plan when the model has none.
+        std::function<bool()> initEmptyPlan;
+        // The annotations when made already (null: none yet).
+        std::function<AnnotationStore*()> existingAnnotationStore;
     };
 
     // owner: the window the tree's nodes belong to (null: none); only handed
@@ -292,8 +356,6 @@ public:
     {
         if (notify.toggleNodeExtras) notify.toggleNodeExtras();
     }
-    // The document the window owns (null: none).
-    static ModelDocument* ofOwner(const threeDrawClass_c* window);
     // Holds the window's redraws for its life (see RedrawBatch).
     class RedrawHold {
     public:
@@ -313,6 +375,21 @@ public:
     private:
         const ModelDocument* document;
     };
+
+    // ---- the document of a window ------------------------------------------------
+    // The document the window owns (null for none): code below the windows
+    // that holds a window pointer reaches its model and its notifications.
+    static ModelDocument* ofOwner(const threeDrawClass_c* owner);
+    // The notifications of that document (null for none).
+    static Notifications* notificationsOf(const threeDrawClass_c* owner)
+    {
+        ModelDocument* document = ofOwner(owner);
+        return document ? &document->notify : nullptr;
+    }
+    // The document of the program's active 3D window (null: none), kept by
+    // the windows.
+    static ModelDocument* active();
+    static void setActive(ModelDocument* document);
 
 private:
     void tellStatus(const std::string& text) const

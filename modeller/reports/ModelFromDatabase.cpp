@@ -11,12 +11,12 @@
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/model/DXFHookedData.h"
 #include "modeller/model/DXFPictureData.h"
 #include "modeller/primitives/PointObject.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/PlaneLineGeometry.h"
 
@@ -90,9 +90,12 @@ struct PlanRow {
 bool RotVkNode::buildFromModelDatabase(const std::string& modelName)
 {
     threeDrawClass_c* owner = getWindow();
-    auto* model = dynamic_cast<threeDrawMulti_c*>(owner);
+    ModelDocument* document = getDocument();
+    ModelDocument::Notifications* shown = document ? &document->notifications() : nullptr;
+    // A model window holds plans and annotations; a single-scan window neither.
+    ModelDocument::Notifications* model = shown && shown->hookedPlans ? shown : nullptr;
     const std::string name = "Pyx_" + modelName;
-    AnnotationStore* store = model != nullptr ? model->getAnnotationStore() : nullptr;
+    AnnotationStore* store = model != nullptr && model->annotationStore ? model->annotationStore() : nullptr;
     if (store != nullptr) store->setDatabaseName(name);
     QSqlDatabase connection;
     int dialect = -1;
@@ -134,8 +137,8 @@ bool RotVkNode::buildFromModelDatabase(const std::string& modelName)
         while (points.next()) {
             const Vector at(points.value(1).toDouble(), points.value(2).toDouble(), points.value(3).toDouble());
             auto* point = new PointObject(at, viewpoint, textOf(points.value(0)).c_str());
-            if (owner != nullptr)
-                owner->addObjectToNode(point, viewpoint, nullptr);
+            if (shown != nullptr && shown->addObjectToNode)
+                shown->addObjectToNode(point, viewpoint, nullptr);
             else
                 viewpoint->addObject(point, nullptr, 1);
         }
@@ -183,11 +186,10 @@ bool RotVkNode::buildFromModelDatabase(const std::string& modelName)
     }
     if (model == nullptr) return true;
     for (PlanRow& row : plans) {
-        ENTITY_FLOORPLAN* entity = nullptr;
-        model->addHookedPlan(row.data.release(), entity, 0.0f, row.scale, false, FloatVector(), FloatVector());
+        model->hookPlan(row.data.release(), row.scale);
     }
-    if (model->getHookedPlans().empty()) model->initEmptyPlan();
+    if (model->hookedPlans().empty()) model->initEmptyPlan();
 
-    fitPlanViewsToScanSites(model, std::cout);
+    fitPlanViewsToScanSites(owner, std::cout);
     return true;
 }

@@ -15,7 +15,6 @@ class ThreeDEntity;
 class QByteArray;
 class RotVkNode;
 class threeDrawClass_c;
-class threeDrawMulti_c;
 
 // Scan file name (the text after the last backslash of a scan node's name)
 // to the viewpoint where the export first met it; emptied by every model
@@ -156,4 +155,4 @@ bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string&
 // nodes at any height), widened by 5 on every side, and logs the box as
 // "Plan limits " min max. A model without scan sites has no box: the plan
 // views keep theirs. Answers the number of scan sites.
-int fitPlanViewsToScanSites(threeDrawMulti_c* model, std::ostream& log);
+int fitPlanViewsToScanSites(threeDrawClass_c* model, std::ostream& log);

@@ -15,6 +15,7 @@
 #include "modeller/database/SqlStatements.h"
 #include "modeller/database/SqlStatus.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
@@ -24,7 +25,6 @@
 #include "modeller/model/PlanWindowHooks.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
@@ -172,10 +172,12 @@ bool writeModelReportDatabase(RotVkNode* worldView)
 {
     if (worldView == nullptr || worldView->getLevel() != 0) return false;
     reportedScanNames().clear();
-    threeDrawClass_c* window = worldView->getWindow();
-    const std::string modelFile = window ? window->getFileName() : std::string();
-    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
-    AnnotationStore* store = model != nullptr ? model->getAnnotationStore() : nullptr;
+    ModelDocument* document = worldView->getDocument();
+    const std::string modelFile = document ? document->getFileName() : std::string();
+    // A model window holds plans and annotations; a single-scan window neither.
+    const ModelDocument::Notifications* model =
+        document && document->notifications().hookedPlans ? &document->notifications() : nullptr;
+    AnnotationStore* store = model != nullptr && model->annotationStore ? model->annotationStore() : nullptr;
 
     QSqlDatabase connection;
     int dialect = -1;
@@ -266,7 +268,7 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         DatabaseTarget target{&connection, dialect};
         std::ostringstream unused;
         const PlanWindowHooks& plans = planWindowHooks();
-        for (DXFHooked* plan : model->getHookedPlans()) {
+        for (DXFHooked* plan : model->hookedPlans()) {
             if (plan != nullptr && plans.writePlanBlock) plans.writePlanBlock(plan, unused, false, &target, 0);
             if (target.failed) break;
         }

@@ -6,6 +6,7 @@
 #include "ModelReport.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/model/support/SearchPath.h"
@@ -14,7 +15,6 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/shell/StartupRoutines.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/database/ModelDatabase.h"
@@ -430,10 +430,10 @@ std::string modelReportText(RotVkNode* worldView)
     TextBuffer buffer;
     buffer.text.reserve(std::size_t(1) << 20);
     std::ostream out(&buffer);
-    threeDrawClass_c* window = worldView->getWindow();
-    const std::string modelFile = window ? window->getFileName() : std::string();
+    ModelDocument* document = worldView->getDocument();
+    const std::string modelFile = document ? document->getFileName() : std::string();
     bool flag = false;
-    const float threshold = window ? float(window->getRegistrationThreshold(flag)) : 0.01f;
+    const float threshold = document ? float(document->getRegistrationThreshold(flag)) : 0.01f;
     out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     out << "<!-- This file created by " << programDisplayName << " Version " << commentSafe(versionText()) << "-->\n";
     out << "<model\n";
@@ -455,10 +455,12 @@ std::string modelReportText(RotVkNode* worldView)
     out << "   <Model:filename>" << xmlEscape(modelFile) << "</Model:filename>\n";
     out << "   <tolerance units=\"metres\">" << general(threshold) << (flag ? "_1" : "_0") << "</tolerance>\n";
     std::string schema;
-    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
-    if (model && model->hasAnnotationStore()) schema = model->getAnnotationStore()->getDatabaseName();
+    // Only a model window holds annotations; the report does not make them.
+    if (document && document->notifications().existingAnnotationStore)
+        if (AnnotationStore* store = document->notifications().existingAnnotationStore())
+            schema = store->getDatabaseName();
     out << "   <schema>" << xmlEscape(schema) << "</schema>\n";
-    const Vector t = window ? window->getSystemTranslationCopy() : Vector();
+    const Vector t = document ? document->getSystemTranslationValue() : Vector();
     out << "   <SystemTranslation>" << fixed8(t.x) << "," << fixed8(t.y) << "," << fixed8(t.z)
         << "</SystemTranslation>\n";
 
@@ -507,7 +509,7 @@ std::string modelReportText(RotVkNode* worldView)
         }
         out << "   </viewpoint>\n";
     }
-    if (window) writeReportPlanBlocks(window, out);
+    if (threeDrawClass_c* window = worldView->getWindow()) writeReportPlanBlocks(window, out);
     out << "</model>\n";
     return latin1ReportText(buffer.text);
 }
@@ -516,8 +518,8 @@ bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName)
 {
     if (worldView == nullptr || worldView->getLevel() != 0) return false;
     reportedScanNames().clear();
-    threeDrawClass_c* window = worldView->getWindow();
-    runLog << "Sending report of model '" << nativePath(window ? window->getFileName() : std::string())
+    const ModelDocument* document = worldView->getDocument();
+    runLog << "Sending report of model '" << nativePath(document ? document->getFileName() : std::string())
            << "' to file: " << nativePath(fileName) << "\n\n";
     const std::string text = modelReportText(worldView);
     {
@@ -555,13 +557,13 @@ void RotVkNode::exportModelReport(std::string& fileName, bool askForFile, bool w
 
 void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out)
 {
-    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
-    if (model == nullptr) return;
+    const ModelDocument::Notifications* model = ModelDocument::notificationsOf(window);
+    if (model == nullptr || !model->hookedPlans) return;
     // A text of its own: the plan writer keeps the stream's default number
     // format, not the report's eight decimals.
     std::ostringstream plans;
     const PlanWindowHooks& planWindows = planWindowHooks();
-    for (DXFHooked* plan : model->getHookedPlans())
+    for (DXFHooked* plan : model->hookedPlans())
         if (plan != nullptr && planWindows.writePlanBlock) planWindows.writePlanBlock(plan, plans, true, nullptr, 0);
     out << plans.str();
 }

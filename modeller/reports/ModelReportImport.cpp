@@ -9,6 +9,7 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/model/DXFHookedData.h"
@@ -17,7 +18,6 @@
 #include "modeller/primitives/PointObject.h"
 #include "modeller/registration/CloudIcp.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "core/ByteText.h"
@@ -623,7 +623,7 @@ std::string reportFileInSearchPath(std::string name)
     return findFileInSearchPath(enabledSearchDirectories(), name, false);
 }
 
-void hookPlan(threeDrawMulti_c* model, const ReportPlan& plan)
+void hookPlan(ModelDocument::Notifications& model, const ReportPlan& plan)
 {
     const std::string file = reportFileInSearchPath(plan.fileName);
     // A plan whose file is not found is left out.
@@ -656,15 +656,14 @@ void hookPlan(threeDrawMulti_c* model, const ReportPlan& plan)
         ATTRIB_GIFIMAGE* attribute = nullptr;
         data->addPictureData(picture, nullptr, attribute);
     }
-    ENTITY_FLOORPLAN* entity = nullptr;
-    model->addHookedPlan(data.release(), entity, 0.0f, plan.scale, false, FloatVector(), FloatVector());
+    model.hookPlan(data.release(), plan.scale);
 }
 
-void addPoints(threeDrawClass_c* window, RotVkNode* node, const std::vector<ReportSurveyPoint>& points)
+void addPoints(ModelDocument::Notifications* window, RotVkNode* node, const std::vector<ReportSurveyPoint>& points)
 {
     for (const ReportSurveyPoint& s : points) {
         auto* point = new PointObject(s.position, node, s.name.c_str());
-        if (window) {
+        if (window && window->addObjectToNode) {
             window->addObjectToNode(point, node, nullptr);
         } else {
             node->addObject(point, nullptr, 1);
@@ -828,8 +827,11 @@ bool RotVkNode::readModelReport(const std::string& fileName)
 {
     if (getLevel() != 0) return false;
     threeDrawClass_c* window = getWindow();
-    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
-    if (model) model->getAnnotationStore()->setDatabaseName(std::string());
+    ModelDocument* document = getDocument();
+    ModelDocument::Notifications* shown = document ? &document->notifications() : nullptr;
+    // A model window holds plans and annotations; a single-scan window neither.
+    ModelDocument::Notifications* model = shown && shown->hookedPlans ? shown : nullptr;
+    if (model) model->annotationStore()->setDatabaseName(std::string());
 
     QFile file;
     if (!openNativeFile(file, fileName, QIODevice::ReadOnly)) {
@@ -870,37 +872,37 @@ bool RotVkNode::readModelReport(const std::string& fileName)
             scan->setScanExists(scan->scanFileExists());
             if (i.hasMatrix) placeFromMatrix(scan, i.matrix, false);
             scan->adoptPendingTargets(i.targets);
-            addPoints(window, scan, i.surveyPoints);
+            addPoints(shown, scan, i.surveyPoints);
         }
-        addPoints(window, viewpoint, v.surveyPoints);
+        addPoints(shown, viewpoint, v.surveyPoints);
     }
     // Plans live in the window's plan pane, a widget: a model read without a
     // widget application (batch work) has no pane to hook them on.
     const QCoreApplication* application = QCoreApplication::instance();
     const bool planPane = model != nullptr && application != nullptr && application->inherits("QApplication");
     if (planPane) {
-        for (const ReportPlan& plan : report.plans) hookPlan(model, plan);
-        if (model->getHookedPlans().empty()) model->initEmptyPlan();
+        for (const ReportPlan& plan : report.plans) hookPlan(*model, plan);
+        if (model->hookedPlans().empty()) model->initEmptyPlan();
     }
-    if (report.hasSchema && model) model->getAnnotationStore()->setDatabaseName(report.schema);
-    if (report.hasSystemTranslation && window) {
+    if (report.hasSchema && model) model->annotationStore()->setDatabaseName(report.schema);
+    if (report.hasSystemTranslation && document) {
         Vector adopted;
-        window->getSystemTranslation(adopted, report.systemTranslation);
+        document->getSystemTranslation(adopted, report.systemTranslation);
         runLog << "sysT: " << report.systemTranslation.x << " " << report.systemTranslation.y << " "
                << report.systemTranslation.z << "\n";
     }
-    if (planPane) fitPlanViewsToScanSites(model, runLog);
+    if (planPane) fitPlanViewsToScanSites(window, runLog);
     return true;
 }
 
-int fitPlanViewsToScanSites(threeDrawMulti_c* model, std::ostream& log)
+int fitPlanViewsToScanSites(threeDrawClass_c* window, std::ostream& log)
 {
-    if (model == nullptr) return 0;
-    std::vector<threeDrawClass_c::ScanSite> sites;
-    threeDrawClass_c::getScanSites(model, sites, -1e9, 1e9);
+    ModelDocument::Notifications* model = ModelDocument::notificationsOf(window);
+    if (model == nullptr || !model->hookedPlans) return 0;
+    const std::vector<Vector> sites = model->scanSitePositions ? model->scanSitePositions() : std::vector<Vector>();
     float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
-    for (const auto& site : sites) {
-        const float at[3] = {float(site.position.x), float(site.position.y), float(site.position.z)};
+    for (const Vector& site : sites) {
+        const float at[3] = {float(site.x), float(site.y), float(site.z)};
         for (int i = 0; i < 3; ++i) {
             low[i] = std::min(low[i], at[i]);
             high[i] = std::max(high[i], at[i]);
@@ -916,7 +918,7 @@ int fitPlanViewsToScanSites(threeDrawMulti_c* model, std::ostream& log)
     // its maximum): fitted to it a view would get a negative scale.
     if (sites.empty()) return 0;
     const PlanWindowHooks& plans = planWindowHooks();
-    for (DXFHooked* plan : model->getHookedPlans())
+    for (DXFHooked* plan : model->hookedPlans())
         if (plan != nullptr && plans.setViewExtents)
             plans.setViewExtents(plan, low[0], low[1], low[2], high[0], high[1], high[2]);
     return static_cast<int>(sites.size());

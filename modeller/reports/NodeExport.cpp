@@ -6,6 +6,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/NodeMenuHooks.h"
 #include "modeller/model/RotVkNode.h"
@@ -14,7 +15,6 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
@@ -63,11 +63,13 @@ std::string nodeExportFileName(const std::string& chosen)
 bool writeNodesAndTargetsFile(threeDrawClass_c* window, const std::string& fileName, bool selectedOnly,
                               bool withTargets)
 {
-    if (window == nullptr) return false;
-    RotVkNode* world = window->getRootNode();
+    ModelDocument* document = ModelDocument::ofOwner(window);
+    if (document == nullptr) return false;
+    RotVkNode* world = document->getRootNode();
     std::ostringstream out;
     out << "Offset,0.00000000,0.00000000,0.00000000\n";
-    if (AnnotationStore* store = window->getAnnotationStore()) store->exportToPxo(out, selectedOnly);
+    const auto& annotations = document->notifications().annotationStore;
+    if (AnnotationStore* store = annotations ? annotations() : nullptr) store->exportToPxo(out, selectedOnly);
     const int children = world ? world->getChildCount() : 0;
     if (withTargets)
         for (int i = 2; i < children; ++i) {

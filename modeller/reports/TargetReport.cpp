@@ -7,6 +7,7 @@
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
@@ -16,7 +17,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/shell/StartupRoutines.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
@@ -239,8 +239,8 @@ void ImageNode::exportTargetListing(BundleObservations& records, std::ostream& o
 
 std::string targetReportText(RotVkNode* world, bool coordinateListing)
 {
-    threeDrawClass_c* window = world->getWindow();
-    const std::string modelFile = window ? window->getFileName() : std::string();
+    const ModelDocument* document = world->getDocument();
+    const std::string modelFile = document ? document->getFileName() : std::string();
     std::ostringstream report;
     // The means take the notation the report has reached: fixed once a
     // survey point (or, for the bundle's mean, a listing matrix of the
@@ -276,8 +276,8 @@ bool writeTargetReportFile(RotVkNode* world, const std::string& fileName)
 {
     if (world == nullptr || world->getLevel() != 0 || fileName.empty()) return false;
     reportedScanNames().clear();
-    threeDrawClass_c* window = world->getWindow();
-    const std::string modelFile = window ? window->getFileName() : std::string();
+    const ModelDocument* document = world->getDocument();
+    const std::string modelFile = document ? document->getFileName() : std::string();
     const bool csv = endsWithIgnoreCase(fileName, "csv");
     const auto dot = fileName.rfind('.');
     const bool listing = dot != std::string::npos && fileName.substr(dot + 1) == "crd";
@@ -313,9 +313,9 @@ void RotVkNode::exportTargetReport(const std::string& fileName)
     if (getLevel() != 0) return;
     std::string name = fileName;
     if (name.empty()) {
-        threeDrawClass_c* window = getWindow();
+        const ModelDocument* document = getDocument();
         const TargetReportFileChooser chooser = targetReportFileChooser();
-        name = chooser ? chooser(window ? window->getFileName() : std::string()) : std::string();
+        name = chooser ? chooser(document ? document->getFileName() : std::string()) : std::string();
         if (name.empty()) return;
     }
     writeTargetReportFile(this, name);

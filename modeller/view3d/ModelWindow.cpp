@@ -247,6 +247,12 @@ threeDrawMulti_c::~threeDrawMulti_c()
     // of a model that is gone.
     if (ComponentsBrowser* browser = mainComponentsBrowser())
         if (ComponentsBrowserPage* info = browser->getInfoPage()) info->clearInfoRows();
+    // The window is a model window no longer.
+    ModelDocument::Notifications& notify = document().notifications();
+    notify.hookedPlans = nullptr;
+    notify.hookPlan = nullptr;
+    notify.initEmptyPlan = nullptr;
+    notify.existingAnnotationStore = nullptr;
 }
 
 // ---------------------------------------------------------------- standards

@@ -10,6 +10,7 @@
 #include "ThreeDrawFrame.h"
 #include "WindowPlacement.h"
 
+#include "modeller/entities/EntitySync.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
@@ -96,6 +97,60 @@ threeDrawClass_c::threeDrawClass_c()
     notify.viewTranslation = [this]() -> const double* { return viewTranslation; };
     notify.holdRedraws = [this] { holdRedraws(); };
     notify.releaseRedraws = [this] { releaseRedraws(); };
+    // What the modelled objects ask of the window that shows them.
+    notify.lookAt = [this](const Vector& centre) {
+        setViewCentre(centre);
+        setEyePosition(centre.x, centre.y - 2.0, centre.z);
+        setViewpoint(Vector(0, 1, 0), Vector(0, 0, 1));
+        repaint();
+    };
+    notify.setCurrentEntity = [this](ThreeDEntity* entity) { setCurrentEntity(entity); };
+    notify.manipulation = [this] { return &getManipulationState(); };
+    notify.isModellingControlShown = [this] { return isModellingControlShown(); };
+    notify.isHighlightOnlyRedraw = [this] { return isHighlightOnlyRedraw(); };
+    notify.isClearHighlights = [this] { return isClearHighlights(); };
+    notify.setObjectMaterial = [this](bool highlighted, const float colour[4], bool storedColour,
+                                      bool defaultColour) {
+        setObjectMaterial(highlighted, colour, storedColour, defaultColour);
+    };
+    notify.newFacetListId = [this] { return newFacetListId(); };
+    notify.facetBody = [this](BODY* body, int listId) { return facetBody(body, listId); };
+    notify.projectToScreen = [this](const Vector& world) { return projectToScreen(world); };
+    notify.unprojectFromScreen = [this](double x, double y, double depth) {
+        return unprojectFromScreen(x, y, depth);
+    };
+    notify.viewerPosition = [this] { return getViewerPosition(getRootNode()); };
+    notify.viewCentre = [this] { return getViewCentre(); };
+    notify.saveSelectedGroups = [this] { saveSelectedGroups(); };
+    notify.queueGroupRefresh = [this](ThreeDEntity* group) { queueGroupRefresh(group); };
+    notify.annotationStore = [this] { return getAnnotationStore(); };
+    notify.currentEntity = [this] { return getCurrentEntity(); };
+    notify.decimationPercentage = [this] { return getDecimationPercentage(); };
+    notify.thinningDistance = [this] { return getThinningDistance(); };
+    notify.setThinningDistance = [this](double spacing) { setThinningDistance(spacing); };
+    notify.forEachLoadedScan = [this](void (XYZim::*operation)(int), bool rangeDefault) {
+        return forEachLoadedScan(operation, rangeDefault);
+    };
+    notify.pickObject = [this](int wantedType) { return pickObject(wantedType, nullptr); };
+    notify.redrawAndRefreshViews = [this] { redrawAndRefreshViews(); };
+    notify.setNodeExtras = [this](bool on) { setNodeExtras(on); };
+    notify.fittingValues = [this](double& inlier, double& trial, double& minimumInliers, int& iterations,
+                                  double& convergence, double& sixth) {
+        getFittingValues(inlier, trial, minimumInliers, iterations, convergence, sixth);
+    };
+    notify.isSingle = [this] { return isSingle(); };
+    notify.selectedCloud = [this] { return getSelectedObject(); };
+    notify.addObjectToNode = [this](ThreeDEntity* object, RotVkNode* node, ThreeDEntity* group) {
+        return addObjectToNode(object, node, group);
+    };
+    notify.scanSitePositions = [this] {
+        std::vector<ScanSite> sites;
+        getScanSites(this, sites, -1e9, 1e9);
+        std::vector<Vector> positions;
+        positions.reserve(sites.size());
+        for (const ScanSite& site : sites) positions.push_back(site.position);
+        return positions;
+    };
     // The document's fresh stream: nothing to undo or redo.
     updateUndoRedoSensitivity();
     // The option record's defaults from the program's options: clipping,
@@ -190,6 +245,15 @@ void threeDrawClass_c::setViewFrame(const Vector& centre, const double orientati
 
 threeDrawMulti_c::threeDrawMulti_c(bool newModel)
 {
+    // What only a model window holds: its plans and annotations.
+    ModelDocument::Notifications& notify = document().notifications();
+    notify.hookedPlans = [this]() -> const std::vector<DXFHooked*>& { return getHookedPlans(); };
+    notify.hookPlan = [this](DXFHookedData* data, float scale) {
+        ENTITY_FLOORPLAN* entity = nullptr;
+        addHookedPlan(data, entity, 0.0f, scale, false, FloatVector(), FloatVector());
+    };
+    notify.initEmptyPlan = [this] { return initEmptyPlan(); };
+    notify.existingAnnotationStore = [this] { return hasAnnotationStore() ? getAnnotationStore() : nullptr; };
     // The standards a model starts with, as far as the catalogues hold them.
     takeDefaultStandards();
     createTree();
@@ -219,6 +283,8 @@ threeDrawClass_c::ObjectSyncFunction& threeDrawClass_c::objectSyncHook()
     static ObjectSyncFunction hook = nullptr;
     return hook;
 }
+
+void installEntitySync() { threeDrawClass_c::objectSyncHook() = syncEntitiesWithKernel; }
 
 // ---------------------------------------------------------------- window base
 
