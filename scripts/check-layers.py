@@ -32,8 +32,7 @@ DOCUMENT_INTO_VIEW = {
     ("model", "bubble"): 1,
     ("model", "view2d"): 1,
     ("model", "view3d"): 27,
-    ("pipework", "view3d"): 9,
-    ("primitives", "view3d"): 6,
+    ("primitives", "view3d"): 1,
     ("reports", "view3d"): 6,
 }
 
@@ -53,7 +52,6 @@ BOTH_WAYS = {
     ("model", "view2d"),
     ("model", "view3d"),
     ("pipework", "primitives"),
-    ("pipework", "view3d"),
     ("plans", "view3d"),
     ("primitives", "view3d"),
     ("reports", "view3d"),

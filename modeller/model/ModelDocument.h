@@ -18,14 +18,17 @@
 #include <string>
 #include <vector>
 
+class Cloud;
 class DELTA_STATE;
 class ENTITY;
 class ENTITY_LIST;
 class HISTORY_STREAM;
+class ImageCore;
 class RotVkNode;
 class SatFileReader;
 class ThreeDEntity;
 class threeDrawClass_c;
+class XYZim;
 struct ListOrderCache;
 
 class ModelDocument {
@@ -52,6 +55,11 @@ public:
         std::function<void(ENTITY_LIST&)> buildFromEntityList;
         // The visible bodies for an export save; false when the kernel failed.
         std::function<bool(std::string& bytes, bool text, int majorVersion)> collectExportBodies;
+        // A plan hooked on through a plane left the model: a window that draws
+        // on a plan makes its empty one again.
+        std::function<void()> planDetached;
+        // Whether the window's view is a perspective one (an orthographic view without the slot).
+        std::function<bool()> isPerspective;
     };
 
     // owner: the window the tree's nodes belong to (null: none); only handed
@@ -201,6 +209,25 @@ public:
     // active pipework group's connectivity fault, when it has one.
     void reportActiveBranchConnectivity();
 
+    // ---- active clouds and loaded scans ----------------------------------------
+    // Adds the cloud to the model's active clouds (once) or takes it out.
+    void setActiveCloud(Cloud* cloud, bool on);
+    const std::vector<Cloud*>& getActiveClouds() const { return activeClouds; }
+    // The first of the active clouds, or null.
+    Cloud* getActiveCloud() const { return activeClouds.empty() ? nullptr : activeClouds.front(); }
+    // For every point grid loaded in a shown scan node: with rangeDefault,
+    // a grid without a range limit gets 12.5199; its deletion mask becomes
+    // the current mask and the operation runs on every pixel its active
+    // sub-masks cover. When a grid was processed the scan views are
+    // refreshed and the model redrawn. The number of grids processed.
+    int forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault);
+    // The scan node that holds image when one does; otherwise the first
+    // whose loaded scan image or point grid bears the name and (a point
+    // grid) the window c0, r0, c1, r1; null when none does.
+    RotVkNode* findScanNode(const char* name, const int window[4], const ImageCore* image = nullptr) const;
+    // The point grid of such a node, or null.
+    XYZim* findScanImage(const char* name, const int window[4]) const;
+
 private:
     void tellStatus(const std::string& text) const
     {
@@ -287,4 +314,7 @@ private:
     int scanReadingMode = 1;
 
     ThreeDEntity* activeGroups[activeGroupSlots] = {};
+
+    // Not owned: a cloud takes itself out when it is deactivated or destroyed.
+    std::vector<Cloud*> activeClouds;
 };

@@ -1,5 +1,7 @@
 #include "ExtrudedSection.h"
 
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_IDD.h"
@@ -490,8 +492,8 @@ ExtrudedSection* ExtrudedSection::splitAt(const Vector& point, double gap)
         delete s;
         return nullptr;
     }
-    threeDrawClass_c* window = getGraphParent();
-    ThreeDEntity* group = window ? window->getActiveGroup(3) : nullptr;
+    ModelDocument* document = hostDocument(getHostNode());
+    ThreeDEntity* group = document ? document->getActiveGroup(3) : nullptr;
     if (group == nullptr)
         group = getParentEntity();
     s->reparent(getHostNode(), group, this);

@@ -75,6 +75,8 @@ threeDrawClass_c::threeDrawClass_c()
     notify.collectExportBodies = [this](std::string& bytes, bool text, int majorVersion) {
         return collectExportBodies(bytes, text, majorVersion);
     };
+    notify.planDetached = [this] { loadSat(); };
+    notify.isPerspective = [this] { return isPerspective(); };
     // The document's fresh stream: nothing to undo or redo.
     updateUndoRedoSensitivity();
     // The option record's defaults from the program's options: clipping,
