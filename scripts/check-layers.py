@@ -30,8 +30,6 @@ DOCUMENT_INTO_VIEW = {
     ("model", "bubble"): 1,
     ("model", "view2d"): 1,
     ("model", "view3d"): 1,
-    ("pipework", "view3d"): 9,
-    ("primitives", "view3d"): 6,
 }
 
 # Folder pairs that still include each other both ways (names in order).
@@ -49,9 +47,7 @@ BOTH_WAYS = {
     ("model", "view2d"),
     ("model", "view3d"),
     ("pipework", "primitives"),
-    ("pipework", "view3d"),
     ("plans", "view3d"),
-    ("primitives", "view3d"),
     ("tools3d", "view3d"),
     ("view2d", "view3d"),
 }

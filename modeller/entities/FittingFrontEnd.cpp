@@ -305,10 +305,10 @@ int retrieveCloudPoints(ThreeDEntity& entity, std::vector<Vector>& out)
         showStatusMessage(outOfMemory);
         return 0;
     }
-    threeDrawClass_c* w = entity.getGraphParent();
+    const ModelDocument* document = hostDocument(entity.getHostNode());
     int gathered = 0;
     for (Cloud* c : clouds)
-        gathered += gatherCloudPoints(w, *c, out.data() + gathered, int(total) - gathered);
+        gathered += gatherCloudPoints(document, *c, out.data() + gathered, int(total) - gathered);
     out.resize(static_cast<std::size_t>(gathered));
     if (gathered == 0)
         out.shrink_to_fit();

@@ -752,9 +752,8 @@ void pushOrPull(ThreeDEntity* e, bool push)
         return;
     cloud->setSelected(true);
     threeDrawClass_c* w = e->getGraphParent();
-    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-    if (shown && shown->forEachLoadedScan)
-        shown->forEachLoadedScan(push ? pushScanPoint : pullScanPoint, true);
+    if (ModelDocument* document = ModelDocument::ofOwner(w))
+        document->forEachLoadedScan(push ? pushScanPoint : pullScanPoint, true);
     windowRepaint(w);
 }
 

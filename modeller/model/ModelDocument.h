@@ -26,15 +26,16 @@ class DXFHooked;
 class DXFHookedData;
 class ENTITY;
 class ENTITY_LIST;
+class GenericListView;
 class HISTORY_STREAM;
+class ImageCore;
+class ImageInterface;
 struct ManipulationState;
 class RotVkNode;
-class GenericListView;
-class ImageInterface;
 class SatFileReader;
 class ThreeDEntity;
-class XYZim;
 class threeDrawClass_c;
+class XYZim;
 struct ListOrderCache;
 
 class ModelDocument {
@@ -123,8 +124,6 @@ public:
         std::function<int()> decimationPercentage;
         std::function<double()> thinningDistance;
         std::function<void(double spacing)> setThinningDistance;
-        // Runs the operation over the window's loaded scans.
-        std::function<int(void (XYZim::*operation)(int index), bool rangeDefault)> forEachLoadedScan;
         // Waits for the user's pick of an object of the kind (0: any); null when none.
         std::function<ThreeDEntity*(int wantedType)> pickObject;
         // Paints twice and refreshes the bubble views of the model's scan nodes.
@@ -151,6 +150,9 @@ public:
         std::function<bool()> initEmptyPlan;
         // The annotations when made already (null: none yet).
         std::function<AnnotationStore*()> existingAnnotationStore;
+        // A plan hooked on through a plane left the model: a window that draws
+        // on a plan makes its empty one again.
+        std::function<void()> planDetached;
     };
 
     // owner: the window the tree's nodes belong to (null: none); only handed
@@ -161,6 +163,7 @@ public:
     ModelDocument& operator=(const ModelDocument&) = delete;
 
     Notifications& notifications() { return notify; }
+    const Notifications& notifications() const { return notify; }
     threeDrawClass_c* getOwner() const { return owner; }
 
     // ---- the tree --------------------------------------------------------------
@@ -390,6 +393,24 @@ public:
     // the windows.
     static ModelDocument* active();
     static void setActive(ModelDocument* document);
+    // ---- active clouds and loaded scans ----------------------------------------
+    // Adds the cloud to the model's active clouds (once) or takes it out.
+    void setActiveCloud(Cloud* cloud, bool on);
+    const std::vector<Cloud*>& getActiveClouds() const { return activeClouds; }
+    // The first of the active clouds, or null.
+    Cloud* getActiveCloud() const { return activeClouds.empty() ? nullptr : activeClouds.front(); }
+    // For every point grid loaded in a shown scan node: with rangeDefault,
+    // a grid without a range limit gets 12.5199; its deletion mask becomes
+    // the current mask and the operation runs on every pixel its active
+    // sub-masks cover. When a grid was processed the scan views are
+    // refreshed and the model redrawn. The number of grids processed.
+    int forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault);
+    // The scan node that holds image when one does; otherwise the first
+    // whose loaded scan image or point grid bears the name and (a point
+    // grid) the window c0, r0, c1, r1; null when none does.
+    RotVkNode* findScanNode(const char* name, const int window[4], const ImageCore* image = nullptr) const;
+    // The point grid of such a node, or null.
+    XYZim* findScanImage(const char* name, const int window[4]) const;
 
 private:
     void tellStatus(const std::string& text) const
@@ -488,4 +509,6 @@ private:
         ModelDocument* document;
     };
     OwnerListing ownerListing{this};
+    // Not owned: a cloud takes itself out when it is deactivated or destroyed.
+    std::vector<Cloud*> activeClouds;
 };

@@ -12,10 +12,10 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/MatrixStack.h"
 #include "core/PlaneLineGeometry.h"
@@ -116,7 +116,7 @@ PipeObject* walkToRunPipe(Global3DEntity* O, Global3DEntity* first, double& offs
     offset = keyReal(O, "bk");
     std::set<Global3DEntity*> visited{O};
     Global3DEntity* cur = O;
-    threeDrawClass_c* window = hostWindow(first->getHostNode());
+    ModelDocument* document = hostDocument(first->getHostNode());
     for (;;) {
         ATTRIB_CONNECT* c = cur->findConnectedConnector(0, nullptr);
         if (c == nullptr)
@@ -127,8 +127,8 @@ PipeObject* walkToRunPipe(Global3DEntity* O, Global3DEntity* first, double& offs
             double g = cur->getGasketThickness();
             if (g < 0.0001 && first->getParentEntity() != nullptr)
                 g = first->getParentEntity()->getGasketThickness();
-            else if (window != nullptr && window->getActiveGroup(1) != nullptr)
-                g = window->getActiveGroup(1)->getGasketThickness();
+            else if (document != nullptr && document->getActiveGroup(1) != nullptr)
+                g = document->getActiveGroup(1)->getGasketThickness();
             offset += g;
         }
         ATTRIB_CONNECT* partner = c->getConnectedPartner();
@@ -175,13 +175,13 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
 
     std::vector<int> categories;
     if (corner) {
-        threeDrawClass_c* window = hostWindow(getHostNode());
+        ModelDocument* document = hostDocument(getHostNode());
         std::string size, elbowStandard, bendStandard;
         bool prefixed = false;
         getKeyString("sz", size, prefixed);
-        if (window) {
-            window->getModelStandard(ArELBOW, elbowStandard);
-            window->getModelStandard(ArCATALOGUE_BEND, bendStandard);
+        if (document) {
+            document->getModelStandard(ArELBOW, elbowStandard);
+            document->getModelStandard(ArCATALOGUE_BEND, bendStandard);
         }
         bool variableElbow = false;
         const std::set<int> angles = wholeAngles(patchDimensionValues(elbowStandard, 101, "an", size), variableElbow);
@@ -348,10 +348,10 @@ Global3DEntity::PatchResult Global3DEntity::fitBendBetween(Global3DEntity* secon
     const Vector sE = unitVector(D0 + D1);
     const Vector nE = unitVector(crossProduct(D0, D1));
 
-    threeDrawClass_c* window = hostWindow(getHostNode());
+    ModelDocument* document = hostDocument(getHostNode());
     auto note = [&] {
-        if (window)
-            window->noteHistoryState(0);
+        if (document)
+            document->noteHistoryState(0);
     };
     const double xAxis[3] = {1, 0, 0}, zAxis[3] = {0, 0, 1};
     const double sv[3] = {sE.x, sE.y, sE.z}, nv[3] = {nE.x, nE.y, nE.z};

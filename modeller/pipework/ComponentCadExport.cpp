@@ -12,6 +12,7 @@
 #include "modeller/entities/BranchExport.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/PlantDesignExport.h"
+#include "modeller/model/RotVkNode.h"
 #include "modeller/export/PipeWriters.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/export/ShapeWriters.h"
@@ -19,7 +20,6 @@
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/MatrixStack.h"
 #include "core/TextFunctions.h"
@@ -174,6 +174,13 @@ bool StandardComponent::writeTorusMacro(std::string& out)
 
 namespace {
 
+// The object's transform into the world view of its model.
+SPAtransf toWorldView(const StandardComponent& object)
+{
+    const RotVkNode* host = object.getHostNode();
+    return ThreeDEntity::getTransfFromToNode(&object, host ? host->getWorldView() : nullptr, true);
+}
+
 void exportPlantDesignMacro(StandardComponent& object)
 {
     MacroExportState& s = macroExportState();
@@ -208,8 +215,7 @@ void exportPlantDesignMacro(StandardComponent& object)
                 return;
         }
     }
-    threeDrawClass_c* window = object.getGraphParent();
-    const SPAtransf T = ThreeDEntity::getTransfFromToNode(&object, window ? window->getRootNode() : nullptr, true);
+    const SPAtransf T = toWorldView(object);
     double matrix[16];
     const bool haveMatrix = nested && transfToMatrix(T, matrix);
     std::string text;
@@ -282,8 +288,7 @@ void exportPds(StandardComponent& object)
         isInExportBranch(&object)) {
         T = branchPlacementOf(&object);
     } else {
-        threeDrawClass_c* window = object.getGraphParent();
-        T = ThreeDEntity::getTransfFromToNode(&object, window ? window->getRootNode() : nullptr, true);
+        T = toWorldView(object);
     }
     PdsComponentWriter writer = pdsComponentWriter();
     if (writer == nullptr || s.pdsFile == nullptr)
@@ -345,8 +350,7 @@ void sendToCad(StandardComponent& object)
 {
     const std::string cl = keyText(object, "cl"), cn = keyText(object, "cn");
     const std::string cell = cn.size() > 6 ? cn.substr(cn.size() - 6) : cn;
-    threeDrawClass_c* window = object.getGraphParent();
-    const SPAtransf T = ThreeDEntity::getTransfFromToNode(&object, window ? window->getRootNode() : nullptr, true);
+    const SPAtransf T = toWorldView(object);
     const Vector origin = placed(Vector(), T);
     double columns[9];
     const Vector axes[3] = {turned(Vector(1, 0, 0), T), turned(Vector(0, 1, 0), T), turned(Vector(0, 0, 1), T)};

@@ -13,11 +13,11 @@
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -126,10 +126,16 @@ std::string patchAngleFilter(double angle)
     return degrees > 40.0 && degrees < 50.0 ? "45.000000" : "90.000000";
 }
 
-void closeHistoryStep(threeDrawClass_c* window, int dropStates)
+void closeHistoryStep(ModelDocument* document, int dropStates)
 {
-    if (window != nullptr)
-        window->rollBackHistoryState(dropStates);
+    if (document != nullptr)
+        document->rollBackHistoryState(dropStates);
+}
+
+void noteHistoryStep(ModelDocument* document)
+{
+    if (document != nullptr)
+        document->noteHistoryState(0);
 }
 
 void deletePatchedObject(Global3DEntity* object)
@@ -199,9 +205,9 @@ StandardComponent* Global3DEntity::buildPatchComponent(const std::string& name, 
     auto build = patchCatalogue().build;
     if (name.empty() || build == nullptr || !build(hostNode, name, standard, made) || made == nullptr)
         return nullptr;
-    if (inActiveGroup)
-        if (ThreeDEntity* group = windowGetActiveGroup(hostWindow(hostNode), 1))
-            made->reparent(hostNode, group, nullptr);
+    ModelDocument* document = inActiveGroup ? hostDocument(hostNode) : nullptr;
+    if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
+        made->reparent(hostNode, group, nullptr);
     return made;
 }
 

@@ -19,9 +19,9 @@
 
 class ATTRIB_CONNECT;
 class Global3DEntity;
+class ModelDocument;
 class RotVkNode;
 class StandardComponent;
-class threeDrawClass_c;
 
 // The same names the standards tables use for their constraints.
 using ConnectionTypeTriple = std::array<int, 3>;
@@ -97,9 +97,11 @@ ConnectionTypeSet connectionTypesOf(const std::map<std::pair<int, int>, int>& ta
 // strictly between 40 and 50 degrees, else "90.000000".
 std::string patchAngleFilter(double angle);
 
-// The pending history step of the window closed after a failure (with
-// dropStates the states beyond the current one go too); nothing without a window.
-void closeHistoryStep(threeDrawClass_c* window, int dropStates);
+// The pending history step of the model closed after a failure (with
+// dropStates the states beyond the current one go too); nothing without a model.
+void closeHistoryStep(ModelDocument* document, int dropStates);
+// The pending history step of the model noted; nothing without a model.
+void noteHistoryStep(ModelDocument* document);
 // Takes the object out of its parent's members (or its node's objects) and
 // deletes it with its body; null is ignored.
 void deletePatchedObject(Global3DEntity* object);

@@ -186,13 +186,12 @@ std::string StandardComponent::csvPrintout(bool show)
             break;
         }
         if (!entries.empty()) {
-            threeDrawClass_c* window = getGraphParent();
             text += ", ,130, ";
             for (const auto& [label, ids] : entries) {
                 Vector p;
                 if (!getConnectorPositionByIds(p, ids.first, ids.second))
                     p = Vector();
-                text += formatObjectPosition(window, p, label, kPositionWorld | kPositionCsv);
+                text += formatObjectPosition(*this, p, label, kPositionWorld | kPositionCsv);
             }
         }
     }

@@ -82,7 +82,7 @@ std::string Global3DEntity::patchTracedElbow(Global3DEntity* second, ATTRIB_CONN
     out = nullptr;
     if (second == nullptr || own == nullptr || secondConnector == nullptr)
         return "No free connector on this object";
-    threeDrawClass_c* window = hostWindow(hostNode);
+    ModelDocument* document = hostDocument(hostNode);
     const PatchSizes sizes = getMatingSizes(second, own);
     const double sweep = std::numbers::pi - angleBetweenConnectors(own, second, secondConnector);
     setPatchConstraints(own, {{"m_an", patchAngleFilter(sweep)}});
@@ -126,7 +126,7 @@ std::string Global3DEntity::patchTracedElbow(Global3DEntity* second, ATTRIB_CONN
                 scores[i] = tracedElbowScore(trial, firstPoint, lastPoint);
         }
         deletePatchedObject(trial);
-        closeHistoryStep(window, 0);
+        closeHistoryStep(document, 0);
     }
 
     const int best = bestTracedElbow(scores, reached);
@@ -139,18 +139,18 @@ std::string Global3DEntity::patchTracedElbow(Global3DEntity* second, ATTRIB_CONN
         return "Failed to build standard object from forge: " + name;
     if (findMatingConnector(elbow, false) == nullptr) {
         deletePatchedObject(elbow);
-        closeHistoryStep(window, 0);
+        closeHistoryStep(document, 0);
         showStatusMessage("Cannot connect these objects - incompatible connectors");
         return "Cannot connect these objects - incompatible connectors";
     }
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     const int code = elbow->getObjectCode();
     if (code == 101 || code == 111) {
         const std::string refused = fit ? fit(this, second, own, elbow, false) : std::string("No bend fit");
         createTreeItem(hostNode);
         if (!refused.empty()) {
             deletePatchedObject(elbow);
-            closeHistoryStep(window, 0);
+            closeHistoryStep(document, 0);
             return refused;
         }
     }

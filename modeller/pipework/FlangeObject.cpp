@@ -134,12 +134,11 @@ std::string FlangeObject::informationText(bool show)
     getStartPoint(s, t);
     getEndPoint(e, t);
     const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
-    threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
     const std::string diameter = filterUnits(2.0 * getRadius(), true);
     const std::string thickness = filterUnits(vectorLength(e - s), true);
-    const std::string start = formatObjectPosition(window, s, "", flags);
-    const std::string end = formatObjectPosition(window, e, "", flags);
+    const std::string start = formatObjectPosition(*this, s, "", flags);
+    const std::string end = formatObjectPosition(*this, e, "", flags);
     const std::string unit = lengthUnitName();
     std::string text = informationEntry(9, getName() ? getName() : "", diameter.c_str(), thickness.c_str(), d.x, d.y,
                                         d.z, start.c_str(), unit.c_str(), end.c_str(), unit.c_str()) +

@@ -9,9 +9,9 @@
 
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <initializer_list>
 
@@ -26,10 +26,10 @@ bool flangeLength(Global3DEntity& flange, double& length)
 }
 
 // A failed patch: the pending step closed, every object it made deleted, the message handed back.
-std::string failPatch(threeDrawClass_c* window, int dropStates, std::initializer_list<Global3DEntity*> made,
+std::string failPatch(ModelDocument* document, int dropStates, std::initializer_list<Global3DEntity*> made,
                       std::string message)
 {
-    closeHistoryStep(window, dropStates);
+    closeHistoryStep(document, dropStates);
     for (Global3DEntity* object : made)
         deletePatchedObject(object);
     return message;
@@ -50,8 +50,9 @@ std::string Global3DEntity::patchFlange(ATTRIB_CONNECT* own, const Vector& point
     out = nullptr;
     if (own == nullptr)
         return "No free connector on this object";
-    threeDrawClass_c* window = hostWindow(hostNode);
-    windowSetActiveGroup(window, 1, getParentEntity());
+    ModelDocument* document = hostDocument(hostNode);
+    if (document)
+        document->setActiveGroup(1, getParentEntity());
 
     setPatchConstraints(own, {});
     std::string standard;
@@ -63,7 +64,7 @@ std::string Global3DEntity::patchFlange(ATTRIB_CONNECT* own, const Vector& point
         return buildFailure(name);
     double length = 0.0;
     if (!flangeLength(*F1, length))
-        return failPatch(window, 1, {F1}, "Failed to get length of flange");
+        return failPatch(document, 1, {F1}, "Failed to get length of flange");
     Vector P;
     getConnectorPosition(P, own);
 
@@ -73,18 +74,18 @@ std::string Global3DEntity::patchFlange(ATTRIB_CONNECT* own, const Vector& point
         Global3DEntity* second = splitAt(cut, farCut, &point, 2.0 * length);
         if (second == nullptr || cut == nullptr || farCut == nullptr) {
             const auto* pipe = dynamic_cast<PipeObject*>(this);
-            return failPatch(window, 1, {F1},
+            return failPatch(document, 1, {F1},
                              pipe && !pipe->getSplitRefusal().empty() ? pipe->getSplitRefusal()
                                                                       : std::string("Failed to split the pipe"));
         }
         if (const char* refused = mateObject(F1, cut, false, nullptr))
-            return failPatch(window, 1, {F1}, refused);
+            return failPatch(document, 1, {F1}, refused);
         StandardComponent* F2 = buildPatchComponent(name, standard, true);
         if (F2 == nullptr)
-            return failPatch(window, 1, {F1}, buildFailure(name));
-        windowNoteHistoryState(window);
+            return failPatch(document, 1, {F1}, buildFailure(name));
+        noteHistoryStep(document);
         if (const char* refused = second->mateObject(F2, farCut, false, nullptr))
-            return failPatch(window, 1, {F1, F2}, refused);
+            return failPatch(document, 1, {F1, F2}, refused);
         joinPatchedObjects(F1, F1->findFreeConnectorOfType(2), F2, F2->findFreeConnectorOfType(2));
         out = F1;
         return {};
@@ -94,24 +95,24 @@ std::string Global3DEntity::patchFlange(ATTRIB_CONNECT* own, const Vector& point
     ATTRIB_CONNECT* formerPartner = own->getConnectedPartner();
     Global3DEntity* formerObject = formerPartner ? ownerObjectOf(formerPartner) : nullptr;
     const bool wasJoined = own->isConnected();
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     if (wasJoined) {
         disconnectConnector(own);
-        windowNoteHistoryState(window);
+        noteHistoryStep(document);
     }
     if (const char* refused = mateObject(F1, own, false, nullptr))
-        return failPatch(window, 1, {F1}, refused);
-    ThreeDEntity* group = windowGetActiveGroup(window, 1);
+        return failPatch(document, 1, {F1}, refused);
+    ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr;
     if (wasJoined) {
         StandardComponent* F2 = buildPatchComponent(name, standard, true);
         if (F2 == nullptr) {
             deletePatchedObject(F1);
             return buildFailure(name);
         }
-        windowNoteHistoryState(window);
+        noteHistoryStep(document);
         if (formerObject != nullptr) {
             if (const char* refused = formerObject->mateObject(F2, formerPartner, false, nullptr))
-                return failPatch(window, 1, {F2, F1}, refused);
+                return failPatch(document, 1, {F2, F1}, refused);
             ATTRIB_CONNECT* face1 = F1->findFreeConnectorOfType(2);
             ATTRIB_CONNECT* face2 = F2->findFreeConnectorOfType(2);
             if (isPipe())
@@ -119,7 +120,7 @@ std::string Global3DEntity::patchFlange(ATTRIB_CONNECT* own, const Vector& point
             else
                 joinPatchedObjects(F2, face2, F1, face1);
         } else if (const char* refused = F1->mateObject(F2, F1->findFreeConnectorOfType(2), false, nullptr)) {
-            return failPatch(window, 1, {F2, F1}, refused);
+            return failPatch(document, 1, {F2, F1}, refused);
         }
         if (group != nullptr) {
             F1->reparent(hostNode, group, this);
@@ -142,9 +143,10 @@ std::string patchValveSequence(Global3DEntity* object, ATTRIB_CONNECT* own, cons
     if (own == nullptr)
         return "No free connector on this object";
     RotVkNode* node = pipe->getHostNode();
-    threeDrawClass_c* window = hostWindow(node);
+    ModelDocument* document = hostDocument(node);
     const PatchSizes sizes = pipe->getMatingSizes(nullptr, own);
-    windowSetActiveGroup(window, 1, pipe->getParentEntity());
+    if (document)
+        document->setActiveGroup(1, pipe->getParentEntity());
 
     std::string standard;
     const std::string name = pipe->choosePatchComponent(category, sizes, standard, "valve");
@@ -153,7 +155,7 @@ std::string patchValveSequence(Global3DEntity* object, ATTRIB_CONNECT* own, cons
     StandardComponent* V = pipe->buildPatchComponent(name, standard, true);
     if (V == nullptr)
         return buildFailure(name);
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
 
     // A valve with flanged ends goes in between two flanges chosen to fit it.
     StandardComponent *F1 = nullptr, *F2 = nullptr;
@@ -170,17 +172,17 @@ std::string patchValveSequence(Global3DEntity* object, ATTRIB_CONNECT* own, cons
             deletePatchedObject(V);
             return buildFailure(flangeName);
         }
-        windowNoteHistoryState(window);
+        noteHistoryStep(document);
         F2 = pipe->buildPatchComponent(flangeName, flangeStandard, true);
         if (F2 == nullptr) {
             deletePatchedObject(F1);
             deletePatchedObject(V);
             return buildFailure(flangeName);
         }
-        windowNoteHistoryState(window);
+        noteHistoryStep(document);
     }
     const bool sequence = F1 != nullptr;
-    auto fail = [&](const char* message) { return failPatch(window, 1, {V, F1, F2}, message); };
+    auto fail = [&](const char* message) { return failPatch(document, 1, {V, F1, F2}, message); };
     // The chain flange, valve, flange mated outwards from the first flange.
     auto chainFromFirst = [&]() -> const char* {
         if (const char* refused = F1->mateObject(V, F1->findFreeConnectorOfType(2), false,
@@ -243,23 +245,23 @@ std::string Global3DEntity::patchMatingComponent(const std::string& name, const 
                                                  ATTRIB_CONNECT*, StandardComponent*& out)
 {
     out = nullptr;
-    threeDrawClass_c* window = hostWindow(hostNode);
+    ModelDocument* document = hostDocument(hostNode);
     StandardComponent* made = buildPatchComponent(name, standard, false);
     if (made == nullptr)
         return "Failed to build standard object from forge: " + name;
     if (findMatingConnector(made, false) == nullptr) {
         deletePatchedObject(made);
-        closeHistoryStep(window, 0);
+        closeHistoryStep(document, 0);
         return "Cannot connect these objects - incompatible connectors";
     }
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     if (const char* refused = mateObject(made, findFreeConnectorOfType(2), false, nullptr)) {
         const std::string message = refused;
         deletePatchedObject(made);
         return message;
     }
     out = made;
-    if (ThreeDEntity* group = windowGetActiveGroup(window, 1)) {
+    if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr) {
         made->reparent(hostNode, group, nullptr);
         made->createTreeItem(hostNode);
     }
@@ -290,16 +292,16 @@ int Global3DEntity::connectorMenuAction(int table, int entry)
 {
     if (table != 1 || selectedConnector == nullptr)
         return 1;
-    threeDrawClass_c* window = hostWindow(hostNode);
+    ModelDocument* document = hostDocument(hostNode);
     if (entry == 0) {
         disconnectConnector(selectedConnector);
-        if (window != nullptr)
-            window->noteHistoryState(1);
+        if (document != nullptr)
+            document->noteHistoryState(1);
     } else if (entry == 1) {
         const std::string message = addActuator(selectedConnector);
         if (message.empty()) {
-            if (window != nullptr)
-                window->noteHistoryState(1);
+            if (document != nullptr)
+                document->noteHistoryState(1);
         } else {
             showMessage(message.c_str(), 0);
         }

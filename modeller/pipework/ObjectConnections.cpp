@@ -2,15 +2,17 @@
 // other object can meet this one, whether the two end types agree, moving
 // the other object onto the connector (with the gasket gap its end type
 // asks for), and linking without moving.
+#include "ComponentPatching.h"
+
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Construction.h"
 #include "kernel/ErrorTables.h"
@@ -134,7 +136,7 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
         return printfToBuffer("No free connector on this object");
     if (!checkConnectorSubtypes(other, theirs, own))
         return printfToBuffer("Incompatible connector subtypes");
-    threeDrawClass_c* window = hostWindow(hostNode);
+    ModelDocument* document = hostDocument(hostNode);
     BODY* moved = other->getBody();
     // A transform the kernel refuses leaves the link half made: undo it and
     // hand the kernel's reason back instead of reporting a join.
@@ -146,11 +148,11 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
     other->getConnectorPosition(q, theirs);
     if (int err = transformKernelBody(moved, translate_transf(asSpaVector(-q)), __LINE__))
         return failed(err);
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     connectConnectors(own, theirs);
     deleteDisplayLists();
     other->deleteDisplayLists();
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     Vector P, dO, rO, dQ, rQ;
     getConnectorPosition(P, own);
     getConnectorDirection(dO, own);
@@ -165,7 +167,7 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
         case 2:
             if (ThreeDEntity* parent = getParentEntity())
                 gap = parent->getGasketThickness();
-            else if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+            else if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
                 gap = group->getGasketThickness();
             break;
         case 3: gap = getGasketThickness(); break;
@@ -173,7 +175,7 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
         }
         if (int err = transformKernelBody(moved, translate_transf(asSpaVector(-gap * unitVector(dQ))), __LINE__))
             return failed(err);
-        windowNoteHistoryState(window);
+        noteHistoryStep(document);
     }
     // A reference along its own direction spans no plane: any perpendicular will do.
     auto across = [](const Vector& d, const Vector& r) {
@@ -187,7 +189,7 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
         rotationAbout(v) * translate_transf(asSpaVector(P)) * getTransfToWorld(this, hostNode, false).inverse();
     if (int err = transformKernelBody(moved, place, __LINE__, true))
         return failed(err);
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     other->refreshTransformCache();
     refreshTreeStatus();
     other->refreshTreeStatus();
@@ -206,7 +208,7 @@ bool Global3DEntity::linkConnectors(Global3DEntity* other, ATTRIB_CONNECT* own, 
     // Both ends change colour: their connector lists are made again.
     deleteDisplayLists();
     other->deleteDisplayLists();
-    windowNoteHistoryState(hostWindow(hostNode));
+    noteHistoryStep(hostDocument(hostNode));
     return true;
 }
 

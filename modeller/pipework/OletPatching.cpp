@@ -109,13 +109,13 @@ std::string Global3DEntity::patchOlet(Global3DEntity* header, ATTRIB_CONNECT* ow
     const std::string name = choosePatchComponent(ArOLET, getMatingSizes(header, own), standard, "olet");
     if (name.empty())
         return {};
-    threeDrawClass_c* window = hostWindow(hostNode);
+    ModelDocument* document = hostDocument(hostNode);
     StandardComponent* olet = buildPatchComponent(name, standard, true);
     if (olet == nullptr)
         return "Failed to build standard object " + name;
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     auto fail = [&](std::string message) {
-        closeHistoryStep(window, 1);
+        closeHistoryStep(document, 1);
         deletePatchedObject(olet);
         return message;
     };
@@ -153,7 +153,7 @@ std::string Global3DEntity::patchOlet(Global3DEntity* header, ATTRIB_CONNECT* ow
         ApiLocation{"src\\Objects\\global3DEntity", __LINE__});
     if (seat == nullptr)
         return fail("No free connector on this object");
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
 
     // The olet slides onto the seat and is linked to it.
     header->mateAndConnect(olet, 0, seat, oletEnd);
@@ -167,7 +167,7 @@ std::string Global3DEntity::patchOlet(Global3DEntity* header, ATTRIB_CONNECT* ow
     const double turn = vectorLength(unitVector(crossProduct(ro, m)) - unitVector(dO)) >= 1.0 ? -beta - pi / 2
                                                                                               : beta - pi / 2;
     olet->rotateAboutConnector(turn, oletEnd);
-    windowNoteHistoryState(window);
+    noteHistoryStep(document);
     out = olet;
     return {};
 }

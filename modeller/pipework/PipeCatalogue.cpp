@@ -6,11 +6,11 @@
 
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/CylinderBuilders.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Construction.h"
 #include "kernel/Startup.h"
@@ -27,10 +27,12 @@ namespace {
 constexpr const char* sourcePath = "src\\Objects\\pipeObject";
 
 // The model's reference pipe named after the diameter text, made once per
-// model node together with the "Reference" group when that is missing.
-void ensureReferencePipe(RotVkNode* model, threeDrawClass_c* window, const std::string& referenceName,
+// model node together with the "Reference" group when that is missing; its
+// body is faceted by the window that draws it.
+void ensureReferencePipe(ModelDocument* document, threeDrawClass_c* window, const std::string& referenceName,
                          double diameter, const char* keyString)
 {
+    RotVkNode* model = document ? document->getRootNode() : nullptr;
     if (model == nullptr || model->findDisplayList(referenceName) != 0)
         return;
     ThreeDEntity* group = model->getReferenceGroup();
@@ -38,8 +40,7 @@ void ensureReferencePipe(RotVkNode* model, threeDrawClass_c* window, const std::
         auto* made = new GenericGroupObjectL(model, nullptr, 0, ArREFERENCE_GROUP, "Reference", GbGROUP);
         made->deselect();
         model->getObjectList().addTail(made);
-        if (window)
-            window->rollBackHistoryState(1);
+        document->rollBackHistoryState(1);
         group = model->getReferenceGroup();
         if (group == nullptr)
             group = made;
@@ -64,8 +65,7 @@ void ensureReferencePipe(RotVkNode* model, threeDrawClass_c* window, const std::
         if (id > 0)
             model->getDisplayLists()[referenceName] = id;
     }
-    if (window)
-        window->rollBackHistoryState(1);
+    document->rollBackHistoryState(1);
 }
 
 }  // namespace
@@ -88,8 +88,7 @@ PipeObject::PipeObject(const Vector* start, const Vector* end, const Vector* ori
             diameter = std::atof(it->second.c_str());
         }
     }
-    threeDrawClass_c* window = hostWindow(node);
-    ensureReferencePipe(window ? window->getRootNode() : nullptr, window, referenceName, diameter, keyString);
+    ensureReferencePipe(hostDocument(node), hostWindow(node), referenceName, diameter, keyString);
     const Vector roll = orientation ? *orientation : *start + perpendicularVector(unitVector(*end - *start));
     BODY* made = nullptr;
     const outcome o = api_make_cyl_placeholder(*start, *end, roll, diameter / 2.0, made);

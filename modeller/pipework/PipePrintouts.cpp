@@ -74,12 +74,11 @@ std::string PipeObject::informationText(bool show)
     Vector s, e;
     printoutEnds(*this, s, e);
     const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
-    threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
     const std::string diameter = lengthText(2.0 * getRadius());
     const std::string length = lengthText(vectorLength(e - s));
-    const std::string start = formatObjectPosition(window, s, "", flags);
-    const std::string end = formatObjectPosition(window, e, "", flags);
+    const std::string start = formatObjectPosition(*this, s, "", flags);
+    const std::string end = formatObjectPosition(*this, e, "", flags);
     const std::string unit = lengthUnitName();
     std::string text = informationEntry(3, getName() ? getName() : "", diameter.c_str(), length.c_str(), d.x, d.y,
                                         d.z, start.c_str(), unit.c_str(), end.c_str(), unit.c_str());
@@ -116,9 +115,8 @@ int PipeObject::writeCatalogueCsvRows(std::string& out)
     out += " ,130, ";
     Vector s, e;
     printoutEnds(*this, s, e);
-    threeDrawClass_c* window = getGraphParent();
-    out += formatObjectPosition(window, s, "Centreline Start", kPositionCsv | kPositionWorld);
-    out += formatObjectPosition(window, e, "Centreline End", kPositionCsv | kPositionWorld);
+    out += formatObjectPosition(*this, s, "Centreline Start", kPositionCsv | kPositionWorld);
+    out += formatObjectPosition(*this, e, "Centreline End", kPositionCsv | kPositionWorld);
     out += ",";
     return code;
 }
@@ -128,7 +126,6 @@ std::string PipeObject::csvPrintout(bool show)
     Vector s, e;
     printoutEnds(*this, s, e);
     const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
-    threeDrawClass_c* window = getGraphParent();
     const std::string name = getName() ? getName() : "";
     std::string text;
     if (hasCatalogueEntry()) {
@@ -149,14 +146,14 @@ std::string PipeObject::csvPrintout(bool show)
         if (insulation > 0.0)
             text += std::string("Insulation Thickness,131,") + lengthText(insulation) + ",";
         text += " ,130, ";
-        text += formatObjectPosition(window, d, "Direction", kPositionCsv);
+        text += formatObjectPosition(*this, d, "Direction", kPositionCsv);
     } else {
         const int rows = kPositionWorld | kPositionCsv;
         text += "Name,130," + name + ",Type,130,CYLINDER" + ",Diameter,131," +
                 lengthText(2.0 * getRadius()) + ",Length,131," +
                 lengthText(vectorLength(e - s)) +
-                formatObjectPosition(window, d, "Direction", kPositionCsv) +
-                formatObjectPosition(window, s, "Start", rows) + formatObjectPosition(window, e, "End", rows) +
+                formatObjectPosition(*this, d, "Direction", kPositionCsv) +
+                formatObjectPosition(*this, s, "Start", rows) + formatObjectPosition(*this, e, "End", rows) +
                 csvClosingRows(getHasTransform());
     }
     writeConnectorsCsv(text);

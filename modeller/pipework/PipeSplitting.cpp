@@ -1,17 +1,18 @@
 // Cutting a gap into a pipe (the far piece becomes a new pipe that keeps
 // whatever was joined at the far end), joining two pipes into one, and
 // recognising a duplicate pipe.
+#include "ComponentPatching.h"
 #include "PipeObject.h"
 
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/CylinderBuilders.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Construction.h"
 #include "kernel/Startup.h"
@@ -35,8 +36,7 @@ SPAvector asVector(const Vector& v) { return SPAvector(v.x, v.y, v.z); }
 
 void note(Global3DEntity& object)
 {
-    if (threeDrawClass_c* w = hostWindow(object.getHostNode()))
-        w->noteHistoryState(0);
+    noteHistoryStep(hostDocument(object.getHostNode()));
 }
 
 // Takes the object out of its parent's members (or its node's objects) and deletes it.
@@ -191,8 +191,8 @@ Global3DEntity* PipeObject::splitAt(ATTRIB_CONNECT*& newEnd, ATTRIB_CONNECT*& ga
     }
     extendToPoint(M - e * (gap / 2.0), E);
     note(*this);
-    threeDrawClass_c* window = hostWindow(hostNode);
-    ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr;
+    ModelDocument* document = hostDocument(hostNode);
+    ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr;
     if (group)
         piece->reparent(hostNode, group, this);
     else if (parentEntity)

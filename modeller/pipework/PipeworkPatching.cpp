@@ -13,12 +13,12 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/ENTITY_LIST.h"
 
@@ -88,8 +88,8 @@ std::vector<std::string> patchDimensionValues(const std::string& standard, int o
 
 void notePatchState(const Global3DEntity* object)
 {
-    if (threeDrawClass_c* w = object ? hostWindow(object->getHostNode()) : nullptr)
-        w->noteHistoryState(0);
+    if (object != nullptr)
+        noteHistoryStep(hostDocument(object->getHostNode()));
 }
 
 namespace {
@@ -127,7 +127,7 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
                                                            bool repeatLast)
 {
     out = nullptr;
-    threeDrawClass_c* window = hostWindow(getHostNode());
+    ModelDocument* document = hostDocument(getHostNode());
 
     // A tee already placed joins the second object's first open run end.
     if (second != nullptr && isCatalogue(this) && isTee()) {
@@ -155,7 +155,7 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
         const float D = static_cast<float>(getKeyReal("dd", dd, prefixed) ? dd : (own ? 2.0 * own->getRadius() : 0.0));
         std::string pipeText;
         double diameter = D;
-        if (!chooseStandardPipe(window, pipeText, diameter) || pipeText.empty())
+        if (!chooseStandardPipe(hostWindow(getHostNode()), pipeText, diameter) || pipeText.empty())
             return std::string("Failed to get pipe standard");
         const double r = diameter / 2.0;
         PipeObject* pipe = nullptr;
@@ -178,7 +178,7 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
             deletePatchedObject(pipe);
             return message;
         }
-        if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
             pipe->reparent(getHostNode(), group, nullptr);
         out = pipe;
         return std::nullopt;
@@ -317,7 +317,7 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
     if (component == nullptr)
         return std::nullopt;
     out = component;
-    if (ThreeDEntity* group = window ? window->getActiveGroup(category == ArNOZZLE ? 2 : 1) : nullptr)
+    if (ThreeDEntity* group = document ? document->getActiveGroup(category == ArNOZZLE ? 2 : 1) : nullptr)
         component->reparent(getHostNode(), group, nullptr);
     return std::nullopt;
 }
@@ -356,13 +356,14 @@ Global3DEntity::PatchResult Global3DEntity::chooseComponentOrientation(StandardC
     for (std::size_t k = 1; k < positions.size() && window != nullptr; ++k) {
         showStatusMessage("Is this the correct orientation?  Left click on the Object to change, right click to "
                           "accept.");
-        window->repaint();
-        if (window->pickObject(ArSTANDARD_COMPONENT, nullptr) == nullptr)
+        windowRepaint(window);
+        if (windowPickObject(window, ArSTANDARD_COMPONENT) == nullptr)
             return std::nullopt;
         deletePatchedObject(component);
         component = nullptr;
         notePatchState(this);
-        ThreeDEntity* group = window->getActiveGroup(1);
+        ModelDocument* document = hostDocument(getHostNode());
+        ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr;
         if (!buildPipeworkComponent(getHostNode(), group, component, name, standard) || component == nullptr) {
             component = nullptr;
             return "Failed to build standard object " + name;
@@ -394,9 +395,9 @@ bool Global3DEntity::connectToObject(Global3DEntity* other, ATTRIB_CONNECT* thei
             showStatusMessage(result->c_str());
         return !result;
     }
-    threeDrawClass_c* window = hostWindow(getHostNode());
-    if (ThreeDEntity* parent = getParentEntity(); parent && window)
-        window->setActiveGroup(1, parent);
+    ModelDocument* document = hostDocument(getHostNode());
+    if (ThreeDEntity* parent = getParentEntity(); parent && document)
+        document->setActiveGroup(1, parent);
     if (isCatalogue(this)) {
         const int code = getObjectCode();
         if (code == 'e' || code == 'o') {

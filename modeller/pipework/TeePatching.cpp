@@ -12,11 +12,11 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/PlaneLineGeometry.h"
 
@@ -61,8 +61,8 @@ double gasketGap(Global3DEntity* o)
     if (g < 0.0001) {
         if (ThreeDEntity* parent = o->getParentEntity())
             return parent->getGasketThickness();
-        threeDrawClass_c* window = hostWindow(o->getHostNode());
-        if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+        ModelDocument* document = hostDocument(o->getHostNode());
+        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
             return group->getGasketThickness();
     }
     return g;
@@ -122,8 +122,8 @@ std::multimap<std::string, std::string> teeAngleConstraints(Global3DEntity* run,
     std::string size, standard;
     bool prefixed = false;
     run->getKeyString("sz", size, prefixed);
-    if (threeDrawClass_c* window = hostWindow(run->getHostNode()))
-        window->getModelStandard(ArTEE, standard);
+    if (ModelDocument* document = hostDocument(run->getHostNode()))
+        document->getModelStandard(ArTEE, standard);
     bool variable = false;
     std::set<int> angles;
     for (const std::string& v : patchDimensionValues(standard, 104, "m_an", size)) {
@@ -296,8 +296,8 @@ Global3DEntity::PatchResult Global3DEntity::patchTeeBetweenPipes(Global3DEntity*
             return refused;
         if (tee == nullptr)
             return std::nullopt;
-        threeDrawClass_c* window = hostWindow(getHostNode());
-        if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+        ModelDocument* document = hostDocument(getHostNode());
+        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
             tee->reparent(getHostNode(), group, nullptr);
         notePatchState(this);
         if (const char* refused = mateObject(tee, own, false, nullptr)) {
@@ -344,7 +344,7 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
     if (tee == nullptr)
         return std::nullopt;
     notePatchState(this);
-    threeDrawClass_c* window = hostWindow(getHostNode());
+    ModelDocument* document = hostDocument(getHostNode());
     auto refuse = [&](const std::string& message) -> PatchResult {
         deletePatchedObject(tee);
         notePatchState(this);
@@ -393,7 +393,7 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
         ATTRIB_CONNECT* otherRun = flipped ? run1 : run0;
         if (!piece->connectToObject(tee, otherRun, gapEnd))
             return std::string("Failed to insert tee into pipe");
-        if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr) {
+        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr) {
             tee->reparent(getHostNode(), group, this);
             piece->reparent(getHostNode(), group, tee);
         }
@@ -405,11 +405,12 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
         if (const char* refused = attachComponent(tee, own, true, nullptr))
             return refuse(refused);
         // An equal tee fits either way round: the user may take it by its run instead.
+        threeDrawClass_c* window = hostWindow(getHostNode());
         if (std::fabs(d1 - d3) < 0.0001 && window != nullptr) {
             showStatusMessage("Is this the correct orientation?  Left click on the Tee to change, right click to "
                               "accept.");
-            window->repaint();
-            if (window->pickObject(ArSTANDARD_COMPONENT, nullptr) != nullptr) {
+            windowRepaint(window);
+            if (windowPickObject(window, ArSTANDARD_COMPONENT) != nullptr) {
                 const PatchChoice choice = rememberedPatchChoice("tee");
                 deletePatchedObject(tee);
                 tee = nullptr;
@@ -468,7 +469,7 @@ bool Global3DEntity::joinElbowToElbow(Global3DEntity* second, ATTRIB_CONNECT* th
     U = unitVector(carried(h + U, fromB) - hm);
     h = hm;
     const double phi = angleBetween(S, U);
-    threeDrawClass_c* window = hostWindow(getHostNode());
+    ModelDocument* document = hostDocument(getHostNode());
     auto positionOf = [&](Global3DEntity* o, ATTRIB_CONNECT* c) {
         Vector p;
         o->getConnectorPosition(p, c);
@@ -531,7 +532,7 @@ bool Global3DEntity::joinElbowToElbow(Global3DEntity* second, ATTRIB_CONNECT* th
             return false;
         linkConnectors(pipe, own, nullptr);
         second->linkConnectors(pipe, theirs, nullptr);
-        if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
             pipe->reparent(getHostNode(), group, this);
         pipe->createTreeItem(getHostNode());
         return true;
@@ -547,7 +548,7 @@ bool Global3DEntity::joinElbowToElbow(Global3DEntity* second, ATTRIB_CONNECT* th
     if (pipe == nullptr)
         return false;
     pipe->setName("patched pipe");
-    if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+    if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
         pipe->reparent(getHostNode(), group, this);
     pipe->createTreeItem(getHostNode());
     connectToObject(pipe, pipe->getConnector(0, 1), own);

@@ -23,13 +23,12 @@ std::string BendObject::informationText(bool show)
     Vector S, E;
     getStartPoint(S, t);
     getEndPoint(E, t);
-    threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
     const std::string diameter = filterUnits(2.0 * getPipeRadius(), true);
     const std::string radius = filterUnits(getBendRadius(), true);
-    const std::string centre = formatObjectPosition(window, C, "", flags);
-    const std::string start = formatObjectPosition(window, S, "", flags);
-    const std::string end = formatObjectPosition(window, E, "", flags);
+    const std::string centre = formatObjectPosition(*this, C, "", flags);
+    const std::string start = formatObjectPosition(*this, S, "", flags);
+    const std::string end = formatObjectPosition(*this, E, "", flags);
     const std::string unit = lengthUnitName();
     std::string text = informationEntry(7, getName() ? getName() : "", diameter.c_str(), radius.c_str(),
                                         centre.c_str(), unit.c_str(), N.x, N.y, N.z, start.c_str(), unit.c_str(),
@@ -60,14 +59,13 @@ std::string BendObject::csvPrintout(bool show)
     const GlobalVariables* options = currentOptions();
     char angleText[64];
     std::snprintf(angleText, sizeof angleText, "%.*f", options ? options->DecimalPlaces : 4, angle);
-    threeDrawClass_c* window = getGraphParent();
     const int rows = kPositionWorld | kPositionCsv;
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,BEND" + ",Diameter,131," +
                        filterUnits(2.0 * getPipeRadius(), true) + ",Bend radius,131," +
                        filterUnits(getBendRadius(), true) + ",Bend angle,131," + angleText +
-                       formatObjectPosition(window, C, "Centre", rows) +
-                       formatObjectPosition(window, N, "Bend Normal", kPositionCsv) +
-                       formatObjectPosition(window, S, "Start", rows) + formatObjectPosition(window, E, "End", rows) +
+                       formatObjectPosition(*this, C, "Centre", rows) +
+                       formatObjectPosition(*this, N, "Bend Normal", kPositionCsv) +
+                       formatObjectPosition(*this, S, "Start", rows) + formatObjectPosition(*this, E, "End", rows) +
                        csvClosingRows(getHasTransform());
     showObjectInfoText(text, show);
     return text;

@@ -4,6 +4,7 @@
 #include "modeller/entities/GroupNodeChecks.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/ScanPointOperations.h"
 #include "modeller/primitives/SelectionOutline.h"
@@ -14,7 +15,6 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/Matrix.h"
 #include "kernel/Startup.h"
@@ -172,7 +172,7 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
     pointsAvailable = true;
     makeGroupNode(cloudName);
     placeInTree();
-    threeDrawClass_c* window = getGraphParent();
+    const ModelDocument* document = hostDocument(hostNode);
     std::vector<SubMask*> masks;
     forEachElement(patches, [&](SubMask& m) { masks.push_back(&m); });
     // The list lets go of the masks first: from here on each is the cloud's
@@ -187,7 +187,7 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
         mask->getOwnerWindow(w[0], w[1], w[2], w[3]);
         const ImageCore* owner = mask->getGridOwner() ? static_cast<const ImageCore*>(mask->getGridOwner())
                                                       : static_cast<const ImageCore*>(mask->getScanOwner());
-        RotVkNode* imageNode = window ? window->findScanNode(imageName.c_str(), w, owner) : nullptr;
+        RotVkNode* imageNode = document ? document->findScanNode(imageName.c_str(), w, owner) : nullptr;
         if (imageNode == nullptr) {
             char text[512];
             std::snprintf(text, sizeof text, "No node holding the image %s!!!", imageName.c_str());
@@ -369,8 +369,8 @@ int Cloud::moveToCloudBasket(int)
 {
     if (parentEntity && parentEntity->getType() == ArCLOUD)
         return 0;
-    threeDrawClass_c* w = getGraphParent();
-    RotVkNode* basket = w ? w->getCloudBasket() : nullptr;
+    const ModelDocument* document = hostDocument(hostNode);
+    RotVkNode* basket = document ? document->getCloudBasket() : nullptr;
     if (basket == nullptr)
         return 0;
     deleteTreeItem();
@@ -454,8 +454,8 @@ void Cloud::setSelected(bool on)
         if (SubMask* m = s.getSubMask())
             m->setActive(on);
     });
-    if (threeDrawClass_c* w = getGraphParent())
-        w->setActiveCloud(this, on);
+    if (ModelDocument* document = hostDocument(hostNode))
+        document->setActiveCloud(this, on);
     refreshTreeItem();
 }
 
@@ -507,12 +507,12 @@ namespace {
 // The walk over the loaded grids takes every active mask: while one cloud's
 // points are clipped or retrieved, the masks of the other active clouds
 // stand aside, so that their points stay as they are.
-int walkOwnPoints(threeDrawClass_c* w, const Cloud* self, void (XYZim::*operation)(int))
+int walkOwnPoints(ModelDocument* document, const Cloud* self, void (XYZim::*operation)(int))
 {
-    if (w == nullptr)
+    if (document == nullptr)
         return 0;
     std::vector<SubMask*> aside;
-    for (Cloud* other : w->getActiveClouds())
+    for (Cloud* other : document->getActiveClouds())
         if (other != self)
             forEachElement(other->getSubClouds(), [&aside](SubCloud& s) {
                 if (SubMask* m = s.getSubMask(); m && m->isActive()) {
@@ -520,7 +520,7 @@ int walkOwnPoints(threeDrawClass_c* w, const Cloud* self, void (XYZim::*operatio
                     aside.push_back(m);
                 }
             });
-    const int processed = w->forEachLoadedScan(operation, false);
+    const int processed = document->forEachLoadedScan(operation, false);
     for (SubMask* m : aside)
         m->setActive(true);
     return processed;
@@ -530,7 +530,7 @@ int walkOwnPoints(threeDrawClass_c* w, const Cloud* self, void (XYZim::*operatio
 
 void Cloud::clipPoints(bool invert)
 {
-    walkOwnPoints(getGraphParent(), this, clearScanMaskPixel);
+    walkOwnPoints(hostDocument(hostNode), this, clearScanMaskPixel);
     forEachElement(subClouds, [invert](SubCloud& s) {
         if (SubMask* m = s.getSubMask())
             m->deletePoints(invert);
@@ -556,7 +556,7 @@ void Cloud::retrievePoints()
 {
     // Loaded grids take their points back in the walk; the patches of scan
     // images take theirs whether or not a grid was walked.
-    walkOwnPoints(getGraphParent(), this, setScanMaskPixel);
+    walkOwnPoints(hostDocument(hostNode), this, setScanMaskPixel);
     forEachElement(subClouds, [](SubCloud& s) {
         if (SubMask* m = s.getSubMask())
             m->restorePoints();
@@ -568,15 +568,15 @@ void Cloud::retrievePoints()
 void Cloud::applySubMasks(bool showOnView)
 {
     clipPoints(showOnView);
-    if (threeDrawClass_c* w = getGraphParent(); w && w->isSingleScan())
-        w->repaint();
+    if (const ModelDocument* document = hostDocument(hostNode); document && document->isSingleScan())
+        hostRepaint(hostNode);
 }
 
 void Cloud::removeSubMasks()
 {
     retrievePoints();
-    if (threeDrawClass_c* w = getGraphParent(); w && w->isSingleScan())
-        w->repaint();
+    if (const ModelDocument* document = hostDocument(hostNode); document && document->isSingleScan())
+        hostRepaint(hostNode);
 }
 
 // ---- moving -----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 class ATTRIB_SUBMASK;
 class GroupNode;
 class Matrix;
+class ModelDocument;
 class SPAvector;
 class SubMask;
 struct SelectionOutline;
@@ -171,6 +172,6 @@ void thinCloud(ThreeDEntity* entity, float spacing);
 
 // Writes the points of the cloud's patches, in the frame of its node, into
 // out (room for capacity points; the cloud's point count is enough): the
-// patches whose scans the window holds, in patch order. Answers how many
+// patches whose scans the model holds, in patch order. Answers how many
 // were written.
-int gatherCloudPoints(threeDrawClass_c* window, const Cloud& cloud, Vector* out, int capacity);
+int gatherCloudPoints(const ModelDocument* document, const Cloud& cloud, Vector* out, int capacity);

@@ -2,9 +2,10 @@
 // grid laid over the cloud's points, in the frame of the cloud's node.
 #include "Cloud.h"
 
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/Matrix.h"
 #include "scan/drawing/CartImage.h"
@@ -31,7 +32,7 @@ enum class Walk { done, skipped, missing };
 // into the cloud node's frame, with its pixel. missing: the scan holding the
 // patch is not to be had; skipped: no mask, or a transform that cannot be built.
 template <class F>
-Walk walkPatch(threeDrawClass_c* window, const SubCloud& patch, F&& f)
+Walk walkPatch(const ModelDocument* document, const SubCloud& patch, F&& f)
 {
     SubMask* m = patch.getSubMask();
     const ATTRIB_SUBMASK* a = patch.getAttribute();
@@ -43,7 +44,7 @@ Walk walkPatch(threeDrawClass_c* window, const SubCloud& patch, F&& f)
     if (XYZim* owner = m->getGridOwner()) {
         // The mask's own grid: copies of a scan node hold grids of one name and window.
         const int w[4] = {a->getWindowMinX(), a->getWindowMinY(), a->getWindow2(), a->getWindow3()};
-        const RotVkNode* holder = window ? window->findScanNode(a->getXYZimName(), w, owner) : nullptr;
+        const RotVkNode* holder = document ? document->findScanNode(a->getXYZimName(), w, owner) : nullptr;
         XYZim* grid = holder ? owner : nullptr;
         if (grid == nullptr || grid->getPointArray() == nullptr)
             return Walk::missing;
@@ -211,11 +212,11 @@ private:
 
 // Every patch of the cloud walked; false as soon as one is missing.
 template <class F>
-bool walkCloud(threeDrawClass_c* window, const Cloud& cloud, F&& f)
+bool walkCloud(const ModelDocument* document, const Cloud& cloud, F&& f)
 {
     Node<SubCloud>* n = cloud.getSubClouds().head;
     for (int i = 0; i < cloud.getSubClouds().count && n != nullptr; ++i, n = n->next)
-        if (walkPatch(window, *n->element, f) == Walk::missing)
+        if (walkPatch(document, *n->element, f) == Walk::missing)
             return false;
     return true;
 }
@@ -229,12 +230,12 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     auto* source = dynamic_cast<Cloud*>(entity);
     if (source == nullptr)
         return;
-    threeDrawClass_c* window = source->getGraphParent();
+    ModelDocument* document = hostDocument(source->getHostNode());
     auto* thinned = new Cloud(*source);
 
     int64_t pointsIn = 0;
     float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-    const bool found = walkCloud(window, *thinned, [&](const float* q, int, int, SubMask*) {
+    const bool found = walkCloud(document, *thinned, [&](const float* q, int, int, SubMask*) {
         for (int k = 0; k < 3; ++k) {
             if (pointsIn == 0 || q[k] < low[k])
                 low[k] = q[k];
@@ -270,7 +271,7 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     if (cells[0] * cells[1] * cells[2] < 9.0e18) {
         const uint64_t nx = uint64_t(cells[0]), nxy = nx * uint64_t(cells[1]);
         CellTable table;
-        walked = walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
+        walked = walkCloud(document, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
             const uint64_t key = uint64_t(cellIndex((q[0] - origin[0]) * inverse)) +
                                  uint64_t(cellIndex((q[1] - origin[1]) * inverse)) * nx +
                                  uint64_t(cellIndex((q[2] - origin[2]) * inverse)) * nxy;
@@ -283,7 +284,7 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     } else {
         // A grid too fine to number its cells in 64 bits: keyed by the three indices.
         std::map<CellKey, KeptPixel> cellsKept;
-        walked = walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
+        walked = walkCloud(document, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
             const CellKey key{cellIndex((q[2] - origin[2]) * inverse), cellIndex((q[1] - origin[1]) * inverse),
                               cellIndex((q[0] - origin[0]) * inverse)};
             cellsKept.try_emplace(key, KeptPixel{row, column, mask});
@@ -310,15 +311,15 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     const std::string name = std::string(source->getName()) + "_thinned";
     thinned->setName(name.c_str());
     thinned->createTreeItem(thinned->getHostNode());
-    if (window)
-        window->noteHistoryState(1);
+    if (document)
+        document->noteHistoryState(1);
 }
 
-int gatherCloudPoints(threeDrawClass_c* window, const Cloud& cloud, Vector* out, int capacity)
+int gatherCloudPoints(const ModelDocument* document, const Cloud& cloud, Vector* out, int capacity)
 {
     int gathered = 0;
     for (const Node<SubCloud>* n = cloud.getSubClouds().head; n != nullptr && gathered < capacity; n = n->next) {
-        walkPatch(window, *n->element, [&](const float* q, int, int, SubMask*) {
+        walkPatch(document, *n->element, [&](const float* q, int, int, SubMask*) {
             if (gathered < capacity)
                 out[gathered++] = Vector(q[0], q[1], q[2]);
         });

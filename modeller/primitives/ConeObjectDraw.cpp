@@ -18,13 +18,12 @@ std::string ConeObject::informationText(bool show)
     getStartPoint(SP, t);
     getEndPoint(EP, t);
     const Vector U = getAxisDirection(t);
-    threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
     const std::string first = filterUnits(2.0 * getStartRadius(), true);
     const std::string second = filterUnits(2.0 * getEndRadius(), true);
     const std::string length = filterUnits(vectorLength(EP - SP), true);
-    const std::string start = formatObjectPosition(window, SP, "", flags);
-    const std::string end = formatObjectPosition(window, EP, "", flags);
+    const std::string start = formatObjectPosition(*this, SP, "", flags);
+    const std::string end = formatObjectPosition(*this, EP, "", flags);
     const std::string unit = lengthUnitName();
     std::string text = informationEntry(6, getName() ? getName() : "", first.c_str(), second.c_str(), length.c_str(),
                                         U.x, U.y, U.z, start.c_str(), unit.c_str(), end.c_str(), unit.c_str()) +
@@ -48,14 +47,13 @@ std::string ConeObject::csvPrintout(bool show)
     getStartPoint(SP, t);
     getEndPoint(EP, t);
     const Vector U = getAxisDirection(t);
-    threeDrawClass_c* window = getGraphParent();
     const int rows = kPositionWorld | kPositionCsv;
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,CONE" +
                        ",First Diameter,131," + filterUnits(2.0 * getStartRadius(), true) +
                        ",Second Diameter,131," + filterUnits(2.0 * getEndRadius(), true) +
                        ",Length,131," + filterUnits(vectorLength(EP - SP), true) +
-                       formatObjectPosition(window, U, "Direction", kPositionCsv) +
-                       formatObjectPosition(window, SP, "Start", rows) + formatObjectPosition(window, EP, "End", rows) +
+                       formatObjectPosition(*this, U, "Direction", kPositionCsv) +
+                       formatObjectPosition(*this, SP, "Start", rows) + formatObjectPosition(*this, EP, "End", rows) +
                        csvClosingRows(getHasTransform());
     showObjectInfoText(text, show);
     return text;

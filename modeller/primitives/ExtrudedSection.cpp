@@ -1,12 +1,13 @@
 #include "ExtrudedSection.h"
 
+#include "modeller/entities/EntityHost.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_IDD.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SteelSections.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/MatrixStack.h"
 #include "core/PlaneLineGeometry.h"
@@ -342,8 +343,9 @@ Vector ExtrudedSection::getSnapPoint(const Vector& point, bool&)
 Vector ExtrudedSection::project2DPtOnAxis(const Vector& windowPoint)
 {
     RotVkNode* host = getHostNode();
-    threeDrawClass_c* window = host ? host->getWindow() : nullptr;
-    if (window == nullptr) {
+    const ModelDocument* document = host ? host->getDocument() : nullptr;
+    const ModelDocument::Notifications* window = document ? &document->notifications() : nullptr;
+    if (window == nullptr || !window->projectToScreen || !window->unprojectFromScreen || !window->viewerPosition) {
         std::cout << "Error in IBeamObject::project2DPtOnAxis" << std::endl;
         return Vector();
     }
@@ -368,7 +370,7 @@ Vector ExtrudedSection::project2DPtOnAxis(const Vector& windowPoint)
         R = Ps + image * ((offset * image) / length2);
     }
     const Vector S = window->unprojectFromScreen(R.x, R.y, 0.0);
-    const Vector E = window->getViewerPosition(nullptr);
+    const Vector E = window->viewerPosition();
     const Vector X = intersectLinesXY(P, Q, E, E + unitVector(S - E));
     Vector local;
     host->worldToLocal(local, X.x, X.y, X.z, 0, 0);
@@ -490,8 +492,8 @@ ExtrudedSection* ExtrudedSection::splitAt(const Vector& point, double gap)
         delete s;
         return nullptr;
     }
-    threeDrawClass_c* window = getGraphParent();
-    ThreeDEntity* group = window ? window->getActiveGroup(3) : nullptr;
+    ModelDocument* document = hostDocument(getHostNode());
+    ThreeDEntity* group = document ? document->getActiveGroup(3) : nullptr;
     if (group == nullptr)
         group = getParentEntity();
     s->reparent(getHostNode(), group, this);

@@ -43,10 +43,9 @@ std::string ExtrudedSection::informationText(bool show)
     getEndPoint(E, t);
     const double len = vectorLength(E - S);
     const Vector dir = len > 0 ? (E - S) / len : E - S;
-    threeDrawClass_c* window = getGraphParent();
     const std::string u = lengthUnitName();
-    const std::string start = formatObjectPosition(window, S, "", kPositionWorld | kPositionHtml);
-    const std::string end = formatObjectPosition(window, E, "", kPositionWorld | kPositionHtml);
+    const std::string start = formatObjectPosition(*this, S, "", kPositionWorld | kPositionHtml);
+    const std::string end = formatObjectPosition(*this, E, "", kPositionWorld | kPositionHtml);
     const std::string length = filterUnits(len, true);
     const std::string heightText = filterUnits(height, true);
     const std::string widthText = filterUnits(width, true);
@@ -73,9 +72,8 @@ void ExtrudedSection::writeCatalogueCsv(int& code, std::string& out)
     Vector c0, c1;
     getConnectorPositionByIds(c0, kEndGroup, 0);
     getConnectorPositionByIds(c1, kEndGroup, 1);
-    threeDrawClass_c* window = getGraphParent();
-    const std::string centreline = formatObjectPosition(window, c0, "Centreline Start", kPositionWorld | kPositionCsv) +
-                                   formatObjectPosition(window, c1, "Centreline End", kPositionWorld | kPositionCsv);
+    const std::string centreline = formatObjectPosition(*this, c0, "Centreline Start", kPositionWorld | kPositionCsv) +
+                                   formatObjectPosition(*this, c1, "Centreline End", kPositionWorld | kPositionCsv);
     bool prefixed = false;
     bool haveCode = getKeyInt("oc", code, prefixed);
     std::string ds, sz, st, cn;
@@ -113,7 +111,7 @@ std::string ExtrudedSection::csvPrintout(bool show)
         if (getKeyReal(key, value, prefixed))
             text += std::string(label) + "131," + filterUnits(value, true) + ",";
     }
-    text += " ,130, " + formatObjectPosition(getGraphParent(), dir, "Direction", kPositionCsv) + ",";
+    text += " ,130, " + formatObjectPosition(*this, dir, "Direction", kPositionCsv) + ",";
     showObjectInfoText(text, show);
     return text;
 }

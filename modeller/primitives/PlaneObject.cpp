@@ -2,6 +2,7 @@
 #include "BodyGeometry.h"
 
 #include "modeller/entities/EntityTransforms.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/MessageBox.h"
@@ -10,7 +11,6 @@
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/solids/SolidRegistry.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/MatrixStack.h"
 #include "core/PlaneLineGeometry.h"
@@ -433,8 +433,9 @@ int PlaneObject::pickedPointsToBoundary(const SelectionOutline& outline, Boundar
         return b;
     };
     const Vector viewer = toBody(outline.viewerPosition);
-    threeDrawClass_c* window = getGraphParent();
-    const bool perspective = window && window->isPerspective();
+    ModelDocument* document = host ? host->getDocument() : nullptr;
+    const bool perspective = document && document->notifications().isPerspective &&
+                             document->notifications().isPerspective();
     for (int i = 0; i < count; ++i) {
         const Vector picked = toBody(outline.points[i]);
         const Vector along = perspective ? unitVector(viewer - picked) : n;

@@ -80,7 +80,7 @@ std::string PlaneObject::csvPrintout(bool show)
     getNormal(n, T ? &*T : nullptr);
     getRootPoint(r, T ? &*T : nullptr);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,PLANE" +
-                       formatObjectPosition(getGraphParent(), n, "Normal", kPositionCsv) + ",Distance,131," +
+                       formatObjectPosition(*this, n, "Normal", kPositionCsv) + ",Distance,131," +
                        filterUnits(dotProduct(r, n), true) + ",Thickness,131," +
                        filterUnits(getThickness(), true) +
                        csvClosingRows(body != nullptr && body->transform() != nullptr);

@@ -7,6 +7,7 @@
 #include "modeller/dialogs/AttachPlanPopUp.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/DXFHookedData.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/model/PlanWindowHooks.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
@@ -18,7 +19,6 @@
 #include "modeller/solids/ATTRIB_GIFIMAGE.h"
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
@@ -49,7 +49,12 @@ std::string findPlanFile(const char* stored)
     return findFileInSearchPath(enabledSearchDirectories(), name, true);
 }
 
-threeDrawMulti_c* modelWindowOf(threeDrawClass_c* window) { return dynamic_cast<threeDrawMulti_c*>(window); }
+// The model of a multi-scan window (the one plans are hooked onto), or null.
+ModelDocument* multiScanModelOf(const RotVkNode* node)
+{
+    ModelDocument* document = node ? node->getDocument() : nullptr;
+    return document && !document->isSingleScan() ? document : nullptr;
+}
 
 std::string baseNameOf(const std::string& path)
 {
@@ -149,7 +154,7 @@ int PlaneObject::relocateDxf()
     RotVkNode* host = getHostNode();
     const PlanWindowHooks& plans = planWindowHooks();
     DXFHooked* plan = host != nullptr ? host->retrieveDxfHooked(attrib->getFloorPlan()) : nullptr;
-    threeDrawMulti_c* model = modelWindowOf(getGraphParent());
+    ModelDocument* model = multiScanModelOf(host);
     if (plan == nullptr || !plans.hookedDataOf || !plans.hookedPlanFacts || !plans.relocateHookedPlan)
         return 1;
     DXFHookedData* data = plans.hookedDataOf(plan);
@@ -212,7 +217,7 @@ int PlaneObject::detachDxf(int mode)
     DXFHooked* plan = host != nullptr ? host->retrieveDxfHooked(entity) : nullptr;
     if (plan == nullptr)
         return 2;
-    threeDrawClass_c* window = host->getWindow();
+    ModelDocument* document = host->getDocument();
     host->removeHookedPlan(plan);
     runSolidApi(
         [&](outcome&) {
@@ -223,8 +228,8 @@ int PlaneObject::detachDxf(int mode)
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, false, GcPIPEWORK);
     // A model window keeps a plan to draw on: with its last plan gone it makes
     // its empty one again. A window that is closing gets none.
-    if (window != nullptr && !host->isWindowClosing())
-        window->loadSat();
+    if (document != nullptr && !host->isWindowClosing() && document->notifications().planDetached)
+        document->notifications().planDetached();
     return 0;
 }
 

@@ -76,7 +76,7 @@ std::string PointObject::informationText(bool show)
     const std::optional<SPAtransf> T = printingTransform(*this);
     Vector c;
     getCentre(c, T ? &*T : nullptr);
-    const std::string position = formatObjectPosition(getGraphParent(), c, "", kPositionWorld | kPositionHtml);
+    const std::string position = formatObjectPosition(*this, c, "", kPositionWorld | kPositionHtml);
     std::string text =
         informationEntry(8, getName() ? getName() : "", position.c_str(), lengthUnitName().c_str());
     if (const ATTRIB_CONNECT* connector = findConnectAttrib(body)) {
@@ -103,7 +103,7 @@ std::string PointObject::csvPrintout(bool show)
     Vector c;
     getCentre(c, T ? &*T : nullptr);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,POINT" +
-                       formatObjectPosition(getGraphParent(), c, "Position", kPositionWorld | kPositionCsv) +
+                       formatObjectPosition(*this, c, "Position", kPositionWorld | kPositionCsv) +
                        csvClosingRows(getHasTransform());
     showObjectInfoText(text, show);
     return text;

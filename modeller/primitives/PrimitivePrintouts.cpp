@@ -1,10 +1,11 @@
 #include "PrimitivePrintouts.h"
 
 #include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/entities/EntityHost.h"
 #include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ModelDocument.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 
 bool printsInWorldFrame()
 {
@@ -19,13 +20,14 @@ std::optional<SPAtransf> printingTransform(const ThreeDEntity& object)
     return ThreeDEntity::getTransfToWorld(&object, object.getHostNode(), true).inverse();
 }
 
-std::string formatObjectPosition(threeDrawClass_c* window, const Vector& position, const std::string& label,
+std::string formatObjectPosition(const ThreeDEntity& object, const Vector& position, const std::string& label,
                                  int flags)
 {
     Vector p = position;
-    if ((flags & kPositionWorld) && printsInWorldFrame() && window && window->hasSystemTranslation()) {
+    ModelDocument* document = hostDocument(object.getHostNode());
+    if ((flags & kPositionWorld) && printsInWorldFrame() && document && document->hasSystemTranslation()) {
         Vector t;
-        window->getSystemTranslation(t, Vector());
+        document->getSystemTranslation(t, Vector());
         p = p + t;
     }
     const double values[3] = {p.x, p.y, p.z};

@@ -11,7 +11,6 @@
 #include <type_traits>
 
 class ThreeDEntity;
-class threeDrawClass_c;
 
 // Position text flags.
 inline constexpr int kPositionWorld = 1;  // add the system translation when world coordinates are shown
@@ -23,8 +22,9 @@ bool printsInWorldFrame();
 // The transform into the world frame (object's own transform included) when
 // printouts are in world coordinates; none otherwise.
 std::optional<SPAtransf> printingTransform(const ThreeDEntity& object);
-// A position as the printouts show it, lengths in the current units.
-std::string formatObjectPosition(threeDrawClass_c* window, const Vector& position, const std::string& label,
+// A position of the object as the printouts show it, lengths in the current
+// units; world positions carry its model's system translation.
+std::string formatObjectPosition(const ThreeDEntity& object, const Vector& position, const std::string& label,
                                  int flags);
 // "m" for metres, "" for the feet units (their texts carry their marks).
 std::string lengthUnitName();

@@ -15,7 +15,7 @@ std::string SphereObject::informationText(bool show)
     Vector c;
     getCentre(c, T ? &*T : nullptr);
     const std::string radius = filterUnits(getRadius(), true);
-    const std::string centre = formatObjectPosition(getGraphParent(), c, "", kPositionWorld | kPositionHtml);
+    const std::string centre = formatObjectPosition(*this, c, "", kPositionWorld | kPositionHtml);
     std::string text = informationEntry(5, getName() ? getName() : "", radius.c_str(), centre.c_str(),
                                         lengthUnitName().c_str()) +
                        informationFrameSentence();
@@ -36,7 +36,7 @@ std::string SphereObject::csvPrintout(bool show)
     Vector c;
     getCentre(c, T ? &*T : nullptr);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,SPHERE" +
-                       formatObjectPosition(getGraphParent(), c, "Centre", kPositionWorld | kPositionCsv) +
+                       formatObjectPosition(*this, c, "Centre", kPositionWorld | kPositionCsv) +
                        ",Radius,131," + filterUnits(getRadius(), true) + csvClosingRows(getHasTransform());
     showObjectInfoText(text, show);
     return text;

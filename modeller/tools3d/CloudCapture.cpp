@@ -348,8 +348,8 @@ int threeDrawClass_c::createCloudFromSelection(int mode)
         } else {
             SelectionOutline* polygon = pickingPolygon(*this, outline);
             ThreeDEntity* parent = nullptr;
-            if (cloudsOnly && activeClouds.size() == 1 && activeClouds.front()->getHostNode() == host)
-                parent = activeClouds.front();
+            if (cloudsOnly && getActiveClouds().size() == 1 && getActiveClouds().front()->getHostNode() == host)
+                parent = getActiveClouds().front();
             auto* cloud = new Cloud(masks, host, parent, 1, name.c_str());
             if (cloud->getSubClouds().count > 0) {
                 noteHistoryState(1);

@@ -128,9 +128,6 @@ threeDrawClass_c::threeDrawClass_c()
     notify.decimationPercentage = [this] { return getDecimationPercentage(); };
     notify.thinningDistance = [this] { return getThinningDistance(); };
     notify.setThinningDistance = [this](double spacing) { setThinningDistance(spacing); };
-    notify.forEachLoadedScan = [this](void (XYZim::*operation)(int), bool rangeDefault) {
-        return forEachLoadedScan(operation, rangeDefault);
-    };
     notify.pickObject = [this](int wantedType) { return pickObject(wantedType, nullptr); };
     notify.redrawAndRefreshViews = [this] { redrawAndRefreshViews(); };
     notify.setNodeExtras = [this](bool on) { setNodeExtras(on); };
@@ -151,6 +148,7 @@ threeDrawClass_c::threeDrawClass_c()
         for (const ScanSite& site : sites) positions.push_back(site.position);
         return positions;
     };
+    notify.planDetached = [this] { loadSat(); };
     // The document's fresh stream: nothing to undo or redo.
     updateUndoRedoSensitivity();
     // The option record's defaults from the program's options: clipping,

@@ -357,23 +357,19 @@ public:
     Vector getViewerPosition(const RotVkNode* root) const;
 
     // ---- active clouds and loaded scans ------------------------------------------------
-    // Adds the cloud to the window's active clouds (once) or takes it out.
-    void setActiveCloud(Cloud* cloud, bool on);
-    const std::vector<Cloud*>& getActiveClouds() const { return activeClouds; }
-    // The first of the active clouds, or null.
-    Cloud* getActiveCloud() const { return activeClouds.empty() ? nullptr : activeClouds.front(); }
-    // For every point grid loaded in a shown scan node: with rangeDefault,
-    // a grid without a range limit gets 12.5199; its deletion mask becomes
-    // the current mask and the operation runs on every pixel its active
-    // sub-masks cover. When a grid was processed the scan views are
-    // refreshed and the window repaints. The number of grids processed.
-    int forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault);
-    // The scan node that holds image when one does; otherwise the first
-    // whose loaded scan image or point grid bears the name and (a point
-    // grid) the window c0, r0, c1, r1; null when none does.
-    RotVkNode* findScanNode(const char* name, const int window[4], const ImageCore* image = nullptr) const;
-    // The point grid of such a node, or null.
-    XYZim* findScanImage(const char* name, const int window[4]) const;
+    // Kept by the document (see ModelDocument).
+    void setActiveCloud(Cloud* cloud, bool on) { doc.setActiveCloud(cloud, on); }
+    const std::vector<Cloud*>& getActiveClouds() const { return doc.getActiveClouds(); }
+    Cloud* getActiveCloud() const { return doc.getActiveCloud(); }
+    int forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault)
+    {
+        return doc.forEachLoadedScan(operation, rangeDefault);
+    }
+    RotVkNode* findScanNode(const char* name, const int window[4], const ImageCore* image = nullptr) const
+    {
+        return doc.findScanNode(name, window, image);
+    }
+    XYZim* findScanImage(const char* name, const int window[4]) const { return doc.findScanImage(name, window); }
 
     // ==== window base: activation, title, menus, slots, model settings ==    // The window's own virtual operations beside the ones above. A body that
     // is empty here belongs to the kind of window that fills it.
@@ -720,9 +716,6 @@ protected:
     bool clearingHighlights = false;
 
 private:
-    // Not owned: a cloud takes itself out when it is deactivated or destroyed.
-    std::vector<Cloud*> activeClouds;
-
     // ==== tools, scan lists, services and outlines ====================================
 public:
     // ---- the tool framework (ToolFramework.cpp) -----------------------------------

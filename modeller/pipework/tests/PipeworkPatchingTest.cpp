@@ -5,6 +5,7 @@
 #include "modeller/components/ForgeModelBuild.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
@@ -109,11 +110,15 @@ public:
         catalogueDimensionValues() = &angles;
         standardPipeChooser() = &pipeChoice;
         savedAnswerer = setPromptAnswerer(&cancelEverything);
+        // The user accepts the orientation offered (a right click).
+        savedPick = pickObjectFunction();
+        pickObjectFunction() = [](threeDrawClass_c*, int) -> ThreeDEntity* { return nullptr; };
     }
     void TearDown() override
     {
         setCatalogueWarningEntry(savedWarning);
         setPromptAnswerer(savedAnswerer);
+        pickObjectFunction() = savedPick;
         standardPipeChooser() = savedPipes;
         catalogueDimensionValues() = savedValues;
         pipeworkCatalogue() = savedEntries;
@@ -133,6 +138,7 @@ public:
     PipeworkCatalogue savedEntries;
     CatalogueDimensionValues savedValues = nullptr;
     StandardPipeChooser savedPipes = nullptr;
+    PickObjectFunction savedPick = nullptr;
     PromptAnswerer savedAnswerer = nullptr;
     CatalogueWarningEntry savedWarning = nullptr;
 };

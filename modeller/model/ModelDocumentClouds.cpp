@@ -1,7 +1,8 @@
-// The window's active clouds and its walks over the scans its scan nodes hold.
-#include "ThreeDrawClass.h"
+// The model's active clouds and its walks over the scans its scan nodes hold.
+#include "ModelDocument.h"
 
-#include "modeller/model/ImageNode.h"
+#include "ImageNode.h"
+
 #include "scan/images/ImageInterface.h"
 #include "scan/images/XYZim.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-// Every scan node of the window with a loaded scan, in tree order, until f answers true.
+// Every scan node of the tree with a loaded scan, in tree order, until f answers true.
 template <class F>
 RotVkNode* findLoadedScanNode(RotVkNode* root, F&& f)
 {
@@ -36,7 +37,7 @@ XYZim* pointGridOf(const ImageNode& node)
 
 }  // namespace
 
-void threeDrawClass_c::setActiveCloud(Cloud* cloud, bool on)
+void ModelDocument::setActiveCloud(Cloud* cloud, bool on)
 {
     if (cloud == nullptr)
         return;
@@ -48,7 +49,7 @@ void threeDrawClass_c::setActiveCloud(Cloud* cloud, bool on)
         activeClouds.erase(at);
 }
 
-int threeDrawClass_c::forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault)
+int ModelDocument::forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault)
 {
     if (operation == nullptr)
         return 0;
@@ -67,11 +68,11 @@ int threeDrawClass_c::forEachLoadedScan(void (XYZim::*operation)(int index), boo
         return 0;
     for (ImageNode* node : processed)
         node->refreshTwoDImage();
-    repaint();
+    redraw();
     return static_cast<int>(processed.size());
 }
 
-RotVkNode* threeDrawClass_c::findScanNode(const char* name, const int window[4], const ImageCore* image) const
+RotVkNode* ModelDocument::findScanNode(const char* name, const int window[4], const ImageCore* image) const
 {
     // Copies of a scan node hold grids of one name: the image itself decides first.
     if (image != nullptr)
@@ -92,7 +93,7 @@ RotVkNode* threeDrawClass_c::findScanNode(const char* name, const int window[4],
     });
 }
 
-XYZim* threeDrawClass_c::findScanImage(const char* name, const int window[4]) const
+XYZim* ModelDocument::findScanImage(const char* name, const int window[4]) const
 {
     const auto* node = dynamic_cast<const ImageNode*>(findScanNode(name, window));
     return node != nullptr ? pointGridOf(*node) : nullptr;
