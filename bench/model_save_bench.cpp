@@ -251,7 +251,7 @@ void BM_GatherCloudPoints(benchmark::State& state)
     int gathered = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        gathered = gatherCloudPoints(s.window.get(), *cloud, out.data(), int(out.size()));
+        gathered = gatherCloudPoints(&s.window->document(), *cloud, out.data(), int(out.size()));
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
         benchmark::DoNotOptimize(out.data());
     }
