@@ -170,7 +170,8 @@ int main(int argc, char** argv)
         frames = std::atoi(value);
     if (scans < 1 || points < 2 || points > 100000000LL || frames < 1) {
         std::fprintf(stderr, "usage: %s [--scans=N (1 or more)] [--points=M (2 to 100000000 a scan)] "
-                             "[--frames=K (1 or more)] [benchmark options]\n", argv[0]);
+                             "[--frames=K (1 or more)] [benchmark options]\n",
+                     argv[0]);
         return 1;
     }
     scanHeight = std::max(1, int(std::lround(std::sqrt(double(points) / 2.0))));
@@ -179,9 +180,13 @@ int main(int argc, char** argv)
     for (const int n : {1, scans}) {
         const std::string arg = "/" + std::to_string(n);
         benchmark::RegisterBenchmark(("BM_ManyScansRedraw" + arg).c_str(), BM_ManyScansRedraw)
-            ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(frames);
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(frames);
         benchmark::RegisterBenchmark(("BM_ResidentBufferFloor" + arg).c_str(), BM_ResidentBufferFloor)
-            ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(frames);
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(frames);
         if (n == scans)
             break;
     }
