@@ -104,13 +104,22 @@ struct EndCode {
     unsigned code = 0, length = 0;
 };
 
+// What a dynamic block's header gives: its codes' lengths and where its
+// data starts, in bits from the start of the block.
+struct BlockHeader {
+    EndCode end;
+    unsigned litlenCount = 0, distanceCount = 0;
+    uint8_t lengths[286 + 30] = {};
+    size_t dataBit = 0;
+};
+
 // Parses the first deflate block's header and accepts it only in the shape
 // our writer makes: not final, dynamic codes, no more literal/length or
 // distance codes than zlib allows (so no symbol that libdeflate decodes
 // where zlib refuses it can occur), code lengths that fill their tables
 // exactly, and complete codes. Other shapes are where libdeflate's
 // leniency could differ from zlib, so they are left to zlib.
-bool usualFirstBlock(const uint8_t* deflate, size_t length, EndCode& end) {
+bool usualFirstBlock(const uint8_t* deflate, size_t length, BlockHeader& header) {
     BitReader in{deflate, length * 8};
     unsigned final, type, hlit, hdist, hclen;
     if (!in.bits(1, final) || !in.bits(2, type) || !in.bits(5, hlit) || !in.bits(5, hdist) || !in.bits(4, hclen))
@@ -127,7 +136,8 @@ bool usualFirstBlock(const uint8_t* deflate, size_t length, EndCode& end) {
     const SmallCode codeLengthCode(precode);
 
     const unsigned litlenCount = 257 + hlit, total = litlenCount + 1 + hdist;
-    uint8_t lengths[286 + 30] = {};
+    uint8_t* const lengths = header.lengths;
+    std::memset(lengths, 0, sizeof header.lengths);
     for (unsigned i = 0; i < total;) {
         unsigned symbol, extra, repeat;
         uint8_t value = 0;
@@ -163,10 +173,86 @@ bool usualFirstBlock(const uint8_t* deflate, size_t length, EndCode& end) {
     for (unsigned l = 1; l < lengths[256]; ++l) code = (code + counts[l]) << 1;
     for (unsigned s = 0; s < 256; ++s)
         if (lengths[s] == lengths[256]) ++code;
-    end.code = code;
-    end.length = lengths[256];
+    header.end.code = code;
+    header.end.length = lengths[256];
+    header.litlenCount = litlenCount;
+    header.distanceCount = 1 + hdist;
+    header.dataBit = in.at;
     return true;
 }
+
+// Up to 32 bits from bit `at` on, least significant first; zero past the
+// end.
+uint32_t bitsAt(const uint8_t* data, size_t bitLength, size_t at, unsigned count) {
+    const size_t byte = at >> 3;
+    uint64_t word = 0;
+    if (byte + 8 <= (bitLength + 7) >> 3) {
+        std::memcpy(&word, data + byte, 8);
+    } else {
+        for (size_t i = 0; byte + i < (bitLength + 7) >> 3; ++i) word |= uint64_t(data[byte + i]) << (8 * i);
+    }
+    word >>= at & 7;
+    if (at + count > bitLength) word &= (uint64_t(1) << (bitLength > at ? bitLength - at : 0)) - 1;
+    return uint32_t(word & ((uint64_t(1) << count) - 1));
+}
+
+// A complete prefix code of up to 15 bits, decoded through a table for
+// codes of up to `tableBits` and canonically, a bit at a time, beyond.
+// Meant for the few hundred symbols looked at near a block's end, so its
+// table is small to build.
+class PrefixCode {
+public:
+    PrefixCode(const uint8_t* lengths, unsigned count) {
+        for (unsigned s = 0; s < count; ++s) ++counts[lengths[s]];
+        counts[0] = 0;
+        unsigned offsets[16] = {}, next[17] = {};
+        for (unsigned l = 1; l < 15; ++l) offsets[l + 1] = offsets[l] + counts[l];
+        for (unsigned l = 1; l <= 15; ++l) next[l + 1] = (next[l] + counts[l]) << 1;
+        for (unsigned s = 0; s < count; ++s) {
+            const unsigned l = lengths[s];
+            if (!l) continue;
+            sorted[offsets[l]++] = uint16_t(s);
+            const unsigned code = next[l]++;
+            if (l > tableBits) continue;
+            unsigned reversed = 0;
+            for (unsigned i = 0; i < l; ++i) reversed |= ((code >> i) & 1) << (l - 1 - i);
+            for (unsigned fill = 0; fill < (1u << (tableBits - l)); ++fill)
+                table[reversed | (fill << l)] = uint16_t(s << 4 | l);
+        }
+    }
+    // The symbol whose code starts at `bits` (the stream's next 15 bits)
+    // and its code's length.
+    void decode(uint32_t bits, unsigned& symbol, unsigned& length) const {
+        const unsigned entry = table[bits & ((1u << tableBits) - 1)];
+        if (entry) {
+            symbol = entry >> 4;
+            length = entry & 15;
+            return;
+        }
+        int code = 0, first = 0, index = 0;
+        for (unsigned l = 1; l <= 15; ++l) {
+            code |= int(bits >> (l - 1)) & 1;
+            const int count = counts[l];
+            if (code - count < first) {
+                symbol = sorted[index + (code - first)];
+                length = l;
+                return;
+            }
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        symbol = 0;  // not reached: the code is complete
+        length = 16;
+    }
+
+private:
+    static constexpr unsigned tableBits = 8;
+    // Symbol and code length, zero where the code is longer.
+    uint16_t table[1u << tableBits] = {};
+    unsigned counts[16] = {};
+    uint16_t sorted[286];
+};
 
 bool bitAt(const uint8_t* data, size_t bit) {
     return (data[bit >> 3] >> (bit & 7)) & 1;
@@ -204,6 +290,89 @@ Ends matchingEnds(const uint8_t* deflate, size_t bitLength, EndRange range, cons
     return ends;
 }
 
+// Parses a block's items (literals, copies with their distances, the end
+// of block) without writing anything out: only where each one ends.
+class ItemParser {
+public:
+    ItemParser(const uint8_t* deflate, size_t bits, const BlockHeader& header)
+        : data(deflate), bitLength(bits), litlen(header.lengths, header.litlenCount),
+          distance(header.lengths + header.litlenCount, header.distanceCount) {}
+    // Where the item starting at bit `at` ends; `endOfBlock` tells whether
+    // it was the end-of-block code.
+    size_t next(size_t at, bool& endOfBlock) const {
+        static constexpr uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        unsigned symbol, length;
+        litlen.decode(bitsAt(data, bitLength, at, 15), symbol, length);
+        at += length;
+        endOfBlock = symbol == 256;
+        if (symbol <= 256) return at;
+        // Symbols 286 and 287 have no code: at most 286 are coded.
+        at += lengthExtra[symbol - 257];
+        distance.decode(bitsAt(data, bitLength, at, 15), symbol, length);
+        return at + length + (symbol < 4 ? 0 : symbol / 2 - 1);
+    }
+
+private:
+    const uint8_t* data;
+    size_t bitLength;
+    PrefixCode litlen, distance;
+};
+
+// The bit where the block's end-of-block code ends, told from its codes
+// without decoding it again; zero if not inside `range`, where the decoder
+// placed it. The block is parsed from every bit where an item can start
+// shortly before the range: one of those parses is the true one, as an
+// item takes at most 48 bits. Where all parses that end inside the range
+// end at the same bit (they soon fall in step; each bit is parsed from
+// once, its outcome kept in `outcomes`), that is the end. Where they do
+// not (a tail of one repeated item can keep them apart), the whole block
+// is parsed from its first item.
+size_t endFromCodes(const uint8_t* deflate, size_t bitLength, size_t dataBit, EndRange range,
+                    const BlockHeader& header, std::vector<int32_t>& outcomes, std::vector<size_t>& path) {
+    constexpr size_t longestItem = 48, longestCode = 15, lookBack = 320;
+    static_assert(lookBack >= longestItem + longestCode + 8);
+    const ItemParser parser(deflate, bitLength, header);
+    bool endOfBlock = false;
+    if (range.first > dataBit + lookBack) {
+        const size_t from = range.first - lookBack, span = range.last - from + 1;
+        if (outcomes.size() < span) outcomes.resize(span);
+        // 0: not parsed yet; -1: no end in the range; else the end - from + 1.
+        std::fill(outcomes.begin(), outcomes.begin() + long(span), 0);
+        size_t found = 0;
+        bool agreed = true;
+        for (size_t start = from; start < from + longestItem && agreed; ++start) {
+            path.clear();
+            size_t at = start;
+            int32_t outcome = -1;
+            while (at <= range.last) {
+                if (outcomes[at - from] != 0) {
+                    outcome = outcomes[at - from];
+                    break;
+                }
+                path.push_back(at);
+                at = parser.next(at, endOfBlock);
+                if (endOfBlock) {
+                    if (at >= range.first && at <= range.last) outcome = int32_t(at - from + 1);
+                    break;
+                }
+            }
+            for (size_t p : path) outcomes[p - from] = outcome;
+            if (outcome < 0) continue;
+            const size_t end = from + size_t(outcome) - 1;
+            agreed = !found || found == end;
+            found = end;
+        }
+        if (agreed && found) return found;
+    }
+    size_t at = dataBit;
+    while (at <= range.last) {
+        at = parser.next(at, endOfBlock);
+        if (endOfBlock) return at >= range.first && at <= range.last ? at : 0;
+    }
+    return 0;
+}
+
 // The last block ended at `p`. zlib goes on reading after its end-of-block
 // code even when the line is full, so the block is only taken when exactly
 // the writer's flush follows: an empty, non-final stored block (three zero
@@ -233,6 +402,17 @@ void copyBits(uint8_t* to, const uint8_t* from, size_t length, size_t startBit) 
     to[count - 1] = uint8_t(from[first + count - 1] >> shift);
 }
 
+// libdeflate only says in which byte a block ended. Where the end-of-block
+// code matches at several bits of it, the block's codes tell which.
+size_t placeEnd(const uint8_t* deflate, size_t bitLength, size_t startBit, const BlockHeader& header, EndRange range,
+                std::vector<int32_t>& outcomes, std::vector<size_t>& path) {
+    const Ends ends = matchingEnds(deflate, bitLength, range, header.end);
+    if (ends.count == 1) return ends.at[0];
+    if (ends.count == 0) return 0;
+    const size_t told = endFromCodes(deflate, bitLength, startBit + header.dataBit, range, header, outcomes, path);
+    return std::find(ends.at, ends.at + ends.count, told) != ends.at + ends.count ? told : 0;
+}
+
 }  // namespace
 
 LineInflater::LineInflater() {
@@ -257,30 +437,10 @@ bool LineInflater::inflate(const uint8_t* block, size_t length, void* out, size_
     return inflateWithZlib(block, length, out, expectedBytes);
 }
 
-// Whether the block in the scratch copy (marked final, `inputLength` bytes)
-// ends at or before bit `fromBit` of the copy. Asked only where the
-// end-of-block code is all ones: the copy's bits from `fromBit` on are
-// cleared and the block decoded again. If it ends by then, the decoder
-// never reads them and gives the same `produced` bytes; if not, it reads
-// the cleared bit (a one of a matching code before) and then only zeros,
-// which never make a code of ones, so it never reaches an end of block and
-// fails. The copy is spoiled from `fromBit` on, which later, lower
-// questions do not read.
-bool LineInflater::endsBy(size_t inputLength, size_t fromBit, size_t outLength, size_t produced) {
-    uint8_t* const data = scratch.data();
-    data[fromBit >> 3] &= uint8_t((1u << (fromBit & 7)) - 1);
-    std::memset(data + (fromBit >> 3) + 1, 0, inputLength - (fromBit >> 3) - 1);
-    if (trial.size() < outLength) {
-        try {
-            trial.resize(outLength);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    size_t got = 0;
-    return libdeflate_deflate_decompress(fast, data, inputLength, trial.data(), outLength, &got) ==
-               LIBDEFLATE_SUCCESS &&
-           got == produced;
+size_t LineInflater::firstBlockEnd(const uint8_t* deflate, size_t length, size_t endByte) {
+    BlockHeader header;
+    if (endByte >= length || !usualFirstBlock(deflate, length, header)) return 0;
+    return placeEnd(deflate, length * 8, 0, header, endRange(0, endByte + 1), outcomes, path);
 }
 
 bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {
@@ -329,8 +489,8 @@ bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, s
         }
         uint8_t* const data = scratch.data() + stored;
         copyBits(data, deflate, deflateLength, startBit);
-        EndCode end;
-        if (!usualFirstBlock(data, rest, end)) return false;
+        BlockHeader header;
+        if (!usualFirstBlock(data, rest, header)) return false;
         data[0] |= 1;
 
         size_t used = 0, got = 0;
@@ -339,17 +499,8 @@ bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, s
             &got);
         if (rc != LIBDEFLATE_SUCCESS || got <= prefix || used <= stored) return false;
         const EndRange range = endRange(startBit, used - stored);
-        // libdeflate only says in which byte the block ended. Where the code
-        // matches at several bits of it, the true end is the lowest match by
-        // which the block ends; asked from the highest down, usually once.
-        const Ends ends = matchingEnds(deflate, bitLength, range, end);
-        if (ends.count == 0) return false;
-        unsigned endIndex = ends.count - 1;
-        if (endIndex > 0 && end.code != (1u << end.length) - 1) return false;
-        const size_t outLength = expectedBytes - produced + prefix;
-        while (endIndex > 0 && endsBy(stored + rest, stored * 8 + (ends.at[endIndex - 1] - startBit), outLength, got))
-            --endIndex;
-        const size_t endBit = ends.at[endIndex];
+        const size_t endBit = placeEnd(deflate, bitLength, startBit, header, range, outcomes, path);
+        if (endBit == 0) return false;
         produced += got - prefix;
         if (produced == expectedBytes) return flushFollows(deflate, deflateLength, endBit);
         // A later block must start inside the data.

@@ -31,6 +31,12 @@ public:
     // Only the zlib path, for comparison and for blocks of unusual shape.
     bool inflateWithZlib(const uint8_t* block, size_t length, void* out, size_t expectedBytes);
 
+    // Where the first deflate block of `deflate` ends, to the bit (the bit
+    // after its end-of-block code), given the byte its end falls in; zero
+    // when the block is not of the writer's shape or the end cannot be
+    // placed. The fast path places every block's end so.
+    size_t firstBlockEnd(const uint8_t* deflate, size_t length, size_t endByte);
+
     // The calling thread's inflater, made on first use.
     static LineInflater& forThisThread();
 
@@ -39,7 +45,6 @@ public:
 
 private:
     bool inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes);
-    bool endsBy(size_t inputLength, size_t fromBit, size_t outLength, size_t produced);
 
     z_stream stream;
     bool ready = false;
@@ -48,7 +53,9 @@ private:
     // final, behind the line's last 32K for a later block; grows to the
     // longest line seen, so lines are not allocated one by one.
     std::vector<uint8_t> scratch;
-    // Where a second decoding of a block goes when its end is looked for.
-    std::vector<uint8_t> trial;
+    // The outcome of parsing a block's tail from each bit, and one parse's
+    // way, for placing a block's end from its codes.
+    std::vector<int32_t> outcomes;
+    std::vector<size_t> path;
     size_t zlibLines = 0;
 };

@@ -446,3 +446,202 @@ TEST(LineInflater, BitsAfterTheLastBlocksEndGetZlibsVerdict) {
     EXPECT_GE(lines, 5);
     EXPECT_GT(refused, 0);
 }
+
+namespace {
+
+// A small dynamic code for hand-made blocks: literals 'a' and 'b', the end
+// of block and a copy of three (symbol 257), with distances 1, 2 and 5-6
+// (one extra bit), and
+// unused literals from 'c' on with the lengths in `others`, so that every
+// code is complete, as the writer's are.
+struct TinyCode {
+    const char* name;
+    uint8_t a, b, end, copy;
+    std::vector<uint8_t> others;
+};
+
+// Codes whose end of block is short or long, all ones or not.
+const TinyCode tinyCodes[] = {
+    {"end of block 110", 1, 2, 3, 3, {}},
+    {"end of block 111", 1, 3, 3, 2, {}},
+    {"end of block 10", 2, 2, 2, 2, {}},
+    {"end of block of 11 ones", 1, 11, 11, 2, {3, 4, 5, 6, 7, 8, 9, 10}},
+    {"end of block 11111111110", 1, 2, 11, 11, {3, 4, 5, 6, 7, 8, 9, 10}},
+};
+
+// Items: 'a', 'b', or 1, 2, 5 or 6 for a copy of three from that far back
+// (from one back while the line is shorter).
+struct HandBlock {
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> bytes;
+};
+
+HandBlock handBlock(const TinyCode& c, const std::vector<uint8_t>& items, unsigned onesAfterEnd) {
+    BitWriter w;
+    w.bits(0, 1);   // not final
+    w.bits(2, 2);   // dynamic codes
+    w.bits(1, 5);   // 258 literal/length codes
+    w.bits(4, 5);   // 5 distance codes
+    w.bits(15, 4);  // 19 code length codes
+    // Code length symbols 0-15 get four bits each, the repeats none.
+    static constexpr uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (uint8_t s : order) w.bits(s < 16 ? 4 : 0, 3);
+    std::vector<uint8_t> lengths(258 + 5, 0);
+    lengths['a'] = c.a;
+    lengths['b'] = c.b;
+    lengths[256] = c.end;
+    lengths[257] = c.copy;
+    for (size_t i = 0; i < c.others.size(); ++i) lengths['c' + i] = c.others[i];
+    lengths[258] = 1;
+    lengths[259] = lengths[262] = 2;
+    for (uint8_t l : lengths) w.code(l, 4);
+    // Canonical codes, symbols in order within each length.
+    unsigned codes[258] = {};
+    unsigned next = 0;
+    for (unsigned l = 1; l <= 15; ++l) {
+        for (unsigned s = 0; s < 258; ++s)
+            if (lengths[s] == l) codes[s] = next++;
+        next <<= 1;
+    }
+    auto symbol = [&](unsigned s) { w.code(codes[s], lengths[s]); };
+    HandBlock h;
+    for (uint8_t item : items) {
+        if (item == 'a' || item == 'b') {
+            symbol(item);
+            h.bytes.push_back(item);
+        } else {
+            const size_t distance = item <= h.bytes.size() ? item : 1;
+            symbol(257);
+            if (distance == 1) w.code(0, 1);
+            else if (distance == 2) w.code(2, 2);
+            else {
+                w.code(3, 2);
+                w.bits(unsigned(distance - 5), 1);
+            }
+            for (int i = 0; i < 3; ++i) h.bytes.push_back(h.bytes[h.bytes.size() - distance]);
+        }
+    }
+    symbol(256);
+    w.bits((1u << onesAfterEnd) - 1, int(onesAfterEnd));
+    w.flush();
+    h.block = w.bytes;
+    return h;
+}
+
+// Random items behind "ab": `count` of them, then optionally one item over
+// and over (`repeats` times) and a copy just before the end.
+std::vector<uint8_t> randomItems(std::mt19937& random, size_t count, size_t repeats, bool copyLast) {
+    static constexpr char any[] = "ab\1\2\5\6", copies[] = "\1\2\5\6";
+    std::vector<uint8_t> items{'a', 'b'};
+    for (size_t i = 0; i < count; ++i) items.push_back(uint8_t(any[random() % 6]));
+    items.insert(items.end(), repeats, uint8_t(any[random() % 6]));
+    if (copyLast) items.push_back(uint8_t(copies[random() % 4]));
+    return items;
+}
+
+}  // namespace
+
+// Blocks whose end-of-block code also fits a few bits before or after the
+// true end, within the last byte read: when the item before it ends like
+// it, when the code is not all ones, when the tail is one item over and
+// over (so a parse started out of step never falls in step), and with set
+// bits after the end that zlib reads as another block. Each verdict and
+// the bytes are zlib's, and the well-formed ones are not left to zlib.
+TEST(LineInflater, EndsThatFitSeveralBitsGetZlibsVerdict) {
+    std::mt19937 random(47);
+    LineInflater inflater;
+    size_t wellFormed = 0, refused = 0;
+    for (const TinyCode& code : tinyCodes) {
+        for (int trial = 0; trial < 600; ++trial) {
+            const size_t count = trial % 3 == 0 ? random() % 8 : random() % 400;
+            const std::vector<uint8_t> items = randomItems(random, count, trial % 5 == 1 ? 150 : 0, trial % 2);
+            const unsigned onesAfterEnd = trial % 4 == 3 ? 1 + unsigned(random() % 3) : 0;
+            const HandBlock h = handBlock(code, items, onesAfterEnd);
+            const Outcome fresh = freshZlib(h.block, h.bytes.size());
+            const size_t leftBefore = inflater.linesLeftToZlib();
+            const Outcome ours = reused(inflater, h.block, h.bytes.size());
+            const std::string name = std::string(code.name) + " trial " + std::to_string(trial);
+            ASSERT_EQ(ours.good, fresh.good) << name;
+            if (fresh.good) {
+                ASSERT_EQ(ours.bytes, fresh.bytes) << name;
+            } else {
+                ++refused;
+            }
+            if (onesAfterEnd == 0) {
+                ASSERT_TRUE(fresh.good) << name;
+                ASSERT_EQ(ours.bytes, h.bytes) << name;
+                ASSERT_EQ(inflater.linesLeftToZlib(), leftBefore) << name;
+                ++wellFormed;
+            }
+        }
+    }
+    EXPECT_GT(wellFormed, 1000u);
+    EXPECT_GT(refused, 50u);
+}
+
+namespace {
+
+// Where zlib finds the first deflate block's end, in bits from the first
+// deflate bit; zero if it finds none.
+size_t zlibFirstBlockEnd(const std::vector<uint8_t>& block, size_t lineBytes) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return 0;
+    std::vector<uint8_t> out(lineBytes + 1);
+    zs.next_in = const_cast<Bytef*>(block.data());
+    zs.avail_in = uInt(block.size());
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    size_t end = 0;
+    // The first stop is after the zlib header, the next after a block.
+    for (int stop = 0; stop < 2 && end == 0; ++stop) {
+        const int rc = inflate(&zs, Z_BLOCK);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        if (stop == 1 && (zs.data_type & 128)) end = size_t(zs.total_in) * 8 - size_t(zs.data_type & 7) - 16;
+    }
+    inflateEnd(&zs);
+    return end;
+}
+
+}  // namespace
+
+// The fast path places a block's end to the bit from its codes, given the
+// byte libdeflate says it ends in. Over blocks from zlib's deflate (many
+// alphabets, sizes and settings) and hand-made ones whose end-of-block
+// code fits at several bits of that byte, the place is zlib's.
+TEST(LineInflater, BlockEndsArePlacedWhereZlibFindsThem) {
+    std::mt19937 random(53);
+    LineInflater inflater;
+    size_t placed = 0;
+    auto check = [&](const std::vector<uint8_t>& block, size_t lineBytes, const std::string& name) {
+        const size_t end = zlibFirstBlockEnd(block, lineBytes);
+        ASSERT_GT(end, 0u) << name;
+        const size_t got = inflater.firstBlockEnd(block.data() + 2, block.size() - 2, (end - 1) / 8);
+        if (got == 0) return;
+        ASSERT_EQ(got, end) << name;
+        ++placed;
+    };
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
+    for (int trial = 0; trial < 1500; ++trial) {
+        const unsigned alphabet = 2 + unsigned(random() % 40) * (trial % 3 ? 1 : 6);
+        const size_t count = 1 + random() % (trial % 10 ? 3000 : 40000);
+        std::vector<uint16_t> samples(count);
+        const unsigned run = 1 + unsigned(random() % 9);
+        for (size_t i = 0; i < count; ++i) samples[i] = i % run ? samples[i - 1] : uint16_t(random() % alphabet);
+        const std::vector<uint8_t> line =
+            deflatedLine(samples, 1 + trial % 9, strategies[trial % 3], Z_NO_FLUSH, Z_FULL_FLUSH);
+        check(line, count * 2, "deflated trial " + std::to_string(trial));
+    }
+    const size_t deflatedPlaced = placed;
+    for (const TinyCode& code : tinyCodes)
+        for (int trial = 0; trial < 400; ++trial) {
+            const size_t count = random() % (trial % 2 ? 10 : 400);
+            const size_t repeats = trial % 3 == 1 ? 100 + random() % 100 : 0;
+            const std::vector<uint8_t> items = randomItems(random, count, repeats, trial % 4 < 2);
+            const HandBlock h = handBlock(code, items, unsigned(trial % 3));
+            const size_t before = placed;
+            check(h.block, h.bytes.size(), std::string(code.name) + " trial " + std::to_string(trial));
+            ASSERT_EQ(placed, before + 1) << code.name << " trial " << trial;
+        }
+    // Nearly all of zlib's first blocks are dynamic with complete codes.
+    EXPECT_GT(deflatedPlaced, 1400u);
+}
