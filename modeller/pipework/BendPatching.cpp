@@ -165,13 +165,8 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
         degrees = std::round(sweep * degreesPerRadian * 1e9) / 1e9;
     }
 
-    AttributeMap properties;
-    std::string name, description;
-    getProperties(properties, name, description);
-    std::multimap<std::string, std::string> constraints(properties.begin(), properties.end());
-    // The elbow must take the end type of the connector it goes on.
-    if (own == nullptr || !buildConnectorTypeEntry(connectorTypeTable, own))
-        connectorTypeTable.clear();
+    PatchDialogContext dialog = patchDialogContext(*this, connectorTypeTable, own);
+    std::multimap<std::string, std::string>& constraints = dialog.constraints;
 
     std::vector<int> categories;
     if (corner) {
@@ -215,9 +210,7 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
 
     std::cout << "Selecting component from " << getName() << std::endl;
     std::string component, standard;
-    if (!choosePipeworkComponent(categories, sizes, constraints, component, standard,
-                                 connectionTypesOf(connectorTypeTable), name, description) ||
-        component.empty())
+    if (!choosePipeworkComponent(categories, sizes, dialog, component, standard) || component.empty())
         return std::string("Operation Cancelled");
     rememberedPatchChoice("elbow") = {component, standard};
 

@@ -33,24 +33,36 @@ PipeworkCatalogue& pipeworkCatalogue()
     return entries;
 }
 
+PatchDialogContext patchDialogContext(Global3DEntity& object, std::map<std::pair<int, int>, int>& table,
+                                      const ATTRIB_CONNECT* connector)
+{
+    PatchDialogContext dialog;
+    AttributeMap properties;
+    object.getProperties(properties, dialog.objectName, dialog.description);
+    dialog.constraints.insert(properties.begin(), properties.end());
+    // The component must take the end type of the connector it goes on.
+    if (connector == nullptr || !object.buildConnectorTypeEntry(table, connector))
+        table.clear();
+    dialog.endTypes = connectionTypesOf(table);
+    return dialog;
+}
+
 bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
-                          const std::multimap<std::string, std::string>& constraints, std::string& name,
-                          std::string& standard, const ConnectionTypeSet& endTypes, const std::string& objectName,
-                          const std::string& description)
+                             const PatchDialogContext& dialog, std::string& name, std::string& standard)
 {
     name.clear();
     standard.clear();
     if (PipeworkCatalogue& entries = pipeworkCatalogue(); entries.choose)
-        return entries.choose(categories, sizes, constraints, name, standard);
+        return entries.choose(categories, sizes, dialog.constraints, name, standard);
     const StandardsPatchPrompt& prompt = standardsPatchPrompt();
     if (prompt.create == nullptr || prompt.create() != 0)
         return false;
     // The dialog holds one value per key: a fixed angle wins over "VAR".
     KeyConstraints map;
-    for (const auto& [key, value] : constraints)
+    for (const auto& [key, value] : dialog.constraints)
         map.emplace(key, value);
     if (auto set = patchCatalogue().setConstraints)
-        set(map, endTypes, objectName, description);
+        set(map, dialog.endTypes, dialog.objectName, dialog.description);
     if (prompt.show(categories, -1, -1, std::string(), sizes) != 0)
         return false;
     return prompt.chosenComponent(name, standard) == 0 && !name.empty();
@@ -108,15 +120,6 @@ void closeStepAndDelete(Global3DEntity* self, Global3DEntity* component)
 {
     deletePatchedObject(component);
     notePatchState(self);
-}
-
-// The constraints of the object's own keys, for narrowing the catalogue rows.
-std::multimap<std::string, std::string> ownConstraints(Global3DEntity* self)
-{
-    AttributeMap properties;
-    std::string name, description;
-    self->getProperties(properties, name, description);
-    return std::multimap<std::string, std::string>(properties.begin(), properties.end());
 }
 
 }  // namespace
@@ -206,11 +209,12 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
                 return refused;
             last = rememberedPatchChoice("elbow");
         } else {
-            std::multimap<std::string, std::string> constraints;
-            if (!unclassified)
-                constraints = ownConstraints(this);
+            PatchDialogContext dialog = patchDialogContext(*this, connectorTypeTable, own);
+            // An unclassified part is offered whatever the object's keys and end types.
+            if (unclassified)
+                dialog = {};
             std::string name, standard;
-            if (!choosePipeworkComponent({category}, sizes, constraints, name, standard) || name.empty())
+            if (!choosePipeworkComponent({category}, sizes, dialog, name, standard) || name.empty())
                 return std::nullopt;
             last = {name, standard};
         }

@@ -34,14 +34,27 @@ struct PipeworkCatalogue {
 // The installed entries; a null entry uses the program's default.
 PipeworkCatalogue& pipeworkCatalogue();
 
+class ATTRIB_CONNECT;
+class Global3DEntity;
+
+// What the standards dialog keeps to when a component goes on an object's
+// connector: the constraints (key to value) narrowing the rows, the end
+// types of that connector (none: any), and the object's name and
+// description, named when no table is compatible.
+struct PatchDialogContext {
+    std::multimap<std::string, std::string> constraints;
+    ConnectionTypeSet endTypes;
+    std::string objectName, description;
+};
+// The object's side of the choice for a component on connector: its
+// properties, and its connector-type table (the object's own, passed as
+// table) refilled for connector, emptied when its "ct" names no end types.
+PatchDialogContext patchDialogContext(Global3DEntity& object, std::map<std::pair<int, int>, int>& table,
+                                      const ATTRIB_CONNECT* connector);
+
 // The calls the patching makes, through the installed entries or the defaults.
-// The standards dialog also keeps to the end types of the connector the
-// component goes on (none: any), and names the object and its description
-// when nothing is compatible.
 bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
-                          const std::multimap<std::string, std::string>& constraints, std::string& name,
-                          std::string& standard, const ConnectionTypeSet& endTypes = {},
-                          const std::string& objectName = {}, const std::string& description = {});
+                             const PatchDialogContext& dialog, std::string& name, std::string& standard);
 int setPipeworkVariables(const std::string& name, const std::string& standard);
 bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                          const std::string& standard);
@@ -50,7 +63,6 @@ bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardCompo
 std::vector<std::string> patchDimensionValues(const std::string& standard, int objectCode,
                                               const std::string& dimension, const std::string& size);
 
-class Global3DEntity;
 // Notes the pending kernel changes of a patch step in the object's window.
 void notePatchState(const Global3DEntity* object);
 

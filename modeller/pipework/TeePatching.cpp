@@ -68,19 +68,17 @@ double gasketGap(Global3DEntity* o)
     return g;
 }
 
-// The tee of the choice built on the object's node; a message when it is not.
-Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, std::pair<double, double> sizes,
+// The tee of the choice, narrowed by the extra constraints too, built on
+// the object's node; a message when it is not.
+Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, PatchDialogContext dialog,
+                                              std::pair<double, double> sizes,
                                               const std::multimap<std::string, std::string>& extra, double angle,
                                               bool askAngle, StandardComponent*& tee)
 {
     tee = nullptr;
-    AttributeMap properties;
-    std::string name, description;
-    self->getProperties(properties, name, description);
-    std::multimap<std::string, std::string> constraints(properties.begin(), properties.end());
-    constraints.insert(extra.begin(), extra.end());
+    dialog.constraints.insert(extra.begin(), extra.end());
     std::string component, standard;
-    if (!choosePipeworkComponent({ArTEE}, sizes, constraints, component, standard) || component.empty())
+    if (!choosePipeworkComponent({ArTEE}, sizes, dialog, component, standard) || component.empty())
         return std::nullopt;
     rememberedPatchChoice("tee") = {component, standard};
     Forge* engine = getForge();
@@ -292,7 +290,8 @@ Global3DEntity::PatchResult Global3DEntity::patchTeeBetweenPipes(Global3DEntity*
         if (std::fabs(sizes.first - sizes.second) > 1e-6)
             return std::string("Pipes must be the same diameter");
         StandardComponent* tee = nullptr;
-        if (PatchResult refused = chooseAndBuildTee(this, sizes, constraints, theta, false, tee))
+        const PatchDialogContext dialog = patchDialogContext(*this, connectorTypeTable, own);
+        if (PatchResult refused = chooseAndBuildTee(this, dialog, sizes, constraints, theta, false, tee))
             return refused;
         if (tee == nullptr)
             return std::nullopt;
@@ -339,7 +338,8 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
     if (constraints)
         extra.insert(constraints->begin(), constraints->end());
     StandardComponent* tee = nullptr;
-    if (PatchResult refused = chooseAndBuildTee(this, sizes, extra, angle, true, tee))
+    const PatchDialogContext dialog = patchDialogContext(*this, connectorTypeTable, own);
+    if (PatchResult refused = chooseAndBuildTee(this, dialog, sizes, extra, angle, true, tee))
         return refused;
     if (tee == nullptr)
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/pipework/PipeworkPatching.h"
+#include "modeller/pipework/tests/StandardsDialogSpy.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include <QDialog>
@@ -245,14 +246,6 @@ TEST_F(BendPatchingTest, WithoutConnectorsTheWholeAngleRangesAreOffered)
     EXPECT_EQ(s.sweepItems.back(), "180");
 }
 
-// What the standards dialog was handed for the elbow's choice.
-struct DialogConstraints {
-    KeyConstraints keys;
-    ConnectionTypeSet endTypes;
-    std::string name, label;
-};
-DialogConstraints* handed = nullptr;
-
 // The elbow's choice in the standards dialog keeps to the end type of the
 // pipe's open end, and names the pipe and its description should no table
 // be compatible.
@@ -261,28 +254,9 @@ TEST_F(BendPatchingTest, TheDialogKeepsToTheEndTypeOfThePipesOpenEnd)
     s.elbowAngles = {"90"};
     corner(90);
     pipe1->setKeyStringText("ct+0,0,1,0,1,1-ds+Pipe-sz+4");
-    DialogConstraints seen;
-    handed = &seen;
-    const PatchCatalogue savedPatch = patchCatalogue();
-    const StandardsPatchPrompt savedPrompt = standardsPatchPrompt();
-    pipeworkCatalogue().choose = nullptr;
-    patchCatalogue().setConstraints = [](const KeyConstraints& keys, const ConnectionTypeSet& types,
-                                         const std::string& name, const std::string& label) {
-        *handed = {keys, types, name, label};
-    };
-    standardsPatchPrompt().create = [] { return 0; };
-    standardsPatchPrompt().show = [](const std::vector<int>&, double, double, const std::string&,
-                                     const PatchSizes&) { return 0; };
-    standardsPatchPrompt().chosenComponent = [](std::string& name, std::string& standard) {
-        name = "ELL";
-        standard = "ANSI B16.9";
-        return 0;
-    };
+    StandardsDialogSpy seen("ELL");
     StandardComponent* made = nullptr;
     const auto result = elbowFor(made);
-    patchCatalogue() = savedPatch;
-    standardsPatchPrompt() = savedPrompt;
-    handed = nullptr;
     ASSERT_FALSE(result.has_value()) << *result;
     EXPECT_EQ(seen.keys, (KeyConstraints{{"m_an", "90"}}));
     EXPECT_EQ(seen.endTypes, (ConnectionTypeSet{{0, 1, 1}}));

@@ -10,6 +10,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/pipework/PipeworkPatching.h"
+#include "modeller/pipework/tests/StandardsDialogSpy.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include "kernel/ENTITY_LIST.h"
@@ -438,6 +439,79 @@ TEST_F(PipeworkPatchingTest, TeeOnAConnectedEndIsRefused)
     EXPECT_EQ(result.value_or(""), "Cannot patch a tee on a connected end of a pipe");
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(objectCount(), before);
+}
+
+struct DialogCase {
+    const char* what;
+    std::function<Global3DEntity::PatchResult(Global3DEntity*& made)> patch;
+    ConnectionTypeSet endTypes;
+    const char* name;
+    const char* label;
+};
+
+// The standards dialog keeps to the end type of the connector the
+// component goes on, and names the object and its description should no
+// table be compatible; an unclassified part is offered whatever the ends.
+TEST_F(PipeworkPatchingTest, TheDialogKeepsToTheEndTypeOfThePickedConnector)
+{
+    PipeObject* branch = nullptr;
+    const auto start = [this] { return pipe1->getConnector(0, 0); };
+    const auto end = [this] { return pipe1->getConnector(0, 1); };
+    const DialogCase cases[] = {
+        {"a valve on the open end",
+         [&](Global3DEntity*& made) { return pipe1->patchComponent(nullptr, end(), nullptr, 102, made, {4, 0}, false); },
+         {{0, 1, 3}},
+         "pipe1",
+         "Water"},
+        {"a valve on the start",
+         [&](Global3DEntity*& made) {
+             return pipe1->patchComponent(nullptr, start(), nullptr, 102, made, {4, 0}, false);
+         },
+         {{0, 0, 2}},
+         "pipe1",
+         "Water"},
+        {"a tee on the open end",
+         [&](Global3DEntity*& made) {
+             return pipe1->patchTee(end(), v(0.95, 0, 0), made, {0, 0}, nullptr, std::numbers::pi / 2, false);
+         },
+         {{0, 1, 3}},
+         "pipe1",
+         "Water"},
+        {"a tee between pipes in line",
+         [&](Global3DEntity*& made) {
+             return pipe1->patchTeeBetweenPipes(branch, end(), branch->getConnector(0, 0), made);
+         },
+         {{0, 1, 3}},
+         "pipe1",
+         "Water"},
+        {"an unclassified part",
+         [&](Global3DEntity*& made) {
+             return pipe1->patchComponent(nullptr, end(), nullptr, ArUNCLASSIFIED, made, {4, 0}, false);
+         },
+         {},
+         "",
+         ""},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshNode();
+        pipe1 = pipe("pipe1", 0, 1);
+        pipe1->setKeyStringText("ct+0,0,2,0,1,3-ds+Water-de+4");
+        branch = pipeBetween("branch", v(1.2, 0, 0), v(3, 0, 0));
+        branch->setKeyStringText("de+4");
+        const int before = objectCount();
+        // The user cancels the dialog once it has shown what it keeps to.
+        StandardsDialogSpy seen;
+        Global3DEntity* made = nullptr;
+        const auto result = c.patch(made);
+        EXPECT_FALSE(result.has_value()) << *result;
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(objectCount(), before);
+        EXPECT_EQ(seen.handed, 1);
+        EXPECT_EQ(seen.endTypes, c.endTypes);
+        EXPECT_EQ(seen.name, c.name);
+        EXPECT_EQ(seen.label, c.label);
+    }
 }
 
 // An equal tee picked a tee length or more from the free end splits the pipe;
