@@ -38,7 +38,6 @@ BOTH_WAYS = {
     ("bubble", "tools3d"),
     ("bubble", "view2d"),
     ("bubble", "view3d"),
-    ("components", "entities"),
     ("components", "pipework"),
     ("entities", "model"),
     ("entities", "pipework"),
