@@ -45,7 +45,6 @@ BOTH_WAYS = {
     ("model", "primitives"),
     ("model", "view2d"),
     ("model", "view3d"),
-    ("pipework", "primitives"),
     ("plans", "view3d"),
     ("tools3d", "view3d"),
     ("view2d", "view3d"),
