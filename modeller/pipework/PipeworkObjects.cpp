@@ -72,9 +72,11 @@ ThreeDEntity* FlangeObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep
 namespace {
 // The objects below this class ask through entities/ whether one is a
 // catalogue component; set before any component can be made.
-[[maybe_unused]] const bool catalogueComponentCheckSet = (setCatalogueComponentCheck([](const ThreeDEntity* object) {
-    return dynamic_cast<const StandardComponent*>(object) != nullptr;
-}), true);
+[[maybe_unused]] const bool catalogueComponentCheckSet = [] {
+    setCatalogueComponentCheck(
+        [](const ThreeDEntity* object) { return dynamic_cast<const StandardComponent*>(object) != nullptr; });
+    return true;
+}();
 }  // namespace
 
 StandardComponent::StandardComponent(BODY* body, RotVkNode* node) : Global3DEntity(body, node)
