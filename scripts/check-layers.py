@@ -42,7 +42,6 @@ BOTH_WAYS = {
     ("entities", "model"),
     ("entities", "pipework"),
     ("entities", "primitives"),
-    ("model", "primitives"),
     ("model", "view2d"),
     ("model", "view3d"),
     ("plans", "view3d"),
