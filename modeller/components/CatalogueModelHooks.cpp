@@ -8,6 +8,7 @@
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/ModelReference.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -30,6 +31,23 @@ bool remakeWithScopedEngine(ThreeDEntity* object)
 {
     return scopedRepairEngine != nullptr ? remakeCatalogueConnectors(*scopedRepairEngine, object)
                                          : remakeCatalogueConnectors(object);
+}
+
+// The pipework details dialog's lists: pipes are category 107, gaskets 113
+// with their thickness as dimension "bk".
+std::vector<std::string> catalogueListedPipeSizes(const std::string& standard)
+{
+    return getForge()->getSizes(standard, 107);
+}
+
+std::vector<std::string> catalogueListedPipeRatings(const std::string& standard)
+{
+    return getForge()->getPipeRatings(standard);
+}
+
+std::set<std::string> catalogueListedGasketThicknesses(const std::string& standard)
+{
+    return getForge()->getDimensionValues(113, "bk", standard);
 }
 
 } // namespace
@@ -62,6 +80,10 @@ void installCatalogueModelHooks()
     catalogueDimensionValues() = &catalogueDistinctDimensionValues;
     catalogueRepairHook() = &remakeWithProgramEngine;
     customBendRebuildHook() = &remakeCustomBend;
+    PipeworkCatalogueLists& lists = pipeworkCatalogueLists();
+    lists.pipeSizes = &catalogueListedPipeSizes;
+    lists.pipeRatings = &catalogueListedPipeRatings;
+    lists.gasketThicknesses = &catalogueListedGasketThicknesses;
 }
 
 std::vector<std::string> catalogueDistinctDimensionValues(const std::string& standard, int objectCode,

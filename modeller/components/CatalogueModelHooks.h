@@ -1,7 +1,8 @@
 #pragma once
 // The model's catalogue slots, filled by the engine when it comes up: the
-// distinct dimension values the connection gaps ask for, and the remake of
-// a catalogue component's connectors that the model repair runs.
+// distinct dimension values the connection gaps ask for, the remake of a
+// catalogue component's connectors that the model repair runs, and the
+// pipework details dialog's lists.
 
 #include <string>
 #include <vector>

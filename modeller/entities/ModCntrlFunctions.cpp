@@ -13,7 +13,6 @@
 #include "StepExport.h"
 #include "ThreeDEntity.h"
 
-#include "modeller/components/Forge.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/dialogs/PipeworkDetailsBox.h"
@@ -423,15 +422,23 @@ bool runPipeworkDetails(std::map<std::string, std::string>& map, threeDrawClass_
     // A model without a standard has nothing to list: the catalogue is not
     // opened for it.
     sources.pipeSizes = [](const std::string& standard) {
-        return standard.empty() ? std::vector<std::string>{"Unspecified"} : getForge()->getSizes(standard, 107);
+        if (standard.empty())
+            return std::vector<std::string>{"Unspecified"};
+        auto sizes = seamOrReport(pipeworkCatalogueLists().pipeSizes, "pipeworkCatalogueLists.pipeSizes");
+        return sizes ? sizes(standard) : std::vector<std::string>{};
     };
     sources.pipeRatings = [](const std::string& standard) {
-        return standard.empty() ? std::vector<std::string>{"Unspecified"} : getForge()->getPipeRatings(standard);
+        if (standard.empty())
+            return std::vector<std::string>{"Unspecified"};
+        auto ratings = seamOrReport(pipeworkCatalogueLists().pipeRatings, "pipeworkCatalogueLists.pipeRatings");
+        return ratings ? ratings(standard) : std::vector<std::string>{};
     };
     sources.gasketThickness = [window, pipeStandard](std::string& thickness) {
         if (!window || pipeStandard.empty())
             return false;
-        const std::set<std::string> values = getForge()->getDimensionValues(113, "bk", pipeStandard);
+        auto thicknesses =
+            seamOrReport(pipeworkCatalogueLists().gasketThicknesses, "pipeworkCatalogueLists.gasketThicknesses");
+        const std::set<std::string> values = thicknesses ? thicknesses(pipeStandard) : std::set<std::string>{};
         if (values.empty())
             return false;
         thickness = *values.begin();
@@ -712,6 +719,12 @@ MenuActionServices& menuActionServices()
     return services;
 }
 
+PipeworkCatalogueLists& pipeworkCatalogueLists()
+{
+    static PipeworkCatalogueLists lists;
+    return lists;
+}
+
 namespace {
 
 Cloud* asCloud(ThreeDEntity* e) { return e->getType() == ArCLOUD ? dynamic_cast<Cloud*>(e) : nullptr; }
@@ -784,4 +797,5 @@ void ThreeDEntity::thinCloudCallback()
 // The seams declared here, in the list the start-up checks.
 namespace {
 const SeamListing listedSeam("menuActionServices", [] { return menuActionServices().members(); });
+const SeamListing listedCatalogueLists("pipeworkCatalogueLists", [] { return pipeworkCatalogueLists().members(); });
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "core/SeamStatus.h"
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 struct ColourRecord {
     char name[64] = {};
@@ -77,3 +79,21 @@ MenuActionServices& menuActionServices();
 // name accepted when it is the group's own or free in the window.
 bool runPipeworkDetails(std::map<std::string, std::string>& map, class threeDrawClass_c* window,
                         class ThreeDEntity* group, bool ask);
+
+// The catalogue's lists behind the pipework details dialog, filled by the
+// component engine's slots (installCatalogueModelHooks); an empty slot is
+// told and lists nothing.
+struct PipeworkCatalogueLists {
+    // The sizes and the pressure ratings of a pipe standard.
+    std::vector<std::string> (*pipeSizes)(const std::string& standard) = nullptr;
+    std::vector<std::string> (*pipeRatings)(const std::string& standard) = nullptr;
+    // The gasket thicknesses of a pipe standard, in value order.
+    std::set<std::string> (*gasketThicknesses)(const std::string& standard) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(pipeSizes), SEAM_MEMBER(pipeRatings), SEAM_MEMBER(gasketThicknesses)};
+    }
+};
+static_assert(sizeof(PipeworkCatalogueLists) == 3 * sizeof(void (*)()), "a new slot is listed in members()");
+PipeworkCatalogueLists& pipeworkCatalogueLists();

@@ -1,10 +1,15 @@
 #include "ObjectFactory.h"
 
+#include "GenericGroupObjectL.h"
+#include "UnFit.h"
+
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
+#include "modeller/primitives/Cloud.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 
 #include "modeller/model/RotVkNode.h"
+#include "modeller/solids/GroupNode.h"
 #include "modeller/shell/EntityListViewItem.h"
 
 #include <new>
@@ -123,4 +128,15 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
     else if (fitType == ArMESH)
         object->setType(ArMESH);
     return object;
+}
+
+ThreeDEntity* createObjectForGroup(GroupNode* groupNode, RotVkNode* node)
+{
+    switch (groupNode->getBehaviour()) {
+    case 1:
+    case 4: return new GenericGroupObjectL(groupNode, node);
+    case 2: return new Cloud(groupNode, node);
+    case 3: return new UnFit(groupNode, node);
+    default: return nullptr;
+    }
 }

@@ -12,10 +12,10 @@
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "NodeTransforms.h"
+#include "TreePrimitives.h"
 
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/registration/TargetRegistration.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
@@ -328,8 +328,8 @@ void RotVkNode::transferTargetNormals(TargetMap& survey, RotVkNode* receiver)
                        o.x * rowForm[2] + o.y * rowForm[6] + o.z * rowForm[10]);
         it->second.orientation = FloatVector(w);
         it->second.hasOrientation = 1;
-        auto* point = dynamic_cast<PointObject*>(static_cast<ThreeDEntity*>(it->second.userData));
-        if (point == nullptr) continue;
+        auto* point = static_cast<ThreeDEntity*>(it->second.userData);
+        if (point == nullptr || !treePrimitiveSlots().isPoint(point)) continue;
         const SPAvector local = SPAvector(w.x, w.y, w.z) * intoReceiver;
         Vector n(local.x(), local.y(), local.z());
         normaliseInPlace(n);
@@ -337,7 +337,8 @@ void RotVkNode::transferTargetNormals(TargetMap& survey, RotVkNode* receiver)
         if (!point->hasOpenConnection()) {
             Vector centre;
             point->getCentre(centre, nullptr);
-            point->addTargetConnector(centre, n, perpendicularVector(n), point->isEnabled(), it->second.typeCode != 0);
+            treePrimitiveSlots().addTargetConnector(*point, centre, n, perpendicularVector(n), point->isEnabled(),
+                                                    it->second.typeCode != 0);
         }
     }
 }

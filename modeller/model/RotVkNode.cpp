@@ -1,5 +1,4 @@
 #include "RotVkNode.h"
-#include "modeller/primitives/PlaneObject.h"
 #include "ModelDocument.h"
 
 #include "CloudRegistration.h"
@@ -13,6 +12,7 @@
 #include "NodeTransforms.h"
 #include "RegistrationData.h"
 #include "RegistrationTable.h"
+#include "TreePrimitives.h"
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/BrowserEntries.h"
@@ -684,6 +684,7 @@ void RotVkNode::setGroundPlane(PlaneObject* plane)
 {
     if (plane == groundPlane)
         return;
-    delete groundPlane;
+    if (groundPlane != nullptr)
+        treePrimitiveSlots().deletePlane(groundPlane);
     groundPlane = plane;
 }

@@ -11,10 +11,11 @@
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "NodeTransforms.h"
+#include "TreePrimitives.h"
 
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/primitives/PrimitiveObjects.h"
+#include "modeller/entities/Global3DEntity.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MeasurementLogText.h"
@@ -98,11 +99,10 @@ void removeFromNode(RotVkNode* node, ThreeDEntity* object)
     delete object;
 }
 
-PointObject* asTargetPoint(ThreeDEntity* object)
+ThreeDEntity* asTargetPoint(ThreeDEntity* object)
 {
     if (object == nullptr || object->getType() != ArPOINT) return nullptr;
-    auto* point = dynamic_cast<PointObject*>(object);
-    return point != nullptr && point->hasTargetConnector() ? point : nullptr;
+    return treePrimitiveSlots().hasTargetConnector(object) ? object : nullptr;
 }
 
 void noteState(RotVkNode* node, int flag)
@@ -112,15 +112,16 @@ void noteState(RotVkNode* node, int flag)
 
 // A point object of the name and type 8 made at position with the target
 // connector, appended to host's objects.
-PointObject* makeTargetPoint(RotVkNode* host, const std::string& text, const Vector& position,
-                             const Vector& orientation, int typeByte)
+Global3DEntity* makeTargetPoint(RotVkNode* host, const std::string& text, const Vector& position,
+                                const Vector& orientation, int typeByte)
 {
-    auto* point = new PointObject(position, host, text.c_str());
+    const TreePrimitiveSlots& tree = treePrimitiveSlots();
+    Global3DEntity* point = tree.newPoint(position, host, text.c_str());
     if (point->getBody() == nullptr) {
         delete point;
         return nullptr;
     }
-    point->addTargetConnector(position, orientation, perpendicularVector(orientation), true, typeByte != 0);
+    tree.addTargetConnector(*point, position, orientation, perpendicularVector(orientation), true, typeByte != 0);
     host->addObject(point, nullptr, 1);
     return point;
 }
@@ -258,7 +259,7 @@ void RotVkNode::updateBundle(const TargetMap& bundleTargets)
                 if (asTargetPoint(existing) == nullptr) continue;
                 removeFromNode(this, existing);
             }
-            PointObject* point =
+            Global3DEntity* point =
                 makeTargetPoint(this, targetName, position, Vector(target.orientation), target.typeCode);
             if (point == nullptr) continue;
             noteState(this, 0);
@@ -276,7 +277,7 @@ void RotVkNode::updateBundle(const TargetMap& bundleTargets)
         endProgress();
     }
     for (ThreeDEntity* object : listElements(objects)) {
-        PointObject* point = asTargetPoint(object);
+        ThreeDEntity* point = asTargetPoint(object);
         if (point == nullptr || point->getName() == nullptr) continue;
         if (bundleTargets.count(point->getName()) != 0) continue;
         targets.erase(point->getName());
@@ -369,12 +370,14 @@ void RotVkNode::updateBundlePoint(const TargetMap& survey, const char* targetNam
     if (ThreeDEntity* old = bundle->findObjectByName(targetName); old != nullptr && old->getType() == ArPOINT)
         removeFromNode(bundle, old);
     // The mean is a world position: the point's host is the world view.
-    auto* point = new PointObject(mean, this, targetName);
+    const TreePrimitiveSlots& tree = treePrimitiveSlots();
+    Global3DEntity* point = tree.newPoint(mean, this, targetName);
     if (point->getBody() == nullptr) {
         delete point;
         return;
     }
-    point->addTargetConnector(mean, orientation, perpendicularVector(orientation), true, observations.size() > 1);
+    tree.addTargetConnector(*point, mean, orientation, perpendicularVector(orientation), true,
+                            observations.size() > 1);
     point->createTreeItem(this);
     bundle->getObjectList().addTail(point);
     noteState(this, 0);

@@ -1,5 +1,6 @@
 #include "PipeObject.h"
 #include "StandardComponent.h"
+#include "modeller/entities/CatalogueComponentCheck.h"
 
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/CylinderBuilders.h"
@@ -67,6 +68,16 @@ ThreeDEntity* FlangeObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep
         copyChildren(this, target, node, deep);
     return target;
 }
+
+namespace {
+// The objects below this class ask through entities/ whether one is a
+// catalogue component; set before any component can be made.
+[[maybe_unused]] const bool catalogueComponentCheckSet = [] {
+    setCatalogueComponentCheck(
+        [](const ThreeDEntity* object) { return dynamic_cast<const StandardComponent*>(object) != nullptr; });
+    return true;
+}();
+}  // namespace
 
 StandardComponent::StandardComponent(BODY* body, RotVkNode* node) : Global3DEntity(body, node)
 {

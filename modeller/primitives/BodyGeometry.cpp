@@ -1,8 +1,8 @@
 #include "BodyGeometry.h"
 
+#include "modeller/entities/CatalogueComponentCheck.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/PlantDesignExport.h"
-#include "modeller/pipework/StandardComponent.h"
 
 #include "kernel/Geometry.h"
 #include "kernel/Topology.h"
@@ -66,7 +66,7 @@ bool leftToStandardComponent(Global3DEntity& object)
     if (parent == nullptr)
         return false;
     for (ThreeDEntity* sibling : listElements(parent->getChildren()))
-        if (dynamic_cast<StandardComponent*>(sibling))
+        if (isCatalogueComponent(sibling))
             return true;
     return false;
 }

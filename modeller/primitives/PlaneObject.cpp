@@ -4,6 +4,7 @@
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/model/TreePrimitives.h"
 #include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_FLOORPLANPTR.h"
@@ -117,6 +118,14 @@ int circleOutline(const Vector& start, const Vector& centre, const Vector& norma
 }
 
 // ---- construction -------------------------------------------------------------
+
+namespace {
+// A node deletes its ground plane through this; set before any plane can be made.
+[[maybe_unused]] const bool treeSlotsSet = [] {
+    treePrimitiveSlots().deletePlane = [](PlaneObject* plane) { delete plane; };
+    return true;
+}();
+}  // namespace
 
 PlaneObject::PlaneObject(BODY* b, RotVkNode* host, int type) : Global3DEntity(b, host)
 {

@@ -7,6 +7,7 @@
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/model/TreePrimitives.h"
 #include "modeller/solids/SphereBuilder.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/model/ModelDocument.h"
@@ -22,6 +23,25 @@ using namespace bodygeometry;
 
 namespace {
 constexpr const char* sourcePath = "src\\Objects\\pointObject";
+
+// The model tree makes and finds its target points through these; set
+// before any point can be made.
+[[maybe_unused]] const bool treeSlotsSet = [] {
+    TreePrimitiveSlots& tree = treePrimitiveSlots();
+    tree.newPoint = [](const Vector& position, RotVkNode* host, const char* name) -> Global3DEntity* {
+        return new PointObject(position, host, name);
+    };
+    tree.isPoint = [](const ThreeDEntity* object) { return dynamic_cast<const PointObject*>(object) != nullptr; };
+    tree.hasTargetConnector = [](const ThreeDEntity* object) {
+        const auto* point = dynamic_cast<const PointObject*>(object);
+        return point != nullptr && point->hasTargetConnector();
+    };
+    tree.addTargetConnector = [](ThreeDEntity& point, const Vector& position, const Vector& direction,
+                                 const Vector& up, bool hasId, bool targetType) {
+        dynamic_cast<PointObject&>(point).addTargetConnector(position, direction, up, hasId, targetType);
+    };
+    return true;
+}();
 }  // namespace
 
 std::int16_t& PointObject::markerRotationCounter()

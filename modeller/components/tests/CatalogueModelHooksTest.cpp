@@ -3,6 +3,7 @@
 #include "modeller/components/CatalogueModelHooks.h"
 #include "modeller/components/Forge.h"
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/model/ModelReference.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -121,13 +122,18 @@ TEST(CatalogueModelHooks, EngineFillsTheModelSlots)
 {
     const CatalogueDimensionValues savedValues = catalogueDimensionValues();
     const CatalogueRepairFunction savedRepair = catalogueRepairHook();
+    const PipeworkCatalogueLists savedLists = pipeworkCatalogueLists();
     catalogueDimensionValues() = nullptr;
     catalogueRepairHook() = nullptr;
+    pipeworkCatalogueLists() = {};
     installCatalogueModelHooks();
     EXPECT_EQ(catalogueDimensionValues(), &catalogueDistinctDimensionValues);
     EXPECT_NE(catalogueRepairHook(), nullptr);
+    for (const SeamMember& list : pipeworkCatalogueLists().members())
+        EXPECT_TRUE(list.isSet) << list.name;
     catalogueDimensionValues() = savedValues;
     catalogueRepairHook() = savedRepair;
+    pipeworkCatalogueLists() = savedLists;
 }
 
 } // namespace

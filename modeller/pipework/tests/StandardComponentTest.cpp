@@ -2,6 +2,7 @@
 // their place in export lists.
 #include "modeller/entities/tests/EntityFixture.h"
 
+#include "modeller/entities/CatalogueComponentCheck.h"
 #include "modeller/pipework/StandardComponent.h"
 
 #include <memory>
@@ -38,6 +39,17 @@ TEST_F(StandardComponentTest, FreshBodyIsNamedFromItsCatalogueKeys)
         ASSERT_NE(component.getName(), nullptr);
         EXPECT_STREQ(component.getName(), c.name) << (c.keys ? c.keys : "(no key string)");
     }
+}
+
+// The objects below the class tell a component by its class, not by its fit
+// type: a component made from a body keeps that body's fit type.
+TEST_F(StandardComponentTest, ObjectsBelowTellAComponentByItsClass)
+{
+    StandardComponent component(keyedCube("oc-102+cl-valves+cn-gate150"), nullptr);
+    PlainObject lookalike(makeCube(), nullptr, ArSTANDARD_COMPONENT);
+    EXPECT_TRUE(isCatalogueComponent(&component));
+    EXPECT_FALSE(isCatalogueComponent(&lookalike));
+    EXPECT_FALSE(isCatalogueComponent(nullptr));
 }
 
 TEST_F(StandardComponentTest, ComponentWithoutBodyIsNamedNoBodyYet)

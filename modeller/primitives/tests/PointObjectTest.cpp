@@ -4,6 +4,7 @@
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/ObjectFactory.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/TreePrimitives.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/primitives/SphereObject.h"
@@ -131,6 +132,25 @@ TEST_F(PointTest, TargetConnectorInTheTargetMapAndTheInformationText)
     p->addTargetConnector(Vector(1, 2, 3), Vector(0, 0, 1), Vector(1, 0, 0), false, true);
     EXPECT_FALSE(p->hasTargetConnector());
     pyxFnc = previous;
+}
+
+// The model tree makes its target points and tells them from other objects
+// through the slots the point class sets.
+TEST_F(PointTest, TheModelTreeMakesAndTellsTargetPointsThroughItsSlots)
+{
+    const TreePrimitiveSlots& tree = treePrimitiveSlots();
+    Global3DEntity* made = hang(tree.newPoint(Vector(1, 2, 3), node, "T1"), nullptr);
+    ASSERT_NE(dynamic_cast<PointObject*>(made), nullptr);
+    EXPECT_STREQ(made->getName(), "T1");
+    SphereObject* sphere = hang(new SphereObject(Vector(1, 2, 3), 0.02, node), "S1");
+    EXPECT_TRUE(tree.isPoint(made));
+    EXPECT_FALSE(tree.isPoint(sphere));
+
+    EXPECT_FALSE(tree.hasTargetConnector(made));
+    tree.addTargetConnector(*made, Vector(1, 2, 3), Vector(0, 0, 1), Vector(1, 0, 0), true, false);
+    EXPECT_TRUE(tree.hasTargetConnector(made));
+    EXPECT_FALSE(tree.hasTargetConnector(sphere));
+    EXPECT_FALSE(tree.hasTargetConnector(nullptr));
 }
 
 TEST_F(PointTest, ASurveyPointFollowsItsTargetAndAnOrdinaryOneNot)
