@@ -80,10 +80,15 @@ bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardCompo
                          const std::string& standard)
 {
     out = nullptr;
+    bool built = false;
     if (PipeworkCatalogue& entries = pipeworkCatalogue(); entries.build)
-        return entries.build(node, parent, out, name, standard);
-    auto shared = patchCatalogue().build;
-    return shared != nullptr && shared(node, name, standard, out);
+        built = entries.build(node, parent, out, name, standard);
+    else if (auto shared = patchCatalogue().build)
+        built = shared(node, name, standard, out);
+    // The shared slot builds at the node's top level.
+    if (built && out != nullptr && parent != nullptr && out->getParentEntity() != parent)
+        out->reparent(node, parent, nullptr);
+    return built;
 }
 
 std::vector<std::string> patchDimensionValues(const std::string& standard, int objectCode,

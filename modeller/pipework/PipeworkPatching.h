@@ -56,6 +56,7 @@ PatchDialogContext patchDialogContext(Global3DEntity& object, std::map<std::pair
 bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
                              const PatchDialogContext& dialog, std::string& name, std::string& standard);
 int setPipeworkVariables(const std::string& name, const std::string& standard);
+// The component built on node ends up under parent when one is given.
 bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                          const std::string& standard);
 // The distinct values of a catalogue dimension of the object code among the

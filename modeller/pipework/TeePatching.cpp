@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <list>
 #include <numbers>
 #include <set>
@@ -68,8 +69,15 @@ double gasketGap(Global3DEntity* o)
     return g;
 }
 
+// The window's active pipework group of the object's node, if any.
+ThreeDEntity* activePipeworkGroup(const Global3DEntity* o)
+{
+    ModelDocument* document = hostDocument(o->getHostNode());
+    return document ? document->getActiveGroup(GcPIPEWORK) : nullptr;
+}
+
 // The tee of the choice, narrowed by the extra constraints too, built on
-// the object's node; a message when it is not.
+// the object's node in the active pipework group; a message when it is not.
 Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, PatchDialogContext dialog,
                                               std::pair<double, double> sizes,
                                               const std::multimap<std::string, std::string>& extra, double angle,
@@ -78,6 +86,7 @@ Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, PatchDialogC
     tee = nullptr;
     dialog.constraints.insert(extra.begin(), extra.end());
     std::string component, standard;
+    std::cout << "Selecting component from " << (self->getName() ? self->getName() : "") << std::endl;
     if (!choosePipeworkComponent({ArTEE}, sizes, dialog, component, standard) || component.empty())
         return std::nullopt;
     rememberedPatchChoice("tee") = {component, standard};
@@ -101,7 +110,8 @@ Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, PatchDialogC
         std::snprintf(text, sizeof text, "%.4lf", value);
         engine->changeVariable("m_an", text);
     }
-    const bool built = buildPipeworkComponent(self->getHostNode(), nullptr, tee, component, standard);
+    const bool built =
+        buildPipeworkComponent(self->getHostNode(), activePipeworkGroup(self), tee, component, standard);
     engine->clearVariables();
     if (!built || tee == nullptr) {
         tee = nullptr;
@@ -295,9 +305,6 @@ Global3DEntity::PatchResult Global3DEntity::patchTeeBetweenPipes(Global3DEntity*
             return refused;
         if (tee == nullptr)
             return std::nullopt;
-        ModelDocument* document = hostDocument(getHostNode());
-        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr)
-            tee->reparent(getHostNode(), group, nullptr);
         notePatchState(this);
         if (const char* refused = mateObject(tee, own, false, nullptr)) {
             std::string message = refused;
@@ -344,7 +351,6 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
     if (tee == nullptr)
         return std::nullopt;
     notePatchState(this);
-    ModelDocument* document = hostDocument(getHostNode());
     auto refuse = [&](const std::string& message) -> PatchResult {
         deletePatchedObject(tee);
         notePatchState(this);
@@ -393,7 +399,7 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
         ATTRIB_CONNECT* otherRun = flipped ? run1 : run0;
         if (!piece->connectToObject(tee, otherRun, gapEnd))
             return std::string("Failed to insert tee into pipe");
-        if (ThreeDEntity* group = document ? document->getActiveGroup(1) : nullptr) {
+        if (ThreeDEntity* group = activePipeworkGroup(this)) {
             tee->reparent(getHostNode(), group, this);
             piece->reparent(getHostNode(), group, tee);
         }
@@ -415,7 +421,9 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
                 deletePatchedObject(tee);
                 tee = nullptr;
                 notePatchState(this);
-                if (!buildPipeworkComponent(getHostNode(), nullptr, tee, choice.name, choice.standard) || tee == nullptr)
+                if (!buildPipeworkComponent(getHostNode(), activePipeworkGroup(this), tee, choice.name,
+                                            choice.standard) ||
+                    tee == nullptr)
                     return "Failed to build standard object " + choice.name;
                 notePatchState(this);
                 if (const char* refused = attachComponent(tee, own, false, nullptr))

@@ -514,6 +514,61 @@ TEST_F(PipeworkPatchingTest, TheDialogKeepsToTheEndTypeOfThePickedConnector)
     }
 }
 
+struct TeeGroupCase {
+    const char* what;
+    double pipeEnd;
+    std::function<Global3DEntity::PatchResult(PipeObject* run, PipeObject* branch, Global3DEntity*& made)> patch;
+};
+
+// Whichever way a tee goes in, the user is told what it is chosen for and
+// the tee ends up in the active pipework group.
+TEST_F(PipeworkPatchingTest, TeesAreChosenForTheObjectAndBuiltInTheActiveGroup)
+{
+    const TeeGroupCase cases[] = {
+        {"a tee on the open end", 1,
+         [](PipeObject* run, PipeObject*, Global3DEntity*& made) {
+             return run->patchTee(run->getConnector(0, 1), v(0.95, 0, 0), made, {0, 0}, nullptr,
+                                  std::numbers::pi / 2, false);
+         }},
+        {"a tee into the pipe", 2,
+         [](PipeObject* run, PipeObject*, Global3DEntity*& made) {
+             return run->patchTee(run->getConnector(0, 1), v(1, 0, 0), made, {0, 0}, nullptr, std::numbers::pi / 2,
+                                  false);
+         }},
+        {"a tee between pipes in line", 1,
+         [](PipeObject* run, PipeObject* branch, Global3DEntity*& made) {
+             return run->patchTeeBetweenPipes(branch, run->getConnector(0, 1), branch->getConnector(0, 0), made);
+         }},
+    };
+    for (const TeeGroupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshNode();
+        auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Run", GbGROUP);
+        node->getObjectList().addTail(group);
+        window->setActiveGroup(GcPIPEWORK, group);
+        s.make = [this](RotVkNode*) {
+            StandardComponent* tee = component("tee", "oc+104-d1+4-d3+4", 0, 0.2, 0, 0, 0, 1);
+            addConnector(tee->getBody(), SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+            return tee;
+        };
+        pipe1 = pipe("pipe1", 0, c.pipeEnd);
+        PipeObject* branch = pipeBetween("branch", v(c.pipeEnd + 0.2, 0, 0), v(c.pipeEnd + 2, 0, 0));
+        pipe1->setKeyStringText("de+4");
+        branch->setKeyStringText("de+4");
+        Global3DEntity* made = nullptr;
+        testing::internal::CaptureStdout();
+        const auto result = c.patch(pipe1, branch, made);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(result.has_value()) << *result;
+        EXPECT_NE(said.find("Selecting component from pipe1\n"), std::string::npos) << said;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getParentEntity(), group);
+        EXPECT_NE(group->getChildren().findNode(made), nullptr);
+        EXPECT_EQ(node->getObjectList().findNode(made), nullptr);
+        window->setActiveGroup(GcPIPEWORK, nullptr);
+    }
+}
+
 // An equal tee picked a tee length or more from the free end splits the pipe;
 // nearer the end it goes onto the end by its branch.
 TEST_F(PipeworkPatchingTest, EqualTeeSplitsThePipeOrGoesOnItsEnd)
