@@ -208,7 +208,7 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
         degrees = 90.0;
     }
 
-    std::cout << "Selecting component from " << getName() << std::endl;
+    std::cout << "Selecting component from " << (getName() ? getName() : "") << std::endl;
     std::string component, standard;
     if (!choosePipeworkComponent(categories, sizes, dialog, component, standard) || component.empty())
         return std::string("Operation Cancelled");

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -262,6 +264,20 @@ TEST_F(BendPatchingTest, TheDialogKeepsToTheEndTypeOfThePipesOpenEnd)
     EXPECT_EQ(seen.endTypes, (ConnectionTypeSet{{0, 1, 1}}));
     EXPECT_EQ(seen.name, "pipe1");
     EXPECT_EQ(seen.label, "Pipe");
+}
+
+// A pipe without a name is chosen for as any other: the line naming it is
+// written empty, and standard output stays usable for every later line.
+TEST_F(BendPatchingTest, AnUnnamedPipeLeavesStandardOutputUsable)
+{
+    s.elbowAngles = {"90"};
+    corner(90);
+    pipe1->setName(nullptr);
+    StandardsDialogSpy seen("ELL");
+    StandardComponent* made = nullptr;
+    elbowFor(made);
+    EXPECT_TRUE(std::cout.good());
+    std::cout.clear();
 }
 
 // A bend of factor 1.5 on a connector of radius 0.1: radius 0.3, "ri" 0.2 and "ro" 0.4.
