@@ -41,7 +41,6 @@ BOTH_WAYS = {
     ("model", "primitives"),
     ("pipework", "primitives"),
     ("plans", "view3d"),
-    ("tools3d", "view3d"),
     ("view2d", "view3d"),
 }
 
