@@ -32,7 +32,6 @@ DOCUMENT_INTO_VIEW = {}
 BOTH_WAYS = {
     ("bubble", "tools3d"),
     ("bubble", "view2d"),
-    ("bubble", "view3d"),
     ("components", "entities"),
     ("components", "pipework"),
     ("entities", "model"),

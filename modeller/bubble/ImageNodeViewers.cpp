@@ -1,7 +1,8 @@
 // The scan node's views of its scan: the 2D window and the two bubble viewers
 // (bubble mode and scan mode), made and kept in view in the workspace, turned
 // to targets and points and handed the node's transform, as the node asks
-// through scanNodeViewHooks().
+// through scanNodeViewHooks(); and their repainting and the scanner's place
+// for the 3D windows.
 
 #include "ImageNodeViewers.h"
 
@@ -157,6 +158,34 @@ void deleteViewer(BubbleViewer* viewer)
     delete viewer;
 }
 
+void repaintTwoDWindow(scroll_c* view)
+{
+    if (view == nullptr) return;
+    view->repaintArea();
+    for (scroll_c* child : view->getChildren())
+        if (child != nullptr) child->repaintArea();
+}
+
+void refreshTwoDWindowAtScale(twoDrawClass_c* window)
+{
+    bool zoomed = false;
+    for (scroll_c* child : window->getChildren())
+        if (child != nullptr && child->isFullScaleChild()) {
+            child->resizeImage(1.0);
+            zoomed = true;
+        }
+    if (!zoomed) window->refreshImage();
+}
+
+bool viewerPosition(BubbleViewer* viewer, Vector& position)
+{
+    if (viewer == nullptr) viewer = BubbleViewer::getActiveViewer();
+    auto* view = viewer != nullptr ? dynamic_cast<PlastorBubbleView*>(viewer->getView()) : nullptr;
+    if (view == nullptr) return false;
+    position = view->scannerPositionInWorld(false);
+    return true;
+}
+
 bool turnViewerTo(BubbleViewer* viewer, const Vector& point, int column, int row, const std::string* targetName)
 {
     if (viewer->getView() == nullptr) return false;
@@ -184,4 +213,12 @@ void installScanNodeViewHooks()
     };
     hooks.turnViewerTo = turnViewerTo;
     hooks.keepViewerVisible = keepViewerVisible;
+    hooks.repaintTwoDWindow = [](twoDrawClass_c* window) { repaintTwoDWindow(window); };
+    hooks.repaintActiveViews = [] {
+        repaintTwoDWindow(activeTwoDrawWindow);
+        if (BubbleViewer* viewer = BubbleViewer::getActiveViewer()) viewer->redrawAll();
+    };
+    hooks.refreshTwoDWindowAtScale = refreshTwoDWindowAtScale;
+    hooks.redrawViewer = [](BubbleViewer* viewer) { viewer->redrawAll(); };
+    hooks.viewerPosition = viewerPosition;
 }

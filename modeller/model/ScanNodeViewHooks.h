@@ -2,8 +2,9 @@
 // What a scan node needs of its views, which live above the model tree: its
 // 2D window and its two bubble viewers (bubble mode and scan mode), made,
 // brought forward, refreshed, turned, handed the node's transform and
-// deleted. The viewers install them (installScanNodeViewHooks); unset, a
-// scan node opens no view.
+// deleted; and what the 3D windows ask of the scan views they show with:
+// repainting and the scanner's place. The viewers install them
+// (installScanNodeViewHooks); unset, a scan node opens no view.
 
 #include "core/SeamStatus.h"
 #include "core/Vector.h"
@@ -42,14 +43,27 @@ struct ScanNodeViewHooks {
     // Shows a viewer's frame and moves it into the workspace's visible part
     // when too little of it is there.
     void (*keepViewerVisible)(BubbleViewer* viewer) = nullptr;
+    // A 2D window and its child windows (zoom and full-scale views) repainted.
+    void (*repaintTwoDWindow)(twoDrawClass_c* window) = nullptr;
+    // The active 2D window (with its child windows) and the active bubble
+    // viewer repainted.
+    void (*repaintActiveViews)() = nullptr;
+    // A 2D window's picture made again from its scan: a zoomed view composes
+    // again at its present scale, otherwise the window's own picture.
+    void (*refreshTwoDWindowAtScale)(twoDrawClass_c* window) = nullptr;
+    void (*redrawViewer)(BubbleViewer* viewer) = nullptr;
+    // The scanner's place in the world in the viewer's view (null: the
+    // active viewer); false without a viewer or a bubble view.
+    bool (*viewerPosition)(BubbleViewer* viewer, Vector& position) = nullptr;
     // Each slot by name and whether it is filled.
     SeamMembers members() const
     {
         return {SEAM_MEMBER(openTwoDWindow),  SEAM_MEMBER(raiseTwoDWindow), SEAM_MEMBER(refreshTwoDWindow),
                 SEAM_MEMBER(deleteTwoDWindow), SEAM_MEMBER(openViewer),      SEAM_MEMBER(raiseViewer),
                 SEAM_MEMBER(deleteViewer),     SEAM_MEMBER(setViewerTransform), SEAM_MEMBER(turnViewerTo),
-                SEAM_MEMBER(keepViewerVisible)};
+                SEAM_MEMBER(keepViewerVisible), SEAM_MEMBER(repaintTwoDWindow), SEAM_MEMBER(repaintActiveViews),
+                SEAM_MEMBER(refreshTwoDWindowAtScale), SEAM_MEMBER(redrawViewer), SEAM_MEMBER(viewerPosition)};
     }
 };
-static_assert(sizeof(ScanNodeViewHooks) == 10 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(ScanNodeViewHooks) == 15 * sizeof(void (*)()), "a new slot is listed in members()");
 ScanNodeViewHooks& scanNodeViewHooks();
