@@ -12,6 +12,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 
 #include "core/MatrixStack.h"
+#include "core/SeamStatus.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -83,7 +84,7 @@ void ImageNode::displayImage()
         views.raiseTwoDWindow(twoDWindow);
         return;
     }
-    if (views.openTwoDWindow == nullptr) return;
+    if (!seamOrReport(views.openTwoDWindow, "scanNodeViewHooks.openTwoDWindow", true)) return;
     views.openTwoDWindow(this, twoDWindow);
     // Tie-ins waiting for this scan's view are verified now.
     if (AnnotationStore* store = annotationStoreOfNode(this))
@@ -139,7 +140,7 @@ void ImageNode::displayBubble(int scanModeFlag)
         views.raiseViewer(slot);
         return;
     }
-    if (views.openViewer == nullptr) return;
+    if (!seamOrReport(views.openViewer, "scanNodeViewHooks.openViewer", true)) return;
     views.openViewer(this, scanMode, slot, scanMode ? bubbleViewer : panoramaViewer, width, height, zoom);
     if (slot == nullptr) return;
     moveToTarget();

@@ -74,12 +74,15 @@ public:
     // draw it paint again.
     void repaintScanViews(const std::string& scanName) override
     {
-        if (twoDrawClass_c* view = window->findScanWindow(scanName.c_str()))
-            scanNodeViewHooks().repaintTwoDWindow(view);
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        twoDrawClass_c* view = window->findScanWindow(scanName.c_str());
+        if (view != nullptr && seamOrReport(views.repaintTwoDWindow, "scanNodeViewHooks.repaintTwoDWindow"))
+            views.repaintTwoDWindow(view);
     }
     void repaintActiveViews() override
     {
-        scanNodeViewHooks().repaintActiveViews();
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        if (seamOrReport(views.repaintActiveViews, "scanNodeViewHooks.repaintActiveViews")) views.repaintActiveViews();
     }
     // Every scan node under the viewpoints, placed in the world as the
     // window reports a scan's position.
@@ -147,7 +150,9 @@ public:
         position = Vector();
         BubbleViewer* viewer = scanName.empty() ? nullptr : window->findScanBubbles(scanName.c_str()).first;
         if (!scanName.empty() && viewer == nullptr) return false;
-        return scanNodeViewHooks().viewerPosition(viewer, position);
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        return seamOrReport(views.viewerPosition, "scanNodeViewHooks.viewerPosition") &&
+               views.viewerPosition(viewer, position);
     }
     void removeTieInMarker(const std::string& label) override { window->deleteTieInCone(label); }
     void renameTieInMarker(const std::string& oldLabel, const std::string& newLabel) override

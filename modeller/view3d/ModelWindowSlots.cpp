@@ -88,7 +88,9 @@ int threeDrawMulti_c::refreshScanViews()
         const auto k = static_cast<std::size_t>(i);
         if (lists.scanImages[k] == nullptr) continue;
         const ScanNodeViewHooks& views = scanNodeViewHooks();
-        if (twoDrawClass_c* window = lists.windows[k]) views.refreshTwoDWindowAtScale(window);
+        if (twoDrawClass_c* window = lists.windows[k];
+            window != nullptr && seamOrReport(views.refreshTwoDWindowAtScale, "scanNodeViewHooks.refreshTwoDWindowAtScale"))
+            views.refreshTwoDWindowAtScale(window);
         if (auto* scan = dynamic_cast<ImageNode*>(lists.nodes[k])) {
             if (BubbleViewer* viewer = scan->getBubbleViewer()) views.redrawViewer(viewer);
             if (BubbleViewer* viewer = scan->getPanoramaViewer()) views.redrawViewer(viewer);
