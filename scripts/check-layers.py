@@ -26,26 +26,17 @@ DOCUMENT = ["model", "entities", "pipework", "primitives", "components",
 VIEW = ["view3d", "view2d", "bubble", "tools3d", "plans"]
 
 # Include lines from a document folder into a view folder: (from, to): lines.
-DOCUMENT_INTO_VIEW = {
-    ("model", "bubble"): 1,
-    ("model", "view2d"): 1,
-    ("model", "view3d"): 1,
-}
+DOCUMENT_INTO_VIEW = {}
 
 # Folder pairs that still include each other both ways (names in order).
 BOTH_WAYS = {
-    ("bubble", "model"),
     ("bubble", "tools3d"),
     ("bubble", "view2d"),
-    ("bubble", "view3d"),
     ("components", "pipework"),
     ("entities", "model"),
     ("entities", "pipework"),
     ("entities", "primitives"),
-    ("model", "view2d"),
-    ("model", "view3d"),
     ("plans", "view3d"),
-    ("tools3d", "view3d"),
     ("view2d", "view3d"),
 }
 

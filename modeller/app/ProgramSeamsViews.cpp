@@ -11,6 +11,7 @@
 #include <modeller/bubble/BubbleMeasuring.h>
 #include <modeller/bubble/BubbleTargetGrades.h>
 #include <modeller/bubble/BubbleViewer.h>
+#include <modeller/bubble/ImageNodeViewers.h>
 #include <modeller/bubble/MeasurementViewers.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
 #include <modeller/entities/FittingFrontEnd.h>
@@ -172,4 +173,7 @@ void installViewSeams()
     // A plane is attached to the plan windows, and the model report writes
     // and fits the model's hooked plans, through the plans' hooks.
     installPlanWindowHooks();
+    // The scan nodes open and drive their 2D windows and bubble viewers
+    // through the viewers' hooks.
+    installScanNodeViewHooks();
 }

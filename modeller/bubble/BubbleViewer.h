@@ -24,6 +24,7 @@
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/view2d/Options2D.h"
 #include "modeller/view2d/Scroll.h"
+#include "modeller/view3d/GlGlyphLists.h"
 
 class ImageInterface;
 class BubbleViewer;
@@ -131,10 +132,6 @@ void setBubbleProgressStep(void (*f)(void*, int, int, int));
 void setBubbleProgressText(void (*f)(void*, const char*));
 void setBubbleProgressEnd(void (*f)(void*));
 
-// The 256 display lists of one glyph each (glBitmap) for GL text, built once
-// per shared GL context group from the program's fixed font; the list base
-// (0 when no GL context is current). The 3D windows draw text with them too.
-unsigned bubbleFontLists();
 
 // The panorama of one scan position: the bubble picture in a flat view
 // (mode 1: zoomed and turned by half turns) or a perspective bubble view

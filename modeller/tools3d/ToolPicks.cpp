@@ -34,21 +34,6 @@ void recordButton(int kind)
 
 }  // namespace
 
-int isInsidePolygon(const Vector* polygon, int count, double x, double y)
-{
-    int inside = 0;
-    if (polygon == nullptr) return 0;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
-        const Vector& p = polygon[j];
-        const Vector& q = polygon[i];
-        if ((p.y <= y && y < q.y) || (q.y <= y && y < p.y)) {
-            const double at = p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y);
-            if (at > x) inside ^= 1;
-        }
-    }
-    return inside;
-}
-
 PickingStore* getActivePickStore()
 {
     threeDrawClass_c* window = activeThreeDrawWindow();

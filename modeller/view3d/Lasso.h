@@ -22,8 +22,16 @@ inline bool isOutlineSelfIntersecting(const std::vector<Vector>& points, bool cl
     return isOutlineSelfIntersecting(points.data(), static_cast<int>(points.size()), closed);
 }
 
-// The inclusion test of outlines (isInsidePolygon) is the modelling tools' one.
-#include "modeller/tools3d/ToolPicks.h"
+// Crossing-number test of the point against the closed polygon through the
+// points (the last joins the first): 1 inside, 0 outside. An edge (p, q)
+// counts when p.y <= y < q.y or q.y <= y < p.y and its x at the point's
+// level lies right of the point, so a vertex shared by two edges is counted
+// once. An empty polygon: 0. The one test every outline selection uses.
+int isInsidePolygon(const Vector* polygon, int count, double x, double y);
+inline int isInsidePolygon(const std::vector<Vector>& polygon, const Vector& point)
+{
+    return isInsidePolygon(polygon.data(), static_cast<int>(polygon.size()), point.x, point.y);
+}
 
 // The pointer snapped to the anchor (Control held): the same distance from
 // the anchor and the pointer's x and y directions, along the horizontal,

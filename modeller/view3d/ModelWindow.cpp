@@ -6,16 +6,15 @@
 #include "ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/NodeMenuHooks.h"
+#include "modeller/model/ScanNodeViewHooks.h"
 #include "modeller/annotations/AnnotationWindow.h"
 #include "modeller/plans/DXFHooked.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view2d/TwoDrawClass.h"
 
 #include "core/NativePath.h"
 #include "scan/images/WZCImage.h"
@@ -30,15 +29,6 @@
 // ---------------------------------------------------------------- annotations
 
 namespace {
-
-// A 2D window and its child windows (zoom and full-scale views) repainted.
-void repaintWithChildren(scroll_c* view)
-{
-    if (view == nullptr) return;
-    view->repaintArea();
-    for (scroll_c* child : view->getChildren())
-        if (child != nullptr) child->repaintArea();
-}
 
 // The model window as its annotations see it: the scan entries' menu, the
 // node export and the tie-in markers of the 3D view.
@@ -84,12 +74,15 @@ public:
     // draw it paint again.
     void repaintScanViews(const std::string& scanName) override
     {
-        repaintWithChildren(window->findScanWindow(scanName.c_str()));
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        twoDrawClass_c* view = window->findScanWindow(scanName.c_str());
+        if (view != nullptr && seamOrReport(views.repaintTwoDWindow, "scanNodeViewHooks.repaintTwoDWindow"))
+            views.repaintTwoDWindow(view);
     }
     void repaintActiveViews() override
     {
-        repaintWithChildren(activeTwoDrawWindow);
-        if (BubbleViewer* viewer = BubbleViewer::getActiveViewer()) viewer->redrawAll();
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        if (seamOrReport(views.repaintActiveViews, "scanNodeViewHooks.repaintActiveViews")) views.repaintActiveViews();
     }
     // Every scan node under the viewpoints, placed in the world as the
     // window reports a scan's position.
@@ -155,12 +148,11 @@ public:
     bool viewerPosition(const std::string& scanName, Vector& position) override
     {
         position = Vector();
-        BubbleViewer* viewer = scanName.empty() ? BubbleViewer::getActiveViewer()
-                                                : window->findScanBubbles(scanName.c_str()).first;
-        auto* view = viewer != nullptr ? dynamic_cast<PlastorBubbleView*>(viewer->getView()) : nullptr;
-        if (view == nullptr) return false;
-        position = view->scannerPositionInWorld(false);
-        return true;
+        BubbleViewer* viewer = scanName.empty() ? nullptr : window->findScanBubbles(scanName.c_str()).first;
+        if (!scanName.empty() && viewer == nullptr) return false;
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        return seamOrReport(views.viewerPosition, "scanNodeViewHooks.viewerPosition") &&
+               views.viewerPosition(viewer, position);
     }
     void removeTieInMarker(const std::string& label) override { window->deleteTieInCone(label); }
     void renameTieInMarker(const std::string& oldLabel, const std::string& newLabel) override

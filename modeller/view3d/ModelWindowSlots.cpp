@@ -6,7 +6,6 @@
 #include "ThreeDrawClass.h"
 #include "ThreeDrawFrame.h"
 
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/plans/DXFHooked.h"
 #include "modeller/plans/DXFViewer.h"
@@ -14,7 +13,7 @@
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view2d/TwoDrawClass.h"
+#include "modeller/model/ScanNodeViewHooks.h"
 
 #include <QTabWidget>
 
@@ -88,20 +87,13 @@ int threeDrawMulti_c::refreshScanViews()
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (lists.scanImages[k] == nullptr) continue;
-        if (twoDrawClass_c* window = lists.windows[k]) {
-            // A zoomed view composes again at its present scale; the
-            // window's own picture is rebuilt from the scan.
-            bool zoomed = false;
-            for (scroll_c* child : window->getChildren())
-                if (child != nullptr && child->isFullScaleChild()) {
-                    child->resizeImage(1.0);
-                    zoomed = true;
-                }
-            if (!zoomed) window->refreshImage();
-        }
+        const ScanNodeViewHooks& views = scanNodeViewHooks();
+        if (twoDrawClass_c* window = lists.windows[k];
+            window != nullptr && seamOrReport(views.refreshTwoDWindowAtScale, "scanNodeViewHooks.refreshTwoDWindowAtScale"))
+            views.refreshTwoDWindowAtScale(window);
         if (auto* scan = dynamic_cast<ImageNode*>(lists.nodes[k])) {
-            if (BubbleViewer* viewer = scan->getBubbleViewer()) viewer->redrawAll();
-            if (BubbleViewer* viewer = scan->getPanoramaViewer()) viewer->redrawAll();
+            if (BubbleViewer* viewer = scan->getBubbleViewer()) views.redrawViewer(viewer);
+            if (BubbleViewer* viewer = scan->getPanoramaViewer()) views.redrawViewer(viewer);
         }
     }
     return 1;

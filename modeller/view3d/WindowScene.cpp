@@ -1,11 +1,11 @@
 // What one frame of a 3D window draws, and the view operations that live
 // with it.
+#include "GlGlyphLists.h"
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
 
 #include "XorOverlay.h"
 
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"
 

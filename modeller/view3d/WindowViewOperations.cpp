@@ -2,10 +2,10 @@
 // the window kinds call: copies of the node matrices, the scan node of an
 // image, an object's placement axes, flying to a picked point and the
 // information box of the options dialog.
+#include "GlGlyphLists.h"
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
 
-#include "modeller/bubble/BubbleViewer.h"
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"

@@ -1,54 +1,34 @@
-// The scan node's views of its scan: the 2D window and the two bubble viewers
-// (bubble mode and scan mode), keeping them in view in the workspace, turning
-// them to targets and points, handing them the node's transform, the node's
-// cursor stack and its mask display.
+// The scan node's side of its views of its scan: when the 2D window and the
+// two bubble viewers (bubble mode and scan mode) open, what they are handed
+// (the node's transform, targets and points to turn to), the node's cursor
+// stack and its mask display. The views themselves are reached through
+// scanNodeViewHooks().
 
 #include "ImageNode.h"
 
 #include "ModelServices.h"
 #include "ModelTrace.h"
+#include "ScanNodeViewHooks.h"
 #include "modeller/annotations/AnnotationStore.h"
 
 #include "core/MatrixStack.h"
-#include "modeller/bubble/BubbleViewer.h"
+#include "core/SeamStatus.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProcessFlags.h"
-#include "modeller/view2d/TwoDrawClass.h"
-#include "modeller/view3d/ThreeDrawFrame.h"
-#include "scan/images/WZCImage.h"
-#include "scan/images/XYZImage.h"
+#include "scan/images/ImageInterface.h"
 #include "scan/masks/ImageMask.h"
-
-#include <QAbstractScrollArea>
-#include <QScrollBar>
+#include "scan/targets/TargetPos.h"
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <string>
+#include <utility>
 
 namespace {
 constexpr const char* noScanMessage = "No Scan has been loaded for this node.\nPlease select \"Load Scan\" first.";
-
-WorkspaceArea currentWorkspaceArea()
-{
-    WorkspaceArea area;
-    QWidget* workspace = getWorkspace();
-    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(workspace)) {
-        area.x = scroll->horizontalScrollBar()->value();
-        area.y = scroll->verticalScrollBar()->value();
-        area.visibleWidth = scroll->viewport()->width();
-        area.visibleHeight = scroll->viewport()->height();
-        area.contentsWidth = area.visibleWidth + scroll->horizontalScrollBar()->maximum();
-        area.contentsHeight = area.visibleHeight + scroll->verticalScrollBar()->maximum();
-    } else if (workspace != nullptr) {
-        area.visibleWidth = area.contentsWidth = workspace->width();
-        area.visibleHeight = area.contentsHeight = workspace->height();
-    }
-    return area;
-}
 
 // The part of [start, start + length) inside [visible, visible + shown) and
 // inside [0, contents).
@@ -58,33 +38,6 @@ int sharedExtent(int start, int length, int visible, int shown, int contents)
     const int high = std::min({start + length, visible + shown, contents});
     return std::max(0, high - low);
 }
-
-void keepViewerVisible(BubbleViewer* viewer)
-{
-    if (viewer == nullptr || viewer->getFrame() == nullptr) return;
-    BackingFrame* frame = viewer->getFrame();
-    frame->restoreAndShow();
-    int x = frame->x(), y = frame->y();
-    if (placeInWorkspace(x, y, frame->width(), frame->height(), currentWorkspaceArea())) frame->move(x, y);
-    frame->raise();
-}
-
-// The scan's header parameters, one "name description value" line each.
-std::string headerParameterText(ImageInterface* image)
-{
-    auto* scan = dynamic_cast<WZCImage*>(image);
-    if (scan == nullptr) return {};
-    std::vector<std::vector<std::string>> table;
-    scan->formatHeaderParameters(table);
-    std::ostringstream out;
-    for (const auto& row : table) {
-        for (std::size_t i = 0; i < row.size(); ++i) out << (i ? " " : "") << row[i];
-        out << '\n';
-    }
-    return out.str();
-}
-
-void setProgramDirectory(ImageInterface*) {}
 }  // namespace
 
 bool placeInWorkspace(int& x, int& y, int width, int height, const WorkspaceArea& area)
@@ -125,40 +78,14 @@ void ImageNode::displayImage()
         return;
     }
     rvkTrace("ImageNode::displayImageY");
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
     if (twoDWindow != nullptr) {
         // Asked for again: the window comes to the front as the active one.
-        twoDWindow->showWindow();
-        twoDWindow->raiseWindow();
-        twoDWindow->activateWindow();
+        views.raiseTwoDWindow(twoDWindow);
         return;
     }
-    twoDWindow = new twoDrawClass_c(getWorkspaceBackground());
-    twoDWindow->setImageKind(0);
-    if (image->isPointGrid()) {
-        auto* grid = dynamic_cast<XYZim*>(image);
-        twoDWindow->attachImage(grid != nullptr ? static_cast<const void*>(grid->getDisplayImage()) : nullptr,
-                                grid != nullptr ? static_cast<const void*>(grid->findImageMask(5)) : nullptr,
-                                image->getSizeX(), image->getSizeY());
-    } else {
-        ImageInterface* shown = image;
-        twoDWindow->attachImage([shown](int c, int r) { return shown->getIntensity(c, r); },
-                                [shown](int c, int r) { return uint16_t(shown->getRange(c, r)); },
-                                image->getSizeX(), image->getSizeY());
-        setProgramDirectory(image);
-        twoDWindow->setInformationText(headerParameterText(image));
-    }
-    twoDWindow->refreshImage();
-    twoDWindow->attachImageInterface(image);
-    twoDWindow->setTitle(QString::fromStdString(getNameString()));
-    twoDWindow->setThreeDrawWindow(window);
-    // The 2D window's border matches its 3D window's frame.
-    if (const ThreeDrawFrame* frame3D = frameOfWindow(window); frame3D != nullptr && frame3D->getFrame() != nullptr)
-        twoDWindow->setBorderColor(frame3D->getFrame()->getBorderColour());
-    twoDWindow->setOwnerNode(this);
-    const WorkspaceArea area = currentWorkspaceArea();
-    twoDWindow->moveWrapperTo(area.x, area.y);
-    twoDWindow->setCloseHandler([this] { deleteTwoDWindow(); });
-    twoDWindow->showWindow();
+    if (!seamOrReport(views.openTwoDWindow, "scanNodeViewHooks.openTwoDWindow", true)) return;
+    views.openTwoDWindow(this, twoDWindow);
     // Tie-ins waiting for this scan's view are verified now.
     if (AnnotationStore* store = annotationStoreOfNode(this))
         store->verifyAllTieIns();
@@ -169,20 +96,13 @@ void ImageNode::deleteTwoDWindow()
     if (twoDWindow == nullptr) return;
     twoDrawClass_c* closing = twoDWindow;
     twoDWindow = nullptr;
-    closing->setCloseHandler(nullptr);
-    // Closing from its own event: Qt deletes it once that event is done.
-    if (closing->isClosing()) {
-        closing->hide();
-        closing->deleteLater();
-    } else {
-        delete closing;
-    }
+    scanNodeViewHooks().deleteTwoDWindow(closing, true);
     freeRetiredImages();
 }
 
 void ImageNode::refreshTwoDImage()
 {
-    if (twoDWindow != nullptr) twoDWindow->refreshImage();
+    if (twoDWindow != nullptr) scanNodeViewHooks().refreshTwoDWindow(twoDWindow);
 }
 
 // ---------------------------------------------------------------- the bubble viewers
@@ -200,7 +120,6 @@ void ImageNode::displayBubble(int scanModeFlag)
         image->getAzimuthRange(false, start, end, startLine, stopLine, endLine);
         if (startLine == -999999 || (image->getScannerType() == 2 && image->checkAngularRange())) scanMode = true;
     }
-    const WorkspaceArea area = currentWorkspaceArea();
     int width = 400, height = 400, zoom = 1;
     if (GlobalVariables* options = currentOptions()) {
         width = scanMode ? options->Default2DWindowSizeX : options->DefaultBubbleSizeX;
@@ -213,38 +132,17 @@ void ImageNode::displayBubble(int scanModeFlag)
     if (scanMode) zoom = width > 0 ? image->getSizeX() / width : 1;
     rvkTrace("ImageNode::displayImageX");
     rvkTrace("ImageNode::displayImageY");
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
     BubbleViewer*& slot = scanMode ? panoramaViewer : bubbleViewer;
     if (slot != nullptr) {
         // Asked for again: the viewer comes to the front as the active one.
         moveToTarget();
-        slot->showViewer();
-        slot->activateFromFrame();
+        views.raiseViewer(slot);
         return;
     }
-    BubbleViewer* other = scanMode ? bubbleViewer : panoramaViewer;
-    auto* viewer = new BubbleViewer(getWorkspaceBackground(), this, image, scanPath, !scanMode,
-                                    other != nullptr ? other->getBubbleData() : nullptr, window);
-    if (viewer->getView() == nullptr) {
-        delete viewer;
-        return;
-    }
-    slot = viewer;
-    viewer->setCloseHandler([this, viewer] { deleteViewer(viewer); });
-    viewer->setOwnerWindow(nullptr);
-    double transform[16];
-    getViewerTransform(transform);
-    viewer->setWorldTransform(transform);
-    viewer->placeWindow(area.x, area.y, width, height, zoom);
-    if (!scanMode) {
-        viewer->showImage();
-        viewer->getView()->setViewSize(width, height);
-    }
-    viewer->getView()->toggleModelOverlay();
-    viewer->showViewer();
-    if (image->isScanImage()) {
-        setProgramDirectory(image);
-        viewer->setInformationText(headerParameterText(image));
-    }
+    if (!seamOrReport(views.openViewer, "scanNodeViewHooks.openViewer", true)) return;
+    views.openViewer(this, scanMode, slot, scanMode ? bubbleViewer : panoramaViewer, width, height, zoom);
+    if (slot == nullptr) return;
     moveToTarget();
 }
 
@@ -258,8 +156,7 @@ void ImageNode::deleteViewer(BubbleViewer* viewer)
     } else {
         return;
     }
-    viewer->setCloseHandler(nullptr);
-    delete viewer;
+    scanNodeViewHooks().deleteViewer(viewer);
     freeRetiredImages();
 }
 
@@ -273,16 +170,14 @@ BubbleViewer* ImageNode::otherViewer(const BubbleViewer* viewer) const
 
 void ImageNode::deleteViewers()
 {
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
     if (twoDWindow != nullptr) {
         twoDrawClass_c* closing = twoDWindow;
         twoDWindow = nullptr;
-        closing->setCloseHandler(nullptr);
-        delete closing;
+        views.deleteTwoDWindow(closing, false);
     }
-    delete panoramaViewer;
-    panoramaViewer = nullptr;
-    delete bubbleViewer;
-    bubbleViewer = nullptr;
+    if (BubbleViewer* viewer = std::exchange(panoramaViewer, nullptr)) views.deleteViewer(viewer);
+    if (BubbleViewer* viewer = std::exchange(bubbleViewer, nullptr)) views.deleteViewer(viewer);
     freeRetiredImages();
 }
 
@@ -298,8 +193,9 @@ void ImageNode::transformChanged()
     double transform[16];
     getViewerTransform(transform);
     refreshNodeTrafficLights(this);
-    if (panoramaViewer != nullptr) panoramaViewer->setWorldTransform(transform);
-    if (bubbleViewer != nullptr) bubbleViewer->setWorldTransform(transform);
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
+    if (panoramaViewer != nullptr) views.setViewerTransform(panoramaViewer, transform);
+    if (bubbleViewer != nullptr) views.setViewerTransform(bubbleViewer, transform);
 }
 
 int ImageNode::updateTargets(TargetMap& first, TargetMap& second)
@@ -309,12 +205,13 @@ int ImageNode::updateTargets(TargetMap& first, TargetMap& second)
     getViewerTransform(transform);
     int result = targetStatusUpdater() != nullptr ? targetStatusUpdater()(this, first, second)
                                                   : (updateTargetStatus(first, second, nullptr) ? 1 : 0);
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
     if (panoramaViewer != nullptr) {
-        panoramaViewer->setWorldTransform(transform);
+        views.setViewerTransform(panoramaViewer, transform);
         result = 1;
     }
     if (bubbleViewer != nullptr) {
-        bubbleViewer->setWorldTransform(transform);
+        views.setViewerTransform(bubbleViewer, transform);
         result = 1;
     }
     return result;
@@ -335,11 +232,12 @@ void ImageNode::moveToTarget(const TargetPos* target)
     viewFromNode();
     RotVkNode::moveToTarget(target);
     const Vector position(target->position.x, target->position.y, target->position.z);
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
     for (BubbleViewer* viewer : {panoramaViewer, bubbleViewer}) {
-        if (viewer == nullptr || viewer->getView() == nullptr) continue;
-        if (viewer == bubbleViewer) viewer->getView()->setTargetName(target->name);
-        viewer->getView()->turnTo(position, int(target->x), int(target->y));
-        keepViewerVisible(viewer);
+        if (viewer == nullptr) continue;
+        const std::string* name = viewer == bubbleViewer ? &target->name : nullptr;
+        if (views.turnViewerTo(viewer, position, int(target->x), int(target->y), name))
+            views.keepViewerVisible(viewer);
     }
 }
 
@@ -347,16 +245,18 @@ void ImageNode::moveToTarget()
 {
     if (window == nullptr) return;
     rvkTrace("ImageNode::moveToTarget ==> this = ", static_cast<const void*>(this));
-    keepViewerVisible(panoramaViewer);
-    keepViewerVisible(bubbleViewer);
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
+    for (BubbleViewer* viewer : {panoramaViewer, bubbleViewer})
+        if (viewer != nullptr) views.keepViewerVisible(viewer);
 }
 
 void ImageNode::moveToPoint(const Vector& point)
 {
     if (std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z) <= 0.001 || bubbleViewer == nullptr)
         return;
-    if (bubbleViewer->getView() != nullptr) bubbleViewer->getView()->turnTo(point, -1, -1);
-    keepViewerVisible(bubbleViewer);
+    const ScanNodeViewHooks& views = scanNodeViewHooks();
+    views.turnViewerTo(bubbleViewer, point, -1, -1, nullptr);
+    views.keepViewerVisible(bubbleViewer);
 }
 
 // ---------------------------------------------------------------- cursors
