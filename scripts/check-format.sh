@@ -1,30 +1,15 @@
 #!/usr/bin/env bash
-# Fails, naming the files, when a C++ file of a formatted folder does not
-# follow .clang-format. The folders not formatted yet are listed in
-# `unformatted` below: the list only shrinks.
-# To format a folder and take it off the list:
-#   git ls-files -z 'core/*.h' 'core/*.cpp' | xargs -0 clang-format -i
+# Fails, naming the files, when a C++ file of the tree does not follow
+# .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-unformatted=(
-  modeller/
-  scan/
-)
 
 if ! command -v clang-format >/dev/null; then
   echo "check-format: clang-format is not installed (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
 
-files=()
-while IFS= read -r -d '' f; do
-  skip=0
-  for u in "${unformatted[@]}"; do
-    case "$f" in "$u"*) skip=1 ;; esac
-  done
-  [ "$skip" -eq 0 ] && files+=("$f")
-done < <(git ls-files -z '*.h' '*.cpp')
+mapfile -d '' -t files < <(git ls-files -z '*.h' '*.cpp')
 
 bad=()
 if [ ${#files[@]} -gt 0 ]; then

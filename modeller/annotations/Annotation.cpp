@@ -471,8 +471,14 @@ int Annotation::menuAction(int table, int entry, int)
     case 1: rename(); break;
     case 2: goTo(); break;
     case 3: labelActiveMeasurement(); break;
-    case 4: shown = true; refreshViews(); break;
-    case 5: shown = false; refreshViews(); break;
+    case 4:
+        shown = true;
+        refreshViews();
+        break;
+    case 5:
+        shown = false;
+        refreshViews();
+        break;
     case 6:
         if (store && store->inDatabaseMode())
             store->reloadFromDatabase();

@@ -60,8 +60,8 @@ SqlStatementTable perDialect(const char* mysql, const char* sqlServer, const cha
 }
 }
 
-#define ANNOTATION_VALUE_COLUMNS                                                                                  \
-    "annotationType, label, category, scan1, scan1x, scan1y, scan1TextX, scan1TextY, scan1TextFontId, "          \
+#define ANNOTATION_VALUE_COLUMNS                                                                                   \
+    "annotationType, label, category, scan1, scan1x, scan1y, scan1TextX, scan1TextY, scan1TextFontId, "            \
     "scan1TextColour, point1x, point1y, point1z, scan2, scan2x, scan2y, scan2TextX, scan2TextY, scan2TextFontId, " \
     "scan2TextColour, point2x, point2y, point2z"
 
@@ -192,7 +192,7 @@ int loadFont(const Connection& c, Fonted& target, long long key)
 
 std::vector<QVariant> endValues(const AnnotationEnd& end, long long fontKey)
 {
-    return {text(end.scanName), end.scanColumn,  end.scanRow,    end.textColumn, end.textRow, fontKey,
+    return {text(end.scanName), end.scanColumn, end.scanRow, end.textColumn, end.textRow, fontKey,
             colourValue(end.fontColour), end.point.x, end.point.y, end.point.z};
 }
 }
@@ -421,8 +421,7 @@ bool AnnotationStore::useDatabase(const std::string& name)
     // The name comes from a model or report file: it is refused before any
     // connection is made or statement sent.
     if (!isSqlIdentifier(name)) {
-        annotationMessage("The annotations database \"" + shownName(name)
-                              + "\" cannot be used: a database name holds only letters, digits and '_'",
+        annotationMessage("The annotations database \"" + shownName(name) + "\" cannot be used: a database name holds only letters, digits and '_'",
                           0);
         return false;
     }
@@ -551,8 +550,7 @@ bool AnnotationStore::openDatabaseForModel(const std::string& modelPath, void (*
         if (annotationMessage("No annotations database specified in sat file.\nAre you sure you want to continue "
                               "opening the file?\nPress \"Yes\" to create an empty schema for future use.\nPress "
                               "\"No\" to stop and change the global options to use an annotations text file.",
-                              2)
-            != 1)
+                              2) != 1)
             return false;
         name = modelPath;
         QSqlDatabase connection;
@@ -560,8 +558,8 @@ bool AnnotationStore::openDatabaseForModel(const std::string& modelPath, void (*
         const int status = createAnnotationDatabase(name, connection, dialect);
         if (status != 0) {
             annotationMessage("Failed to create database, check access permissions.\nIf necessary, get your DBA to "
-                              "create the annotations database \""
-                                  + pathBaseName(name) + "\"",
+                              "create the annotations database \"" +
+                                  pathBaseName(name) + "\"",
                               0);
             return false;
         }
@@ -614,8 +612,7 @@ bool AnnotationStore::openDatabaseForReport(const std::string& reportPath)
         if (annotationMessage("No annotations database specified in report file.\nAre you sure you want to continue "
                               "opening the file?\nPress \"Yes\" to create an empty schema for future use.\nPress "
                               "\"No\" to stop and change the global options to use an annotations text file.",
-                              2)
-            != 1)
+                              2) != 1)
             return false;
         name = reportPath;
         QSqlDatabase connection;
@@ -624,8 +621,8 @@ bool AnnotationStore::openDatabaseForReport(const std::string& reportPath)
         if (status != 0) {
             if (status != ConnectionCancelled)
                 annotationMessage("Failed to create database, check access permissions.\nIf necessary, get your DBA "
-                                  "to create the annotations database \""
-                                      + pathBaseName(name) + "\"",
+                                  "to create the annotations database \"" +
+                                      pathBaseName(name) + "\"",
                                   0);
             return false;
         }

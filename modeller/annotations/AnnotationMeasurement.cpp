@@ -34,8 +34,7 @@ bool Annotation::labelActiveMeasurement()
                                ? views.measuringViewer()
                                : nullptr;
     Annotation* measurement = viewer && views.measurementOf ? views.measurementOf(viewer) : nullptr;
-    if (!measurement || measurement != owningStore->getActiveAnnotation() || owningStore->contains(measurement)
-        || measurement->type != AnnotationMeasurement) {
+    if (!measurement || measurement != owningStore->getActiveAnnotation() || owningStore->contains(measurement) || measurement->type != AnnotationMeasurement) {
         owningStore->saveAndUnlock();
         return false;
     }

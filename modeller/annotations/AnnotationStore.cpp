@@ -472,8 +472,7 @@ void AnnotationStore::loadFile(const std::string& bytes)
             in.clear();
             continue;
         }
-        if (annotation->type == AnnotationTieIn && annotation->end2.point.x == 0 && annotation->end2.point.y == 0
-            && annotation->end2.point.z == 0) {
+        if (annotation->type == AnnotationTieIn && annotation->end2.point.x == 0 && annotation->end2.point.y == 0 && annotation->end2.point.z == 0) {
             // The size (kept in the column) stays; so does its text position.
             const int32_t size = annotation->end2.scanColumn;
             annotation->setSecondEnd(Vector(0, 0, 1), "", size, 0);

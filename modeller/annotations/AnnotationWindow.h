@@ -42,7 +42,7 @@ public:
     // The scan nodes of the model tree (every viewpoint's, in tree order).
     struct ScanSite {
         std::string name;
-        Vector position;  // world coordinates
+        Vector position;           // world coordinates
         bool hasOpenView = false;  // a 2D window or a bubble viewer
     };
     virtual std::vector<ScanSite> scanSites() { return {}; }

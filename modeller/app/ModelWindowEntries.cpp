@@ -127,8 +127,8 @@ void runRedo()
 }
 
 // With a window the command's toggle action goes off.
-#define OFF_AFTER(group, index)                  \
-    if (activeThreeDrawWindow() != nullptr)      \
+#define OFF_AFTER(group, index)             \
+    if (activeThreeDrawWindow() != nullptr) \
         switchActionOff(group, index);
 void runDeleteObjectOfType(int kind)
 {
@@ -137,8 +137,7 @@ void runDeleteObjectOfType(int kind)
         runViewCommandIntInt(
             0, [](threeDrawClass_c* w, int type, int prompt) { return w->deleteObject(type, prompt != 0); }, kind, 1);
     // The delete action of each type: 11 for any type.
-    static constexpr std::pair<int, int> actions[] = {{0, 11}, {9, 1}, {7, 2}, {6, 3}, {2, 4}, {5, 5},
-                                                      {3, 6},  {4, 7}, {24, 8}, {8, 9}, {23, 10}};
+    static constexpr std::pair<int, int> actions[] = {{0, 11}, {9, 1}, {7, 2}, {6, 3}, {2, 4}, {5, 5}, {3, 6}, {4, 7}, {24, 8}, {8, 9}, {23, 10}};
     for (auto [type, index] : actions)
         if (type == kind) {
             OFF_AFTER("delete", index)
@@ -283,7 +282,8 @@ void runShowObjectInfo()
 void runManipulateObjects()
 {
     traceCommand("runManipulateObjects");
-    runViewCommandIntNoHistory(0, [](threeDrawClass_c* window, int) { return window->manipulateObjects(); }, 0);
+    runViewCommandIntNoHistory(
+        0, [](threeDrawClass_c* window, int) { return window->manipulateObjects(); }, 0);
 }
 // A single scan has no tie-ins: its window refuses without a word.
 void runAddTieIn(const std::string& value)
@@ -365,7 +365,8 @@ void runPipeworkHealing(int repeat)
 void runPatchValve(int repeat, int kind)
 {
     traceCommand("runPatchValve", {repeat, kind});
-    runViewCommandInt(repeat, [](threeDrawClass_c* window, int k) { return window->patchValve(k); }, kind);
+    runViewCommandInt(
+        repeat, [](threeDrawClass_c* window, int k) { return window->patchValve(k); }, kind);
 }
 void runPatchStandardComponent(int repeat, int typeCode)
 {
@@ -387,29 +388,29 @@ void runSnapFlangeBackFace(int repeat)
 // The fits of the active window's active cloud; the command's toggle
 // action goes off once the fit is over. Dished ends are fitted through the
 // dished-end tool, which picks the pipe first.
-#define FIT_ENTRY(name, fitType, index)                                        \
-    void name()                                                               \
-    {                                                                         \
+#define FIT_ENTRY(name, fitType, index)                                 \
+    void name()                                                         \
+    {                                                                   \
         traceCommand(#name);                                            \
-        if (threeDrawClass_c* window = activeThreeDrawWindow()) {             \
-            ModellingControlFunctions::fitActiveCloud(window, fitType);       \
-            switchActionOff("fit", index);                                    \
-        }                                                                     \
+        if (threeDrawClass_c* window = activeThreeDrawWindow()) {       \
+            ModellingControlFunctions::fitActiveCloud(window, fitType); \
+            switchActionOff("fit", index);                              \
+        }                                                               \
     }
 FIT_ENTRY(runFitPlaneToCloud, ArPLANE, 1)
 FIT_ENTRY(runFitPipeToCloud, ArPIPE, 2)
 // Without a selected cloud the bend and cone fits patch between two pipes.
-#define FIT_OR_PATCH_ENTRY(name, fitType, index, patch)                       \
-    void name()                                                               \
-    {                                                                         \
-        traceCommand(#name);                                            \
-        if (threeDrawClass_c* window = activeThreeDrawWindow()) {             \
-            if (window->getSelectedObject() != nullptr)                       \
-                ModellingControlFunctions::fitActiveCloud(window, fitType);   \
-            else if (window->patch() != 0)                                    \
-                window->noteHistoryState(1);                                  \
-            switchActionOff("fit", index);                                    \
-        }                                                                     \
+#define FIT_OR_PATCH_ENTRY(name, fitType, index, patch)                     \
+    void name()                                                             \
+    {                                                                       \
+        traceCommand(#name);                                                \
+        if (threeDrawClass_c* window = activeThreeDrawWindow()) {           \
+            if (window->getSelectedObject() != nullptr)                     \
+                ModellingControlFunctions::fitActiveCloud(window, fitType); \
+            else if (window->patch() != 0)                                  \
+                window->noteHistoryState(1);                                \
+            switchActionOff("fit", index);                                  \
+        }                                                                   \
     }
 FIT_OR_PATCH_ENTRY(runFitBendToCloud, ArBEND, 3, patchBend)
 // The dished-end tool picks the pipe end itself and notes its own history step.
@@ -445,7 +446,6 @@ void runRefitPipeConstrained()
     switchActionOff("fit", 10);
 }
 
-
 void runStandardFittingsPipes()
 {
     traceCommand("runStandardFittingsPipes");
@@ -475,14 +475,14 @@ void runStandardFittingsPipes()
     switchActionOff("standard", 1);
 }
 // A new section of the kind: the fit keeps or rolls back its own history step.
-#define SECTION_ENTRY(name, kind, index)                                    \
-    void name()                                                             \
-    {                                                                       \
-        traceCommand(#name);                                          \
-        if (threeDrawClass_c* window = activeThreeDrawWindow()) {           \
-            window->fitSection(nullptr, kind);                              \
-            switchActionOff("standard", index);                             \
-        }                                                                   \
+#define SECTION_ENTRY(name, kind, index)                          \
+    void name()                                                   \
+    {                                                             \
+        traceCommand(#name);                                      \
+        if (threeDrawClass_c* window = activeThreeDrawWindow()) { \
+            window->fitSection(nullptr, kind);                    \
+            switchActionOff("standard", index);                   \
+        }                                                         \
     }
 SECTION_ENTRY(runStandardFittingsSquares, ArSQUARE_SECTION, 2)
 SECTION_ENTRY(runStandardFittingsIBeams, ArUNIVERSAL_BEAM, 3)
@@ -853,15 +853,18 @@ void runPlaneTool(const char* name, int repeat, ViewTool tool, const char* group
 
 void runAddVertex(int repeat)
 {
-    runPlaneTool("runAddVertex", repeat, [](threeDrawClass_c* w) { return w->addPlaneVertex(); }, "plane", 1);
+    runPlaneTool(
+        "runAddVertex", repeat, [](threeDrawClass_c* w) { return w->addPlaneVertex(); }, "plane", 1);
 }
 void runMoveVertex(int repeat)
 {
-    runPlaneTool("runMoveVertex", repeat, [](threeDrawClass_c* w) { return w->movePlaneVertex(); }, "plane", 2);
+    runPlaneTool(
+        "runMoveVertex", repeat, [](threeDrawClass_c* w) { return w->movePlaneVertex(); }, "plane", 2);
 }
 void runProjectVertex(int repeat)
 {
-    runPlaneTool("runProjectVertex", repeat, [](threeDrawClass_c* w) { return w->projectPlaneVertex(); }, "plane", 3);
+    runPlaneTool(
+        "runProjectVertex", repeat, [](threeDrawClass_c* w) { return w->projectPlaneVertex(); }, "plane", 3);
 }
 void runRedefineAllVertices(int repeat)
 {
@@ -870,19 +873,23 @@ void runRedefineAllVertices(int repeat)
 }
 void runDeleteVertex(int repeat)
 {
-    runPlaneTool("runDeleteVertex", repeat, [](threeDrawClass_c* w) { return w->deletePlaneVertex(); }, "plane", 5);
+    runPlaneTool(
+        "runDeleteVertex", repeat, [](threeDrawClass_c* w) { return w->deletePlaneVertex(); }, "plane", 5);
 }
 void runCutHole(int repeat)
 {
-    runPlaneTool("runCutHole", repeat, [](threeDrawClass_c* w) { return w->cutPlaneHole(); }, "plane", 6);
+    runPlaneTool(
+        "runCutHole", repeat, [](threeDrawClass_c* w) { return w->cutPlaneHole(); }, "plane", 6);
 }
 void runSweepPlane(int repeat)
 {
-    runPlaneTool("runSweepPlane", repeat, [](threeDrawClass_c* w) { return w->sweepPlane(); }, "plane", 7);
+    runPlaneTool(
+        "runSweepPlane", repeat, [](threeDrawClass_c* w) { return w->sweepPlane(); }, "plane", 7);
 }
 void runIntersect2Planes(int repeat)
 {
-    runPlaneTool("runIntersect2Planes", repeat, [](threeDrawClass_c* w) { return w->intersectTwoPlanes(); }, "plane", 8);
+    runPlaneTool(
+        "runIntersect2Planes", repeat, [](threeDrawClass_c* w) { return w->intersectTwoPlanes(); }, "plane", 8);
 }
 void runIntersect3Planes(int repeat, int concave)
 {

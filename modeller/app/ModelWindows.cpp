@@ -77,7 +77,8 @@ bool openDatabaseModelAnnotations(AnnotationStore* store, const std::string& mod
         }
         if (status != 0) {
             const std::string text = "Failed to create database, check access permissions.\nIf necessary, get "
-                                     "your DBA to create the annotations database \"" + model + "\"";
+                                     "your DBA to create the annotations database \"" +
+                                     model + "\"";
             messageCallback(text.c_str(), 0);
             return false;
         }
@@ -150,7 +151,8 @@ int PyxCommandObject::promptNewModelPath(std::string& path, QSqlDatabase* connec
                 if (const std::size_t dot = test.rfind('.'); dot != std::string::npos)
                     test.resize(dot);
                 const std::string text = "Failed to create database, check access permissions.\nIf necessary, get "
-                                         "your DBA to create the annotations database \"" + test + "\"";
+                                         "your DBA to create the annotations database \"" +
+                                         test + "\"";
                 messageCallback(text.c_str(), 0);
                 continue;
             }

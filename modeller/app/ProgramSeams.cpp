@@ -170,7 +170,7 @@ int currentStepHook() { return static_cast<int>(currentProgressStep()); }
 // exist so far, in the order of the registration table.
 void registerGuiServices()
 {
-    setCoreMessageHook(showMessage);      // the scan file core
+    setCoreMessageHook(showMessage);  // the scan file core
     // A fit that fails tells why (too little support, too few inliers)
     // before the command says it was unsuccessful.
     setFitterMessageHook(showMessage);

@@ -100,13 +100,33 @@ constexpr FileOperation fileOperations[] = {
 
 // File kind (codeC of command 1, sub-command 1) to pending operation.
 constexpr std::pair<int, int> fileKinds[] = {
-    {2, GV_ASCII_OPEN},     {1, GV_XYZIM_OPEN},      {3, GV_MODEL_OPEN},       {4, GV_GIF_OPEN},
-    {103, GV_ASCII_SAVE},   {102, GV_XYZIM_SAVE},    {104, GV_PTX_SAVE},       {101, GV_MODEL_SAVE},
-    {105, GV_PTX_OPEN},     {106, GV_SAT_EXPORT},    {107, GV_IGRIP_EXPORT},   {6, GV_IDX_OPEN},
-    {109, GV_PNG_EXPORT},   {110, GV_STL_EXPORT},    {5, GV_DXF_OPEN},         {111, GV_VRML_EXPORT},
-    {112, GV_WZC_SAVE},     {113, GV_LAYER_EXPORT},  {114, GV_TGTCAL_EXPORT},  {16, GV_TGTCAL_OPEN},
-    {115, GV_MODELINFO_EXPORT}, {116, GV_XML_IMPORT}, {117, GV_OBJ_IMPORT},    {7, GV_KPOINTS_OPEN},
-    {118, GV_SIMPLE_SAVE},  {14, GV_NOTHING_32},     {15, GV_NOTHING_33},
+    {2, GV_ASCII_OPEN},
+    {1, GV_XYZIM_OPEN},
+    {3, GV_MODEL_OPEN},
+    {4, GV_GIF_OPEN},
+    {103, GV_ASCII_SAVE},
+    {102, GV_XYZIM_SAVE},
+    {104, GV_PTX_SAVE},
+    {101, GV_MODEL_SAVE},
+    {105, GV_PTX_OPEN},
+    {106, GV_SAT_EXPORT},
+    {107, GV_IGRIP_EXPORT},
+    {6, GV_IDX_OPEN},
+    {109, GV_PNG_EXPORT},
+    {110, GV_STL_EXPORT},
+    {5, GV_DXF_OPEN},
+    {111, GV_VRML_EXPORT},
+    {112, GV_WZC_SAVE},
+    {113, GV_LAYER_EXPORT},
+    {114, GV_TGTCAL_EXPORT},
+    {16, GV_TGTCAL_OPEN},
+    {115, GV_MODELINFO_EXPORT},
+    {116, GV_XML_IMPORT},
+    {117, GV_OBJ_IMPORT},
+    {7, GV_KPOINTS_OPEN},
+    {118, GV_SIMPLE_SAVE},
+    {14, GV_NOTHING_32},
+    {15, GV_NOTHING_33},
 };
 
 }  // namespace
@@ -143,13 +163,13 @@ void closeCommandObject()
 // trace line (under the name the command has in the trace, which a few
 // commands share), then the command's entry. Code B is the repeat flag of
 // the tools that repeat until cancelled.
-#define PYX_COMMAND_HANDLER(name, trace, ...)                                      \
-    int PyxCommandObject::name(unionType value, int codeB, int codeC, int codeD)   \
-    {                                                                              \
-        (void)value, (void)codeB, (void)codeC, (void)codeD;                        \
-        traceHandler(trace);                                                       \
-        __VA_ARGS__;                                                               \
-        return 0;                                                                  \
+#define PYX_COMMAND_HANDLER(name, trace, ...)                                    \
+    int PyxCommandObject::name(unionType value, int codeB, int codeC, int codeD) \
+    {                                                                            \
+        (void)value, (void)codeB, (void)codeC, (void)codeD;                      \
+        traceHandler(trace);                                                     \
+        __VA_ARGS__;                                                             \
+        return 0;                                                                \
     }
 #define PYX_ENTRY_HANDLER(name, ...) PYX_COMMAND_HANDLER(name, #name, __VA_ARGS__)
 

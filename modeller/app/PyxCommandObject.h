@@ -68,7 +68,11 @@ public:
     // A point grid: a 2D scan window on its image, a single-scan 3D window
     // on its points.
     ContainerS* readInXYZim(const std::string& name);
-    enum class PointFileKind { KPoints, Ascii, Ptx };
+    enum class PointFileKind {
+        KPoints,
+        Ascii,
+        Ptx
+    };
     // Point files shown in a single-scan 3D window only.
     ContainerS* readInPointFile(const std::string& name, PointFileKind kind);
     ContainerS* readInKPoints(const std::string& name) { return readInPointFile(name, PointFileKind::KPoints); }
@@ -139,7 +143,6 @@ void installBrowserWindowHooks();
 // Deletes the command object (with it the options, the open models and the
 // stand-alone items; nothing is saved) and clears pyxFnc.
 void closeCommandObject();
-
 
 // The reason a new model's name is refused (empty when it is not): too
 // long, a character other than name characters in its stem, or a reserved

@@ -41,7 +41,13 @@ namespace {
 
 PyxInterface* theMainWindow = nullptr;
 
-enum class RowKind { Group, EndGroup, Action, ChildAction, Separator };
+enum class RowKind {
+    Group,
+    EndGroup,
+    Action,
+    ChildAction,
+    Separator
+};
 enum RowFlags : unsigned {
     F_TOGGLE = 1u << 0,
     F_ON = 1u << 1,

@@ -28,7 +28,10 @@ class VxWorkSpace;
 class WZSplashScreen;
 
 // Where a dock signal says a dock now is: in a dock area, or floating outside them.
-enum class DockPlace { InDock, OutsideDock };
+enum class DockPlace {
+    InDock,
+    OutsideDock
+};
 
 // The start of an export browser: directory + "\\" + the file name of the
 // active 3D window's model name with the extension.

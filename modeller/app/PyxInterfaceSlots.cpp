@@ -55,10 +55,10 @@ int repeatFlag() { return rightClickActivation; }
 
 }  // namespace
 
-#define PYX_SLOT(slot, codeA, codeB, codeC) \
-    void PyxInterface::slot()               \
-    {                                       \
-        entryLine(#slot);                   \
+#define PYX_SLOT(slot, codeA, codeB, codeC)   \
+    void PyxInterface::slot()                 \
+    {                                         \
+        entryLine(#slot);                     \
         dispatch(#slot, codeA, codeB, codeC); \
     }
 
@@ -177,7 +177,8 @@ PYX_SLOT(fileNewModel, 5, 0, 0)
 
 #undef PYX_SLOT
 
-void PyxInterface::slotPrint(const QString&) {}
+void PyxInterface::slotPrint(const QString&)
+{}
 void PyxInterface::fileExportVxGL() {}
 
 void PyxInterface::flyingMode(bool on, bool rotation)
@@ -577,10 +578,10 @@ void setToolActionOn(int code)
 
 void setToolActionOff(int code)
 {
-    static const char* const table[] = {"toolsFlyingRotationAction",       "toolsFlyingTranslationAction",
+    static const char* const table[] = {"toolsFlyingRotationAction", "toolsFlyingTranslationAction",
                                         "toolsFlyingSelectRotationAction", "toolsFlyingSelfRotationAction",
-                                        "toolsCaptureCloudInside2Action",  "toolsCaptureCloudInside3Action",
-                                        nullptr,                           "toolsDataPointsThinPointsAction",
+                                        "toolsCaptureCloudInside2Action", "toolsCaptureCloudInside3Action",
+                                        nullptr, "toolsDataPointsThinPointsAction",
                                         "toolsDataPointsMixedPixelsAction", "toolsDataPointsSegmentApplyAction",
                                         "toolsDataPointsSegmentJoinAction", "toolsDataPointsSegmentPlaneAction",
                                         "toolsDataPointsSegmentPipeAction", "toolsDataPointsShowAllAction"};
@@ -595,9 +596,9 @@ void setToolActionOff(int code)
 void setDeleteActionOff(int code)
 {
     static const char* const table[] = {
-        "editDeleteObjectTypePlaneAction",  "editDeleteObjectTypePipeAction",   "editDeleteObjectTypeBendAction",
+        "editDeleteObjectTypePlaneAction", "editDeleteObjectTypePipeAction", "editDeleteObjectTypeBendAction",
         "editDeleteObjectTypeDishedAction", "editDeleteObjectTypeFlangeAction", "editDeleteObjectTypeConeAction",
-        "editDeleteObjectTypeSphereAction", "editDeleteObjectTypeMeshAction",   "editDeleteObjectTypePointAction",
+        "editDeleteObjectTypeSphereAction", "editDeleteObjectTypeMeshAction", "editDeleteObjectTypePointAction",
         "editDeleteObjectTypeSectionAction", "editDeleteObjectAction"};
     offFromTable(table, code);
 }
@@ -605,18 +606,18 @@ void setDeleteActionOff(int code)
 void setFitActionOff(int code)
 {
     static const char* const table[] = {
-        "modelFitObjectPlaneAction",  "modelFitObjectPipeAction",   "modelFitObjectBendAction",
+        "modelFitObjectPlaneAction", "modelFitObjectPipeAction", "modelFitObjectBendAction",
         "modelFitObjectDishedEndAction", "modelFitObjectFlangeAction", "modelFitObjectConeAction;",
-        "modelFitObjectMeshAction",   "modelFitObjectSphereAction", "modelFitObjectPlaneConstrainedAction",
+        "modelFitObjectMeshAction", "modelFitObjectSphereAction", "modelFitObjectPlaneConstrainedAction",
         "modelFitObjectPipeConstrainedAction"};
     offFromTable(table, code);
 }
 
 void setStandardFitActionOff(int code)
 {
-    static const char* const table[] = {"modelFitStandardPipeAction",   "modelFitStandardBoxBeamAction",
-                                        "modelFitStandardIBeamAction",  "modelFitStandardCBeamAction",
-                                        "modelFitStandardLBeamAction",  "modelFitStandardTBeamAction",
+    static const char* const table[] = {"modelFitStandardPipeAction", "modelFitStandardBoxBeamAction",
+                                        "modelFitStandardIBeamAction", "modelFitStandardCBeamAction",
+                                        "modelFitStandardLBeamAction", "modelFitStandardTBeamAction",
                                         "modelFitStandardSphereAction", "modelFitStandardUserDefinedAction"};
     offFromTable(table, code);
 }
@@ -624,9 +625,9 @@ void setStandardFitActionOff(int code)
 void setPlaneActionOff(int code)
 {
     static const char* const table[] = {
-        "modelPlaneAddVertexAction",     "modelPlaneMoveVertexAction",       "modelPlaneProjectVertexAction",
+        "modelPlaneAddVertexAction", "modelPlaneMoveVertexAction", "modelPlaneProjectVertexAction",
         "modelPlaneRedefineAllVerticesAction", "modelPlaneDeleteVertexAction", "modelPlaneCutHoleAction",
-        "modelPlaneSweepPlaneAction",    "modelPlaneIntersect2PlanesAction", "modelPlaneIntersect3ConcaveAction",
+        "modelPlaneSweepPlaneAction", "modelPlaneIntersect2PlanesAction", "modelPlaneIntersect3ConcaveAction",
         "modelPlaneIntersect3ConvexAction", "modelPlaneDefineGroundAction"};
     offFromTable(table, code);
 }
@@ -659,14 +660,13 @@ std::string getCurrentTask()
     return window ? window->getCurrentTask() : std::string();
 }
 
-
 namespace {
 
 // The data-point tools an active 3D or 2D scan window enables.
 constexpr const char* dataPointTools[] = {
     "toolsDataPointsThinPointsAction", "toolsDataPointsMixedPixelsAction", "toolsDataPointsShowAllAction",
-    "fileExportASCIIAction",           "fileExportSimpleAction",           "fileExportPTXAction",
-    "toolsMiscVolumeClippingAction",   "toolsMiscCancelVolumeClippingAction", "toolsMiscCreateSliceAction",
+    "fileExportASCIIAction", "fileExportSimpleAction", "fileExportPTXAction",
+    "toolsMiscVolumeClippingAction", "toolsMiscCancelVolumeClippingAction", "toolsMiscCreateSliceAction",
     "toolsMiscGeneratePlanViewAction", "toolsMiscSingleTargetRegAction"};
 
 bool isEnabledNamed(const char* name)

@@ -46,7 +46,6 @@ std::unique_ptr<ContainerS> newHolder()
     return holder;
 }
 
-
 std::string fileNamePart(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("\\/");
@@ -300,7 +299,7 @@ ContainerS* PyxCommandObject::readInXYZim(const std::string& name)
     const ScrollPosition at = scrollPosition(mainWindow);
     XYZImage& grid = holder->grid;
     const int status = name.find(".XYZim") != std::string::npos ? readPointGrid(grid, name)
-                                                                 : grid.readSimpleScan(name, 0);
+                                                                : grid.readSimpleScan(name, 0);
     if (status != 0)
         return nullptr;
     progress.step();

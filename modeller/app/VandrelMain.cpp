@@ -184,7 +184,8 @@ int vandrelMain(int argc, char** argv)
 
     const std::string logFile = chooseLogFile();
     std::cout << programDisplayName << ", version " << versionLabel << std::endl;
-    std::cout << "Logging (for debugging) to file " << logFile << "\n" << std::endl;
+    std::cout << "Logging (for debugging) to file " << logFile << "\n"
+              << std::endl;
     openRunLog(logFile);
     writeRunLogHeader(runLog, programPath, versionString);
     if (!options->readError().empty())

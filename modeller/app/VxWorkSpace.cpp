@@ -41,7 +41,6 @@ protected:
         painter.setPen(QPen(Qt::red));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-
 };
 
 }  // namespace

@@ -325,12 +325,24 @@ std::string scanNameOf(BubbleViewer* viewer)
 
 // The pick-mode table: mode, cursor, element kind, orientation.
 constexpr BubblePickMode pickModes[] = {
-    {0, 5, 0, 0},   {1, 6, 2, 0},   {2, 7, 3, 0},   {3, 8, 4, 0},   {10, 9, 5, 0},
-    {11, 10, 6, 2}, {12, 11, 6, 1}, {13, 12, 7, 2}, {14, 13, 7, 1}, {15, 14, 8, 0},
-    {16, 15, 10, 1}, {17, 16, 10, 2}, {18, 17, 9, 0}, {20, 18, 11, 0}, {21, 19, 12, 0},
+    {0, 5, 0, 0},
+    {1, 6, 2, 0},
+    {2, 7, 3, 0},
+    {3, 8, 4, 0},
+    {10, 9, 5, 0},
+    {11, 10, 6, 2},
+    {12, 11, 6, 1},
+    {13, 12, 7, 2},
+    {14, 13, 7, 1},
+    {15, 14, 8, 0},
+    {16, 15, 10, 1},
+    {17, 16, 10, 2},
+    {18, 17, 9, 0},
+    {20, 18, 11, 0},
+    {21, 19, 12, 0},
 };
 
-} // namespace
+}  // namespace
 
 BubbleMeasuringServices& bubbleMeasuringServices()
 {
@@ -879,7 +891,7 @@ std::string BubbleViewer::pickPoint(int button, int x, int y)
             Object* element = node->element;
             if (element->wayPoints.isEmpty()) continue;
             WayPoint* w = element->wayPoints.length() >= 2 ? element->wayPoints.head->next->element
-                                                          : element->wayPoints.head->element;
+                                                           : element->wayPoints.head->element;
             if (element->kind == 12) {
                 auto* owner = static_cast<BubbleViewer*>(w->frame);
                 Vector n;
@@ -1282,7 +1294,7 @@ namespace {
 
 BubbleViewer* activeViewer() { return BubbleViewer::getActiveViewer(); }
 
-} // namespace
+}  // namespace
 
 void measureBubblePoints()
 {
@@ -1373,7 +1385,7 @@ void collectPicks(int kind)
     viewer->startMeasuring(bubblePointCallback, 2);
 }
 
-} // namespace
+}  // namespace
 
 void fitBubblePipeRun() { collectPicks(5); }
 void fitBubbleStructure() { collectPicks(6); }

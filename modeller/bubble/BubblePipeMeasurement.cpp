@@ -101,7 +101,7 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-} // namespace
+}  // namespace
 
 ThreeDEntity* findOrMakeMeasuredPipesGroup(threeDrawClass_c* window)
 {
@@ -359,7 +359,7 @@ void measurePipes(bool single)
     window->setActiveGroup(GcEQUIPMENT, remembered);
 }
 
-} // namespace
+}  // namespace
 
 void measureBubblePipe() { measurePipes(true); }
 void measureBubbleTwoPipes() { measurePipes(false); }

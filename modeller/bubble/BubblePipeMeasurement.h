@@ -42,8 +42,8 @@ bool measurePipeAtPixel(WZCImage* scan, int column, int row, MeasuredPipe& pipe)
 // The first pipe of a measurement, kept between runs.
 struct ReferencePipe {
     double radius = 0;
-    Vector origin;       // its end point
-    Vector start;        // its start relative to the origin
+    Vector origin;         // its end point
+    Vector start;          // its start relative to the origin
     double axisStart = 0;  // the start's coordinate along its axis
 };
 const ReferencePipe& referencePipe();

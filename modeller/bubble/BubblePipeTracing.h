@@ -47,7 +47,7 @@ public:
     Vector pointInside(int column, int row) const
     {
         return column > 0 && column < storeWidth() && row > 0 && row < storeHeight() ? pointAt(column, row)
-                                                                                       : Vector();
+                                                                                     : Vector();
     }
 };
 

@@ -17,7 +17,13 @@ class threeDrawClass_c;
 struct PipeFitPlace;
 
 // The member kinds of the structural measuring run.
-enum BubbleSectionKind { SectionIBeam = 6, SectionChannel = 7, SectionBox = 8, SectionRound = 9, SectionAngle = 10 };
+enum BubbleSectionKind {
+    SectionIBeam = 6,
+    SectionChannel = 7,
+    SectionBox = 8,
+    SectionRound = 9,
+    SectionAngle = 10
+};
 
 // How far from the spine the trace of a member walks: the catalogue size s
 // of the model's standard times 1.05, or half of it times 1.1 for a
@@ -42,22 +48,22 @@ class Delta;
 
 // The visible face of a traced member and the member's own frame.
 struct SectionFace {
-    Vector axis;          // along the member, turned so that it points away from the scanner's side
-    Vector middle;        // the middle of the pick line
-    Vector view;          // unit direction from the scanner to the middle
-    Vector faceNormal;    // first face plane: faceNormal . p = faceDistance, distance >= 0
+    Vector axis;        // along the member, turned so that it points away from the scanner's side
+    Vector middle;      // the middle of the pick line
+    Vector view;        // unit direction from the scanner to the middle
+    Vector faceNormal;  // first face plane: faceNormal . p = faceDistance, distance >= 0
     double faceDistance = 0;
-    Vector across;        // unit (axis x faceNormal), towards the scanner's view
-    Vector refitNormal;   // the face plane fitted again between the face's edges
+    Vector across;       // unit (axis x faceNormal), towards the scanner's view
+    Vector refitNormal;  // the face plane fitted again between the face's edges
     double refitDistance = 0;
     double lower = 0, upper = 0;  // the face's edges across the member (first frame)
-    double length = 0;    // between the picks
+    double length = 0;            // between the picks
     // The member frame: rows along, across and out of the face (R); local
     // points are -R (p - origin), so points behind the face have z < 0.
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Vector origin;        // the centre of the face inliers' box
-    double width = 0;     // 4 x the mean |y| of the face inliers
-    int facePoints = 0;   // face inliers
+    Vector origin;       // the centre of the face inliers' box
+    double width = 0;    // 4 x the mean |y| of the face inliers
+    int facePoints = 0;  // face inliers
 };
 
 // Common stages of a section fit over a traced member: the face strip
@@ -142,7 +148,6 @@ void refineSectionPlacement(int kind, const std::string& name, const SectionFace
 // each snapped to a coordinate axis within 20 degrees, the frame rebuilt
 // from them (the width axis kept square to the normal) and taken back.
 void snapSectionFrame(double rotation[9], const double nodeRotation[9]);
-
 
 // The catalogue's side of a section fit, installed by the program (and by
 // tests): the catalogue size s of a kind in a standard, the section chosen

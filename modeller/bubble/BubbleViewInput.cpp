@@ -140,7 +140,7 @@ void PlastorBubbleView::startBoxSelection(int kind)
 }
 
 std::vector<std::array<int, 4>> PlastorBubbleView::boxesForSelection(int c0, int r0, int c1, int r1, int rotation,
-                                                                   int bubbleWidth, int kind)
+                                                                     int bubbleWidth, int kind)
 {
     std::vector<std::array<int, 4>> out;
     if (c0 == c1 || r0 == r1) return out;

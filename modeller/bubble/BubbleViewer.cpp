@@ -114,7 +114,6 @@ void installBubbleViewHooks()
 
 namespace {
 
-
 Vector add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z); }
 Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
 Vector scale(const Vector& a, double s) { return Vector(a.x * s, a.y * s, a.z * s); }
@@ -891,7 +890,10 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
         if (bubbleHeight <= y0 + h * z) y0 = bubbleHeight - int(h * z) - 1;
         if (y0 != centreRow) centreRow = y0;
         const int t = int(zoom);
-        mask = t <= 1 ? ~0 : t == 2 ? -2 : t == 4 ? -4 : t == 8 ? -8 : -16;
+        mask = t <= 1 ? ~0 : t == 2 ? -2
+                         : t == 4   ? -4
+                         : t == 8   ? -8
+                                    : -16;
     }
     const int dx = x0 - referenceColumn, dy = y0 - referenceRow;
     const int u = store->getCentreOffset();
@@ -2353,7 +2355,7 @@ bool hasUnfilledColumns(BubbleStore* store)
     const int width = store->getWidth();
     return filled && width > 0 && std::find(filled, filled + width, uint8_t(0)) != filled + width;
 }
-} // namespace
+}  // namespace
 
 void BubbleViewer::showImage()
 {

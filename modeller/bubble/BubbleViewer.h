@@ -132,7 +132,6 @@ void setBubbleProgressStep(void (*f)(void*, int, int, int));
 void setBubbleProgressText(void (*f)(void*, const char*));
 void setBubbleProgressEnd(void (*f)(void*));
 
-
 // The panorama of one scan position: the bubble picture in a flat view
 // (mode 1: zoomed and turned by half turns) or a perspective bubble view
 // (mode 0) from the scanner. Redraws walk a sample map of bubble pixels per

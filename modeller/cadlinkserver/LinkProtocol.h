@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-
 constexpr std::int32_t kLinkAck = 42;
 constexpr std::int32_t kLinkNak = 0;
 // Peer kind and link version that "getVersion" reports.
@@ -25,7 +24,7 @@ constexpr std::size_t kLinkAreaSize = 5242880;
 constexpr std::int32_t kLinkAreaMarker = 43;
 // Triangles start here in the render area; vertices lie below.
 constexpr std::size_t kLinkTriangleOffset = 0x10000;
-constexpr int kLinkMaxVertices = static_cast<int>(kLinkTriangleOffset / 24);  // 2730
+constexpr int kLinkMaxVertices = static_cast<int>(kLinkTriangleOffset / 24);                     // 2730
 constexpr int kLinkMaxTriangles = static_cast<int>((kLinkAreaSize - kLinkTriangleOffset) / 12);  // 431445
 // A command line longer than this closes its connection.
 constexpr std::size_t kLinkMaxLineLength = 65536;
@@ -43,8 +42,7 @@ double linkFloat64At(const unsigned char* bytes);
 // not a number reads as 0; a real that is not finite (or a float32 field out
 // of range) reads as 0 and marks the line, so that its command is refused.
 // Numbers are read in the C convention whatever the process locale.
-class LinkLineReader
-{
+class LinkLineReader {
 public:
     explicit LinkLineReader(std::string_view line);
 
@@ -103,8 +101,7 @@ long loopbackSocketOwner(std::string_view procNetTcp, std::uint16_t peerPort, st
 // (up to its line feed, which is dropped) in arrival order; an incomplete
 // one waits for more bytes. A line longer than kLinkMaxLineLength, complete
 // or not, marks the connection as flooded, after which nothing is given.
-class LinkLineFramer
-{
+class LinkLineFramer {
 public:
     void append(const char* bytes, std::size_t size);
     bool nextLine(std::string& line);

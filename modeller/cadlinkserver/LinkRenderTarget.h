@@ -19,8 +19,7 @@ class QOffscreenSurface;
 class QOpenGLFramebufferObject;
 class QSurface;
 
-class LinkRenderTarget
-{
+class LinkRenderTarget {
 public:
     // share: the context whose display lists and textures the target's
     // context shares; null for a context of its own.

@@ -151,8 +151,7 @@ void createLinkAreas();
 // Closes and forgets the command and import peers.
 void closeLinkPeers();
 
-class WZClientSocket : public QTcpSocket
-{
+class WZClientSocket : public QTcpSocket {
     Q_OBJECT
 public:
     explicit WZClientSocket(QObject* parent = nullptr);
@@ -178,10 +177,13 @@ private:
 };
 
 // What a link server's connections carry.
-enum class LinkChannel { None, Commands, Imports };
+enum class LinkChannel {
+    None,
+    Commands,
+    Imports
+};
 
-class WZSimpleServer : public QTcpServer
-{
+class WZSimpleServer : public QTcpServer {
     Q_OBJECT
 public:
     // Listens on 127.0.0.1:port. The parent's slots newConnect() and

@@ -50,7 +50,7 @@ std::set<std::string> catalogueListedGasketThicknesses(const std::string& standa
     return getForge()->getDimensionValues(113, "bk", standard);
 }
 
-} // namespace
+}  // namespace
 
 CustomBendRebuild& customBendRebuildHook()
 {

@@ -71,10 +71,10 @@ inline constexpr const char* standardTypes =
     "WHERE Components.componentTypeId = ComponentTypes.componentTypeId AND Components.standardId = ?";
 // The values of a named dimension of the components of a category code in a
 // standard (by its name); the size filter is a bound LIKE pattern.
-#define CATALOGUE_DIMENSION_VALUES_FROM                                                                             \
-    " BasicDimensions.stringVal FROM BasicDimensions, Components, ComponentTypes, Standards "                       \
-    "WHERE BasicDimensions.name = ? AND Components.componentId = BasicDimensions.componentId "                      \
-    "AND ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.type = ? "                  \
+#define CATALOGUE_DIMENSION_VALUES_FROM                                                            \
+    " BasicDimensions.stringVal FROM BasicDimensions, Components, ComponentTypes, Standards "      \
+    "WHERE BasicDimensions.name = ? AND Components.componentId = BasicDimensions.componentId "     \
+    "AND ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.type = ? " \
     "AND Standards.standardId = Components.standardId AND Standards.name = ?"
 inline constexpr const char* distinctDimensionValues = "SELECT DISTINCT" CATALOGUE_DIMENSION_VALUES_FROM;
 inline constexpr const char* distinctDimensionValuesOfSize =
@@ -88,4 +88,4 @@ inline constexpr const char* standardDimensions =
     "AND ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.type = ? "
     "AND Standards.standardId = Components.standardId AND Standards.name = ?";
 
-} // namespace catalogue_sql
+}  // namespace catalogue_sql

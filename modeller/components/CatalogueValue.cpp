@@ -12,7 +12,7 @@ std::string secondField(const std::string& stored)
     return stored.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
-} // namespace
+}  // namespace
 
 StoredValueForm storedValueForm(const std::string& stored)
 {
@@ -20,7 +20,7 @@ StoredValueForm storedValueForm(const std::string& stored)
     if (comma == std::string::npos)
         return StoredValueForm::Plain;
     return stored.compare(0, comma, "Encrypted") == 0 && comma == 9 ? StoredValueForm::Enciphered
-                                                                   : StoredValueForm::Labelled;
+                                                                    : StoredValueForm::Labelled;
 }
 
 bool decodeStoredValue(const std::string& stored, std::string& value)

@@ -15,7 +15,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "scanexchange/ProcessingHooks.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -72,7 +71,7 @@ Forge*& engineInstance()
     return engine;
 }
 
-} // namespace
+}  // namespace
 
 CatalogueWarningEntry setCatalogueWarningEntry(CatalogueWarningEntry entry)
 {

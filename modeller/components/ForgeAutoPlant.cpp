@@ -77,7 +77,7 @@ std::vector<std::string> sizeFields(const std::string& size)
     return fields;
 }
 
-} // namespace
+}  // namespace
 
 std::string getFlangeCodeText(const ForgeComponent* component)
 {
@@ -131,7 +131,7 @@ std::string getReducerCodeText(const ForgeComponent* component)
     std::string format = "3000 %%0\n3002 %s\n3003 %.6lf\n3020 %%1\n3022 %s\n3023 %.6lf\n";
     if (description(*component) == "Eccentric Reducer")
         format += "3040 %%2\n2141 %%3\n2142 %%4\n";
-    // The format is one of the two texts above.
+        // The format is one of the two texts above.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     return formatText(format.c_str(), fields[0].c_str(), toExportLength(dimension(*component, "da")),
@@ -236,7 +236,8 @@ bool Forge::writeWeldText(const std::string& name, std::string& text, const Vect
     const bool slipOn = name.find("SO") != std::string::npos;
     const bool socket = !slipOn && name.find("SW") != std::string::npos;
     const double seam = 0.01 * macroExportLengthFactor();
-    text = slipOn ? "2100 AT_SLIPON_WELD\n" : socket ? "2100 AT_SOCKETWELD\n" : "2100 AT_BUTTWELD\n";
+    text = slipOn ? "2100 AT_SLIPON_WELD\n" : socket ? "2100 AT_SOCKETWELD\n"
+                                                     : "2100 AT_BUTTWELD\n";
     appendPdsGroupAttributes(text);
     text += formatText("3000 %f %f %f\n", p1.x, p1.y, p1.z);
     text += formatText("3007 %d \n", number);

@@ -54,7 +54,7 @@ Record* cachedRecord(ForgeRecordCache<Record>& cache, ForgeDatabase& catalogue, 
     return cache.store(catalogue.getId(), identifier, std::move(loaded));
 }
 
-} // namespace
+}  // namespace
 
 std::string escapeCharacters(const std::string& text, const std::string& set, char escape)
 {

@@ -8,7 +8,7 @@
 #include "kernel/Topology.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
-const char* const ForgeConnector::ruleNames[9] = {"posx",  "posy",  "posz",  "normx", "normy",
+const char* const ForgeConnector::ruleNames[9] = {"posx", "posy", "posz", "normx", "normy",
                                                   "normz", "orthx", "orthy", "orthz"};
 
 ForgeConnector::ForgeConnector(DimensionInterface* component, ForgeConnectorDefinition* definition)
@@ -61,8 +61,8 @@ ATTRIB_CONNECT* ForgeConnector::attachTo(BODY* body)
     }
     ATTRIB_CONNECT* made = nullptr;
     API_BEGIN
-        made = ACIS_NEW ATTRIB_CONNECT(body, position, normal, orthogonal, definition->getConnectorType(),
-                                       definition->getConnectorIdentifier());
+    made = ACIS_NEW ATTRIB_CONNECT(body, position, normal, orthogonal, definition->getConnectorType(),
+                                   definition->getConnectorIdentifier());
     API_END
     if (result.ok())
         attribute = made;

@@ -76,7 +76,7 @@ std::string componentKey(const std::string& componentName, const std::string& st
     return key;
 }
 
-} // namespace
+}  // namespace
 
 bool ForgeDatabase::loadComponents()
 {

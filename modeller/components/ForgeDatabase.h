@@ -42,7 +42,11 @@ public:
         std::string name, rating, size;
         int cellLibraryId = 0, componentTypeId = 0, standardId = 0;
     };
-    enum class Lookup { Unavailable, Found, NotFound };
+    enum class Lookup {
+        Unavailable,
+        Found,
+        NotFound
+    };
     // The component of a name in a standard (of a type that exists), from
     // the catalogue's components read once; Unavailable when they could not
     // be read (the caller then asks the file and meets its error). A row
@@ -59,7 +63,11 @@ private:
     bool loadComponents();
     bool loadDimensions();
 
-    enum class Loaded { NotYet, Yes, Failed };
+    enum class Loaded {
+        NotYet,
+        Yes,
+        Failed
+    };
     Loaded componentsLoaded = Loaded::NotYet;
     Loaded dimensionsLoaded = Loaded::NotYet;
     // "name\x1fstandard" to the first component id of the catalogue's order.

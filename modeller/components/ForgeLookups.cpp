@@ -56,7 +56,7 @@ std::string fixedText(double value)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 bool Forge::componentExists(const std::string& name, const std::string& standard)
 {

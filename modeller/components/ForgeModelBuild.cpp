@@ -65,7 +65,7 @@ BODY* torusBody(double radiusInternal, double radiusExternal, double angleDegree
     return torus.makeBody();
 }
 
-} // namespace
+}  // namespace
 
 std::string instanceKeyString(const std::string& catalogueText)
 {
@@ -184,7 +184,7 @@ ThreeDEntity* referenceGroupOf(RotVkNode* root)
     return group;
 }
 
-} // namespace
+}  // namespace
 
 bool makeStandardComponent(RotVkNode* node, ThreeDEntity*, StandardComponent*& out, const std::string& name,
                            const std::string& standard, Forge* engine)

@@ -105,7 +105,7 @@ bool ForgePrimitive::evaluateParameters()
 
 void ForgePrimitive::getPlacementText(std::string& text, bool labelled) const
 {
-    const std::string v[6] = {position[0].getText(),    position[1].getText(),    position[2].getText(),
+    const std::string v[6] = {position[0].getText(), position[1].getText(), position[2].getText(),
                               orientation[0].getText(), orientation[1].getText(), orientation[2].getText()};
     if (labelled)
         text = "POS, " + v[0] + ", " + v[1] + ", " + v[2] + ", ORI, " + v[3] + ", " + v[4] + ", " + v[5];

@@ -102,7 +102,7 @@ BODY* makeSphericalCap(double r, double s, outcome& failure)
     return cap;
 }
 
-} // namespace
+}  // namespace
 
 // ---- box ----------------------------------------------------------------
 

@@ -144,7 +144,7 @@ struct MacroPlacement {
     const char* wrtDirection;
 };
 
-} // namespace
+}  // namespace
 
 std::string& autoPlantCurrentSize()
 {

@@ -19,7 +19,7 @@ std::string printed(const char* format, double value)
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 ForgeNameRecord::ForgeNameRecord(const ForgeNameTable& table, int identifier, const QSqlDatabase& connection)
     : table(table)
@@ -114,8 +114,14 @@ void ForgeBasicDimension::addToKeyMap(ForgeKeyMap& keys) const
 std::string dimensionLabel(const std::string& name)
 {
     static const std::map<std::string, std::string> labels = {
-        {"an", "angle"}, {"br", "bend radius"}, {"w", "width"},     {"h", "height"},
-        {"fg", "flange thickness"}, {"wb", "web thickness"}, {"d", "diameter"}, {"th", "thickness"},
+        {"an", "angle"},
+        {"br", "bend radius"},
+        {"w", "width"},
+        {"h", "height"},
+        {"fg", "flange thickness"},
+        {"wb", "web thickness"},
+        {"d", "diameter"},
+        {"th", "thickness"},
     };
     const auto found = labels.find(name);
     return found == labels.end() ? std::string() : found->second;

@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& names)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string removeBlanks(const std::string& text)
 {
@@ -51,8 +51,8 @@ std::string joinTokens(const std::set<std::string>& tokens)
 }
 
 RuleEvaluator::RuleEvaluator()
-    : functionNames{"sqrt", "sin",  "cos",  "tan",   "asin",  "acos", "atan", "sinh", "cosh",
-                    "tanh", "log2", "log10", "ln",   "abs",   "exp",  "rint", "sign", "pow"},
+    : functionNames{"sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh",
+                    "tanh", "log2", "log10", "ln", "abs", "exp", "rint", "sign", "pow"},
       operators{"(", ")", "+", "-", "*", "/", "^"},
       delimiters(joinTokens(operators))
 {
@@ -86,7 +86,7 @@ namespace {
 // must not make the kept parsers grow without end.
 constexpr std::size_t keptParserLimit = 4096;
 
-} // namespace
+}  // namespace
 
 RuleEvaluator::CompiledRule& RuleEvaluator::compiled(const std::string& formula)
 {

@@ -24,7 +24,13 @@ public:
 
 class RuleEvaluator {
 public:
-    enum ErrorKind { NoError = 0, NoComponent = 1, EmptyFormula = 2, DimensionsUnresolved = 3, ParserFailure = 4 };
+    enum ErrorKind {
+        NoError = 0,
+        NoComponent = 1,
+        EmptyFormula = 2,
+        DimensionsUnresolved = 3,
+        ParserFailure = 4
+    };
 
     RuleEvaluator();
     ~RuleEvaluator();

@@ -5,7 +5,10 @@
 
 #include <string>
 
-enum class SqliteAccess { ReadOnly, ReadWrite };
+enum class SqliteAccess {
+    ReadOnly,
+    ReadWrite
+};
 
 // With a SQLite file (a stored path): adds a connection of Qt's SQLite
 // driver under `connectionName` on that file, with the remembered user name

@@ -324,8 +324,8 @@ bool DatabaseConnectionsEditor::openConnection()
     const QSqlError error = connection_.lastError();
     const std::string message =
         "Could not connect to the database.\nPlease ensure that the database server is running and that all the "
-        "connection information is correct.\n[ "
-        + error.nativeErrorCode().toStdString() + " " + error.text().toStdString() + " ]";
+        "connection information is correct.\n[ " +
+        error.nativeErrorCode().toStdString() + " " + error.text().toStdString() + " ]";
     connection_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
     hasConnection_ = false;
@@ -380,7 +380,7 @@ QSqlDatabase openServerConnection(const std::string& connectionName, int& dialec
         fields.editUsername->setText(QString::fromStdString(options->LastDbUserName));
         fields.editHostname->setText(QString::fromStdString(options->LastHostName));
         fields.editPassword->setText(options->SavePasswords == 1 ? QString::fromStdString(options->LastPassword)
-                                                                  : QString());
+                                                                 : QString());
         if (!options->LastDbDriver.empty())
             fields.comboDriver->setCurrentText(QString::fromStdString(options->LastDbDriver));
     }
@@ -388,8 +388,7 @@ QSqlDatabase openServerConnection(const std::string& connectionName, int& dialec
     fields.useWinAuth(false);
     fields.changeDriver(fields.comboDriver->currentText());
 
-    if (options && fields.comboDriver->currentText().contains("ODBC") && !options->LastHostName.empty()
-        && options->LastDbUserName.empty()) {
+    if (options && fields.comboDriver->currentText().contains("ODBC") && !options->LastHostName.empty() && options->LastDbUserName.empty()) {
         const bool ranOut =
             waitBoxHook ? waitBoxHook("Connecting to the database using Windows NT authentication") : true;
         if (ranOut) {

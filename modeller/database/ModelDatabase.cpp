@@ -84,10 +84,14 @@ const SqlStatementTable createTables[] = {
           "{real}, direction {real}{keyclause})"),
 };
 const SqlStatementTable selectAllFrom[] = {
-    table("SELECT * FROM db_model"),         table("SELECT * FROM db_matrices"),
-    table("SELECT * FROM db_viewpoints"),    table("SELECT * FROM db_images"),
-    table("SELECT * FROM db_survey_points"), table("SELECT * FROM db_targets"),
-    table("SELECT * FROM db_plans"),         table("SELECT * FROM db_pictures"),
+    table("SELECT * FROM db_model"),
+    table("SELECT * FROM db_matrices"),
+    table("SELECT * FROM db_viewpoints"),
+    table("SELECT * FROM db_images"),
+    table("SELECT * FROM db_survey_points"),
+    table("SELECT * FROM db_targets"),
+    table("SELECT * FROM db_plans"),
+    table("SELECT * FROM db_pictures"),
 };
 const SqlStatementTable lastInsertId{
     4, {"SELECT LAST_INSERT_ID()", "SELECT @@IDENTITY", "SELECT LAST_INSERT_ID()", "SELECT last_insert_rowid()"}};
@@ -135,8 +139,8 @@ const SqlStatementTable updateTarget =
 const SqlStatementTable insertTarget =
     table("INSERT INTO db_targets (name, imageId, posX, posY, posZ, posLocalX, posLocalY, posLocalZ, discrepancyX, "
           "discrepancyY, discrepancyZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-#define PLAN_COLUMNS                                                                                                \
-    "originX, originY, originZ, direction, scanSitesLowerLimit, scanSitesUpperLimit, eyeHeightDbleClick, "          \
+#define PLAN_COLUMNS                                                                                       \
+    "originX, originY, originZ, direction, scanSitesLowerLimit, scanSitesUpperLimit, eyeHeightDbleClick, " \
     "modelRefPntX, modelRefPntY, planRefPntX, planRefPntY, scale"
 const SqlStatementTable selectPlan = table("SELECT idd FROM db_plans WHERE filename = ?");
 const SqlStatementTable updatePlan =
@@ -154,9 +158,13 @@ const SqlStatementTable insertPicture =
 const SqlStatementTable selectModelFile = table("SELECT modelFile FROM db_model");
 const SqlStatementTable updateModelFile = table("UPDATE db_model SET modelFile = ?");
 const SqlStatementTable deleteAllRows[] = {
-    table("DELETE FROM db_model"),         table("DELETE FROM db_viewpoints"),
-    table("DELETE FROM db_images"),        table("DELETE FROM db_survey_points"),
-    table("DELETE FROM db_targets"),       table("DELETE FROM db_plans"),    table("DELETE FROM db_pictures"),
+    table("DELETE FROM db_model"),
+    table("DELETE FROM db_viewpoints"),
+    table("DELETE FROM db_images"),
+    table("DELETE FROM db_survey_points"),
+    table("DELETE FROM db_targets"),
+    table("DELETE FROM db_plans"),
+    table("DELETE FROM db_pictures"),
 };
 const SqlStatementTable deleteAllMatrices = table("DELETE FROM db_matrices");
 const SqlStatementTable deleteMatricesButOne = table("DELETE FROM db_matrices WHERE idd <> ?");

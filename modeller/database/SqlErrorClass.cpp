@@ -14,13 +14,23 @@ int classifySqlError(int nativeNumber, bool statementError, const std::string& t
         return statementError ? UnknownDatabase : OtherDatabaseError;
     if (dialect != SqlDialectSqlite) {
         switch (nativeNumber) {
-        case 1054: case 207: return UnknownTableColumn;
-        case 1146: case 208: return UnknownTable;
-        case 1044: case 1142: case 229: case 916: case 3704: return DatabaseAccessDenied;
-        case 1049: case 911: return UnknownDatabase;
-        case 1007: case 1801: return DatabaseAlreadyExists;
-        case 1050: case 2714: return TableAlreadyExists;
-        case 1060: case 2705: return ColumnAlreadyExists;
+        case 1054:
+        case 207: return UnknownTableColumn;
+        case 1146:
+        case 208: return UnknownTable;
+        case 1044:
+        case 1142:
+        case 229:
+        case 916:
+        case 3704: return DatabaseAccessDenied;
+        case 1049:
+        case 911: return UnknownDatabase;
+        case 1007:
+        case 1801: return DatabaseAlreadyExists;
+        case 1050:
+        case 2714: return TableAlreadyExists;
+        case 1060:
+        case 2705: return ColumnAlreadyExists;
         default: return OtherDatabaseError;
         }
     }

@@ -28,13 +28,13 @@ const std::string identifierCharacters = "abcedfghijklmnopqrstuvwxyzABCEDFGHIJKL
 
 // The annotation tables' columns. The key and the floating type differ
 // between the servers; everything else is written once.
-#define ANNOTATION_COLUMNS(modifiedBy, real)                                                        \
-    "createdDate DATETIME NOT NULL, modifiedTime DATETIME, createdBy varchar(255) NOT NULL, "       \
-    "modifiedBy varchar(255)" modifiedBy ", annotationType INT NOT NULL, "                          \
-    "label varchar(255) NOT NULL, category varchar(255) NOT NULL, "                                 \
-    "scan1 varchar(255) NOT NULL, scan1x INT, scan1y INT, "                                         \
-    "point1x " real ", point1y " real ", point1z " real ", "                                        \
-    "scan2 varchar(255) NOT NULL, scan2x INT, scan2y INT, "                                         \
+#define ANNOTATION_COLUMNS(modifiedBy, real)                                                  \
+    "createdDate DATETIME NOT NULL, modifiedTime DATETIME, createdBy varchar(255) NOT NULL, " \
+    "modifiedBy varchar(255)" modifiedBy ", annotationType INT NOT NULL, "                    \
+    "label varchar(255) NOT NULL, category varchar(255) NOT NULL, "                           \
+    "scan1 varchar(255) NOT NULL, scan1x INT, scan1y INT, "                                   \
+    "point1x " real ", point1y " real ", point1z " real ", "                                  \
+    "scan2 varchar(255) NOT NULL, scan2x INT, scan2y INT, "                                   \
     "point2x " real ", point2y " real ", point2z " real
 
 #define SCAN_COLUMNS(annotationId, verified) \
@@ -46,8 +46,7 @@ const std::string identifierCharacters = "abcedfghijklmnopqrstuvwxyzABCEDFGHIJKL
 #define SQLSERVER_KEY "idd INT IDENTITY(1,1) primary key CLUSTERED, "
 #define SQLITE_KEY "idd INTEGER PRIMARY KEY AUTOINCREMENT, "
 
-const SqlStatementTable sqlCreateDatabase{4, {"CREATE DATABASE ", "CREATE DATABASE ", "CREATE DATABASE ",
-                                              "CREATE DATABASE "}};
+const SqlStatementTable sqlCreateDatabase{4, {"CREATE DATABASE ", "CREATE DATABASE ", "CREATE DATABASE ", "CREATE DATABASE "}};
 const SqlStatementTable sqlUseDatabase{4, {"USE ", "USE ", "USE ", "USE "}};
 
 const SqlStatementTable sqlCreateAnnotationsTable{
@@ -250,8 +249,7 @@ int createSqlDatabase(const std::string& name, const QSqlDatabase& connection, i
 int addMissingColumns(const QSqlDatabase& connection, int dialect, const std::string& tableName,
                       const std::vector<std::string>& columnNames, const std::vector<std::string>& columnTypes)
 {
-    if (!isSqlIdentifier(tableName) || columnNames.size() != columnTypes.size()
-        || dialect < SqlDialectMySql || dialect > SqlDialectSqlite)
+    if (!isSqlIdentifier(tableName) || columnNames.size() != columnTypes.size() || dialect < SqlDialectMySql || dialect > SqlDialectSqlite)
         return OtherDatabaseError;
     for (size_t i = 0; i < columnNames.size(); ++i) {
         if (!isSqlIdentifier(columnNames[i]) || !isColumnType(columnTypes[i]))
@@ -385,7 +383,8 @@ std::string shownNameCharacter(const std::string& name, std::size_t at)
         return std::string(1, name[at]);
     // A whole UTF-8 character as itself; a lone or control byte by its value.
     const std::size_t length = byte >= 0xF0 && byte < 0xF5 ? 4 : byte >= 0xE0 && byte < 0xF0 ? 3
-                               : byte >= 0xC2 && byte < 0xE0 ? 2 : 1;
+                                                             : byte >= 0xC2 && byte < 0xE0   ? 2
+                                                                                             : 1;
     if (length > 1 && at + length <= name.size()) {
         const QString character = QString::fromUtf8(name.data() + at, static_cast<qsizetype>(length));
         if (character.size() >= 1 && !character.contains(QChar::ReplacementCharacter))

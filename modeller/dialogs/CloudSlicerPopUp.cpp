@@ -496,7 +496,7 @@ void CloudSlicerPopUp::getStandardValues(SliceParameters& p)
     numberInputApplyFirewall(centreXLineEdit, true, &p.centre.x, -huge, huge);
     numberInputApplyFirewall(centreYLineEdit, true, &p.centre.y, -huge, huge);
     numberInputApplyFirewall(centreZLineEdit, true, &p.centre.z, -huge, huge);
-    p.normalCode = !normalRadiosLayout->isEnabled() ? -1
+    p.normalCode = !normalRadiosLayout->isEnabled()  ? -1
                    : normalXRadioButton->isChecked() ? 0
                    : normalYRadioButton->isChecked() ? 1
                                                      : 2;
@@ -513,7 +513,7 @@ void CloudSlicerPopUp::getAdvancedValues(SliceParameters& p)
     numberInputApplyFirewall(normalXLineEdit, false, &p.normal.x, -huge, huge);
     numberInputApplyFirewall(normalYLineEdit, false, &p.normal.y, -huge, huge);
     numberInputApplyFirewall(normalZLineEdit, false, &p.normal.z, -huge, huge);
-    p.planarCode = !planarAxisRadiosLayout->isEnabled() ? -1
+    p.planarCode = !planarAxisRadiosLayout->isEnabled()  ? -1
                    : planarAxisXRadioButton->isChecked() ? 0
                    : planarAxisYRadioButton->isChecked() ? 1
                                                          : 2;

@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <numbers>
 
-
 namespace {
 
 const char* const axisLetters[3] = {"x", "y", "z"};
@@ -211,7 +210,8 @@ void PlacementPopUp::buildForm()
     const char* const rotUnitNames[3] = {"rotUnits", "rotUnits_2", "rotUnits_3"};
     for (int i = 0; i < 3; ++i) {
         const QString letter = axisLetters[i];
-        const QString label = tr(i == 0 ? "X:" : i == 1 ? "Y:" : "Z:");
+        const QString label = tr(i == 0 ? "X:" : i == 1 ? "Y:"
+                                                        : "Z:");
 
         transLabels[i] = new QLabel(label, transFrame);
         transLabels[i]->setObjectName(letter + "Label");

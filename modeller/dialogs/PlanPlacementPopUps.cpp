@@ -88,7 +88,7 @@ void markInvalid(QLineEdit* f)
 
 void clearMark(QLineEdit* f) { f->setPalette(QPalette()); }
 
-} // namespace
+}  // namespace
 
 // ============================================================ plan dialog
 
@@ -131,12 +131,12 @@ AttachPlanPopUp::AttachPlanPopUp(QWidget* parent) : QDialog(parent)
     placementLayout->addLayout(orientationRow);
     placementLayout->addWidget(label(placement,
                                      translated(c, "Choose a reference point that can be identified in both model and plan,\n"
-                                           "then enter the point's coordinates in both reference frames below:")));
+                                                   "then enter the point's coordinates in both reference frames below:")));
     auto* boxes = new QHBoxLayout;
     modelPosGroupBox = new QGroupBox(placement);
     modelPosGroupBox->setObjectName(QStringLiteral("modelPosGroupBox"));
     modelPosGroupBox->setToolTip(translated(c, "The coordinates of the reference point within the model.\n"
-                                       "(E.g. from 3D Window Options->Eye Position.)"));
+                                               "(E.g. from 3D Window Options->Eye Position.)"));
     auto* modelGrid = new QGridLayout(modelPosGroupBox);
     modelRefPointXTextField = field(modelPosGroupBox, "modelRefPointXTextField");
     modelRefPointYTextField = field(modelPosGroupBox, "modelRefPointYTextField");
@@ -151,7 +151,7 @@ AttachPlanPopUp::AttachPlanPopUp(QWidget* parent) : QDialog(parent)
     auto* planPos = new QGroupBox(translated(c, "Position within plan (DXF units)"), placement);
     planPos->setObjectName(QStringLiteral("planPosGroupBox"));
     planPos->setToolTip(translated(c, "The coordinates of the reference point within the plan.\n"
-                              "(Right-click within the stand-alone plan.)"));
+                                      "(Right-click within the stand-alone plan.)"));
     auto* planGrid = new QGridLayout(planPos);
     planRefPointXTextField = field(planPos, "planRefPointXTextField");
     planRefPointYTextField = field(planPos, "planRefPointYTextField");
@@ -186,7 +186,7 @@ AttachPlanPopUp::AttachPlanPopUp(QWidget* parent) : QDialog(parent)
     auto* eye = new QGroupBox(translated(c, "Repositioned Eye Height"), this);
     eye->setObjectName(QStringLiteral("eyeHeightGroupBox"));
     eye->setToolTip(translated(c, "Height above the owning plane that will be set within the 3D Modelling Window,\n"
-                          "when repositioning (i.e. double-clicking) within the Plan Window."));
+                                  "when repositioning (i.e. double-clicking) within the Plan Window."));
     boldTitle(eye);
     auto* eyeGrid = new QGridLayout(eye);
     eyeHeightTextField = field(eye, "eyeHeightTextField");
@@ -216,7 +216,7 @@ AttachPlanPopUp::AttachPlanPopUp(QWidget* parent) : QDialog(parent)
     planOrientationTextBox->setToolTip(
         translated(c, "Orientation of the model with respect to the plan. Anticlockwise is positive."));
     planScaleTextBox->setToolTip(translated(c, "The number of file units per metre.\nFor example, if file units are mm this "
-                                       "is 1000.0, or if file units are inches this is 1000.0 / 25.4 = 39.3701."));
+                                               "is 1000.0, or if file units are inches this is 1000.0 / 25.4 = 39.3701."));
 
     QWidget::setTabOrder(planFilenameTextBox, planDimensionsTextBox);
     QWidget::setTabOrder(planDimensionsTextBox, planScaleTextBox);
@@ -335,8 +335,8 @@ void AttachPlanPopUp::getFields(PlanPlacementValues& v)
 {
     FieldRule r[9];
     rules(r);
-    float* targets[9] = {&v.scale,       &v.direction,           &v.modelRefPntX,
-                         &v.modelRefPntY, &v.planRefPntX,         &v.planRefPntY,
+    float* targets[9] = {&v.scale, &v.direction, &v.modelRefPntX,
+                         &v.modelRefPntY, &v.planRefPntX, &v.planRefPntY,
                          &v.scanSitesLowerLimit, &v.scanSitesUpperLimit, &v.eyeHeightDbleClick};
     for (int i = 0; i < 9; ++i) {
         double value = 0.0;

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <new>
 
-
 namespace {
 
 QPointer<RegistrationTablePopUp>& theOne()

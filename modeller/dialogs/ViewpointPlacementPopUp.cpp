@@ -22,7 +22,8 @@ void trace(const char* name)
 
 double& component(Vector& v, int axis)
 {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+    return axis == 0 ? v.x : axis == 1 ? v.y
+                                       : v.z;
 }
 
 bool validAxis(int axis)

@@ -274,7 +274,6 @@ int exportBranchBodies(ThreeDEntity* entity, const char* directory, double scale
 
 // ---------------------------------------------------------------- branch records
 
-
 std::vector<FObject>& exportBranchList()
 {
     static std::vector<FObject> list;

@@ -79,7 +79,7 @@ namespace {
 // Calls a window's slot when the window and the slot are there; otherwise
 // answers what a missing window answers.
 template <typename Slot, typename Result, typename... Args>
-Result askWindow(const threeDrawClass_c* window, Slot ModelDocument::Notifications::* slot, Result missing,
+Result askWindow(const threeDrawClass_c* window, Slot ModelDocument::Notifications::*slot, Result missing,
                  Args&&... args)
 {
     ModelDocument::Notifications* notify = ModelDocument::notificationsOf(window);
@@ -88,7 +88,7 @@ Result askWindow(const threeDrawClass_c* window, Slot ModelDocument::Notificatio
 }
 
 template <typename Slot, typename... Args>
-void tellWindow(const threeDrawClass_c* window, Slot ModelDocument::Notifications::* slot, Args&&... args)
+void tellWindow(const threeDrawClass_c* window, Slot ModelDocument::Notifications::*slot, Args&&... args)
 {
     ModelDocument::Notifications* notify = ModelDocument::notificationsOf(window);
     if (notify != nullptr && (notify->*slot)) (notify->*slot)(std::forward<Args>(args)...);

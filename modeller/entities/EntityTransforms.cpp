@@ -244,9 +244,9 @@ SPAtransf getRelativeTransform(const RotVkNode* nodeA, const RotVkNode* nodeB, c
 {
     SPAtransf relative;
     API_BEGIN
-        const SPAtransf a = ThreeDEntity::getTransfToWorld(entityA, nodeA, true);
-        const SPAtransf b = ThreeDEntity::getTransfToWorld(entityB, nodeB, true);
-        relative = a.inverse() * b;
+    const SPAtransf a = ThreeDEntity::getTransfToWorld(entityA, nodeA, true);
+    const SPAtransf b = ThreeDEntity::getTransfToWorld(entityB, nodeB, true);
+    relative = a.inverse() * b;
     API_END
     if (!result.ok())
         return SPAtransf();

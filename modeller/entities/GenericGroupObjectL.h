@@ -90,9 +90,9 @@ public:
     void writeMacroEnd() override;
 
     // ---- added after the entity interface --------------------------------------
-    virtual int relinkToNode(GroupNode* otherState, RotVkNode* node);    // 128
-    virtual int reservedGroupQuery();                                    // 129
-    virtual int setHostNode(RotVkNode* node);                            // 130
+    virtual int relinkToNode(GroupNode* otherState, RotVkNode* node);  // 128
+    virtual int reservedGroupQuery();                                  // 129
+    virtual int setHostNode(RotVkNode* node);                          // 130
 
     GroupNode* getGroupEntity() const { return groupEntity; }
     // Forgets the group node without touching the kernel (the history took it away).

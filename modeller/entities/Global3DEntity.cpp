@@ -42,7 +42,6 @@ ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hos
 
 EntityFeatures featuresOf(BODY* body) { return EntityFeatures(body, sourcePath); }
 
-
 void typeAndSubtype(const ATTRIB_CONNECT* c, int& type, int& subtype) { c->getTypeAndId(type, subtype); }
 
 }  // namespace
@@ -333,13 +332,18 @@ int Global3DEntity::getPopUpMenuCode()
     case 7: return 2;
     case 8: return 5;
     case 9: return 1;
-    case 10: case 33: return 10;
-    case 11: case 31: case 32: return 9;
-    case 12: case 34: return 11;
+    case 10:
+    case 33: return 10;
+    case 11:
+    case 31:
+    case 32: return 9;
+    case 12:
+    case 34: return 11;
     case 13: return 12;
     case 14: return 13;
     case 15: return 14;
-    case 24: case 25: return 15;
+    case 24:
+    case 25: return 15;
     case 35: return 17;
     default:
         std::cout << " Global3DEntity::getPopUpMenuCode ==> !!!!UNEXPECTED ENTRY INTO THIS FUNCTION!!!!!!!" << std::endl;

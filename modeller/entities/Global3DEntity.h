@@ -120,44 +120,44 @@ public:
     void printNearestVertex() override;
 
     // ---- the object's own operations, in their fixed order -------------------
-    virtual bool isPipe() const;                                           // 128
-    virtual bool isElbow() const;                                          // 129
-    virtual bool isBend() const;                                           // 130
-    virtual bool isFlange() const;                                         // 131
-    virtual bool isValve() const;                                          // 132
-    virtual bool isReducer() const;                                        // 133
-    virtual bool isTee() const;                                            // 134
-    virtual bool isNozzle() const;                                         // 135
-    virtual bool isActuator() const;                                       // 136
-    virtual bool isDishedEnd() const;                                      // 137
-    virtual bool getTeeConnectors(ATTRIB_CONNECT*& a, ATTRIB_CONNECT*& b, ATTRIB_CONNECT*& c);  // 138
-    virtual bool getRunConnectors(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 139
-    virtual int checkEccentricity(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b);   // 140
-    virtual int getFacetListId() const;                                    // 141
-    virtual int moveToNode(RotVkNode* node, const SPAtransf* transform);   // 142
-    virtual bool isDuplicateOf(Global3DEntity* other) = 0;                 // 143
-    virtual bool isWithinReach(const Vector& point, Global3DEntity* a, Global3DEntity* b);  // 144
+    virtual bool isPipe() const;                                                                  // 128
+    virtual bool isElbow() const;                                                                 // 129
+    virtual bool isBend() const;                                                                  // 130
+    virtual bool isFlange() const;                                                                // 131
+    virtual bool isValve() const;                                                                 // 132
+    virtual bool isReducer() const;                                                               // 133
+    virtual bool isTee() const;                                                                   // 134
+    virtual bool isNozzle() const;                                                                // 135
+    virtual bool isActuator() const;                                                              // 136
+    virtual bool isDishedEnd() const;                                                             // 137
+    virtual bool getTeeConnectors(ATTRIB_CONNECT*& a, ATTRIB_CONNECT*& b, ATTRIB_CONNECT*& c);    // 138
+    virtual bool getRunConnectors(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);               // 139
+    virtual int checkEccentricity(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b);                          // 140
+    virtual int getFacetListId() const;                                                           // 141
+    virtual int moveToNode(RotVkNode* node, const SPAtransf* transform);                          // 142
+    virtual bool isDuplicateOf(Global3DEntity* other) = 0;                                        // 143
+    virtual bool isWithinReach(const Vector& point, Global3DEntity* a, Global3DEntity* b);        // 144
     virtual int rebuildCylinder(const Vector& start, const Vector& end, const SPAtransf* frame);  // 145
-    virtual Vector getStartPoint(Vector& out, const SPAtransf* transform); // 146
-    virtual Vector getEndPoint(Vector& out, const SPAtransf* transform);   // 147
-    virtual Vector getNearestPoint(Vector& out, const Vector& query, bool& flag);  // 148
-    virtual int refreshTransformCache();                                   // 149
-    virtual bool reservedSlot149(void* a, void* b, void* c, void* d);  // 150
-    virtual bool checkConnectors(int expected, std::ostream* report);  // 151
-    virtual bool getFreeConnectorPositionIn(Global3DEntity* other, Vector& out);  // 152
-    virtual bool moveConnectorTo(const Vector& target, const Vector& near);  // 153
-    virtual void snapEndToObject(Global3DEntity* other);                   // 154
-    virtual const char* slideTee(Global3DEntity* other, ATTRIB_CONNECT* connector);  // 155
-    virtual ATTRIB_CONNECT* getSharedConnection(Global3DEntity* other);    // 156
-    virtual void getMovableEnds(bool& first, bool& second, bool& third);   // 157
-    virtual void refreshBody();                                            // 158
+    virtual Vector getStartPoint(Vector& out, const SPAtransf* transform);                        // 146
+    virtual Vector getEndPoint(Vector& out, const SPAtransf* transform);                          // 147
+    virtual Vector getNearestPoint(Vector& out, const Vector& query, bool& flag);                 // 148
+    virtual int refreshTransformCache();                                                          // 149
+    virtual bool reservedSlot149(void* a, void* b, void* c, void* d);                             // 150
+    virtual bool checkConnectors(int expected, std::ostream* report);                             // 151
+    virtual bool getFreeConnectorPositionIn(Global3DEntity* other, Vector& out);                  // 152
+    virtual bool moveConnectorTo(const Vector& target, const Vector& near);                       // 153
+    virtual void snapEndToObject(Global3DEntity* other);                                          // 154
+    virtual const char* slideTee(Global3DEntity* other, ATTRIB_CONNECT* connector);               // 155
+    virtual ATTRIB_CONNECT* getSharedConnection(Global3DEntity* other);                           // 156
+    virtual void getMovableEnds(bool& first, bool& second, bool& third);                          // 157
+    virtual void refreshBody();                                                                   // 158
     virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& newEnd, ATTRIB_CONNECT*& gapConnector, const Vector* point,
-                                    double gap);  // 159
-    virtual bool collectExportPoints(int value);                                    // 160
+                                    double gap);                                        // 159
+    virtual bool collectExportPoints(int value);                                        // 160
     virtual bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 161
-    virtual bool areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b); // 162
-    virtual void getVariant(int& out);                                     // 163
-    virtual FACE* getReferenceFace(FACE*& out);                            // 164
+    virtual bool areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b);             // 162
+    virtual void getVariant(int& out);                                                  // 163
+    virtual FACE* getReferenceFace(FACE*& out);                                         // 164
 
     // ---- node pointer, body --------------------------------------------------
     void setHostNode(RotVkNode* node);
@@ -380,8 +380,8 @@ public:
                              ATTRIB_CONNECT*& end2, ATTRIB_CONNECT*& pipeEnd2, bool useEndPair);
     // One step of the run walk from connector, one of this object's connectors.
     void walkComponentRun(ATTRIB_CONNECT* connector, std::vector<Global3DEntity*>& run,
-                                 ATTRIB_CONNECT*& pipeEnd1, ATTRIB_CONNECT*& end1, ATTRIB_CONNECT*& end2,
-                                 ATTRIB_CONNECT*& pipeEnd2);
+                          ATTRIB_CONNECT*& pipeEnd1, ATTRIB_CONNECT*& end1, ATTRIB_CONNECT*& end2,
+                          ATTRIB_CONNECT*& pipeEnd2);
     // Whether the object owning body is in run.
     static bool isObjectOfEntityInList(const std::vector<Global3DEntity*>& run, const ENTITY* body);
     // 1 when slid (or nothing needed sliding), 0 when refused.

@@ -12,7 +12,6 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
 
-
 #include <iostream>
 #include <string>
 
@@ -36,23 +35,26 @@ int GenericGroupObjectL::checkBody(RotVkNode* node)
 {
     bool failed = findGroupNodeProblems(groupEntity, checkSourcePath);
     if (node != hostNode) {
-        runLog << "Warning:  GenericGroupObjectL does not have correct " << "RotVkNode parent" << std::endl;
+        runLog << "Warning:  GenericGroupObjectL does not have correct "
+               << "RotVkNode parent" << std::endl;
         failed = true;
     }
     if (parentEntity && groupEntity && parentEntity->getAcisEntity() != groupEntity->getParentEntity()) {
-        std::cout << "Warning: parent Entity of GenericGroupObjectL is not the " << "same as acis structure"
+        std::cout << "Warning: parent Entity of GenericGroupObjectL is not the "
+                  << "same as acis structure"
                   << std::endl;
         failed = true;
     }
     if (groupEntity && node && hostNode &&
         (groupEntity->getParent() != kernelNodeOf(node) || groupEntity->getParent() != kernelNodeOf(hostNode))) {
-        runLog << "Warning: AcisNode of GenericGroupObjectL is not the same " << "as RotVkNode parent" << std::endl;
+        runLog << "Warning: AcisNode of GenericGroupObjectL is not the same "
+               << "as RotVkNode parent" << std::endl;
         failed = true;
     }
     if (!failed)
         return 0;
     markFailedGroupNodeEntity(*this, groupEntity, "parentEntity->getAcisEntity() : ", "groupEntity->getNodeParent() : ",
-                             checkTypeName(getType()));
+                              checkTypeName(getType()));
     return 1;
 }
 
@@ -66,20 +68,25 @@ bool GenericGroupObjectL::dumpConsistency(RotVkNode* node, ENTITY*, int depth)
     out << tabs << "Name: " << (getName() ? getName() : "") << "\n";
     if (groupEntity) {
         if (groupEntity->getParent() == kernelNodeOf(node)) {
-            out << tabs << "GroupNode ok " << "\n";
+            out << tabs << "GroupNode ok "
+                << "\n";
         } else {
-            out << tabs << "Error located " << "\n";
+            out << tabs << "Error located "
+                << "\n";
             ok = false;
         }
         switch (groupEntity->getBehaviour()) {
         case GbGROUP:
-            out << tabs << "GroupNode behaving as a GGO " << "\n";
+            out << tabs << "GroupNode behaving as a GGO "
+                << "\n";
             break;
         case GbUNFIT:
-            out << tabs << "GroupNode behaving as an UnFit " << "\n";
+            out << tabs << "GroupNode behaving as an UnFit "
+                << "\n";
             break;
         case GbCLOUD:
-            out << tabs << "GroupNode behaving as a Cloud " << "\n";
+            out << tabs << "GroupNode behaving as a Cloud "
+                << "\n";
             break;
         default:
             break;

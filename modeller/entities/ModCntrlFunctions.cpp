@@ -580,12 +580,18 @@ void installEntityMenuActions()
     };
     using Action = void (ThreeDEntity::*)();
     static const std::pair<int, Action> plain[] = {
-        {MeDECIMATE, &ThreeDEntity::decimateCallback},       {MeACCEPT_MESH, &ThreeDEntity::acceptMeshCallback},
-        {MeSAVE_MESH, &ThreeDEntity::saveMeshCallback},      {MeREAD_MESH, &ThreeDEntity::readMeshCallback},
-        {MeATTACH_PLAN, &ThreeDEntity::attachPlanCallback},  {MeRELOCATE_PLAN, &ThreeDEntity::relocatePlanCallback},
-        {MeDETACH_PLAN, &ThreeDEntity::detachPlanCallback},  {MeCLIP, &ThreeDEntity::clipCloudCallback},
-        {MeRETRIEVE, &ThreeDEntity::retrieveCloudCallback},  {MePUSH, &ThreeDEntity::pushCloudCallback},
-        {MePULL, &ThreeDEntity::pullCloudCallback},          {MeTHIN, &ThreeDEntity::thinCloudCallback},
+        {MeDECIMATE, &ThreeDEntity::decimateCallback},
+        {MeACCEPT_MESH, &ThreeDEntity::acceptMeshCallback},
+        {MeSAVE_MESH, &ThreeDEntity::saveMeshCallback},
+        {MeREAD_MESH, &ThreeDEntity::readMeshCallback},
+        {MeATTACH_PLAN, &ThreeDEntity::attachPlanCallback},
+        {MeRELOCATE_PLAN, &ThreeDEntity::relocatePlanCallback},
+        {MeDETACH_PLAN, &ThreeDEntity::detachPlanCallback},
+        {MeCLIP, &ThreeDEntity::clipCloudCallback},
+        {MeRETRIEVE, &ThreeDEntity::retrieveCloudCallback},
+        {MePUSH, &ThreeDEntity::pushCloudCallback},
+        {MePULL, &ThreeDEntity::pullCloudCallback},
+        {MeTHIN, &ThreeDEntity::thinCloudCallback},
     };
     static Action actions[menuEntryCount] = {};
     for (const auto& [entry, action] : plain) {

@@ -19,7 +19,6 @@
 
 #include "core/TextFunctions.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -90,7 +89,7 @@ int moveAllCloudsOfNodeToBasket(RotVkNode* node)
 int moveUnusedCloudsOfNodeToBasket(RotVkNode* node)
 {
     return reportClouds(overObjects(node, 0, [](ThreeDEntity* e) { return e->moveUnusedCloudsToBasket(0); })) ? 1
-                                                                                                               : 0;
+                                                                                                              : 0;
 }
 }
 
@@ -120,7 +119,7 @@ bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int ki
     } else if (kind != 3 && currentTaskFunction()) {
         const std::string task = currentTaskFunction()();
         const int c = task == "Pipework" ? GcPIPEWORK : task == "Structure" ? GcSTRUCTURE
-                                                      : task == "Equipment" ? GcEQUIPMENT
+                                                    : task == "Equipment"   ? GcEQUIPMENT
                                                                             : -1;
         if (c > 0)
             if (ThreeDEntity* active = windowGetActiveGroup(w, c))
@@ -203,7 +202,7 @@ void installNodeMenuActions()
     menuActionSlot(MeCREATE_NEW_GROUP) = [](ThreeDEntity* e, int, int position) {
         ThreeDEntity* made = nullptr;
         return createNewGroup(e, getEntityTypeFromMenuIndex(position), e->getHostNode(), position, &made, "") ? 1
-                                                                                                             : 0;
+                                                                                                              : 0;
     };
 }
 
@@ -359,7 +358,7 @@ bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string
         const auto r = replace.find(key);
         if (key == "cn")
             catalogue.addParameter(std::make_unique<SearchParameterString>(key, value, true,
-                                                                      r == replace.end() ? std::string() : r->second));
+                                                                           r == replace.end() ? std::string() : r->second));
         else if (key == "an")
             catalogue.addParameter(std::make_unique<SearchParameterDouble>(key, std::atof(value.c_str())));
     }

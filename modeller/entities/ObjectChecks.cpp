@@ -110,18 +110,21 @@ int Global3DEntity::checkBody(RotVkNode* expected)
     ATTRIB_NODE_PTR* attribute = findNodePtrAttrib(body);
     if (attribute) {
         if (parentEntity == nullptr && attribute->getParentEntity() != nullptr) {
-            runLog << "Warning: parent of 3DEntity is NULL, but " << "currentAtt->getParentEntity is not NULL"
+            runLog << "Warning: parent of 3DEntity is NULL, but "
+                   << "currentAtt->getParentEntity is not NULL"
                    << std::endl;
             failed = 1;
         } else if (parentEntity != nullptr && parentEntity->getAcisEntity() != attribute->getParentEntity()) {
-            runLog << "Warning: parent Entity of 3DEntity is not the same " << "as acis structure" << std::endl;
+            runLog << "Warning: parent Entity of 3DEntity is not the same "
+                   << "as acis structure" << std::endl;
             failed = 1;
         }
         if (expected != nullptr && hostNode != nullptr) {
             const ENTITY* node = attribute->node;
             if (node != reinterpret_cast<const ENTITY*>(hostAcisNode(expected)) ||
                 node != reinterpret_cast<const ENTITY*>(hostAcisNode(hostNode))) {
-                runLog << "Warning: AcisNode of 3DEntity is not the same as " << "RotVkNode parent" << std::endl;
+                runLog << "Warning: AcisNode of 3DEntity is not the same as "
+                       << "RotVkNode parent" << std::endl;
                 failed = 1;
             }
         }

@@ -102,8 +102,17 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
     case ArPLANE:
         object = new (std::nothrow) PlaneObject(body, node, ArPLANE);
         break;
-    case 10: case 11: case 12: case 13: case 14: case 15:
-    case 31: case 32: case 33: case 34: case 35:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
         object = new (std::nothrow) ExtrudedSection(body, node, fitType);
         break;
     case ArMESH:

@@ -55,15 +55,55 @@ void refreshGroupKindIcons()
 }
 
 const char* const entryTexts[menuEntryCount] = {
-    "&Colour ...", "Co&nstrained Fit ...", "&Display", "&Fit", "Chan&ge Diameter ...", "&Save ...", "&Read ...",
-    "&Add Objects from 3D ...", "Dele&te", "O&bject Information ...", "R&ename ...", "Ob&ject Placement ...",
-    "&Clone plane ...", "Dec&imate", "Accept Mes&h", "Microstation Export", "Add Defa&ult Connectors",
-    "DDP export ", "visiPlan ", "Save Mesh to File", "Read Mesh from File ", "Attach Acti&ve Plan ...",
-    "Relocate &Plan ...", "Detach P&lan", "Create &New Group", "&Display Objects", "&Clouds", "&Activate",
-    "&De-activate", "&Clip", "&Retrieve", "&Load ...", "&Rename ...", "&Push ...", "Pu&ll ...", "&Thin",
-    "SCAD export", "Quorbel export ", "Activate ", "Deactivate ", "Intelligent Export ", "Group Information ...",
-    "Change properties ...", "Set Tag ...", "Order Connected", "Update connection status",
-    "Update Reference Objects", "PDS export ", "Dump Object Details ",
+    "&Colour ...",
+    "Co&nstrained Fit ...",
+    "&Display",
+    "&Fit",
+    "Chan&ge Diameter ...",
+    "&Save ...",
+    "&Read ...",
+    "&Add Objects from 3D ...",
+    "Dele&te",
+    "O&bject Information ...",
+    "R&ename ...",
+    "Ob&ject Placement ...",
+    "&Clone plane ...",
+    "Dec&imate",
+    "Accept Mes&h",
+    "Microstation Export",
+    "Add Defa&ult Connectors",
+    "DDP export ",
+    "visiPlan ",
+    "Save Mesh to File",
+    "Read Mesh from File ",
+    "Attach Acti&ve Plan ...",
+    "Relocate &Plan ...",
+    "Detach P&lan",
+    "Create &New Group",
+    "&Display Objects",
+    "&Clouds",
+    "&Activate",
+    "&De-activate",
+    "&Clip",
+    "&Retrieve",
+    "&Load ...",
+    "&Rename ...",
+    "&Push ...",
+    "Pu&ll ...",
+    "&Thin",
+    "SCAD export",
+    "Quorbel export ",
+    "Activate ",
+    "Deactivate ",
+    "Intelligent Export ",
+    "Group Information ...",
+    "Change properties ...",
+    "Set Tag ...",
+    "Order Connected",
+    "Update connection status",
+    "Update Reference Objects",
+    "PDS export ",
+    "Dump Object Details ",
 };
 
 std::vector<int> tableEntries(int code)
@@ -366,7 +406,7 @@ int linkCallModCtrl(ThreeDEntity* entity, int entry, int* done, int submenuPosit
     case MeCREATE_NEW_GROUP:
     case MeDISPLAY_OBJECTS:
     case MeCLOUDS:
-        traceIndex(entry == MeCREATE_NEW_GROUP   ? "ThreeDEntity::viewlistCreateNewSubmenu==> calling menu index "
+        traceIndex(entry == MeCREATE_NEW_GROUP  ? "ThreeDEntity::viewlistCreateNewSubmenu==> calling menu index "
                    : entry == MeDISPLAY_OBJECTS ? "ThreeDEntity::viewlistDisplaySubmenu ==> calling menu index "
                                                 : "ThreeDEntity::viewlistCloudsSubmenu ==> calling menu index ",
                    submenuPosition);

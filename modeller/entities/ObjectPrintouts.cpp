@@ -216,8 +216,7 @@ bool Global3DEntity::fillMacroPlaceholders(const std::vector<MacroPlaceholder>& 
         bool placed = false;
         if (exportAsDesigned()) {
             if (BranchPlacementFunction placement = branchPlacementFunction(); placement && placement(this, T)) {
-                placementMatrix(transfRotationVector(T), Vector(T.translation().x(), T.translation().y(),
-                                                                T.translation().z()),
+                placementMatrix(transfRotationVector(T), Vector(T.translation().x(), T.translation().y(), T.translation().z()),
                                 matrix);
                 hasTransform = 1;
                 placed = true;

@@ -214,12 +214,16 @@ int Global3DEntity::rotateAboutConnector(double angle, ATTRIB_CONNECT* k)
         int subtype = 0;
         if (getType() == ArSTANDARD_COMPONENT) {
             switch (getObjectCode()) {
-            case 100: case 102: case 112: type = 2; break;
-            case 101: case 111:
+            case 100:
+            case 102:
+            case 112: type = 2; break;
+            case 101:
+            case 111:
                 k = findConnectedConnector(0, nullptr);
                 type = 0;
                 break;
-            case 103: case 104: type = 0; break;
+            case 103:
+            case 104: type = 0; break;
             case 106: type = 3; break;
             case 110: type = 4; break;
             default: return 0;

@@ -26,7 +26,13 @@
 
 namespace {
 
-enum class ElementKind { Site, Zone, Structure, Equipment, SubEquipment };
+enum class ElementKind {
+    Site,
+    Zone,
+    Structure,
+    Equipment,
+    SubEquipment
+};
 
 struct ElementTexts {
     const char* creation;

@@ -66,7 +66,10 @@ void startConnectors(Global3DEntity& o, ATTRIB_CONNECT*& first, ATTRIB_CONNECT*&
         }
         break;
     }
-    case 100: first = o.getConnector(0, 0); second = o.getConnector(2, 0); break;
+    case 100:
+        first = o.getConnector(0, 0);
+        second = o.getConnector(2, 0);
+        break;
     case 102:
     case 112:
         first = o.getConnector(2, 0);
@@ -81,11 +84,20 @@ void startConnectors(Global3DEntity& o, ATTRIB_CONNECT*& first, ATTRIB_CONNECT*&
     case 105: first = o.getConnector(0, 0); break;
     case 106: first = o.getConnector(3, 0); break;
     case 108: first = o.getConnector(2, 0); break;
-    case 109: first = o.getConnector(4, 0); second = o.getConnector(4, 1); break;
-    case 110: first = o.getConnector(0, 0); second = o.getConnector(4, 0); break;
+    case 109:
+        first = o.getConnector(4, 0);
+        second = o.getConnector(4, 1);
+        break;
+    case 110:
+        first = o.getConnector(0, 0);
+        second = o.getConnector(4, 0);
+        break;
     case 101:
     case 103:
-    case 111: first = o.getConnector(0, 0); second = o.getConnector(0, 1); break;
+    case 111:
+        first = o.getConnector(0, 0);
+        second = o.getConnector(0, 1);
+        break;
     default: break;
     }
 }

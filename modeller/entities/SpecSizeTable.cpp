@@ -110,7 +110,8 @@ bool dumpSpecificationSizes()
             out << it->first << "," << min1 << ",";
             if (lastFirst > 0)
                 out << min2 << ",";
-            out << "\n" << it->first << "," << max1 << ",";
+            out << "\n"
+                << it->first << "," << max1 << ",";
             if (max1 > 0)
                 out << max2 << ",";
             out << "\n";

@@ -155,7 +155,7 @@ std::string quotedValue(const std::string& name)
 }  // namespace
 
 void SectionStandardXml::write(std::ostream& out, const std::string& standard, const std::string& date,
-                          const std::string& version, const StepEquivalents& table)
+                               const std::string& version, const StepEquivalents& table)
 {
     out << "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n\n<xml>\n"
         << "<!-- name is the string for the final cad system , externalname is the one from the "
@@ -172,7 +172,7 @@ void SectionStandardXml::write(std::ostream& out, const std::string& standard, c
 }
 
 bool SectionStandardXml::writeFile(const std::string& path, const std::string& standard, const std::string& date,
-                              const std::string& version, const StepEquivalents& table)
+                                   const std::string& version, const StepEquivalents& table)
 {
     ReplaceFile file(path, true);
     SectionStandardXml::write(file.out(), standard, date, version, table);

@@ -114,7 +114,8 @@ void ThreeDEntity::storeName(const char* text)
 
 void ThreeDEntity::print()
 {
-    std::cout << static_cast<const void*>(this) << std::endl << (getName() ? getName() : "") << std::endl;
+    std::cout << static_cast<const void*>(this) << std::endl
+              << (getName() ? getName() : "") << std::endl;
 }
 
 int ThreeDEntity::getPopUpMenuCode() { return 0; }
@@ -359,15 +360,18 @@ bool ThreeDEntity::dumpConsistency(RotVkNode* node, ENTITY* parent, int depth)
     if (e && is_BODY(e)) {
         ATTRIB_NODE_PTR* a = findNodePtrAttrib(e);
         if (a && a->node == nodeEntity) {
-            out << tabs << "BODYNode ok " << "\n";
+            out << tabs << "BODYNode ok "
+                << "\n";
             out << tabs << "BODYNode attr " << static_cast<const void*>(a) << "\n";
         } else {
-            out << tabs << "Error located " << "\n";
+            out << tabs << "Error located "
+                << "\n";
             ok = false;
         }
         if (parent) {
             if (a && a->getParentEntity() == parent) {
-                out << tabs << "ParentEntity ok" << "\n";
+                out << tabs << "ParentEntity ok"
+                    << "\n";
             } else {
                 out << tabs << "ParentEntity error located " << static_cast<const void*>(a ? a->getParentEntity() : nullptr)
                     << " " << static_cast<const void*>(parent) << "\n";
@@ -377,21 +381,26 @@ bool ThreeDEntity::dumpConsistency(RotVkNode* node, ENTITY* parent, int depth)
     } else if (e && isGroupNode(e)) {
         auto* g = static_cast<GroupNode*>(e);
         if (g->getParent() == nodeEntity) {
-            out << tabs << "GroupNode " << static_cast<const void*>(g) << " ok " << "\n";
+            out << tabs << "GroupNode " << static_cast<const void*>(g) << " ok "
+                << "\n";
             out << tabs << "GroupNode parentEntity " << static_cast<const void*>(g->getParentEntity()) << "\n";
         } else {
-            out << tabs << "Error located " << "\n";
+            out << tabs << "Error located "
+                << "\n";
             ok = false;
         }
         switch (g->getBehaviour()) {
         case GbGROUP:
-            out << tabs << "GroupNode behaving as a GGO " << "\n";
+            out << tabs << "GroupNode behaving as a GGO "
+                << "\n";
             break;
         case GbUNFIT:
-            out << tabs << "GroupNode behaving as an UnFit " << "\n";
+            out << tabs << "GroupNode behaving as an UnFit "
+                << "\n";
             break;
         case GbCLOUD:
-            out << tabs << "GroupNode behaving as a Cloud " << "\n";
+            out << tabs << "GroupNode behaving as a Cloud "
+                << "\n";
             break;
         default:
             break;
@@ -427,11 +436,7 @@ void ThreeDEntity::initialiseAttributes()
     AttributeMap& t = plantTable();
     if (!t.empty())
         return;
-    t = {{pipingClassAttribute, "SPEC NOT SET"}, {"Standard", "STANDARD NOT SET"}, {"Table", "TABLE NOT SET"},
-         {"Description", "DESC NOT SET"},   {"ShortDescription", "DES NOT SET "}, {"LineNumber", "LINE NUM NOT SET"},
-         {"Area", " AREA NOT SET"},          {"MainSize", "SIZE NOT SET"},       {"Schedule", "SCHEDULE NOT SET"},
-         {"InsulationThick", "No"},          {"InsulationSpec", "INSL NOT SET"}, {"Service", "SERVICE NOT SET"},
-         {"Tag", ""}};
+    t = {{pipingClassAttribute, "SPEC NOT SET"}, {"Standard", "STANDARD NOT SET"}, {"Table", "TABLE NOT SET"}, {"Description", "DESC NOT SET"}, {"ShortDescription", "DES NOT SET "}, {"LineNumber", "LINE NUM NOT SET"}, {"Area", " AREA NOT SET"}, {"MainSize", "SIZE NOT SET"}, {"Schedule", "SCHEDULE NOT SET"}, {"InsulationThick", "No"}, {"InsulationSpec", "INSL NOT SET"}, {"Service", "SERVICE NOT SET"}, {"Tag", ""}};
 }
 
 void ThreeDEntity::walkMemberConnections() {}

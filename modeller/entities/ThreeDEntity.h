@@ -35,139 +35,139 @@ public:
     ThreeDEntity& operator=(const ThreeDEntity&) = delete;
 
     // ---- the virtual operations, in their fixed order ------------------------
-    ~ThreeDEntity() override;                                              // 1
+    ~ThreeDEntity() override;  // 1
     // The entity's address and, on the next line, its name, on standard output.
-    void print() override;                                                 // 2
-    virtual int getPopUpMenuCode();                                        // 3
+    void print() override;           // 2
+    virtual int getPopUpMenuCode();  // 3
     // Marks (sets to 1) the menu entries, indexed by entry, to leave out.
-    virtual void adjustMenuPopulationFlags(unsigned char* flags);          // 4
-    virtual void centreInView();                                           // 5
-    virtual bool setResolution(int resolution);                            // 6
-    virtual void writeMacroEnd();                                          // 7
-    virtual ThreeDEntity* setParentEntity(ThreeDEntity* parent);           // 8
-    virtual ThreeDEntity* getParentEntity() const;                         // 9
-    virtual void rebuildBody();                                            // 10
-    virtual void matchSearchTerms();                                       // 11
-    virtual int drawSelf();                                                // 12
-    virtual void drawGeometry(int value);                                  // 13
-    virtual void draw();                                                   // 14
-    virtual EntityKind getEntityKind() const;                              // 15
-    virtual int collectSelected(int fitType, ThreeDEntity** array, int& count);  // 16
-    virtual int transformGeometry(const Vector& rotation, const Vector& translation) = 0;  // 17
-    virtual bool hasName(const char* text) const;                          // 18
-    virtual int deleteDisplayLists();                                      // 19
-    virtual int collectExportBody(ENTITY_LIST& list);                      // 20
-    virtual ThreeDEntity* findByAcisEntity(const ENTITY* entity) = 0;      // 21
-    virtual BODY* getExportBody();                                         // 22
-    virtual SPAtransf getTransform();                                      // 23
-    virtual int getMatrix(double out[16]);                                 // 24
-    virtual ENTITY* getAcisEntity() = 0;                                   // 25
+    virtual void adjustMenuPopulationFlags(unsigned char* flags);                            // 4
+    virtual void centreInView();                                                             // 5
+    virtual bool setResolution(int resolution);                                              // 6
+    virtual void writeMacroEnd();                                                            // 7
+    virtual ThreeDEntity* setParentEntity(ThreeDEntity* parent);                             // 8
+    virtual ThreeDEntity* getParentEntity() const;                                           // 9
+    virtual void rebuildBody();                                                              // 10
+    virtual void matchSearchTerms();                                                         // 11
+    virtual int drawSelf();                                                                  // 12
+    virtual void drawGeometry(int value);                                                    // 13
+    virtual void draw();                                                                     // 14
+    virtual EntityKind getEntityKind() const;                                                // 15
+    virtual int collectSelected(int fitType, ThreeDEntity** array, int& count);              // 16
+    virtual int transformGeometry(const Vector& rotation, const Vector& translation) = 0;    // 17
+    virtual bool hasName(const char* text) const;                                            // 18
+    virtual int deleteDisplayLists();                                                        // 19
+    virtual int collectExportBody(ENTITY_LIST& list);                                        // 20
+    virtual ThreeDEntity* findByAcisEntity(const ENTITY* entity) = 0;                        // 21
+    virtual BODY* getExportBody();                                                           // 22
+    virtual SPAtransf getTransform();                                                        // 23
+    virtual int getMatrix(double out[16]);                                                   // 24
+    virtual ENTITY* getAcisEntity() = 0;                                                     // 25
     virtual void reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntity* entity) = 0;  // 26
-    virtual int createTreeItem(RotVkNode* node) = 0;                       // 27
+    virtual int createTreeItem(RotVkNode* node) = 0;                                         // 27
     // An owned report text (delete[]), or null when there is nothing to say.
-    virtual char* checkBranchConnectivity();                               // 28
-    virtual bool printConnections();                                       // 29
-    virtual void addToFrom3D() = 0;                                        // 30
+    virtual char* checkBranchConnectivity();                                    // 28
+    virtual bool printConnections();                                            // 29
+    virtual void addToFrom3D() = 0;                                             // 30
     virtual int attachToNode(RotVkNode* node, const SPAtransf* transform) = 0;  // 31
-    virtual int checkBody(RotVkNode* node) = 0;                            // 32
-    virtual int moveUnusedToCloudBasket(int value);                        // 33
-    virtual int moveToCloudBasket(int value);                              // 34
-    virtual void setName(const char* text) = 0;                            // 35
-    virtual void setAttributeMap(const AttributeMap& map);                 // 36
-    virtual AttributeMap getAttributeMap();                                // 37
-    virtual const char* getName() const = 0;                               // 38
+    virtual int checkBody(RotVkNode* node) = 0;                                 // 32
+    virtual int moveUnusedToCloudBasket(int value);                             // 33
+    virtual int moveToCloudBasket(int value);                                   // 34
+    virtual void setName(const char* text) = 0;                                 // 35
+    virtual void setAttributeMap(const AttributeMap& map);                      // 36
+    virtual AttributeMap getAttributeMap();                                     // 37
+    virtual const char* getName() const = 0;                                    // 38
     // The name without its leading ":", when it has one; otherwise null.
-    virtual const char* getTag() const;                                    // 39
-    virtual void setTag(const char* text);                                 // 40
-    virtual void setType(int fitType);                                     // 41
-    virtual int getType() const;                                           // 42
-    virtual int getGroupCategory();                                        // 43
-    virtual std::string getKeyword() const;                                // 44
-    virtual std::string getLabel() const;                                  // 45
-    virtual ThreeDEntity* matchAttribute(const char* key, const char* value);  // 46
-    virtual void enable();                                                 // 47
-    virtual void disable();                                                // 48
-    virtual bool isEnabled() const;                                        // 49
-    virtual bool isSelected() const;                                       // 50
-    virtual bool select();                                                 // 51
-    virtual int deselect();                                                // 52
-    virtual int applyEnableTable(const int* flagsByFitType);               // 53
-    virtual void clearParameter(int i);                                    // 54
-    virtual void clearParameters();                                        // 55
-    virtual void setVectorParameter(int i, const Vector& v);               // 56
-    virtual void setParameter(int i, double value);                        // 57
-    virtual double getParameter(int i) const;                              // 58
-    virtual bool hasParameter(int i) const;                                // 59
-    virtual bool hasColour() const;                                        // 60
-    virtual bool getColour(RGBColour& out) const;                          // 61
-    virtual void setColourRecursive(const RGBColour& colour);              // 62
-    virtual int setColourVisitor(const RGBColour& colour);                 // 63
-    virtual void setColour(const RGBColour& colour);                       // 64
-    virtual void clearColourRecursive();                                   // 65
-    virtual void clearColour();                                            // 66
-    virtual void reservedNoOp();                                           // 67
-    virtual BODY* getBody() = 0;                                           // 68
-    virtual void rotateTranslate(const Vector& rotation, const Vector& translation);  // 69
-    virtual void applyTransform(const SPAtransf& transform);               // 70
-    virtual int relinkConnectors(BODY* formerBody);                        // 71
-    virtual int getInformation(int value);                                 // 72
-    virtual int getCsvPrintout(int show);                                  // 73
-    virtual void reapplyTransform();                                       // 74
-    virtual int updateMatrixCache();                                       // 75
-    virtual int addDefaultConnectors();                                    // 76
-    virtual bool hasPlan();                                                // 77
-    virtual int getPoints(void* first, void* second);                      // 78
-    virtual void setHighlightedRecursive(int flag);                        // 79
-    virtual int setHighlighted(int flag);                                  // 80
-    virtual int exportStep();                                              // 81
-    virtual bool hasStepProfile();                                         // 82
+    virtual const char* getTag() const;                                                // 39
+    virtual void setTag(const char* text);                                             // 40
+    virtual void setType(int fitType);                                                 // 41
+    virtual int getType() const;                                                       // 42
+    virtual int getGroupCategory();                                                    // 43
+    virtual std::string getKeyword() const;                                            // 44
+    virtual std::string getLabel() const;                                              // 45
+    virtual ThreeDEntity* matchAttribute(const char* key, const char* value);          // 46
+    virtual void enable();                                                             // 47
+    virtual void disable();                                                            // 48
+    virtual bool isEnabled() const;                                                    // 49
+    virtual bool isSelected() const;                                                   // 50
+    virtual bool select();                                                             // 51
+    virtual int deselect();                                                            // 52
+    virtual int applyEnableTable(const int* flagsByFitType);                           // 53
+    virtual void clearParameter(int i);                                                // 54
+    virtual void clearParameters();                                                    // 55
+    virtual void setVectorParameter(int i, const Vector& v);                           // 56
+    virtual void setParameter(int i, double value);                                    // 57
+    virtual double getParameter(int i) const;                                          // 58
+    virtual bool hasParameter(int i) const;                                            // 59
+    virtual bool hasColour() const;                                                    // 60
+    virtual bool getColour(RGBColour& out) const;                                      // 61
+    virtual void setColourRecursive(const RGBColour& colour);                          // 62
+    virtual int setColourVisitor(const RGBColour& colour);                             // 63
+    virtual void setColour(const RGBColour& colour);                                   // 64
+    virtual void clearColourRecursive();                                               // 65
+    virtual void clearColour();                                                        // 66
+    virtual void reservedNoOp();                                                       // 67
+    virtual BODY* getBody() = 0;                                                       // 68
+    virtual void rotateTranslate(const Vector& rotation, const Vector& translation);   // 69
+    virtual void applyTransform(const SPAtransf& transform);                           // 70
+    virtual int relinkConnectors(BODY* formerBody);                                    // 71
+    virtual int getInformation(int value);                                             // 72
+    virtual int getCsvPrintout(int show);                                              // 73
+    virtual void reapplyTransform();                                                   // 74
+    virtual int updateMatrixCache();                                                   // 75
+    virtual int addDefaultConnectors();                                                // 76
+    virtual bool hasPlan();                                                            // 77
+    virtual int getPoints(void* first, void* second);                                  // 78
+    virtual void setHighlightedRecursive(int flag);                                    // 79
+    virtual int setHighlighted(int flag);                                              // 80
+    virtual int exportStep();                                                          // 81
+    virtual bool hasStepProfile();                                                     // 82
     virtual ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) = 0;  // 83
-    virtual int exportMacro();                                             // 84
-    virtual int collectForExport(void* list);                              // 85
-    virtual int reservedAnswerOne();                                       // 86
-    virtual void printNearestVertex();                                     // 87
-    virtual void visitVertices();                                          // 88
-    virtual void adoptUnknownObjects();                                    // 89
-    virtual int reservedPairQuery(void* first, void* second);              // 90
-    virtual bool drawConnectors();                                         // 91
-    virtual void updateConnectorSizes();                                   // 92
-    virtual void updateOpenConnectionStatus();                             // 93
-    virtual void updateOpenBranchStatus();                                 // 94
-    virtual void updateAlignmentStatus();                                  // 95
-    virtual bool hasOpenConnection() const;                                // 96
-    virtual bool hasForeignConnection() const;                             // 97
-    virtual bool hasOpenBranchConnection() const;                          // 98
-    virtual bool hasMisalignedConnection() const;                          // 99
+    virtual int exportMacro();                                                         // 84
+    virtual int collectForExport(void* list);                                          // 85
+    virtual int reservedAnswerOne();                                                   // 86
+    virtual void printNearestVertex();                                                 // 87
+    virtual void visitVertices();                                                      // 88
+    virtual void adoptUnknownObjects();                                                // 89
+    virtual int reservedPairQuery(void* first, void* second);                          // 90
+    virtual bool drawConnectors();                                                     // 91
+    virtual void updateConnectorSizes();                                               // 92
+    virtual void updateOpenConnectionStatus();                                         // 93
+    virtual void updateOpenBranchStatus();                                             // 94
+    virtual void updateAlignmentStatus();                                              // 95
+    virtual bool hasOpenConnection() const;                                            // 96
+    virtual bool hasForeignConnection() const;                                         // 97
+    virtual bool hasOpenBranchConnection() const;                                      // 98
+    virtual bool hasMisalignedConnection() const;                                      // 99
     // transform null: none given.
-    virtual Vector getCentre(Vector& out, const SPAtransf* transform);     // 100
+    virtual Vector getCentre(Vector& out, const SPAtransf* transform);  // 100
     // The owner bodies of the partners of every connected connector.
-    virtual ENTITY_LIST& getConnectors(ENTITY_LIST& out);                  // 101
-    virtual std::vector<ThreeDEntity*> getConnectedObjects();              // 102
-    virtual ATTRIB_CONNECT* findConnectorNear(const Vector& point);        // 103
-    virtual void mateToConnector(ATTRIB_CONNECT* mine, ThreeDEntity* other, ATTRIB_CONNECT* theirs);  // 104
-    virtual bool isConnectionValid(ATTRIB_CONNECT* connector);             // 105
-    virtual bool refreshConnectionStatus();                                // 106
-    virtual void disconnectAll();                                          // 107
-    virtual void refreshTreeStatus();                                      // 108
-    virtual Vector getOrientation(Vector& out, const SPAtransf& transform);  // 109
-    virtual bool getPlacement(Vector& centre, Vector& orientation, int value);  // 110
-    virtual bool sampleInteriorPoints(double spacing, std::vector<Vector>* points);  // 111
-    virtual bool samplePoints(double spacing, std::vector<Vector>* points);  // 112
-    virtual bool dumpConsistency(RotVkNode* node, ENTITY* parentEntity, int depth);  // 113
-    virtual bool isCollection() const;                                     // 114
+    virtual ENTITY_LIST& getConnectors(ENTITY_LIST& out);                                              // 101
+    virtual std::vector<ThreeDEntity*> getConnectedObjects();                                          // 102
+    virtual ATTRIB_CONNECT* findConnectorNear(const Vector& point);                                    // 103
+    virtual void mateToConnector(ATTRIB_CONNECT* mine, ThreeDEntity* other, ATTRIB_CONNECT* theirs);   // 104
+    virtual bool isConnectionValid(ATTRIB_CONNECT* connector);                                         // 105
+    virtual bool refreshConnectionStatus();                                                            // 106
+    virtual void disconnectAll();                                                                      // 107
+    virtual void refreshTreeStatus();                                                                  // 108
+    virtual Vector getOrientation(Vector& out, const SPAtransf& transform);                            // 109
+    virtual bool getPlacement(Vector& centre, Vector& orientation, int value);                         // 110
+    virtual bool sampleInteriorPoints(double spacing, std::vector<Vector>* points);                    // 111
+    virtual bool samplePoints(double spacing, std::vector<Vector>* points);                            // 112
+    virtual bool dumpConsistency(RotVkNode* node, ENTITY* parentEntity, int depth);                    // 113
+    virtual bool isCollection() const;                                                                 // 114
     virtual bool applyManipulation(const Vector& axis, double amount, int mode, unsigned char reset);  // 115
-    virtual int getBoundingBox(Vector& max, Vector& min, int flag);        // 116
-    virtual bool slideAlongRun(int value);                                 // 117
-    virtual bool clearConstraints();                                       // 118
-    virtual bool getGroupMatrix(double out[16], bool rotationOnly);        // 119
-    virtual void reservedNotify();                                         // 120
-    virtual std::string getAttribute(const std::string& key);              // 121
-    virtual bool getProperties(AttributeMap& map, std::string& name, std::string& description);  // 122
-    virtual double getInsulationThickness();                               // 123
-    virtual double getGasketThickness();                                   // 124
-    virtual void initialiseAttributes();                                   // 125
-    virtual void walkMemberConnections();                                  // 126
-    virtual void propagateSpecification();                                 // 127
+    virtual int getBoundingBox(Vector& max, Vector& min, int flag);                                    // 116
+    virtual bool slideAlongRun(int value);                                                             // 117
+    virtual bool clearConstraints();                                                                   // 118
+    virtual bool getGroupMatrix(double out[16], bool rotationOnly);                                    // 119
+    virtual void reservedNotify();                                                                     // 120
+    virtual std::string getAttribute(const std::string& key);                                          // 121
+    virtual bool getProperties(AttributeMap& map, std::string& name, std::string& description);        // 122
+    virtual double getInsulationThickness();                                                           // 123
+    virtual double getGasketThickness();                                                               // 124
+    virtual void initialiseAttributes();                                                               // 125
+    virtual void walkMemberConnections();                                                              // 126
+    virtual void propagateSpecification();                                                             // 127
 
     // ---- shared, not virtual -------------------------------------------------
     int idItemCommon(RotVkNode* node);
@@ -279,7 +279,13 @@ public:
 
     // Display state.
     const float* getDisplayColour() const { return colour; }
-    void setDisplayColour(float r, float g, float b, float a) { colour[0] = r; colour[1] = g; colour[2] = b; colour[3] = a; }
+    void setDisplayColour(float r, float g, float b, float a)
+    {
+        colour[0] = r;
+        colour[1] = g;
+        colour[2] = b;
+        colour[3] = a;
+    }
     bool isHighlighted() const { return highlighted != 0; }
     bool isDefaultColourTaken() const { return defaultColourTaken != 0; }
     void setDefaultColourTaken(bool on) { defaultColourTaken = on ? 1 : 0; }

@@ -89,13 +89,18 @@ int UnFit::getPopUpMenuCode()
     case 6: return MtUNFIT_BEND;
     case 7: return MtUNFIT_PIPE;
     case 9: return MtROUND_SECTION;
-    case 10: case 33: return MtUNFIT_CBEAM;
-    case 11: case 31: case 32: return MtUNFIT_IBEAM;
-    case 12: case 34: return MtUNFIT_LBEAM;
+    case 10:
+    case 33: return MtUNFIT_CBEAM;
+    case 11:
+    case 31:
+    case 32: return MtUNFIT_IBEAM;
+    case 12:
+    case 34: return MtUNFIT_LBEAM;
     case 13: return MtUNFIT_TBEAM;
     case 14: return MtUNFIT_SQUARE_SECTION;
     case 15: return MtUNFIT_USER_PROFILE;
-    case 24: case 25: return MtUNFIT_MESH;
+    case 24:
+    case 25: return MtUNFIT_MESH;
     case 35: return MtCLOUD;
     default:
         std::cout << " UnFit::getPopUpMenuCode ==> !!!!UNEXPECTED ENTRY INTO THIS FUNCTION!!!!!!!" << std::endl;
@@ -165,22 +170,25 @@ int UnFit::checkBody(RotVkNode* node)
 {
     bool failed = findGroupNodeProblems(groupEntity, sourcePath);
     if (node != hostNode) {
-        runLog << "Warning:  UnFit does not have correct " << "RotVkNode parent" << std::endl;
+        runLog << "Warning:  UnFit does not have correct "
+               << "RotVkNode parent" << std::endl;
         failed = true;
     }
     if (parentEntity && groupEntity && parentEntity->getAcisEntity() != groupEntity->getParentEntity()) {
-        runLog << "Warning: parent Entity of UnFit is not the " << "same as acis structure" << std::endl;
+        runLog << "Warning: parent Entity of UnFit is not the "
+               << "same as acis structure" << std::endl;
         failed = true;
     }
     if (groupEntity && node && hostNode &&
         (groupEntity->getParent() != acisNodeOf(node) || groupEntity->getParent() != acisNodeOf(hostNode))) {
-        runLog << "Warning: AcisNode of UnFit is not the same " << "as RotVkNode parent" << std::endl;
+        runLog << "Warning: AcisNode of UnFit is not the same "
+               << "as RotVkNode parent" << std::endl;
         failed = true;
     }
     if (!failed)
         return 0;
     markFailedGroupNodeEntity(*this, groupEntity, "parentEntity->getAcisEntity() : ", "unfitEntity->getNodeParent() : ",
-                             arTypeName(getType()));
+                              arTypeName(getType()));
     return 1;
 }
 

@@ -50,8 +50,8 @@ public:
     int setHighlighted(int flag) override;
     ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int withMembers) override;
 
-    virtual int relinkToNode(GroupNode* otherState, RotVkNode* node);    // 128
-    virtual int reservedGroupQuery();                                    // 129
+    virtual int relinkToNode(GroupNode* otherState, RotVkNode* node);  // 128
+    virtual int reservedGroupQuery();                                  // 129
 
     GroupNode* getGroupEntity() const { return groupEntity; }
     // Forgets the group node without touching the kernel (the history took it away).

@@ -98,7 +98,8 @@ bool PcfWriter::writeHeader(std::string& out, const std::string& reference, cons
     chooseScale(units);
     const std::string u = inchOutput(units) ? "INCH" : "MM";
     out = "ISOGEN-FILES isogen.fls\n"
-          "UNITS-BORE " + u + "\nUNITS-CO-ORDS " + u + "\nUNITS-BOLT-DIA " + u + "\nUNITS-BOLT-LENGTH " + u +
+          "UNITS-BORE " +
+          u + "\nUNITS-CO-ORDS " + u + "\nUNITS-BOLT-DIA " + u + "\nUNITS-BOLT-LENGTH " + u +
           "\nUNITS-WEIGHT KGS\nPIPELINE-REFERENCE " + text(reference) + "\nPIPING-SPEC " + text(s) +
           "\n    ATTRIBUTE99 END\n";
     return true;

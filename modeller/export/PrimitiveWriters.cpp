@@ -104,8 +104,7 @@ namespace {
 // Forwards a stream's bytes to the replacement file of the numbered macro
 // being written, so the stream the writers hold stays the same when one
 // macro ends and the next begins.
-class MacroFileBuffer : public std::streambuf
-{
+class MacroFileBuffer : public std::streambuf {
 public:
     void setTarget(std::streambuf* target) { target_ = target; }
 

@@ -177,7 +177,7 @@ void writeDdpBend(std::ostream& out, const std::string& name, const Vector& star
 }
 
 void writeAsciiBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
-                       const Vector&, double, double tubeRadius, double)
+                    const Vector&, double, double tubeRadius, double)
 {
     writeAsciiSphere(out, name + "_start", start, tubeRadius);
     writeAsciiSphere(out, name + "_end", end, tubeRadius);

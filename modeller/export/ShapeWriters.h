@@ -37,7 +37,7 @@ void writeDdpBend(std::ostream& out, const std::string& name, const Vector& star
 // The ASCII rows of a bend: a sphere at each end ("_start", "_end") and
 // the tube between them, all of the tube radius; each raises the row counter.
 void writeAsciiBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
-                       const Vector& centre, double bendRadius, double tubeRadius, double angleDegrees);
+                    const Vector& centre, double bendRadius, double tubeRadius, double angleDegrees);
 // Pushes a "Dished" object: the orientation row by row, then six points.
 void sendDishedToCad(const double orientation[9], const Vector& a, const Vector& b, const Vector& c,
                      const Vector& d, const Vector& e, const Vector& f);

@@ -450,7 +450,7 @@ void endCloudRegistration()
 {
     RegistrationDlg* dialog = registrationDialog();
     RotVkNode* world = dialog != nullptr && dialog->movingViewpoint != nullptr ? dialog->movingViewpoint->getWorldView()
-                                                                              : nullptr;
+                                                                               : nullptr;
     if (world != nullptr)
         world->applyToNodes(
             [](RotVkNode* n) {

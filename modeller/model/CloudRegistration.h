@@ -17,7 +17,13 @@ Icp& cloudIcp();
 
 // Reading a scan node's registration data file (the loaded scan's path with
 // the extension ".wzr"); the file's name goes to fileName.
-enum class RegistrationDataStatus { Present, Read, Missing, Corrupt, NoScan };
+enum class RegistrationDataStatus {
+    Present,
+    Read,
+    Missing,
+    Corrupt,
+    NoScan
+};
 RegistrationDataStatus readRegistrationData(ImageNode* scan, const char* progressText, std::string& fileName);
 // The node's registration tree when it was read, else null.
 const RegistrationData* loadedRegistrationData(const RotVkNode* node);

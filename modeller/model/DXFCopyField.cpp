@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-int dxfCopyField(char* field, int capacity, const char* source, const char* what) {
+int dxfCopyField(char* field, int capacity, const char* source, const char* what)
+{
     if (source == nullptr) source = "";
     std::size_t length = std::strlen(source);
     const std::size_t room = static_cast<std::size_t>(capacity - 1);
@@ -18,7 +19,8 @@ int dxfCopyField(char* field, int capacity, const char* source, const char* what
     return static_cast<int>(length);
 }
 
-const char* baseNameOf(const char* path) {
+const char* baseNameOf(const char* path)
+{
     const char* base = path;
     for (const char* p = path; *p != '\0'; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;

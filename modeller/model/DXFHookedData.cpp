@@ -10,7 +10,7 @@ namespace {
 
 DXFPlanDatabaseHooks databaseHooks;
 
-} // namespace
+}  // namespace
 
 DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks)
 {

@@ -42,7 +42,7 @@ public:
     bool taken = false;
 };
 
-} // namespace
+}  // namespace
 
 DXFPictureWindowHooks setDXFPictureWindowHooks(const DXFPictureWindowHooks& hooks)
 {

@@ -12,9 +12,9 @@ class RotVkNode;
 
 struct DistanceDistribution {
     double threshold = 0.0;
-    std::int64_t compared = 0;     // points of the first node's scans looked up
-    std::int64_t matched = 0;      // of them, those with a neighbour within the threshold
-    double mean = 0.0;             // over the matched points
+    std::int64_t compared = 0;  // points of the first node's scans looked up
+    std::int64_t matched = 0;   // of them, those with a neighbour within the threshold
+    double mean = 0.0;          // over the matched points
     double rms = 0.0;
     double maximum = 0.0;
     // Matched points by distance, bins of equal width from 0 to the threshold.

@@ -93,8 +93,7 @@ bool registrationTargetsSpreadEnough(const std::vector<Vector>& positions)
 
 namespace {
 
-class ScanForAutoTargets : public targets::AutoTargetScan
-{
+class ScanForAutoTargets : public targets::AutoTargetScan {
 public:
     ScanForAutoTargets(WZCImage& image, const ModelDocument* document, ImageNode* scanNode = nullptr)
         : scan(image), model(document), node(scanNode)
@@ -298,7 +297,7 @@ int ImageNode::findAutoTargets()
             found = std::set<std::string>(names.begin(), names.end()).size();
         }
         const std::string scanLabel = getName() ? getName() : "";
-        const std::string status = found == 0 ? "Find AutoTargets: no targets found in " + scanLabel
+        const std::string status = found == 0   ? "Find AutoTargets: no targets found in " + scanLabel
                                    : found == 1 ? "Find AutoTargets: 1 target found in " + scanLabel
                                                 : "Find AutoTargets: " + std::to_string(found) +
                                                       " targets found in " + scanLabel;

@@ -94,7 +94,7 @@ bool isLockedByAnother(const std::string& path)
 bool& ModelDocument::askUser() { return saveQuestionsAllowed; }
 
 int ModelDocument::saveModelFile(const std::string& chosen, int majorVersion, int minorVersion, bool exportOnly,
-                                    bool selectedGroupsOnly)
+                                 bool selectedGroupsOnly)
 {
     const std::string path = kernelFilePath(chosen);
     int status = 3;
@@ -122,7 +122,7 @@ bool ModelDocument::saveModelFile(const std::string& path)
 }
 
 int ModelDocument::saveSat(const std::string& path, int majorVersion, int minorVersion, bool exportOnly,
-                              bool backupCopy, bool selectedGroupsOnly)
+                           bool backupCopy, bool selectedGroupsOnly)
 {
     lastSaveStatus = 3;
     if (worldView == nullptr) return 3;

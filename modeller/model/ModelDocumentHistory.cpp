@@ -92,13 +92,12 @@ void ModelDocument::forgetOperationStates()
     if (history == nullptr || historyLevel < 2) return;
     rollBackHistoryState(0);
     for (DELTA_STATE* ds = history->get_current_ds(); ds != nullptr && ds->name() == nullptr &&
-                                                       ds != history->get_root_ds();
+                                                      ds != history->get_root_ds();
          ds = history->get_current_ds()) {
         history->remove(ds);  // its predecessor becomes current
         api_delete_ds(ds);
     }
 }
-
 
 namespace {
 // One counter for the whole run: state names never repeat.

@@ -34,7 +34,11 @@ const ENTITY* kernelOf(ThreeDEntity* e)
 }
 
 // The kinds of list kept.
-enum { GroupMembers, NodeObjects, NodeChildren };
+enum {
+    GroupMembers,
+    NodeObjects,
+    NodeChildren
+};
 
 struct Holder {
     const ENTITY* key;
@@ -336,8 +340,7 @@ void reorderChildNodes(RotVkNode* parent, const std::vector<const ENTITY*>& orde
 
 bool ModelDocument::lastListOrderHolds(const DELTA_STATE* state) const
 {
-    if (lastListOrderState == nullptr || List<ThreeDEntity>::changes() != lastObjectListChanges
-        || List<VkNode>::changes() != lastNodeListChanges)
+    if (lastListOrderState == nullptr || List<ThreeDEntity>::changes() != lastObjectListChanges || List<VkNode>::changes() != lastNodeListChanges)
         return false;
     // A list names its members by body, group node or kernel node: one made
     // or deleted since (a body replaced) may stand in a list unchanged

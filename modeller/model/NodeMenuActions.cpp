@@ -122,7 +122,7 @@ RotVkNode* RotVkNode::addSurveyNode()
     auto* node = new ImageNode(window, this, "ImageNode");
     std::string path;
     const bool chosen = hooks.chooseSurveyFile != nullptr ? hooks.chooseSurveyFile(node, path)
-                                                         : !(path = chooseSurveyFile()).empty();
+                                                          : !(path = chooseSurveyFile()).empty();
     if (!chosen || path.empty()) {
         rvkDelete(node);
         return nullptr;

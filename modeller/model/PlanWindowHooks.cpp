@@ -12,4 +12,4 @@ namespace {
 
 const SeamListing listedSeam("planWindowHooks", [] { return planWindowHooks().members(); });
 
-} // namespace
+}  // namespace

@@ -47,8 +47,8 @@ struct PlanWindowHooks {
     SeamMembers members() const
     {
         return {SEAM_MEMBER(activeStandalonePlan), SEAM_MEMBER(standalonePlanFacts), SEAM_MEMBER(closeStandalonePlan),
-                SEAM_MEMBER(hookedPlanFacts),      SEAM_MEMBER(hookedDataOf),        SEAM_MEMBER(relocateHookedPlan),
-                SEAM_MEMBER(writePlanBlock),       SEAM_MEMBER(setViewExtents)};
+                SEAM_MEMBER(hookedPlanFacts), SEAM_MEMBER(hookedDataOf), SEAM_MEMBER(relocateHookedPlan),
+                SEAM_MEMBER(writePlanBlock), SEAM_MEMBER(setViewExtents)};
     }
 };
 static_assert(sizeof(PlanWindowHooks) == 8 * sizeof(void (*)()), "a new slot is listed in members()");

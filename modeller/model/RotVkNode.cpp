@@ -528,7 +528,6 @@ void RotVkNode::setActiveViewpoint(RotVkNode* viewpoint)
             if (target.getSymbol() == 126 && target.isUsedForRegistration()) match(world, surveyObjects, targetName);
 }
 
-
 void rvkDelete(RotVkNode* node)
 {
     if (node == nullptr || node->getLevel() == 0) return;
@@ -677,8 +676,6 @@ void RotVkNode::forgetBrowserItems()
     browserItem = nullptr;
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->forgetBrowserItems();
 }
-
-
 
 void RotVkNode::setGroundPlane(PlaneObject* plane)
 {

@@ -82,32 +82,32 @@ public:
     RotVkNode(const RotVkNode&) = delete;
 
     // ---- virtual operations, in their fixed order ----------------------------
-    ~RotVkNode() override;                                           // 1
-    void reservedOperation() override;                               // 2
-    int link(VkNode* parent) override;                               // 3
-    virtual void moveToTarget(const TargetPos* target);              // 4
-    virtual void moveToPoint(const Vector& point);                   // 5
-    virtual void moveToTarget();                                     // 6
-    virtual void setBitMap();                                        // 7
-    virtual int loadImage(void* targetList);                         // 8
-    virtual int loadImage2();                                        // 9
-    virtual int unloadImage();                                       // 10
-    virtual int takeActiveImage();                                   // 11
-    virtual int registration();                                      // 12
-    virtual void displayImage();                                     // 13
-    virtual void displayBubble(int flag);                            // 14
-    virtual void transformChanged();                                 // 15
-    virtual void removeTarget(const char* name);                     // 16
+    ~RotVkNode() override;                                                // 1
+    void reservedOperation() override;                                    // 2
+    int link(VkNode* parent) override;                                    // 3
+    virtual void moveToTarget(const TargetPos* target);                   // 4
+    virtual void moveToPoint(const Vector& point);                        // 5
+    virtual void moveToTarget();                                          // 6
+    virtual void setBitMap();                                             // 7
+    virtual int loadImage(void* targetList);                              // 8
+    virtual int loadImage2();                                             // 9
+    virtual int unloadImage();                                            // 10
+    virtual int takeActiveImage();                                        // 11
+    virtual int registration();                                           // 12
+    virtual void displayImage();                                          // 13
+    virtual void displayBubble(int flag);                                 // 14
+    virtual void transformChanged();                                      // 15
+    virtual void removeTarget(const char* name);                          // 16
     virtual void renameTarget(const char* oldName, const char* newName);  // 17
-    virtual int findAutoTargets();                                   // 18
-    virtual void reservedOperation2();                               // 19
-    virtual void draw3D(int flag);                                   // 20
-    virtual void drawOnPlan(int flag);                               // 21
+    virtual int findAutoTargets();                                        // 18
+    virtual void reservedOperation2();                                    // 19
+    virtual void draw3D(int flag);                                        // 20
+    virtual void drawOnPlan(int flag);                                    // 21
     virtual void rotateAbout(const Vector& angles, const Vector& point);  // 22
-    virtual void showMask(int flag);                                 // 23
-    virtual int getNodeKind() const;                                 // 24
-    virtual bool setTargetFlag(const char* name, int flag);          // 25
-    virtual int collectTargets();                                    // 26
+    virtual void showMask(int flag);                                      // 23
+    virtual int getNodeKind() const;                                      // 24
+    virtual bool setTargetFlag(const char* name, int flag);               // 25
+    virtual int collectTargets();                                         // 26
 
     // ---- construction, destruction -------------------------------------------
     void initialise();
@@ -191,7 +191,11 @@ public:
     void setTransform(const Vector& rotation, const Vector& translation);
     // The placement dialog's edits: the vectors only, the kernel node keeps
     // the recorded placement until Apply.
-    void setTransformVectors(const Vector& r, const Vector& t) { rotation = r; translation = t; }
+    void setTransformVectors(const Vector& r, const Vector& t)
+    {
+        rotation = r;
+        translation = t;
+    }
     void getTransform(Vector& rotationOut, Vector& translationOut) const;
     const Vector& getRotation() const { return rotation; }
     const Vector& getTranslation() const { return translation; }

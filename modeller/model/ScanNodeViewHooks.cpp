@@ -12,4 +12,4 @@ namespace {
 
 const SeamListing listedSeam("scanNodeViewHooks", [] { return scanNodeViewHooks().members(); });
 
-} // namespace
+}  // namespace

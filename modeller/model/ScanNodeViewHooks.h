@@ -58,9 +58,9 @@ struct ScanNodeViewHooks {
     // Each slot by name and whether it is filled.
     SeamMembers members() const
     {
-        return {SEAM_MEMBER(openTwoDWindow),  SEAM_MEMBER(raiseTwoDWindow), SEAM_MEMBER(refreshTwoDWindow),
-                SEAM_MEMBER(deleteTwoDWindow), SEAM_MEMBER(openViewer),      SEAM_MEMBER(raiseViewer),
-                SEAM_MEMBER(deleteViewer),     SEAM_MEMBER(setViewerTransform), SEAM_MEMBER(turnViewerTo),
+        return {SEAM_MEMBER(openTwoDWindow), SEAM_MEMBER(raiseTwoDWindow), SEAM_MEMBER(refreshTwoDWindow),
+                SEAM_MEMBER(deleteTwoDWindow), SEAM_MEMBER(openViewer), SEAM_MEMBER(raiseViewer),
+                SEAM_MEMBER(deleteViewer), SEAM_MEMBER(setViewerTransform), SEAM_MEMBER(turnViewerTo),
                 SEAM_MEMBER(keepViewerVisible), SEAM_MEMBER(repaintTwoDWindow), SEAM_MEMBER(repaintActiveViews),
                 SEAM_MEMBER(refreshTwoDWindowAtScale), SEAM_MEMBER(redrawViewer), SEAM_MEMBER(viewerPosition)};
     }

@@ -59,8 +59,7 @@ bool readOwnCacheFile(const std::string& name, std::string& contents)
 bool readCacheFiles(const std::string& modelName, const std::string& key, Stage1Cache& into)
 {
     std::string treeBytes, listText;
-    if (!readOwnCacheFile(registrationCacheFileName(modelName, 1), treeBytes)
-        || !readOwnCacheFile(registrationCacheFileName(modelName, 2), listText))
+    if (!readOwnCacheFile(registrationCacheFileName(modelName, 1), treeBytes) || !readOwnCacheFile(registrationCacheFileName(modelName, 2), listText))
         return false;
     std::istringstream treeFile(treeBytes, std::ios::binary);
     std::istringstream listFile(listText);
@@ -92,8 +91,7 @@ void writeCacheFiles(const std::string& modelName, const Stage1Cache& cache)
 {
     // A cache that cannot be written costs only the next run's rebuild.
     ReplaceFile treeFile(registrationCacheFileName(modelName, 1), false, ReplaceFile::RefuseLinks);
-    if (treeFile.isOpen() && writeKdTree(treeFile.out(), *cache.data, "Saving Registration Data Stage 1")
-        && treeFile.commit())
+    if (treeFile.isOpen() && writeKdTree(treeFile.out(), *cache.data, "Saving Registration Data Stage 1") && treeFile.commit())
         keepToOwner(registrationCacheFileName(modelName, 1));
     ReplaceFile listFile(registrationCacheFileName(modelName, 2), true, ReplaceFile::RefuseLinks);
     if (listFile.isOpen() && writeTriangleNames(listFile.out(), cache.names) && listFile.commit())

@@ -277,7 +277,8 @@ int RotVkNode::countProblemObjects(List<ThreeDEntity>& list)
 {
     int count = 0;
     forEachObject(list, [&](ThreeDEntity* o) {
-        count += sumOverObjectTree(o, [](ThreeDEntity* x, void*) { return x->hasProblem() ? 1 : 0; }, nullptr);
+        count += sumOverObjectTree(
+            o, [](ThreeDEntity* x, void*) { return x->hasProblem() ? 1 : 0; }, nullptr);
     });
     return count;
 }
@@ -323,7 +324,8 @@ void RotVkNode::deleteDisplayLists(List<ThreeDEntity>& list)
     ThreeDEntity* reference = world != nullptr ? world->referenceGroup : nullptr;
     forEachObject(list, [reference](ThreeDEntity* o) {
         if (o == reference) return;
-        sumOverObjectTree(o, [](ThreeDEntity* x, void*) { return x->deleteDisplayLists(); }, nullptr);
+        sumOverObjectTree(
+            o, [](ThreeDEntity* x, void*) { return x->deleteDisplayLists(); }, nullptr);
     });
 }
 
@@ -346,8 +348,9 @@ void RotVkNode::reparent3DObjectList(List<ThreeDEntity>& list)
     if (!isModellingControlShown() || controlEntry == nullptr) return;
     rvkTrace("RotVkNode::reparent3DObjectList ==> listLength = ", list.count);
     forEachObject(list, [this](ThreeDEntity* o) {
-        sumOverObjectTree(o, [](ThreeDEntity* x, void* node) { return x->createTreeItem(static_cast<RotVkNode*>(node)); },
-                          this);
+        sumOverObjectTree(
+            o, [](ThreeDEntity* x, void* node) { return x->createTreeItem(static_cast<RotVkNode*>(node)); },
+            this);
     });
 }
 

@@ -24,9 +24,15 @@ struct MaskRow {
 // The kinds in the order the rows are made; kinds the user cannot act on
 // are made and hidden, so both lists keep one row per kind.
 constexpr MaskRow maskRows[] = {
-    {2, "DrawMask", true, false},        {3, "DeletionMask", false, false},   {4, "MixedPixelMask", false, false},
-    {5, "ThinPointsMask", true, false},  {6, "CombinedOredMask", true, false}, {7, "ClipMask", true, false},
-    {8, "VolumeClipMask", false, false}, {9, "PartialMask", false, true},     {10, "LoadSectorMask", true, false},
+    {2, "DrawMask", true, false},
+    {3, "DeletionMask", false, false},
+    {4, "MixedPixelMask", false, false},
+    {5, "ThinPointsMask", true, false},
+    {6, "CombinedOredMask", true, false},
+    {7, "ClipMask", true, false},
+    {8, "VolumeClipMask", false, false},
+    {9, "PartialMask", false, true},
+    {10, "LoadSectorMask", true, false},
 };
 
 QTreeWidget* makeList(const char* name, const QString& header, const QString& tip, QWidget* parent)

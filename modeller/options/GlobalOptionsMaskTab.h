@@ -11,8 +11,7 @@ class QGroupBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class GlobalOptionsMaskTab : public QWidget
-{
+class GlobalOptionsMaskTab : public QWidget {
     Q_OBJECT
 public:
     GlobalOptionsMaskTab(QWidget* parent = nullptr, const char* name = nullptr);

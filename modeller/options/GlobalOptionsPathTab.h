@@ -20,8 +20,7 @@ class QTreeWidget;
 
 // A row of the tree; the value column is drawn blue for highlight 1 and dark
 // green otherwise.
-class GlobalOptionsPathItem : public QTreeWidgetItem
-{
+class GlobalOptionsPathItem : public QTreeWidgetItem {
 public:
     GlobalOptionsPathItem(QTreeWidget* tree, const QString& label, unsigned char highlight);
     GlobalOptionsPathItem(GlobalOptionsPathItem* parent, const QString& label, unsigned char highlight);
@@ -42,8 +41,7 @@ private:
 // 87 black).
 QString describeFont(const std::string& family, int pointSize, int weight, bool italic);
 
-class GlobalOptionsPathTab : public QWidget
-{
+class GlobalOptionsPathTab : public QWidget {
     Q_OBJECT
 public:
     GlobalOptionsPathTab(QWidget* parent = nullptr, const char* name = nullptr);

@@ -20,8 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
-class GlobalOptionsPopUp : public QDialog
-{
+class GlobalOptionsPopUp : public QDialog {
     Q_OBJECT
 public:
     GlobalOptionsPopUp(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
@@ -113,8 +112,8 @@ private:
         QLineEdit* field;
         QString* lastText;
         const char* key;
-        int* count;       // the four count options
-        double* real;     // the clipping planes and the flying sensitivity
+        int* count;    // the four count options
+        double* real;  // the clipping planes and the flying sensitivity
         bool isLength;
         double lower, upper;
     };

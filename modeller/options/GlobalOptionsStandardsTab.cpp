@@ -20,11 +20,8 @@ struct ObjectRow {
 };
 
 // In the order the rows are made; each group's rows follow it.
-const ObjectRow structuralRows[] = {{"Square Section", 14}, {"Round Section", 35}, {"Angle", 34},
-                                    {"Channel", 33},        {"Column", 32},        {"Beam", 31}};
-const ObjectRow pipingRows[] = {{"Spacer", 43}, {"Olet", 40},     {"Tee", 30},    {"Valve", 26},
-                                {"Reducer", 29}, {"Elbow", 28},   {"Bend", 41},   {"Actuator", 36},
-                                {"Nozzle", 38}, {"Flange", 5},    {"End-Cap", 2}, {"Pipe", 7}};
+const ObjectRow structuralRows[] = {{"Square Section", 14}, {"Round Section", 35}, {"Angle", 34}, {"Channel", 33}, {"Column", 32}, {"Beam", 31}};
+const ObjectRow pipingRows[] = {{"Spacer", 43}, {"Olet", 40}, {"Tee", 30}, {"Valve", 26}, {"Reducer", 29}, {"Elbow", 28}, {"Bend", 41}, {"Actuator", 36}, {"Nozzle", 38}, {"Flange", 5}, {"End-Cap", 2}, {"Pipe", 7}};
 
 QString translated(const char* text)
 {

@@ -14,8 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
-class LengthUnitsPopUp : public QDialog
-{
+class LengthUnitsPopUp : public QDialog {
     Q_OBJECT
 public:
     LengthUnitsPopUp(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,

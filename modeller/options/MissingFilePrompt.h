@@ -13,8 +13,7 @@
 class QLabel;
 class QPushButton;
 
-class EventMuncherControlPopUp : public QDialog
-{
+class EventMuncherControlPopUp : public QDialog {
     Q_OBJECT
 public:
     EventMuncherControlPopUp(QWidget* parent, const char* fileName, bool browseMode);
@@ -69,8 +68,7 @@ void setMissingFileFoundHook(MissingFileFoundHook hook);
 // file dialog; the caller sets its default before the dialog runs.
 extern QString selectedFilterExtension;
 
-class FilterFileDialog : public QFileDialog
-{
+class FilterFileDialog : public QFileDialog {
     Q_OBJECT
 public:
     FilterFileDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false);

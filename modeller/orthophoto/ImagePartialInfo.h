@@ -5,15 +5,14 @@
 
 class ImageNode;
 
-class ImagePartialInfo
-{
+class ImagePartialInfo {
 public:
     ImagePartialInfo(ImageNode* node, const double* worldToScan, const double* scanToWorld, int minCol, int minRow,
                      int maxCol, int maxRow);
     virtual ~ImagePartialInfo();
 
-    ImageNode* node = nullptr; // not owned
-    double worldToScan[16];    // row-major, column vectors (x, y, z, 1)
+    ImageNode* node = nullptr;  // not owned
+    double worldToScan[16];     // row-major, column vectors (x, y, z, 1)
     double scanToWorld[16];
     int minCol = 0;
     int minRow = 0;

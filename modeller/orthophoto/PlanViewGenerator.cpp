@@ -75,7 +75,7 @@ QImage readImageFile(const std::string& name)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 PlanViewProgressStart setPlanViewProgressStartCallback(PlanViewProgressStart callback) { return progressStart = callback; }

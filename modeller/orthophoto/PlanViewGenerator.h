@@ -34,15 +34,14 @@ class ReplaceFile;
 class twoDrawClass_c;
 struct Frustum;
 
-struct PlanViewParameters
-{
+struct PlanViewParameters {
     double pixelSize = 0.01;
     double depthForward = 1.0;
     double depthBackward = 1.0;
     std::string imageFileName;
     FloatVector planeNormal;
     double planeDistance = 0.0;
-    std::vector<BoundaryPoint> planeOutline; // world coordinates, outline order
+    std::vector<BoundaryPoint> planeOutline;  // world coordinates, outline order
     bool shrinkPlane = false;
     bool useLoadedImages = false;
     bool useSelectedPartials = false;
@@ -81,8 +80,7 @@ int planViewDefaultMessage(const char* text, int kind);
 
 // What the generator needs of the active 3D window; the defaults use the
 // program's active window, tests put their own.
-struct PlanViewWindowServices
-{
+struct PlanViewWindowServices {
     std::function<bool()> hasActiveWindow;
     std::function<int(std::vector<ImageInterface*>&, std::vector<twoDrawClass_c*>&, std::vector<RotVkNode*>&)>
         listScanImages;
@@ -97,8 +95,7 @@ struct PlanViewWindowServices
 static_assert(sizeof(PlanViewWindowServices) == 3 * sizeof(std::function<void()>), "a new slot is listed in members()");
 PlanViewWindowServices& planViewWindowServices();
 
-class PlanViewGenerator
-{
+class PlanViewGenerator {
 public:
     explicit PlanViewGenerator(const PlanViewParameters& parameters);
     ~PlanViewGenerator();

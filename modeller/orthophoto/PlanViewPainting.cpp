@@ -24,8 +24,7 @@ void thresholdCells(double aspect, int& d, int& e)
         double below;
         int d, e;
     };
-    static const Cells table[] = {{0.09375, 1, 16},           {0.425, 2, 8},  {0.8, 3, 5}, {1.25, 4, 4},
-                                  {2.3529411764705883, 5, 3}, {10.666666666666666, 8, 2}};
+    static const Cells table[] = {{0.09375, 1, 16}, {0.425, 2, 8}, {0.8, 3, 5}, {1.25, 4, 4}, {2.3529411764705883, 5, 3}, {10.666666666666666, 8, 2}};
     for (const Cells& c : table)
         if (aspect < c.below) {
             d = c.d;
@@ -38,7 +37,7 @@ void thresholdCells(double aspect, int& d, int& e)
 
 bool isMissing(QRgb pixel) { return (pixel & 0x00FFFFFFu) == (orthophotoMissingPixel & 0x00FFFFFFu); }
 
-} // namespace
+}  // namespace
 
 void PlanViewGenerator::paintWindow(ImagePartialInfo& window)
 {
@@ -115,7 +114,8 @@ void PlanViewGenerator::paintWindowFrom(ImageInterface& image, ImagePartialInfo&
                 const int ci = std::min(cellsD - 1, int(std::floor((col - minCol) / colSpan * cellsD)));
                 const int cj = std::min(cellsE - 1, int(std::floor((row - minRow) / rowSpan * cellsE)));
                 const std::size_t cell = std::size_t(ci * cellsE + cj);
-                e = range < nearRange[cell] ? 0 : range < farRange[cell] ? 1 : 2;
+                e = range < nearRange[cell] ? 0 : range < farRange[cell] ? 1
+                                                                         : 2;
             }
             if (!(dy > 0 && dy < (width - e - t) / ppm && dz > 0 && dz < (height - e - t) / ppm &&
                   depth < parameters.depthForward && depth > -parameters.depthBackward))

@@ -120,7 +120,7 @@ bool pickPlaneInActiveWindow(PlanViewParameters& p)
 
 void setTip(QWidget* w, const QString& tip) { w->setToolTip(tip); }
 
-} // namespace
+}  // namespace
 
 PlanViewPickServices& planViewPickServices()
 {

@@ -19,8 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-class PlanViewPopUp : public QDialog
-{
+class PlanViewPopUp : public QDialog {
     Q_OBJECT
 public:
     PlanViewPopUp(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags, bool useLoadedDefault);
@@ -78,8 +77,7 @@ PlanViewPopUp* planViewPopUp();
 
 // The plane pick of the active 3D window and the clearing of its
 // highlights; the defaults use the program's active window.
-struct PlanViewPickServices
-{
+struct PlanViewPickServices {
     std::function<bool(PlanViewParameters&)> pickPlane;
     std::function<void()> clearHighlights;
     // Each slot by name and whether it is filled.

@@ -20,7 +20,6 @@ Vector apply(const double* m, const Vector& p)
                   m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
 }
 
-
 // scanToWorld is the transpose of the node's combined transform (row-vector
 // form), worldToScan its inverse.
 void nodeTransforms(const RotVkNode& node, double worldToScan[16], double scanToWorld[16])
@@ -33,7 +32,7 @@ void nodeTransforms(const RotVkNode& node, double worldToScan[16], double scanTo
     minv(4, scanToWorld, worldToScan);
 }
 
-} // namespace
+}  // namespace
 
 bool PlanViewGenerator::calculatePartials()
 {
@@ -190,7 +189,11 @@ bool PlanViewGenerator::shrinkOutline(const double* worldToScan, const double* s
             const Vector Pp = footTowards(P), Pn = footTowards(N);
             moved = vectorLength(Pp - G) > vectorLength(Pn - G) ? Pn : Pp;
             flagged = true;
-            std::cout << V << "\n" << G << "\n" << Pn << "\n" << N << "\n" << Pp << std::endl;
+            std::cout << V << "\n"
+                      << G << "\n"
+                      << Pn << "\n"
+                      << N << "\n"
+                      << Pp << std::endl;
         }
         const double distance = vectorLength(V - S);
         if (distance < nearest) {

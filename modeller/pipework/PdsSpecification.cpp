@@ -45,7 +45,6 @@ std::vector<std::string> splitFields(const std::string& line)
 
 PdsSpecificationTable& pdsSpecificationTable() { return pdsTable(); }
 
-
 std::string pdsSpecificationFileName(const std::string& spec, const std::string& folder)
 {
     const std::string stem = safeFileStem(spec) + ".csv";
@@ -145,4 +144,3 @@ bool findPdsSpecEntry(const std::string& description, const std::string& rating,
 {
     return findPdsSpecEntry(pdsTable(), description, rating, size, first, second);
 }
-

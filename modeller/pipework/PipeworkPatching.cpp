@@ -77,7 +77,7 @@ int setPipeworkVariables(const std::string& name, const std::string& standard)
 }
 
 bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
-                         const std::string& standard)
+                            const std::string& standard)
 {
     out = nullptr;
     bool built = false;

@@ -58,7 +58,7 @@ bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair
 int setPipeworkVariables(const std::string& name, const std::string& standard);
 // The component built on node ends up under parent when one is given.
 bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
-                         const std::string& standard);
+                            const std::string& standard);
 // The distinct values of a catalogue dimension of the object code among the
 // standard's components of that size (the catalogue hook, else the engine).
 std::vector<std::string> patchDimensionValues(const std::string& standard, int objectCode,

@@ -105,10 +105,19 @@ Vector StandardComponent::getCentre(Vector& out, const SPAtransf* transform)
     ATTRIB_CONNECT* a = nullptr;
     ATTRIB_CONNECT* b = nullptr;
     switch (getObjectCode()) {
-    case 100: a = getConnector(0, 0); b = getConnector(2, 0); break;
+    case 100:
+        a = getConnector(0, 0);
+        b = getConnector(2, 0);
+        break;
     case 101:
-    case 103: a = getConnector(0, 0); b = getConnector(0, 1); break;
-    case 102: a = getConnector(2, 0); b = getConnector(2, 1); break;
+    case 103:
+        a = getConnector(0, 0);
+        b = getConnector(0, 1);
+        break;
+    case 102:
+        a = getConnector(2, 0);
+        b = getConnector(2, 1);
+        break;
     case 104: {
         a = getConnector(0, 0);
         b = getConnector(0, 1);

@@ -15,13 +15,15 @@ void silentHook(const char*, int) {}
 constexpr double kStep = 0.05;
 constexpr double kFullTurn = 6.28319;
 
-FloatVector apply(const double m[9], double x, double y, double z) {
+FloatVector apply(const double m[9], double x, double y, double z)
+{
     return FloatVector(static_cast<float>(m[0] * x + m[1] * y + m[2] * z),
                        static_cast<float>(m[3] * x + m[4] * y + m[5] * z),
                        static_cast<float>(m[6] * x + m[7] * y + m[8] * z));
 }
 
-void drawVertices(GLenum mode, const std::vector<FloatVector>& pts) {
+void drawVertices(GLenum mode, const std::vector<FloatVector>& pts)
+{
     glBegin(mode);
     for (const FloatVector& p : pts) glVertex3f(p.x, p.y, p.z);
     glEnd();
@@ -29,13 +31,14 @@ void drawVertices(GLenum mode, const std::vector<FloatVector>& pts) {
 
 // Scratch for the tessellated outlines: drawing compiles many entities in a
 // row, so one buffer serves them all.
-std::vector<FloatVector>& scratch() {
+std::vector<FloatVector>& scratch()
+{
     static std::vector<FloatVector> points;
     points.clear();
     return points;
 }
 
-} // namespace
+}  // namespace
 
 const char* const dxfLineTypeNames[10] = {"BYLAYER", "BYBLOCK", "CONTINUOUS", "DASHDOT", "DASHED",
                                           "DOT", "CENTER2", "HIDDEN2", "UNKNOWN", "DEFAULT"};
@@ -55,7 +58,8 @@ DXFEntity::DXFEntity(int line, const FloatVector& c, int type, float thick, DXFL
 DXFEntity::DXFEntity(const DXFEntity& o)
     : DXFEntity(o.lineNumber, o.colour, o.lineType, o.thickness, o.layer, o.extrusion, o.visible) {}
 
-void DXFEntity::resetBase(int line) {
+void DXFEntity::resetBase(int line)
+{
     lineNumber = line;
     colour = FloatVector(1.0f, 1.0f, 1.0f);
     lineType = DXF_LT_DEFAULT;
@@ -65,7 +69,8 @@ void DXFEntity::resetBase(int line) {
     visible = 1;
 }
 
-int DXFEntity::stippleFor(int type, int* factor, std::uint16_t* pattern) {
+int DXFEntity::stippleFor(int type, int* factor, std::uint16_t* pattern)
+{
     *factor = 1;
     switch (type) {
     case DXF_LT_CONTINUOUS: return 0;
@@ -77,7 +82,8 @@ int DXFEntity::stippleFor(int type, int* factor, std::uint16_t* pattern) {
     }
 }
 
-void DXFEntity::applyLineStipple() const {
+void DXFEntity::applyLineStipple() const
+{
     int factor = 1;
     std::uint16_t pattern = 0;
     const int how = stippleFor(lineType, &factor, &pattern);
@@ -89,42 +95,65 @@ void DXFEntity::applyLineStipple() const {
     glEnable(GL_LINE_STIPPLE);
 }
 
-void DXFEntity::beginPlot(bool stipple) const {
+void DXFEntity::beginPlot(bool stipple) const
+{
     glColor3f(colour.x, colour.y, colour.z);
     glLineWidth(thickness);
     if (stipple) applyLineStipple();
 }
 
-void DXFEntity::objectMatrix(const FloatVector& e, double m[9]) {
+void DXFEntity::objectMatrix(const FloatVector& e, double m[9])
+{
     double nx = e.x, ny = e.y, nz = e.z;
     const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (len <= 0.0) {
-        nx = 0.0; ny = 0.0; nz = 1.0;
+        nx = 0.0;
+        ny = 0.0;
+        nz = 1.0;
     } else {
-        nx /= len; ny /= len; nz /= len;
+        nx /= len;
+        ny /= len;
+        nz /= len;
     }
     double ax, ay, az;
     if (std::fabs(nx) < 1.0 / 64.0 && std::fabs(ny) < 1.0 / 64.0) {
         // (0, 1, 0) x N
-        ax = nz; ay = 0.0; az = -nx;
+        ax = nz;
+        ay = 0.0;
+        az = -nx;
     } else {
         // (0, 0, 1) x N
-        ax = -ny; ay = nx; az = 0.0;
+        ax = -ny;
+        ay = nx;
+        az = 0.0;
     }
     const double al = std::sqrt(ax * ax + ay * ay + az * az);
-    ax /= al; ay /= al; az /= al;
+    ax /= al;
+    ay /= al;
+    az /= al;
     // N x Ax
     const double bx = ny * az - nz * ay, by = nz * ax - nx * az, bz = nx * ay - ny * ax;
-    m[0] = ax; m[1] = bx; m[2] = nx;
-    m[3] = ay; m[4] = by; m[5] = ny;
-    m[6] = az; m[7] = bz; m[8] = nz;
+    m[0] = ax;
+    m[1] = bx;
+    m[2] = nx;
+    m[3] = ay;
+    m[4] = by;
+    m[5] = ny;
+    m[6] = az;
+    m[7] = bz;
+    m[8] = nz;
 }
 
 // ---------------------------------------------------------------- kinds
 
 DXFEntity* DXFLine::clone() const { return new (std::nothrow) DXFLine(*this); }
-void DXFLine::reset(int line) { resetBase(line); start = end = FloatVector(); }
-void DXFLine::plot() {
+void DXFLine::reset(int line)
+{
+    resetBase(line);
+    start = end = FloatVector();
+}
+void DXFLine::plot()
+{
     beginPlot(true);
     glBegin(GL_LINE_STRIP);
     glVertex3f(start.x, start.y, start.z);
@@ -133,8 +162,13 @@ void DXFLine::plot() {
 }
 
 DXFEntity* DXFPoint::clone() const { return new (std::nothrow) DXFPoint(*this); }
-void DXFPoint::reset(int line) { resetBase(line); point = FloatVector(); }
-void DXFPoint::plot() {
+void DXFPoint::reset(int line)
+{
+    resetBase(line);
+    point = FloatVector();
+}
+void DXFPoint::plot()
+{
     beginPlot(false);
     glBegin(GL_POINTS);
     glVertex3f(point.x, point.y, point.z);
@@ -142,8 +176,14 @@ void DXFPoint::plot() {
 }
 
 DXFEntity* DXFCircle::clone() const { return new (std::nothrow) DXFCircle(*this); }
-void DXFCircle::reset(int line) { resetBase(line); centre = FloatVector(); radius = 0.0f; }
-void DXFCircle::outline(std::vector<FloatVector>& out) const {
+void DXFCircle::reset(int line)
+{
+    resetBase(line);
+    centre = FloatVector();
+    radius = 0.0f;
+}
+void DXFCircle::outline(std::vector<FloatVector>& out) const
+{
     double m[9];
     objectMatrix(extrusion, m);
     for (int k = 0;; ++k) {
@@ -152,7 +192,8 @@ void DXFCircle::outline(std::vector<FloatVector>& out) const {
         out.push_back(apply(m, centre.x + radius * std::cos(t), centre.y + radius * std::sin(t), centre.z));
     }
 }
-void DXFCircle::plot() {
+void DXFCircle::plot()
+{
     beginPlot(true);
     std::vector<FloatVector>& pts = scratch();
     outline(pts);
@@ -160,12 +201,14 @@ void DXFCircle::plot() {
 }
 
 DXFEntity* DXFArc::clone() const { return new (std::nothrow) DXFArc(*this); }
-void DXFArc::reset(int line) {
+void DXFArc::reset(int line)
+{
     resetBase(line);
     centre = FloatVector();
     radius = startAng = endAng = 0.0f;
 }
-void DXFArc::outline(std::vector<FloatVector>& out) const {
+void DXFArc::outline(std::vector<FloatVector>& out) const
+{
     double m[9];
     objectMatrix(extrusion, m);
     double last = endAng;
@@ -178,7 +221,8 @@ void DXFArc::outline(std::vector<FloatVector>& out) const {
         out.push_back(apply(m, centre.x + radius * std::cos(t), centre.y + radius * std::sin(t), centre.z));
     }
 }
-void DXFArc::plot() {
+void DXFArc::plot()
+{
     beginPlot(true);
     std::vector<FloatVector>& pts = scratch();
     outline(pts);
@@ -186,13 +230,15 @@ void DXFArc::plot() {
 }
 
 DXFEntity* DXFEllipse::clone() const { return new (std::nothrow) DXFEllipse(*this); }
-void DXFEllipse::reset(int line) {
+void DXFEllipse::reset(int line)
+{
     resetBase(line);
     centre = FloatVector();
     axesRatio = 1.0f;
     majorAxis = FloatVector();
 }
-void DXFEllipse::outline(std::vector<FloatVector>& out) const {
+void DXFEllipse::outline(std::vector<FloatVector>& out) const
+{
     double m[9];
     objectMatrix(extrusion, m);
     const double L = std::sqrt(double(majorAxis.x) * majorAxis.x + double(majorAxis.y) * majorAxis.y +
@@ -205,11 +251,18 @@ void DXFEllipse::outline(std::vector<FloatVector>& out) const {
         double vx = -uy, vy = ux, vz = 0.0;
         const double vl = std::sqrt(vx * vx + vy * vy);
         if (vl > 0.0) {
-            vx /= vl; vy /= vl;
+            vx /= vl;
+            vy /= vl;
             const double wx = uy * vz - uz * vy, wy = uz * vx - ux * vz, wz = ux * vy - uy * vx;
-            r[0] = ux; r[1] = vx; r[2] = wx;
-            r[3] = uy; r[4] = vy; r[5] = wy;
-            r[6] = uz; r[7] = vz; r[8] = wz;
+            r[0] = ux;
+            r[1] = vx;
+            r[2] = wx;
+            r[3] = uy;
+            r[4] = vy;
+            r[5] = wy;
+            r[6] = uz;
+            r[7] = vz;
+            r[8] = wz;
         }
     }
     for (int k = 0;; ++k) {
@@ -220,7 +273,8 @@ void DXFEllipse::outline(std::vector<FloatVector>& out) const {
         out.push_back(FloatVector(q.x + centre.x, q.y + centre.y, q.z + centre.z));
     }
 }
-void DXFEllipse::plot() {
+void DXFEllipse::plot()
+{
     beginPlot(true);
     std::vector<FloatVector>& pts = scratch();
     outline(pts);
@@ -229,7 +283,8 @@ void DXFEllipse::plot() {
 
 // ---------------------------------------------------------------- polyline
 
-DXFPolyLine::DXFPolyLine(const DXFPolyLine& o) : DXFEntity(o), closed(o.closed) {
+DXFPolyLine::DXFPolyLine(const DXFPolyLine& o) : DXFEntity(o), closed(o.closed)
+{
     if (o.numVertices > 0) {
         vertices = new (std::nothrow) FloatVector[o.numVertices];
         if (vertices == nullptr) {
@@ -242,7 +297,8 @@ DXFPolyLine::DXFPolyLine(const DXFPolyLine& o) : DXFEntity(o), closed(o.closed) 
     }
 }
 DXFEntity* DXFPolyLine::clone() const { return new (std::nothrow) DXFPolyLine(*this); }
-void DXFPolyLine::reset(int line) {
+void DXFPolyLine::reset(int line)
+{
     resetBase(line);
     delete[] vertices;
     vertices = nullptr;
@@ -250,7 +306,8 @@ void DXFPolyLine::reset(int line) {
     vertexCapacity = 0;
     closed = 0;
 }
-void DXFPolyLine::addVertex(const FloatVector& p) {
+void DXFPolyLine::addVertex(const FloatVector& p)
+{
     if (numVertices == vertexCapacity) {
         if (vertexCapacity > (1 << 29)) {
             messageHook("DXFPolyLine::addVertex() ==> Insufficient memory!!", 0);
@@ -269,7 +326,8 @@ void DXFPolyLine::addVertex(const FloatVector& p) {
     }
     vertices[numVertices++] = p;
 }
-void DXFPolyLine::plot() {
+void DXFPolyLine::plot()
+{
     beginPlot(true);
     glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
     for (int i = 0; i < numVertices; ++i) glVertex3f(vertices[i].x, vertices[i].y, vertices[i].z);
@@ -278,13 +336,15 @@ void DXFPolyLine::plot() {
 
 // ---------------------------------------------------------------- text
 
-DXFText::DXFText(int line) : DXFEntity(line) {
+DXFText::DXFText(int line) : DXFEntity(line)
+{
     lineType = DXF_LT_CONTINUOUS;
     for (int& g : glyphs) g = -1;
 }
 
 DXFText::DXFText(const DXFText& o)
-    : DXFEntity(o), point(o.point), height(o.height), numChars(o.numChars), xScale(o.xScale), angle(o.angle) {
+    : DXFEntity(o), point(o.point), height(o.height), numChars(o.numChars), xScale(o.xScale), angle(o.angle)
+{
     lineType = DXF_LT_CONTINUOUS;
     std::memcpy(value, o.value, sizeof(value));
     for (int i = 0; i < capacity; ++i) glyphs[i] = i < numChars ? o.glyphs[i] : -1;
@@ -292,7 +352,8 @@ DXFText::DXFText(const DXFText& o)
 
 DXFEntity* DXFText::clone() const { return new (std::nothrow) DXFText(*this); }
 
-void DXFText::reset(int line) {
+void DXFText::reset(int line)
+{
     resetBase(line);
     lineType = DXF_LT_CONTINUOUS;
     point = FloatVector();
@@ -306,16 +367,19 @@ void DXFText::reset(int line) {
     minEdge = FloatVector(1e8f, 1e8f, 1e8f);
 }
 
-int DXFText::setValue(const char* text) {
+int DXFText::setValue(const char* text)
+{
     numChars = dxfCopyField(value, capacity, text, "DXF text value");
     return numChars;
 }
 
-void DXFText::setGlyph(int index, int glyph) {
+void DXFText::setGlyph(int index, int glyph)
+{
     if (index >= 0 && index < capacity) glyphs[index] = glyph;
 }
 
-void DXFText::layout(std::vector<Placement>& out) const {
+void DXFText::layout(std::vector<Placement>& out) const
+{
     out.clear();
     if (charsSet == nullptr) return;
     const int* widths = charsSet->getWidths();
@@ -341,7 +405,8 @@ void DXFText::layout(std::vector<Placement>& out) const {
     }
 }
 
-void DXFText::plot() {
+void DXFText::plot()
+{
     beginPlot(true);
     if (charsSet == nullptr) return;
     const int minY = charsSet->getMinY(), maxY = charsSet->getMaxY();
@@ -373,7 +438,8 @@ void DXFText::plot() {
     }
 }
 
-void DXFText::setEdgeCorners() {
+void DXFText::setEdgeCorners()
+{
     double L = 0.0;
     if (charsSet != nullptr && charsSet->getAverageWidth() > 0 && charsSet->getMaxY() > charsSet->getMinY()) {
         const double aw = charsSet->getAverageWidth();
@@ -388,22 +454,28 @@ void DXFText::setEdgeCorners() {
     const FloatVector p2(p0.x + dx, p0.y + dy, p0.z);
     const FloatVector p3(p1.x + dx, p1.y + dy, p1.z);
     for (const FloatVector& c : {p0, p1, p2, p3}) {
-        maxEdge.x = std::fmax(maxEdge.x, c.x); maxEdge.y = std::fmax(maxEdge.y, c.y); maxEdge.z = std::fmax(maxEdge.z, c.z);
-        minEdge.x = std::fmin(minEdge.x, c.x); minEdge.y = std::fmin(minEdge.y, c.y); minEdge.z = std::fmin(minEdge.z, c.z);
+        maxEdge.x = std::fmax(maxEdge.x, c.x);
+        maxEdge.y = std::fmax(maxEdge.y, c.y);
+        maxEdge.z = std::fmax(maxEdge.z, c.z);
+        minEdge.x = std::fmin(minEdge.x, c.x);
+        minEdge.y = std::fmin(minEdge.y, c.y);
+        minEdge.z = std::fmin(minEdge.z, c.z);
     }
 }
 
 // ---------------------------------------------------------------- insert
 
 DXFEntity* DXFInsert::clone() const { return new (std::nothrow) DXFInsert(*this); }
-void DXFInsert::reset(int line) {
+void DXFInsert::reset(int line)
+{
     resetBase(line);
     block = nullptr;
     insertionPnt = FloatVector();
     scaleFactors = FloatVector(1.0f, 1.0f, 1.0f);
     angle = 0.0f;
 }
-void DXFInsert::plot() {
+void DXFInsert::plot()
+{
     beginPlot(false);
     if (block == nullptr) {
         messageHook("DXFInsert::plot() ==> No associated DXFBlock!!", 0);
@@ -417,7 +489,8 @@ void DXFInsert::plot() {
     glCallList(static_cast<GLuint>(block->listId));
     glPopMatrix();
 }
-void DXFInsert::setEdgeCorners() {
+void DXFInsert::setEdgeCorners()
+{
     if (block == nullptr) messageHook("DXFInsert::setEdgeCorners() ==> No associated DXFBlock!!", 0);
 }
 
@@ -426,19 +499,22 @@ void DXFInsert::setEdgeCorners() {
 DXFBlock::DXFBlock(int id) : listId(id) { std::strcpy(name, "*** NAMELESS ***"); }
 
 DXFBlock::DXFBlock(const DXFBlock& o)
-    : MyNode<DXFBlock>(o), viewer(o.viewer), listId(o.listId), basePoint(o.basePoint), visible(o.visible) {
+    : MyNode<DXFBlock>(o), viewer(o.viewer), listId(o.listId), basePoint(o.basePoint), visible(o.visible)
+{
     std::memcpy(name, o.name, sizeof(name));
     const Node<DXFEntity>* n = o.entities.head;
     for (int i = 0; i < o.entities.count && n != nullptr; ++i, n = n->nextNode()) entities.addTail(n->element);
 }
 
-DXFBlock::~DXFBlock() {
+DXFBlock::~DXFBlock()
+{
     entities.freeNodes(1);
     // Without a widget no list was ever compiled (and no context is current).
     if (viewer != nullptr && listId > 0) glDeleteLists(static_cast<GLuint>(listId), 1);
 }
 
-void DXFBlock::reset(int id) {
+void DXFBlock::reset(int id)
+{
     entities.freeNodes(1);
     listId = id;
     std::strcpy(name, "*** NAMELESS ***");
@@ -447,42 +523,48 @@ void DXFBlock::reset(int id) {
     viewer = nullptr;
 }
 
-const char* DXFBlock::setName(const char* text) {
+const char* DXFBlock::setName(const char* text)
+{
     dxfCopyField(name, sizeof(name), text, "DXF block name");
     return text + std::strlen(text) + 1;
 }
 
 // ---------------------------------------------------------------- drawing
 
-DXFDrawing::DXFDrawing(const char* name, float scale) : floorPlanScale(scale) {
+DXFDrawing::DXFDrawing(const char* name, float scale) : floorPlanScale(scale)
+{
     dxfCopyField(fileName, sizeof(fileName), name, "DXF plan file name");
     static const double iso[16] = {0.707107, -0.408248, -0.57735, 0, 0.707107, 0.408248, 0.57735, 0,
-                                   0,        0.816497,  -0.57735, 0, 0,        0,        0,       1.0};
+                                   0, 0.816497, -0.57735, 0, 0, 0, 0, 1.0};
     isometricMatrix = new double[16];
     std::memcpy(isometricMatrix, iso, sizeof(iso));
 }
 
-DXFDrawing::~DXFDrawing() {
+DXFDrawing::~DXFDrawing()
+{
     entities.freeNodes(1);
     blocks.freeNodes(1);
     delete[] isometricMatrix;
 }
 
-int DXFDrawing::blockIdByName(const char* name) const {
+int DXFDrawing::blockIdByName(const char* name) const
+{
     const Node<DXFBlock>* n = blocks.head;
     for (int i = 0; i < blocks.count && n != nullptr; ++i, n = n->nextNode())
         if (std::strcmp(n->element->name, name) == 0) return blocks.head->element->listId + i;
     return -1;
 }
 
-DXFBlock* DXFDrawing::blockById(int id) const {
+DXFBlock* DXFDrawing::blockById(int id) const
+{
     const Node<DXFBlock>* n = blocks.head;
     for (int i = 0; i < blocks.count && n != nullptr; ++i, n = n->nextNode())
         if (n->element->listId == id) return n->element;
     return nullptr;
 }
 
-int DXFDrawing::compileGLList(int id, bool auxiliary) {
+int DXFDrawing::compileGLList(int id, bool auxiliary)
+{
     (auxiliary ? auxListId : listId) = id;
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
     glMatrixMode(GL_MODELVIEW);
@@ -495,7 +577,8 @@ int DXFDrawing::compileGLList(int id, bool auxiliary) {
     return id;
 }
 
-void DXFDrawing::plotFromGLList(bool whiteBackground) {
+void DXFDrawing::plotFromGLList(bool whiteBackground)
+{
     const bool iso = viewer != nullptr && viewer->isIsometric();
     if (!iso && whiteBackground) glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
     else glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -522,7 +605,8 @@ void DXFDrawing::plotFromGLList(bool whiteBackground) {
     glPopMatrix();
 }
 
-void DXFDrawing::finaliseExtents() {
+void DXFDrawing::finaliseExtents()
+{
     if (extentsKnown) {
         windowMaxEdgeCorner = maxEdgeCorner;
         windowMinEdgeCorner = minEdgeCorner;
@@ -532,23 +616,27 @@ void DXFDrawing::finaliseExtents() {
     minEdgeCorner.x = minEdgeCorner.y = windowMinEdgeCorner.x = windowMinEdgeCorner.y = -6.0e10f;
 }
 
-FloatVector DXFDrawing::getPlanCentre() const {
+FloatVector DXFDrawing::getPlanCentre() const
+{
     return FloatVector((maxEdgeCorner.x + minEdgeCorner.x) * 0.5f, (maxEdgeCorner.y + minEdgeCorner.y) * 0.5f,
                        (maxEdgeCorner.z + minEdgeCorner.z) * 0.5f);
 }
 
-FloatVector DXFDrawing::getWindowCentre() const {
+FloatVector DXFDrawing::getWindowCentre() const
+{
     return FloatVector((windowMaxEdgeCorner.x + windowMinEdgeCorner.x) * 0.5f,
                        (windowMaxEdgeCorner.y + windowMinEdgeCorner.y) * 0.5f,
                        (windowMaxEdgeCorner.z + windowMinEdgeCorner.z) * 0.5f);
 }
 
-float DXFDrawing::getAspectRatio() const {
+float DXFDrawing::getAspectRatio() const
+{
     if (maxEdgeCorner.y == minEdgeCorner.y) return 10.0f;
     return getWidth() / getHeight();
 }
 
-const double* DXFDrawing::isometricMatrixFor(bool force) const {
+const double* DXFDrawing::isometricMatrixFor(bool force) const
+{
     if (force || (viewer != nullptr && viewer->isIsometric())) return isometricMatrix;
     return nullptr;
 }

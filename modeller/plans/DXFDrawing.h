@@ -35,8 +35,16 @@ public:
 
 // Line-type table: index into these names.
 enum DXFLineTypeIndex {
-    DXF_LT_BYLAYER = 0, DXF_LT_BYBLOCK, DXF_LT_CONTINUOUS, DXF_LT_DASHDOT, DXF_LT_DASHED,
-    DXF_LT_DOT, DXF_LT_CENTER2, DXF_LT_HIDDEN2, DXF_LT_UNKNOWN, DXF_LT_DEFAULT
+    DXF_LT_BYLAYER = 0,
+    DXF_LT_BYBLOCK,
+    DXF_LT_CONTINUOUS,
+    DXF_LT_DASHDOT,
+    DXF_LT_DASHED,
+    DXF_LT_DOT,
+    DXF_LT_CENTER2,
+    DXF_LT_HIDDEN2,
+    DXF_LT_UNKNOWN,
+    DXF_LT_DEFAULT
 };
 extern const char* const dxfLineTypeNames[10];
 
@@ -158,7 +166,9 @@ public:
 
 class DXFText : public DXFEntity {
 public:
-    enum { capacity = 200 };
+    enum {
+        capacity = 200
+    };
     explicit DXFText(int line = 0);
     DXFText(const DXFText& other);
     DXFEntity* clone() const override;
@@ -176,8 +186,16 @@ public:
 
     // Where each character goes, in font units along the line: a glyph, a
     // box for a character without glyph, or a space.
-    enum PlaceKind { GLYPH, BOX, SPACE };
-    struct Placement { PlaceKind kind; int glyph; int pen; };
+    enum PlaceKind {
+        GLYPH,
+        BOX,
+        SPACE
+    };
+    struct Placement {
+        PlaceKind kind;
+        int glyph;
+        int pen;
+    };
     void layout(std::vector<Placement>& out) const;
 
     // The one stroke font that texts are drawn with.

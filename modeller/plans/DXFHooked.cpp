@@ -27,7 +27,7 @@ Vector transformPoint(const double m[16], const Vector& v)
                   m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11]);
 }
 
-} // namespace
+}  // namespace
 
 DXFHooked::DXFHooked(DXFHookedFrame* frame, DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float planHeight,
                      float scale, bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner,

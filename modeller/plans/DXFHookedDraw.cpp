@@ -171,7 +171,7 @@ void setupLabelOverlay(int x, int y, int width, int height)
 
 const float siteColours[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
 
-} // namespace
+}  // namespace
 
 void DXFHooked::freeScanSites()
 {

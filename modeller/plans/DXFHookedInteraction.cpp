@@ -85,7 +85,7 @@ struct FetchedSites {
     }
 };
 
-} // namespace
+}  // namespace
 
 float DXFHooked::getLastHeading() { return lastHeading; }
 void DXFHooked::setLastHeading(float degrees) { lastHeading = degrees; }

@@ -55,7 +55,7 @@ QLabel* toggleLabel(QWidget* parent, const char* name, const char* text, const c
     return label;
 }
 
-} // namespace
+}  // namespace
 
 DXFHookedMultiWid::DXFHookedMultiWid(threeDrawMulti_c* w, QWidget* parent, const char*)
     : QFrame(parent), window(w)

@@ -23,12 +23,10 @@ bool is(const char* value, const char* name) { return strncasecmp(value, name, s
 // The DXF colour palette, red, green and blue 0..255.
 struct Palette {
     unsigned char rgb[256][3];
-    Palette() {
-        static const unsigned char low[10][3] = {{0, 0, 0},     {255, 0, 0},     {255, 255, 0}, {0, 255, 0},
-                                                 {0, 255, 255}, {0, 0, 255},     {255, 0, 255}, {255, 255, 255},
-                                                 {65, 65, 65},  {128, 128, 128}};
-        static const unsigned char high[6][3] = {{51, 51, 51},    {80, 80, 80},    {105, 105, 105},
-                                                 {130, 130, 130}, {190, 190, 190}, {255, 255, 255}};
+    Palette()
+    {
+        static const unsigned char low[10][3] = {{0, 0, 0}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {65, 65, 65}, {128, 128, 128}};
+        static const unsigned char high[6][3] = {{51, 51, 51}, {80, 80, 80}, {105, 105, 105}, {130, 130, 130}, {190, 190, 190}, {255, 255, 255}};
         std::memcpy(rgb[0], low, sizeof(low));
         std::memcpy(rgb[250], high, sizeof(high));
         static const int V[5] = {255, 189, 129, 104, 79}, P[5] = {170, 126, 86, 69, 53};
@@ -36,11 +34,8 @@ struct Palette {
         static const int Ap[5] = {191, 141, 96, 78, 59}, Bp[5] = {212, 157, 107, 86, 66},
                          Cp[5] = {234, 173, 118, 95, 73};
         for (int k = 0; k < 5; ++k) {
-            const int full[8][3] = {{V[k], 0, 0},    {V[k], A[k], 0}, {V[k], B[k], 0}, {V[k], C[k], 0},
-                                    {V[k], V[k], 0}, {C[k], V[k], 0}, {B[k], V[k], 0}, {A[k], V[k], 0}};
-            const int pale[8][3] = {{V[k], P[k], P[k]},  {V[k], Ap[k], P[k]}, {V[k], Bp[k], P[k]},
-                                    {V[k], Cp[k], P[k]}, {V[k], V[k], P[k]},  {Cp[k], V[k], P[k]},
-                                    {Bp[k], V[k], P[k]}, {Ap[k], V[k], P[k]}};
+            const int full[8][3] = {{V[k], 0, 0}, {V[k], A[k], 0}, {V[k], B[k], 0}, {V[k], C[k], 0}, {V[k], V[k], 0}, {C[k], V[k], 0}, {B[k], V[k], 0}, {A[k], V[k], 0}};
+            const int pale[8][3] = {{V[k], P[k], P[k]}, {V[k], Ap[k], P[k]}, {V[k], Bp[k], P[k]}, {V[k], Cp[k], P[k]}, {V[k], V[k], P[k]}, {Cp[k], V[k], P[k]}, {Bp[k], V[k], P[k]}, {Ap[k], V[k], P[k]}};
             for (int r = 1; r <= 8; ++r)
                 for (int c = 0; c < 3; ++c) {
                     rgb[10 * r + 2 * k][c] = static_cast<unsigned char>(full[r - 1][c]);
@@ -59,18 +54,19 @@ struct Palette {
     }
 };
 
-const Palette& palette() {
+const Palette& palette()
+{
     static const Palette p;
     return p;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- markers
 
-void DXFSiteMarkers::build() {
-    static const float outline[11][2] = {{-1, -1}, {9, -1}, {9, -3}, {15, 0}, {9, 3}, {9, 1},
-                                         {-1, 1},  {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+void DXFSiteMarkers::build()
+{
+    static const float outline[11][2] = {{-1, -1}, {9, -1}, {9, -3}, {15, 0}, {9, 3}, {9, 1}, {-1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
     for (int i = 0; i < count; ++i) ids[i] = reader->takeListId();
     if (!reader->hasGLContext()) return;
     auto strip = [] {
@@ -82,10 +78,15 @@ void DXFSiteMarkers::build() {
     glColor3f(1.0f, 0.0f, 0.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBegin(GL_QUADS);
-    glVertex2f(-1, -1); glVertex2f(9, -1); glVertex2f(9, 1); glVertex2f(-1, 1);
+    glVertex2f(-1, -1);
+    glVertex2f(9, -1);
+    glVertex2f(9, 1);
+    glVertex2f(-1, 1);
     glEnd();
     glBegin(GL_TRIANGLES);
-    glVertex2f(9, -3); glVertex2f(15, 0); glVertex2f(9, 3);
+    glVertex2f(9, -3);
+    glVertex2f(15, 0);
+    glVertex2f(9, 3);
     glEnd();
     glColor3f(0.0f, 1.0f, 1.0f);
     strip();
@@ -104,7 +105,8 @@ void DXFSiteMarkers::build() {
     glEndList();
 }
 
-void DXFSiteMarkers::call(int index) const {
+void DXFSiteMarkers::call(int index) const
+{
     const unsigned short which = static_cast<unsigned short>(index);
     if (which >= 2 || ids[which] == -67 || !reader->hasGLContext()) return;
     glPushMatrix();
@@ -114,7 +116,8 @@ void DXFSiteMarkers::call(int index) const {
 
 // ---------------------------------------------------------------- reader
 
-DXFReader::DXFReader() : messageHook(silentHook) {
+DXFReader::DXFReader() : messageHook(silentHook)
+{
     charsSet.reset(new (std::nothrow) DXFCharsSet(this));
     markers.reset(new (std::nothrow) DXFSiteMarkers(this));
     if (!charsSet || !markers) {
@@ -125,39 +128,47 @@ DXFReader::DXFReader() : messageHook(silentHook) {
     resetState();
 }
 
-DXFReader::~DXFReader() {
+DXFReader::~DXFReader()
+{
     if (DXFText::font() == charsSet.get()) DXFText::setFont(nullptr);
     closeFile();
     layers.freeNodes(1);
     lTypes.freeNodes(1);
 }
 
-void DXFReader::bumpListCounter() {
+void DXFReader::bumpListCounter()
+{
     if (glOwner != nullptr) glOwner->bumpListCounter();
     else ++ownCounter;
 }
 
-int DXFReader::takeListId() {
+int DXFReader::takeListId()
+{
     const int id = nextListId();
     bumpListCounter();
     return id;
 }
 
-int DXFReader::lineTypeIndex(const char* name) {
-    static const struct { const char* name; int index; } known[] = {
-        {"BYLAYER", 0}, {"BYBLOCK", 1}, {"CONTINUOUS", 2}, {"DASHDOT", 3}, {"DASHED", 4},
-        {"DOT", 5},     {"CENTER2", 6}, {"HIDDEN2", 7},    {"UNKNOWN", 9}};
+int DXFReader::lineTypeIndex(const char* name)
+{
+    static const struct {
+        const char* name;
+        int index;
+    } known[] = {
+        {"BYLAYER", 0}, {"BYBLOCK", 1}, {"CONTINUOUS", 2}, {"DASHDOT", 3}, {"DASHED", 4}, {"DOT", 5}, {"CENTER2", 6}, {"HIDDEN2", 7}, {"UNKNOWN", 9}};
     for (const auto& k : known)
         if (is(name, k.name)) return k.index;
     return DXF_LT_DEFAULT;
 }
 
-FloatVector DXFReader::paletteEntry(int index) {
+FloatVector DXFReader::paletteEntry(int index)
+{
     const unsigned char* c = palette().rgb[index & 255];
     return FloatVector(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
 }
 
-bool DXFReader::decodeColour(long number, int swapBlackWhite, FloatVector& colour) {
+bool DXFReader::decodeColour(long number, int swapBlackWhite, FloatVector& colour)
+{
     if (number < 0) number = -number;
     if (number > 255) return false;
     colour = paletteEntry(static_cast<int>(number));
@@ -168,7 +179,8 @@ bool DXFReader::decodeColour(long number, int swapBlackWhite, FloatVector& colou
     return true;
 }
 
-int DXFReader::openFile(DXFDrawing* d) {
+int DXFReader::openFile(DXFDrawing* d)
+{
     drawing = d;
     closeFile();
     if (d == nullptr || d->getFileName()[0] == '\0') return 0;
@@ -197,7 +209,8 @@ int DXFReader::openFile(DXFDrawing* d) {
 
 void DXFReader::closeFile() { input.reset(); }
 
-void DXFReader::resetState() {
+void DXFReader::resetState()
+{
     f = Flags{};
     expectSectionName = false;
     lineNo = 0;
@@ -230,7 +243,8 @@ void DXFReader::resetState() {
 // Reads one line whole (a carriage return before the line feed is not part
 // of it) and cuts it to the 255 characters a DXF line may hold. False when
 // the input is exhausted, and for a last line that no line feed ends.
-bool DXFReader::readLine(std::string& out) {
+bool DXFReader::readLine(std::string& out)
+{
     if (!std::getline(*input, out) || input->eof()) return false;
     ++lineNo;
     if (!out.empty() && out.back() == '\r') out.pop_back();
@@ -242,7 +256,8 @@ bool DXFReader::readLine(std::string& out) {
     return true;
 }
 
-int DXFReader::readFile(int swapBlackWhite) {
+int DXFReader::readFile(int swapBlackWhite)
+{
     if (!charsSet || !charsSet->isInitialised()) {
         std::cout << "DXFReader::readFile ==> character set not properly initialised!" << std::endl;
         return 50;
@@ -258,7 +273,8 @@ int DXFReader::readFile(int swapBlackWhite) {
     return 0;
 }
 
-int DXFReader::readPairs(int swapBlackWhite) {
+int DXFReader::readPairs(int swapBlackWhite)
+{
     std::string codeLine;
     while (!endOfFile) {
         if (!readLine(codeLine)) break;
@@ -273,7 +289,8 @@ int DXFReader::readPairs(int swapBlackWhite) {
 
 bool DXFReader::entityContext() const { return f.inEntities || (f.inBlock && blocksPass == 2 && !f.inBlockHeader); }
 
-DXFEntity* DXFReader::currentTemplate() {
+DXFEntity* DXFReader::currentTemplate()
+{
     if (f.line) return &lineTemplate;
     if (f.point) return &pointTemplate;
     if (f.circle) return &circleTemplate;
@@ -285,7 +302,8 @@ DXFEntity* DXFReader::currentTemplate() {
     return nullptr;
 }
 
-int DXFReader::handlePair(int code, const char* value, int codeLine, int swapBW) {
+int DXFReader::handlePair(int code, const char* value, int codeLine, int swapBW)
+{
     switch (code) {
     case 0: return groupZero(value, codeLine);
     case 1:
@@ -464,7 +482,8 @@ int DXFReader::handlePair(int code, const char* value, int codeLine, int swapBW)
     return 0;
 }
 
-int DXFReader::groupZero(const char* value, int codeLine) {
+int DXFReader::groupZero(const char* value, int codeLine)
+{
     if (f.inTable) {
         if (f.expectTableType) {
             f.expectTableType = false;
@@ -513,7 +532,8 @@ int DXFReader::groupZero(const char* value, int codeLine) {
     return fileMarker(value);
 }
 
-int DXFReader::fileMarker(const char* value) {
+int DXFReader::fileMarker(const char* value)
+{
     if (is(value, "SECTION")) {
         expectSectionName = true;
     } else if (is(value, "ENDSEC")) {
@@ -544,7 +564,8 @@ int DXFReader::fileMarker(const char* value) {
     return 0;
 }
 
-void DXFReader::sectionName(const char* value) {
+void DXFReader::sectionName(const char* value)
+{
     if (is(value, "HEADER")) {
         f.inHeader = true;
     } else if (is(value, "BLOCKS")) {
@@ -559,7 +580,8 @@ void DXFReader::sectionName(const char* value) {
     }
 }
 
-void DXFReader::tableEntry(const char* value) {
+void DXFReader::tableEntry(const char* value)
+{
     if (is(value, "VPORT")) return;
     if (is(value, "LTYPE")) {
         f.inLTypeEntry = true;
@@ -574,20 +596,23 @@ void DXFReader::tableEntry(const char* value) {
     }
 }
 
-void DXFReader::openBlockList() {
+void DXFReader::openBlockList()
+{
     closeBlockList();
     if (glOwner == nullptr) return;
     glNewList(static_cast<GLuint>(nextListId()), GL_COMPILE);
     listOpen = true;
 }
 
-void DXFReader::closeBlockList() {
+void DXFReader::closeBlockList()
+{
     if (!listOpen) return;
     glEndList();
     listOpen = false;
 }
 
-int DXFReader::endBlock(bool asMarker) {
+int DXFReader::endBlock(bool asMarker)
+{
     f.inBlock = false;
     if (blocksPass == 1) {
         DXFBlock* copy = new (std::nothrow) DXFBlock(blockTemplate);
@@ -608,23 +633,40 @@ int DXFReader::endBlock(bool asMarker) {
     return 0;
 }
 
-int DXFReader::entityName(const char* value, int codeLine) {
+int DXFReader::entityName(const char* value, int codeLine)
+{
     if (f.inBlock && blocksPass != 2) {
         if (is(value, "ENDBLK")) return endBlock(false);
         return 0;
     }
     char text[160];
-    if (is(value, "LINE")) { f.line = true; lineTemplate.reset(codeLine); }
-    else if (is(value, "POINT")) { f.point = true; pointTemplate.reset(codeLine); }
-    else if (is(value, "CIRCLE")) { f.circle = true; circleTemplate.reset(codeLine); }
-    else if (is(value, "ARC")) { f.arc = true; arcTemplate.reset(codeLine); }
-    else if (is(value, "TRACE") || is(value, "SOLID")) {}
-    else if (is(value, "TEXT")) { f.text = true; textTemplate.reset(codeLine); }
-    else if (is(value, "SHAPE")) {}
-    else if (is(value, "INSERT")) { f.insert = true; insertTemplate.reset(codeLine); }
-    else if (is(value, "ATTDEF") || is(value, "ATTRIB")) { f.text = true; textTemplate.reset(codeLine); }
-    else if (is(value, "POLYLINE")) { f.polyline = true; polyTemplate.reset(codeLine); }
-    else if (is(value, "VERTEX")) {
+    if (is(value, "LINE")) {
+        f.line = true;
+        lineTemplate.reset(codeLine);
+    } else if (is(value, "POINT")) {
+        f.point = true;
+        pointTemplate.reset(codeLine);
+    } else if (is(value, "CIRCLE")) {
+        f.circle = true;
+        circleTemplate.reset(codeLine);
+    } else if (is(value, "ARC")) {
+        f.arc = true;
+        arcTemplate.reset(codeLine);
+    } else if (is(value, "TRACE") || is(value, "SOLID")) {
+    } else if (is(value, "TEXT")) {
+        f.text = true;
+        textTemplate.reset(codeLine);
+    } else if (is(value, "SHAPE")) {
+    } else if (is(value, "INSERT")) {
+        f.insert = true;
+        insertTemplate.reset(codeLine);
+    } else if (is(value, "ATTDEF") || is(value, "ATTRIB")) {
+        f.text = true;
+        textTemplate.reset(codeLine);
+    } else if (is(value, "POLYLINE")) {
+        f.polyline = true;
+        polyTemplate.reset(codeLine);
+    } else if (is(value, "VERTEX")) {
         if (!f.polyline) {
             std::snprintf(text, sizeof(text), "DXFReader::decodeEntity() ==> Rogue VERTEX (Vertex) Entity, at line %i",
                           codeLine);
@@ -640,17 +682,21 @@ int DXFReader::entityName(const char* value, int codeLine) {
         } else if (f.insert) {
             f.insert = false;
         }
-    }
-    else if (is(value, "ELLIPSE")) { f.ellipse = true; ellipseTemplate.reset(codeLine); }
-    else if (is(value, "LWPOLYLINE")) { f.lwpolyline = true; polyTemplate.reset(codeLine); }
-    else if (is(value, "ENDBLK") && f.inBlock) return endBlock(false);
+    } else if (is(value, "ELLIPSE")) {
+        f.ellipse = true;
+        ellipseTemplate.reset(codeLine);
+    } else if (is(value, "LWPOLYLINE")) {
+        f.lwpolyline = true;
+        polyTemplate.reset(codeLine);
+    } else if (is(value, "ENDBLK") && f.inBlock) return endBlock(false);
     else if (is(value, "ENDSEC") && f.inEntities) f.inEntities = false;
     return 0;
 }
 
 // Hands a completed entity to the drawing, or to the block being compiled
 // (drawn into its list when visible). Takes ownership.
-int DXFReader::place(DXFEntity* e) {
+int DXFReader::place(DXFEntity* e)
+{
     e->setEdgeCorners();
     if (f.inEntities) {
         if (drawing != nullptr) drawing->addEntity(e);
@@ -668,7 +714,8 @@ int DXFReader::place(DXFEntity* e) {
     return 0;
 }
 
-void DXFReader::setEntityPoint(const FloatVector& at) {
+void DXFReader::setEntityPoint(const FloatVector& at)
+{
     if (f.inBlockHeader) {
         if (blocksPass == 1) blockTemplate.setBasePoint(at);
     } else if (f.line) lineTemplate.setStart(at);
@@ -680,14 +727,25 @@ void DXFReader::setEntityPoint(const FloatVector& at) {
     else if (f.ellipse) ellipseTemplate.setCentre(at);
 }
 
-int DXFReader::completeEntity() {
+int DXFReader::completeEntity()
+{
     DXFEntity* made = nullptr;
-    if (f.line) { made = lineTemplate.clone(); f.line = false; }
-    else if (f.point) { made = pointTemplate.clone(); f.point = false; }
-    else if (f.circle) { made = circleTemplate.clone(); f.circle = false; }
-    else if (f.arc) { made = arcTemplate.clone(); f.arc = false; }
-    else if (f.text) { made = textTemplate.clone(); f.text = false; }
-    else if (f.insert) {
+    if (f.line) {
+        made = lineTemplate.clone();
+        f.line = false;
+    } else if (f.point) {
+        made = pointTemplate.clone();
+        f.point = false;
+    } else if (f.circle) {
+        made = circleTemplate.clone();
+        f.circle = false;
+    } else if (f.arc) {
+        made = arcTemplate.clone();
+        f.arc = false;
+    } else if (f.text) {
+        made = textTemplate.clone();
+        f.text = false;
+    } else if (f.insert) {
         DXFBlock* block = drawing != nullptr ? drawing->blockById(insertBlockId) : nullptr;
         if (block == nullptr) return 9;
         insertTemplate.setBlock(block);
@@ -695,10 +753,13 @@ int DXFReader::completeEntity() {
         insertScale = FloatVector(1.0f, 1.0f, 1.0f);
         made = insertTemplate.clone();
         f.insert = false;
-    }
-    else if (f.ellipse) { made = ellipseTemplate.clone(); f.ellipse = false; }
-    else if (f.lwpolyline) { made = polyTemplate.clone(); f.lwpolyline = false; }
-    else return 0;
+    } else if (f.ellipse) {
+        made = ellipseTemplate.clone();
+        f.ellipse = false;
+    } else if (f.lwpolyline) {
+        made = polyTemplate.clone();
+        f.lwpolyline = false;
+    } else return 0;
     current = nullptr;
     if (made == nullptr) {
         message("DXFReader::readFile() ==> Insufficient memory!!", 0);
@@ -707,7 +768,8 @@ int DXFReader::completeEntity() {
     return place(made);
 }
 
-int DXFReader::completePolyline() {
+int DXFReader::completePolyline()
+{
     polyTemplate.setEdgeCorners();
     DXFEntity* made = polyTemplate.clone();
     current = nullptr;

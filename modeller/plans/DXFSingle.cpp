@@ -14,7 +14,7 @@ namespace {
 DXFSingle* activeSingle = nullptr;
 DXFSingleContainerDeleter containerDeleter = nullptr;
 
-} // namespace
+}  // namespace
 
 DXFSingleContainerDeleter setDXFSingleContainerDeleter(DXFSingleContainerDeleter deleter)
 {

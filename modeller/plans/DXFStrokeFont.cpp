@@ -108,7 +108,8 @@ const char* const fontPieces[] = {
     "PUPA5427,217;PDPA5427,156,5336,156,5336,217,5427,217;",
 };
 
-std::string assembleBuiltIn() {
+std::string assembleBuiltIn()
+{
     std::string text;
     for (const char* piece : fontPieces) text += piece;
     return text;
@@ -116,32 +117,37 @@ std::string assembleBuiltIn() {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-} // namespace
+}  // namespace
 
 DXFCharsSet::DXFCharsSet(DXFReader* owner) : reader(owner) {}
 
-DXFCharsSet::~DXFCharsSet() {
+DXFCharsSet::~DXFCharsSet()
+{
     delete[] listIds;
     delete[] widths;
 }
 
-const char* DXFCharsSet::builtInFontText() {
+const char* DXFCharsSet::builtInFontText()
+{
     static const std::string text = assembleBuiltIn();
     return text.c_str();
 }
 
-void DXFCharsSet::replaceFontText(const char* text) {
+void DXFCharsSet::replaceFontText(const char* text)
+{
     replaced = text != nullptr;
     replacement = text != nullptr ? text : "";
 }
 
-int DXFCharsSet::glyphOf(char c) const {
+int DXFCharsSet::glyphOf(char c) const
+{
     for (int j = 0; j < count; ++j)
         if (chars[j] == c) return j;
     return -1;
 }
 
-void DXFCharsSet::finishGlyph(int index, double& smallestGap, int& largestWidth, int& previousMaxX) {
+void DXFCharsSet::finishGlyph(int index, double& smallestGap, int& largestWidth, int& previousMaxX)
+{
     std::vector<Stroke>& glyph = strokes[static_cast<std::size_t>(index)];
     float lo = 0.0f, hi = 0.0f;
     bool any = false;
@@ -169,14 +175,21 @@ void DXFCharsSet::finishGlyph(int index, double& smallestGap, int& largestWidth,
     previousMaxX = maxX;
 }
 
-int DXFCharsSet::parseCharsSet() {
+int DXFCharsSet::parseCharsSet()
+{
     fontText = replaced ? replacement : std::string(builtInFontText());
     if (fontText.empty()) {
         if (reader != nullptr) reader->message("Cannot process Characters Set string", 0);
         return 1;
     }
 
-    enum Phase { EXPECT_COUNT, SKIP_SPACE, CHARACTERS, EXPECT_TOLERANCE, COMMANDS } phase = EXPECT_COUNT;
+    enum Phase {
+        EXPECT_COUNT,
+        SKIP_SPACE,
+        CHARACTERS,
+        EXPECT_TOLERANCE,
+        COMMANDS
+    } phase = EXPECT_COUNT;
     long tolerance = 0;
     int stored = 0;
     bool armed = false, penDown = false, absolute = false, haveA = false;

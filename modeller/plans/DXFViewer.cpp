@@ -208,7 +208,7 @@ void logReaderMessage(const char* text, int value)
     runLog << std::endl;
 }
 
-} // namespace
+}  // namespace
 
 // The off-screen target of a hidden widget or of a print page.
 struct DXFViewerP::Offscreen {

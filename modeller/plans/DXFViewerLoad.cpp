@@ -34,7 +34,7 @@ QOpenGLContext* shareContextFor(DXFViewerP* visible)
     return visible != nullptr ? visible->context() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 DXFProgressStart setDxfProgressStart(DXFProgressStart function) { return progressStart = function; }
 DXFProgressStep setDxfProgressStep(DXFProgressStep function) { return progressStep = function; }

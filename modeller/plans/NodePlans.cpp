@@ -29,7 +29,7 @@ int refuseSingleScanWindow(bool debug)
     return singleScanWindow;
 }
 
-} // namespace
+}  // namespace
 
 int RotVkNode::attachStandaloneDxf(const char* planFileName, DXFHooked*& existing, bool debug)
 {

@@ -25,7 +25,7 @@ PlanWindowFacts factsOf(const DXFViewer& viewer)
     return facts;
 }
 
-} // namespace
+}  // namespace
 
 void installPlanWindowHooks()
 {

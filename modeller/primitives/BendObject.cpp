@@ -260,7 +260,8 @@ int BendObject::exportMacro()
         const Vector D0 = getStartDirection(nullptr);
         std::ostream& out = *s.exportTextStream;
         out << "Extruded Section " << '\n'
-            << "Type " << "Bend" << '\n'
+            << "Type "
+            << "Bend" << '\n'
             << "Name " << recordSafeName(name, 0) << '\n'
             << "Start " << S0 << '\n'
             << "End " << E0 << '\n'

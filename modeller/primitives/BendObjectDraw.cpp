@@ -14,7 +14,6 @@
 
 #include <cstdio>
 
-
 std::string BendObject::informationText(bool show)
 {
     const std::optional<SPAtransf> T = printingTransform(*this);

@@ -37,7 +37,6 @@ inline Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()
 inline Vector toVector(const SPAvector& v) { return Vector(v.x(), v.y(), v.z()); }
 inline SPAposition toPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 
-
 // The arc cosine of d clamped to [-1, 1].
 double clampedAcos(double d);
 

@@ -350,18 +350,20 @@ int Cloud::checkBody(RotVkNode* node)
         failed = true;
     }
     if (parentEntity && groupEntity && parentEntity->getAcisEntity() != groupEntity->getParentEntity()) {
-        runLog << "Warning: parent Entity of Cloud is not the " << "same as acis structure" << std::endl;
+        runLog << "Warning: parent Entity of Cloud is not the "
+               << "same as acis structure" << std::endl;
         failed = true;
     }
     if (parentEntity && groupEntity && node && hostNode &&
         (groupEntity->getParent() != acisNodeOf(node) || groupEntity->getParent() != acisNodeOf(hostNode))) {
-        runLog << "Warning: AcisNode of Cloud is not the same " << "as RotVkNode parent" << std::endl;
+        runLog << "Warning: AcisNode of Cloud is not the same "
+               << "as RotVkNode parent" << std::endl;
         failed = true;
     }
     if (!failed)
         return 0;
     markFailedGroupNodeEntity(*this, groupEntity, "parentEntity->getAcisEntity : ", "cloudEntity->getNodeParent() : ",
-                             nullptr);
+                              nullptr);
     return 1;
 }
 

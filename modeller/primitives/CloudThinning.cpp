@@ -25,7 +25,11 @@
 
 namespace {
 
-enum class Walk { done, skipped, missing };
+enum class Walk {
+    done,
+    skipped,
+    missing
+};
 
 // Walks the set pixels of one patch (rows outer, columns inner, ascending;
 // one pixel per mask cell of a scan image) and hands f each point, taken

@@ -327,7 +327,8 @@ int ConeObject::exportMacro()
         getEndPoint(E0, nullptr);
         std::ostream& out = *s.exportTextStream;
         out << "Extruded Section " << '\n'
-            << "Type " << "Reducer" << '\n'
+            << "Type "
+            << "Reducer" << '\n'
             << "Name " << recordSafeName(name, 0) << '\n'
             << "Start " << S0 << '\n'
             << "End " << E0 << '\n'

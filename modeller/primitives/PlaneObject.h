@@ -153,4 +153,3 @@ int circleOutline(const Vector& start, const Vector& centre, const Vector& norma
 // The plane menu's attach, relocate and detach plan entries run the plane's
 // plan operations (start-up installs them into the menu services).
 void installPlanePlanServices();
-

@@ -75,8 +75,7 @@ int indexOfVertex(const BoundaryPoint* points, int count, const VERTEX* vertex)
 
 // The loop and outline around the vertex nearest a point of the plane, and
 // the vertex's place in that outline (the common start of the vertex edits).
-struct VertexSite
-{
+struct VertexSite {
     LOOP* loop = nullptr;
     bool external = false;
     std::unique_ptr<BoundaryPoint[]> outline;
@@ -242,7 +241,6 @@ int PlaneObject::cutHole(const SelectionOutline& outline)
 }
 
 // ---- vertex editing --------------------------------------------------------------------
-
 
 int PlaneObject::applyOutline(LOOP* loop, bool outer, BoundaryPoint* points, int count, double t,
                               bool deleteIfBodiless)

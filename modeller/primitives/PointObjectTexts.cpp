@@ -53,8 +53,7 @@ int PointObject::createTreeItem(RotVkNode* node)
     if (item && node && node->getAcisNode() && node->getAcisNode()->getRegistrationState() == 200) {
         const QIcon icon = item->icon(0);
         const QList<QSize> sizes = icon.availableSizes();
-        QImage image = icon.pixmap(sizes.isEmpty() ? QSize(16, 16) : sizes.front()).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        QImage image = icon.pixmap(sizes.isEmpty() ? QSize(16, 16) : sizes.front()).toImage().convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {

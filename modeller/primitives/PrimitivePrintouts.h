@@ -36,7 +36,7 @@ std::string informationFrameSentence();
 template <class... Values>
 std::string informationEntry(int entry, Values... values)
 {
-    static_assert(((std::is_same_v<Values, const char*> || std::is_same_v<Values, double>) && ...),
+    static_assert(((std::is_same_v<Values, const char*> || std::is_same_v<Values, double>)&&...),
                   "the table's fields take C strings and doubles");
     return coretext::format(infoTextFormats[entry], values...);
 }

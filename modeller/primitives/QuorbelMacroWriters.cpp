@@ -138,7 +138,7 @@ void reflectFilletVertices(Vector* v, const float* radii, int count)
 // without radius or length. The element's Y axis is `reference` made
 // perpendicular to the cylinder's axis.
 static bool writeCylinderHead(std::ostream& out, const char* keyword, const char* name, const Vector& start,
-                       const Vector& end, double radius, const Vector& reference)
+                              const Vector& end, double radius, const Vector& reference)
 {
     Vector axis = end - start;
     const double height = vectorLength(start - end);

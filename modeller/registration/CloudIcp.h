@@ -34,7 +34,7 @@ void scaleIcpHistogram(IcpHistogram& bins);
 // What one iteration found and the correction accumulated so far, in the
 // reference scan's frame (reference = R sample + t).
 struct IcpIteration {
-    int iteration = 0;           // 0-based
+    int iteration = 0;  // 0-based
     const IcpHistogram* bins = nullptr;
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major
     double translation[3] = {0, 0, 0};

@@ -19,7 +19,7 @@ std::vector<std::string>& enabledPathList()
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 RegistrationResult::RegistrationResult() { setIdentity(matrix); }
 

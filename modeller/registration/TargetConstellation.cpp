@@ -211,10 +211,8 @@ std::unique_ptr<KdTree> findRegistrationTriangles(const TargetTable& survey, dou
                 partners.assign(m, {});
                 for (std::size_t a = 0; a < m; ++a)
                     for (std::size_t b = 0; b < m; ++b)
-                        if (a != b
-                            && strictlyInside(vectorLength(positions[std::size_t(members[a])]
-                                                           - positions[std::size_t(members[b])]),
-                                              minSide, maxSide))
+                        if (a != b && strictlyInside(vectorLength(positions[std::size_t(members[a])] - positions[std::size_t(members[b])]),
+                                                     minSide, maxSide))
                             partners[a].push_back(static_cast<int>(b));
                 std::vector<char> partnerOfA(m, 0);
                 for (std::size_t a = 0; a < m; ++a) {
@@ -344,8 +342,7 @@ bool matchTargetConstellation(const KdTree& tree, TargetTable& scanTargets, cons
                         *log << "Testing for " << targets[a]->first << " to " << targets[b]->first << " to "
                              << targets[c]->first << "\nLengths: " << e0 << " " << e1 << " " << e2 << "\n";
                     const float s[3] = {float(e0), float(e1), float(e2)};
-                    static constexpr int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                                         {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+                    static constexpr int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
                     std::int32_t match = -1;
                     double found = r;
                     for (const auto& o : orders) {

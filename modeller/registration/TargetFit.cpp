@@ -79,7 +79,7 @@ namespace {
 
 Vector toVector(const FloatVector& v) { return {v.x, v.y, v.z}; }
 
-} // namespace
+}  // namespace
 
 bool findSurveyTargetOffset(const TargetTable& survey, const std::string& name, const Vector& measured,
                             Vector& offset)

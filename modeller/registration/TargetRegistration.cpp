@@ -154,7 +154,7 @@ const TargetPos* findFlagged(const TargetTable& table, const std::string& name)
     return &it->second;
 }
 
-} // namespace
+}  // namespace
 
 bool isAcceptedTargetFit(double fitResult) { return fitResult >= 0.0 && fitResult < targetFitResidualLimit; }
 

@@ -210,7 +210,8 @@ bool writeModelReportDatabase(RotVkNode* worldView)
     std::string registered = name.size() > 4 ? name.substr(4) : name;
     const std::string ownFile = pathFileName(toBackslashes(modelFile));
     if (!claimModelDatabase(connection, dialect, ownFile, registered)) return false;
-    runLog << "Sending report of model '" << nativePath(modelFile) << "' to file: " << "\n\n";
+    runLog << "Sending report of model '" << nativePath(modelFile) << "' to file: "
+           << "\n\n";
     if (const int status = registerModelName(connection, dialect, registered))
         return modelDatabaseFailed(" inserting model name to Pyx_MODELS", status);
     if (const int status = writeModelRecord(connection, dialect, ModelPoint{}))

@@ -352,7 +352,8 @@ bool ImageNode::exportReportImage(std::ostream& stream, bool writeXml, const QSq
     const std::string name = getNameString();
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) {
-        out << ">\n" << noDetails(name) << "\n<!-- (Survey set for registration?) -->\n";
+        out << ">\n"
+            << noDetails(name) << "\n<!-- (Survey set for registration?) -->\n";
         return true;
     }
     const std::string extension = name.substr(dot + 1);
@@ -378,7 +379,8 @@ bool ImageNode::exportReportImage(std::ostream& stream, bool writeXml, const QSq
     if (extension == "wzc" && !isImageLoaded()) {
         own = std::make_unique<WZCImage>();
         if (own->loadFile(found, 1, 24.0f) != ScanRead) {
-            out << ">\n" << noDetails(name) << "\n<!-- (Error reading WZC file: " << commentSafe(found) << ") -->\n";
+            out << ">\n"
+                << noDetails(name) << "\n<!-- (Error reading WZC file: " << commentSafe(found) << ") -->\n";
             return true;
         }
         scan = own.get();

@@ -555,7 +555,8 @@ struct ReportReader {
         case TextOf::SurveyZ: {
             const double v = qtText(text).toDouble();
             ++surveyCoordinates;
-            (of == TextOf::SurveyX ? survey.position.x : of == TextOf::SurveyY ? survey.position.y : survey.position.z) = v;
+            (of == TextOf::SurveyX ? survey.position.x : of == TextOf::SurveyY ? survey.position.y
+                                                                               : survey.position.z) = v;
             break;
         }
         case TextOf::PlanFile:

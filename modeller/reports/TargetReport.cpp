@@ -111,8 +111,7 @@ bool writeSurveySections(RotVkNode* world, std::ostream& out)
             if (ThreeDEntity* twin = ownObjectNamed(bundle, object->getName())) {
                 Vector b;
                 twin->getCentre(b, nullptr);
-                out << "," << fixed8(std::sqrt((b.x - c.x) * (b.x - c.x) + (b.y - c.y) * (b.y - c.y) +
-                                               (b.z - c.z) * (b.z - c.z)));
+                out << "," << fixed8(std::sqrt((b.x - c.x) * (b.x - c.x) + (b.y - c.y) * (b.y - c.y) + (b.z - c.z) * (b.z - c.z)));
             }
             out << "\n";
             pointWritten = true;
@@ -260,7 +259,8 @@ std::string targetReportText(RotVkNode* world, bool coordinateListing)
         world->writeBundleSurveyReport(records, bundleSection);
         report << bundleSection.str();
     }
-    report << "\nLiteral,Differences from Survey:\n" << fromSurvey.str();
+    report << "\nLiteral,Differences from Survey:\n"
+           << fromSurvey.str();
 
     errorSum = 0.0;
     errorCount = 0;

@@ -192,10 +192,14 @@ BackingFrameHotSpot::BackingFrameHotSpot(QWidget* parent, BackingFrame* frame, i
     setMidLineWidth(0);
     setFrameStyle(QFrame::NoFrame | QFrame::Plain);
     switch (index) {
-    case 0: case 2: case 5: case 7:
+    case 0:
+    case 2:
+    case 5:
+    case 7:
         setFixedSize(t, t);
         break;
-    case 1: case 6:
+    case 1:
+    case 6:
         setFixedHeight(t);
         setMinimumWidth(0);
         setMaximumWidth(32767);
@@ -207,8 +211,8 @@ BackingFrameHotSpot::BackingFrameHotSpot(QWidget* parent, BackingFrame* frame, i
         break;
     }
     static constexpr Qt::CursorShape cursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                   Qt::SizeHorCursor,   Qt::SizeHorCursor, Qt::SizeBDiagCursor,
-                                                   Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
+                                                   Qt::SizeHorCursor, Qt::SizeHorCursor, Qt::SizeBDiagCursor,
+                                                   Qt::SizeVerCursor, Qt::SizeFDiagCursor};
     setCursor(cursors[index]);
 }
 
@@ -246,12 +250,26 @@ void BackingFrameHotSpot::paintEvent(QPaintEvent*)
     p.setPen(frame_->borderLineColour());
     const int w = width(), h = height();
     switch (index_) {
-    case 1: case 6: p.drawLine(0, 2, w, 2); break;
-    case 3: case 4: p.drawLine(2, 0, 2, h); break;
-    case 0: p.drawLine(2, 4, 2, 2); p.drawLine(2, 2, 4, 2); break;
-    case 2: p.drawLine(0, 2, 2, 2); p.drawLine(2, 2, 2, 4); break;
-    case 5: p.drawLine(4, 2, 2, 2); p.drawLine(2, 2, 2, 0); break;
-    case 7: p.drawLine(2, 0, 2, 2); p.drawLine(2, 2, 0, 2); break;
+    case 1:
+    case 6: p.drawLine(0, 2, w, 2); break;
+    case 3:
+    case 4: p.drawLine(2, 0, 2, h); break;
+    case 0:
+        p.drawLine(2, 4, 2, 2);
+        p.drawLine(2, 2, 4, 2);
+        break;
+    case 2:
+        p.drawLine(0, 2, 2, 2);
+        p.drawLine(2, 2, 2, 4);
+        break;
+    case 5:
+        p.drawLine(4, 2, 2, 2);
+        p.drawLine(2, 2, 2, 0);
+        break;
+    case 7:
+        p.drawLine(2, 0, 2, 2);
+        p.drawLine(2, 2, 0, 2);
+        break;
     default: break;
     }
 }
@@ -625,12 +643,30 @@ void BackingFrame::activate()
         contents_->activate();
 }
 
-void BackingFrame::f1() { if (contents_) contents_->f1(); }
-void BackingFrame::f2() { if (contents_) contents_->f2(); }
-void BackingFrame::f3() { if (contents_) contents_->f3(); }
-void BackingFrame::f4() { if (contents_) contents_->f4(); }
-void BackingFrame::f5() { if (contents_) contents_->f5(); }
-void BackingFrame::f6() { if (contents_) contents_->f6(); }
+void BackingFrame::f1()
+{
+    if (contents_) contents_->f1();
+}
+void BackingFrame::f2()
+{
+    if (contents_) contents_->f2();
+}
+void BackingFrame::f3()
+{
+    if (contents_) contents_->f3();
+}
+void BackingFrame::f4()
+{
+    if (contents_) contents_->f4();
+}
+void BackingFrame::f5()
+{
+    if (contents_) contents_->f5();
+}
+void BackingFrame::f6()
+{
+    if (contents_) contents_->f6();
+}
 
 void BackingFrame::baseDestroyed()
 {
@@ -672,15 +708,32 @@ void getNewFrameSize(const QWidget* widget, int& x, int& y, int& width, int& hei
     int left = widget->x(), top = widget->y();
     int right = left + widget->width(), bottom = top + widget->height();
     switch (index) {
-    case -1: left += dx; top += dy; right += dx; bottom += dy; break;
-    case 0: left += dx; top += dy; break;
+    case -1:
+        left += dx;
+        top += dy;
+        right += dx;
+        bottom += dy;
+        break;
+    case 0:
+        left += dx;
+        top += dy;
+        break;
     case 1: top += dy; break;
-    case 2: top += dy; right += dx; break;
+    case 2:
+        top += dy;
+        right += dx;
+        break;
     case 3: left += dx; break;
     case 4: right += dx; break;
-    case 5: left += dx; bottom += dy; break;
+    case 5:
+        left += dx;
+        bottom += dy;
+        break;
     case 6: bottom += dy; break;
-    case 7: right += dx; bottom += dy; break;
+    case 7:
+        right += dx;
+        bottom += dy;
+        break;
     default: break;
     }
     x = left;

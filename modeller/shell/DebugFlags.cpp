@@ -17,7 +17,8 @@ void writeDebugFlags(std::ostream& out)
 {
     out << "Debug flags:";
 #define VANDREL_WRITE_FLAG(name, tabs) \
-    out << "\n" << #name << std::string(tabs, '\t') << "= " << (name ? 1 : 0);
+    out << "\n"                        \
+        << #name << std::string(tabs, '\t') << "= " << (name ? 1 : 0);
     VANDREL_DEBUG_FLAGS(VANDREL_WRITE_FLAG)
 #undef VANDREL_WRITE_FLAG
     out << "\n\n";

@@ -181,7 +181,8 @@ int EntityListViewItem::compare(const EntityListViewItem& other, int column) con
             seamOrReport(listEntityHooks().getTargetRange, "listEntityHooks.getTargetRange");
         const double mine = range ? range(entity) : 0.0;
         const double theirs = range ? range(other.entity) : 0.0;
-        return mine > theirs ? 1 : mine < theirs ? -1 : 0;
+        return mine > theirs ? 1 : mine < theirs ? -1
+                                                 : 0;
     }
     return text(column).localeAwareCompare(other.text(column));
 }

@@ -90,5 +90,5 @@ void setItemAttribute(EntityListViewItem* item, const std::string& key, const st
 std::string getItemAttribute(const EntityListViewItem* item, const std::string& key);
 
 // Kind groups the lists and rows test.
-bool isNodeKind(int kind);          // 100, 102, 103, 121 to 125
-bool isTargetKind(int kind);        // 114 to 116, 120, 126
+bool isNodeKind(int kind);    // 100, 102, 103, 121 to 125
+bool isTargetKind(int kind);  // 114 to 116, 120, 126

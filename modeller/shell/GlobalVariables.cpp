@@ -116,7 +116,14 @@ void copyOptionsDirectory(char* buffer, std::size_t size)
 
 // One option member: its key, group, row of the defaults table and kind.
 struct GlobalVariables::OptionRef {
-    enum Kind { Int, Unsigned, Real, Float, Flag, Text };
+    enum Kind {
+        Int,
+        Unsigned,
+        Real,
+        Float,
+        Flag,
+        Text
+    };
     const char* key;
     const char* group;
     const OptionDefault* row;
@@ -175,10 +182,10 @@ std::vector<GlobalVariables::OptionRef> GlobalVariables::optionRefs()
     same("StructuralFittingGatingAngle", R::Real, &StructuralFittingGatingAngle);
     same("SizeOfScanSitesInPlan", R::Real, &SizeOfScanSitesInPlan);
     std::array<float, 3>* props[4] = {&LightingPropsRed, &LightingPropsGreen, &LightingPropsBlue, &LightingPropsGrey};
-    static const char* const propKeys[12] = {"LightingPropsRed0",   "LightingPropsRed1",   "LightingPropsRed2",
+    static const char* const propKeys[12] = {"LightingPropsRed0", "LightingPropsRed1", "LightingPropsRed2",
                                              "LightingPropsGreen0", "LightingPropsGreen1", "LightingPropsGreen2",
-                                             "LightingPropsBlue0",  "LightingPropsBlue1",  "LightingPropsBlue2",
-                                             "LightingPropsGrey0",  "LightingPropsGrey1",  "LightingPropsGrey2"};
+                                             "LightingPropsBlue0", "LightingPropsBlue1", "LightingPropsBlue2",
+                                             "LightingPropsGrey0", "LightingPropsGrey1", "LightingPropsGrey2"};
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i < 3; ++i)
             same(propKeys[c * 3 + i], R::Float, &(*props[c])[static_cast<std::size_t>(i)]);
@@ -653,8 +660,8 @@ bool GlobalVariables::readOptionsFile()
         return refs.front();
     };
     static const char* const classA[] = {"defaultIntensityClippingLow", "defaultIntensityClippingHigh",
-                                         "defaultRangeClippingNear",    "defaultRangeClippingFar",
-                                         "defaultClippingPlanesNear",   "defaultClippingPlanesFar",
+                                         "defaultRangeClippingNear", "defaultRangeClippingFar",
+                                         "defaultClippingPlanesNear", "defaultClippingPlanesFar",
                                          "defaultFlyingSensitivity"};
     for (const char* key : classA) {
         const OptionRef& ref = byKey(key);

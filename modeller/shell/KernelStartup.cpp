@@ -57,8 +57,11 @@ int initialiseAcis()
     }
     initialize_base(nullptr);
     static constexpr Step steps[] = {
-        {api_initialize_kernel, 103},   {api_initialize_faceter, 104},   {api_initialize_skinning, 105},
-        {api_initialize_local_ops, 106}, {api_initialize_blending, 107},
+        {api_initialize_kernel, 103},
+        {api_initialize_faceter, 104},
+        {api_initialize_skinning, 105},
+        {api_initialize_local_ops, 106},
+        {api_initialize_blending, 107},
     };
     for (const Step& step : steps) {
         outcome result = step.call();

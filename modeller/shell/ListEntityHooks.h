@@ -15,45 +15,45 @@ class QWidget;
 
 struct ListEntityHooks {
     // Modelled objects.
-    void* (*getParentEntity)(void* entity) = nullptr;                         // null
-    int (*getPopUpMenuCode)(void* entity) = nullptr;                          // 0: no menu
+    void* (*getParentEntity)(void* entity) = nullptr;  // null
+    int (*getPopUpMenuCode)(void* entity) = nullptr;   // 0: no menu
     // Entries of table `code` to hide and entries of its first sub-menu to hide.
     void (*createObjectMenuFilters)(void* entity, int code, std::vector<int>& hide,
                                     std::vector<int>& hideInSubMenu) = nullptr;
-    PopFunctionList* (*getObjectMenuTable)(int table) = nullptr;              // null: an empty table
+    PopFunctionList* (*getObjectMenuTable)(int table) = nullptr;  // null: an empty table
     void (*linkCallModCtrlByPosition)(void* owner, void* entity, int table, int entry, void* result,
                                       int subEntry) = nullptr;
     void (*setCurrentEntity)(void* entity, bool clear) = nullptr;
     void (*hiLiteIn3Draw)(void* entity, bool on) = nullptr;
     void (*centreInView)(void* entity) = nullptr;
-    bool (*isActiveGroup)(void* entity) = nullptr;                            // false
-    int (*connectionState)(void* entity) = nullptr;                           // 0: bits below
+    bool (*isActiveGroup)(void* entity) = nullptr;   // false
+    int (*connectionState)(void* entity) = nullptr;  // 0: bits below
     void (*markConnector)(void* entity, int id, int type, int subtype) = nullptr;
     int (*connectorMenuAction)(void* entity, int table, int entry) = nullptr;
     void (*createConnectorMenuFilter)(void* entity, std::vector<int>& hide) = nullptr;
 
     // Model-tree nodes.
-    int (*getNodeKind)(void* node) = nullptr;                                 // 999
-    int (*getNodeLevel)(void* node) = nullptr;                                // 0
-    void* (*getNodeItem)(void* node) = nullptr;                               // null: the node's row
+    int (*getNodeKind)(void* node) = nullptr;    // 999
+    int (*getNodeLevel)(void* node) = nullptr;   // 0
+    void* (*getNodeItem)(void* node) = nullptr;  // null: the node's row
     void (*forgetNodeItem)(void* node, void* item) = nullptr;
     void (*setNodeVisibility)(void* node, bool on) = nullptr;
     void (*activateNodeInWindow)(void* node) = nullptr;
     void (*goToViewpoint)(void* node) = nullptr;
     void (*raiseBubbleWindow)(void* node) = nullptr;
-    bool (*isScanLoaded)(void* node) = nullptr;                               // false
-    bool (*isActiveViewpoint)(void* node) = nullptr;                          // false
+    bool (*isScanLoaded)(void* node) = nullptr;       // false
+    bool (*isActiveViewpoint)(void* node) = nullptr;  // false
     void (*refreshTrafficLights)(void* node) = nullptr;
-    int (*getIndexCmpBrsrNodes)(void* node) = nullptr;                        // -1
+    int (*getIndexCmpBrsrNodes)(void* node) = nullptr;  // -1
     // The node menu's entries to leave out and those to grey out.
     void (*createMenuFiltersCmpBrsrNodes)(void* node, std::vector<int>& hide, std::vector<int>& disable) = nullptr;
     int (*nodeMenuAction)(void* node, int table, int entry, int extra) = nullptr;
     int (*nodesMenuAction)(const std::vector<void*>& nodes, int table, int entry) = nullptr;
-    std::vector<PopFunctionList*>* (*getModelPageMenus)() = nullptr;          // caller owns the vector
+    std::vector<PopFunctionList*>* (*getModelPageMenus)() = nullptr;  // caller owns the vector
     void (*showEntryIn3DAndBubble)(void* parentEntity, void* entry) = nullptr;
     void (*displayNodeImage)(void* node) = nullptr;
     bool (*copyEntityToModCntrl)(void* sourceOwner, void* targetOwner, void* entity, void* targetEntity,
-                                 bool move, int role) = nullptr;              // false
+                                 bool move, int role) = nullptr;  // false
     void (*suspendBackupForDrop)(void* entity, bool suspend) = nullptr;
     // After a drop: one back-up of the dropped entity's model when back-ups are on.
     void (*backupAfterDrop)(void* entity) = nullptr;
@@ -61,8 +61,8 @@ struct ListEntityHooks {
     void (*forgetEntryItem)(void* entry, void* item) = nullptr;
 
     // Targets, annotations and the scan views.
-    double (*getTargetRange)(void* entry) = nullptr;                          // 0
-    int (*getRegistrationStatus)(void* entry, int which) = nullptr;           // -1: no lamp
+    double (*getTargetRange)(void* entry) = nullptr;                 // 0
+    int (*getRegistrationStatus)(void* entry, int which) = nullptr;  // -1: no lamp
     void (*setUseForRegistration)(void* entry, bool use) = nullptr;
     void (*activateAnnotation)(void* entry) = nullptr;
     void (*activateAnnotationScan)(void* entry) = nullptr;
@@ -70,26 +70,26 @@ struct ListEntityHooks {
     void (*showAnnotation)(void* entry) = nullptr;
     void (*showTargetInBubble)(void* entry) = nullptr;
     void (*activateInScroll)(void* entry) = nullptr;
-    bool (*useBubbleViewForScans)() = nullptr;                                // false
+    bool (*useBubbleViewForScans)() = nullptr;  // false
     void (*showEntryInScanView)(void* entry) = nullptr;
     void (*removeEntryFromScan)(void* entry) = nullptr;
 
     // Components-browser entries (installed with the browser).
-    int (*getEntryType)(void* entry) = nullptr;                               // 999
+    int (*getEntryType)(void* entry) = nullptr;  // 999
     int (*linkCallCmpBrsr)(void* entry, int table, int item) = nullptr;
     int (*menuAction)(void* entry, int table, int item, int extra) = nullptr;
     int (*infoMenuAction)(void* entry, int table, int item) = nullptr;
     // The same choice over a whole selection (null elements skipped), in order.
     int (*menuActionAll)(const std::vector<void*>& entries, int table, int item, int extra) = nullptr;
     void (*setMenuFilter)(void* entry, std::vector<int>& hide) = nullptr;
-    int (*getIndexCmpBrsrStandAlones)(void* entry) = nullptr;                 // -1
-    int (*getIndexCmpBrsrTargets)(void* entry) = nullptr;                     // -1
-    int (*getIndexCmpBrsrInfos)(void* entry) = nullptr;                       // -1
+    int (*getIndexCmpBrsrStandAlones)(void* entry) = nullptr;  // -1
+    int (*getIndexCmpBrsrTargets)(void* entry) = nullptr;      // -1
+    int (*getIndexCmpBrsrInfos)(void* entry) = nullptr;        // -1
 
     // Registration tables.
     PopFunctionList* (*getRegistrationMenuTable)(int table) = nullptr;
     void (*linkCallRegTable)(void* owner, void* entity, int table, int entry) = nullptr;
-    bool (*moveEntityWithinRegTable)(void* owner, void* entity, void* targetEntity) = nullptr;  // false
+    bool (*moveEntityWithinRegTable)(void* owner, void* entity, void* targetEntity) = nullptr;   // false
     bool (*copyEntityToRegTable)(void* sourceOwner, void* targetOwner, void* entity) = nullptr;  // false
     // Each slot by name and whether it is filled.
     SeamMembers members() const

@@ -19,23 +19,69 @@ constexpr int side = 12;
 struct Colours {
     QColor main, second;
 };
-const Colours objectSet{QColor(34, 139, 34), QColor(60, 179, 113)};   // forest and medium sea green
-const Colours groupSet{QColor(0, 0, 255), QColor(100, 149, 237)};     // blue and cornflower blue
+const Colours objectSet{QColor(34, 139, 34), QColor(60, 179, 113)};  // forest and medium sea green
+const Colours groupSet{QColor(0, 0, 255), QColor(100, 149, 237)};    // blue and cornflower blue
 
 // Shapes that exist in both colour sets, in table order: set g of shape s is
 // picture 2 * s + g.
 enum Shape {
-    shQuestion, shDishedEnd, shCone, shSphere, shFlange, shBend, shPipe, shPlane, shPlanePlan,
-    shCSection, shISection, shLSection, shTSection, shHollowSquare, shStar, shMesh, shArrowHead, shapeCount
+    shQuestion,
+    shDishedEnd,
+    shCone,
+    shSphere,
+    shFlange,
+    shBend,
+    shPipe,
+    shPlane,
+    shPlanePlan,
+    shCSection,
+    shISection,
+    shLSection,
+    shTSection,
+    shHollowSquare,
+    shStar,
+    shMesh,
+    shArrowHead,
+    shapeCount
 };
 // Pictures after the paired shapes (34 of them).
 enum Single {
-    picGroupQuestion = 2 * shapeCount, picPipework, picVessel, picStructure, picCollection, picPipeFlow,
-    picDefaultSquare, picBluePointRays, picCloudSingle, picGlobe, picCamera, picBlankWhite, picScanner,
-    picLandscape, picPlanDrawing, picLineCrosses, picBlueCross, picRingPair, picChequerBW, picChequerWB,
-    picRoundTarget, picBowTie, picSplitRed, picSplitBlue, picSplitOlive, picSplitGreen, picSplitBlack,
-    picGreyCrossHair, picGreenChequer, picEmpty, picBlueDiscFrame, picRedPointRays,
-    picOffMarkSingle, picTickSingle, picCrossSingle, picExclamationSingle
+    picGroupQuestion = 2 * shapeCount,
+    picPipework,
+    picVessel,
+    picStructure,
+    picCollection,
+    picPipeFlow,
+    picDefaultSquare,
+    picBluePointRays,
+    picCloudSingle,
+    picGlobe,
+    picCamera,
+    picBlankWhite,
+    picScanner,
+    picLandscape,
+    picPlanDrawing,
+    picLineCrosses,
+    picBlueCross,
+    picRingPair,
+    picChequerBW,
+    picChequerWB,
+    picRoundTarget,
+    picBowTie,
+    picSplitRed,
+    picSplitBlue,
+    picSplitOlive,
+    picSplitGreen,
+    picSplitBlack,
+    picGreyCrossHair,
+    picGreenChequer,
+    picEmpty,
+    picBlueDiscFrame,
+    picRedPointRays,
+    picOffMarkSingle,
+    picTickSingle,
+    picCrossSingle,
+    picExclamationSingle
 };
 static_assert(int(picDefaultSquare) == int(picDefault) && int(picCloudSingle) == int(picCloud) &&
               int(picOffMarkSingle) == int(picOffMark) && int(picExclamationSingle) == int(picExclamation) &&
@@ -81,15 +127,19 @@ void drawShape(QPainter& p, Shape shape, const Colours& c)
         p.drawLine(3, 4, 8, 4);
         p.drawLine(2, 7, 7, 7);
         break;
-    case shCSection: p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(10, 1), QPoint(10, 3), QPoint(4, 3),
-                                             QPoint(4, 8), QPoint(10, 8), QPoint(10, 10), QPoint(1, 10)})); break;
+    case shCSection:
+        p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(10, 1), QPoint(10, 3), QPoint(4, 3),
+                                QPoint(4, 8), QPoint(10, 8), QPoint(10, 10), QPoint(1, 10)}));
+        break;
     case shISection:
         p.drawRect(1, 0, 9, 2);
         p.drawRect(4, 2, 3, 7);
         p.drawRect(1, 9, 9, 2);
         break;
-    case shLSection: p.drawPolygon(QPolygon({QPoint(1, 0), QPoint(4, 0), QPoint(4, 8), QPoint(11, 8),
-                                             QPoint(11, 11), QPoint(1, 11)})); break;
+    case shLSection:
+        p.drawPolygon(QPolygon({QPoint(1, 0), QPoint(4, 0), QPoint(4, 8), QPoint(11, 8),
+                                QPoint(11, 11), QPoint(1, 11)}));
+        break;
     case shTSection:
         p.drawRect(0, 0, 11, 3);
         p.drawRect(4, 3, 3, 8);
@@ -175,8 +225,15 @@ void drawSingle(QPainter& p, int picture)
             p.drawText(QRect(5, 0, 7, 12), Qt::AlignCenter, "?");
         }
         break;
-    case picPipework: drawShape(p, shPipe, groupSet); p.fillRect(5, 1, 2, 10, QColor(0, 0, 255)); break;
-    case picVessel: p.setPen(QColor(0, 0, 255)); p.setBrush(QColor(100, 149, 237)); p.drawRoundedRect(2, 0, 7, 11, 3, 3); break;
+    case picPipework:
+        drawShape(p, shPipe, groupSet);
+        p.fillRect(5, 1, 2, 10, QColor(0, 0, 255));
+        break;
+    case picVessel:
+        p.setPen(QColor(0, 0, 255));
+        p.setBrush(QColor(100, 149, 237));
+        p.drawRoundedRect(2, 0, 7, 11, 3, 3);
+        break;
     case picStructure: drawShape(p, shISection, groupSet); break;
     case picPipeFlow:
         drawShape(p, shPipe, groupSet);
@@ -185,7 +242,11 @@ void drawSingle(QPainter& p, int picture)
         p.drawLine(7, 3, 9, 5);
         p.drawLine(7, 7, 9, 5);
         break;
-    case picDefaultSquare: p.setPen(Qt::darkGray); p.setBrush(Qt::lightGray); p.drawRect(1, 1, 9, 9); break;
+    case picDefaultSquare:
+        p.setPen(Qt::darkGray);
+        p.setBrush(Qt::lightGray);
+        p.drawRect(1, 1, 9, 9);
+        break;
     case picBluePointRays: rays(p, QColor(0, 0, 255)); break;
     case picRedPointRays: rays(p, QColor(255, 0, 0)); break;
     case picCloudSingle:
@@ -210,7 +271,11 @@ void drawSingle(QPainter& p, int picture)
         p.setBrush(Qt::white);
         p.drawEllipse(QRect(3, 4, 5, 5));
         break;
-    case picBlankWhite: p.setPen(Qt::black); p.setBrush(Qt::white); p.drawRect(0, 0, 11, 11); break;
+    case picBlankWhite:
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRect(0, 0, 11, 11);
+        break;
     case picScanner:
         p.setPen(Qt::black);
         p.setBrush(Qt::darkGray);
@@ -289,7 +354,11 @@ void drawSingle(QPainter& p, int picture)
         p.drawLine(0, 6, 11, 6);
         break;
     case picEmpty: break;
-    case picBlueDiscFrame: p.setPen(Qt::black); p.setBrush(Qt::blue); p.drawEllipse(QRect(0, 0, 11, 11)); break;
+    case picBlueDiscFrame:
+        p.setPen(Qt::black);
+        p.setBrush(Qt::blue);
+        p.drawEllipse(QRect(0, 0, 11, 11));
+        break;
     case picOffMarkSingle:
         p.setPen(Qt::black);
         p.drawPolyline(QPolygon({QPoint(1, 3), QPoint(5, 3), QPoint(2, 8), QPoint(7, 8)}));
@@ -356,10 +425,40 @@ QImage surveyMarker(const char* name)
 bool overridesIcon(int kind)
 {
     switch (kind) {
-    case 22: case 100: case 102: case 103: case 104: case 106: case 107: case 108: case 110: case 111:
-    case 112: case 113: case 114: case 115: case 116: case 120: case 121: case 122: case 123: case 124:
-    case 125: case 126: case 128: case 130: case 131: case 132: case 133: case 134: case 136: case 140:
-    case 141: case 142: case 150: case 151:
+    case 22:
+    case 100:
+    case 102:
+    case 103:
+    case 104:
+    case 106:
+    case 107:
+    case 108:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 126:
+    case 128:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
+    case 136:
+    case 140:
+    case 141:
+    case 142:
+    case 150:
+    case 151:
         return true;
     default:
         return false;
@@ -456,12 +555,17 @@ int listIconBase(int kind, int iconSet, bool alternateIcon, int groupCategory)
     case 4: return pair(shSphere);
     case 5: return pair(shFlange);
     case 6: return pair(shBend);
-    case 7: case 35: return pair(shPipe);
+    case 7:
+    case 35: return pair(shPipe);
     case 8: return g == 0 ? int(picBluePointRays) : int(picDefault);
     case 9: return pair(alternateIcon ? shPlanePlan : shPlane);
-    case 10: case 33: return pair(shCSection);
-    case 11: case 31: case 32: return pair(shISection);
-    case 12: case 34: return pair(shLSection);
+    case 10:
+    case 33: return pair(shCSection);
+    case 11:
+    case 31:
+    case 32: return pair(shISection);
+    case 12:
+    case 34: return pair(shLSection);
     case 13: return pair(shTSection);
     case 14: return pair(shHollowSquare);
     case 15: return pair(shStar);
@@ -478,10 +582,12 @@ int listIconBase(int kind, int iconSet, bool alternateIcon, int groupCategory)
         }
     case 21: return g == 0 ? int(picDefault) : int(picPipeFlow);
     case 22: return picCloud;
-    case 24: case 25: return pair(shMesh);
+    case 24:
+    case 25: return pair(shMesh);
     case 27: return pair(shArrowHead);
     case 100: return picGlobe;
-    case 102: case 113: return picCamera;
+    case 102:
+    case 113: return picCamera;
     case 103: return picBlankWhite;
     case 104: return picDefault;
     case 106: return picScanner;
@@ -494,10 +600,19 @@ int listIconBase(int kind, int iconSet, bool alternateIcon, int groupCategory)
     case 115: return picChequerWB;
     case 116: return picRoundTarget;
     case 120: return picBowTie;
-    case 121: case 122: case 123: case 124: case 125: return picSplitRed + (kind - 121);
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125: return picSplitRed + (kind - 121);
     case 126: return picGreyCrossHair;
     case 128: return picGreenChequer;
-    case 130: case 131: case 132: case 133: case 134: case 136: return picEmpty;
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
+    case 136: return picEmpty;
     case 140: return picSurveyRed;
     case 141: return picSurveyBlue;
     case 142: return picBlueDiscFrame;

@@ -110,11 +110,11 @@ QColor colourByName(const std::string& name)
 QColor colourByIndex(int n)
 {
     static constexpr std::array<const char*, 35> names = {
-        "white",     "green",     "blue",       "yellow",    "cyan",      "magenta",    "DarkRed",
-        "DarkGreen", "DarkBlue",  "LightRed",   "LightGreen", "LightBlue", "LightYellow", "LightCyan",
-        "purple",    "lavender",  "SeaGreen",   "chocolate", "goldenrod", "NavyBlue",   "wheat",
-        "turquoise", "firebrick", "plum",       "thistle",   "chartreuse", "salmon",    "orange",
-        "OliveDrab", "taupe",     "linen",      "sienna",    "tomato",    "pink",       "red"};
+        "white", "green", "blue", "yellow", "cyan", "magenta", "DarkRed",
+        "DarkGreen", "DarkBlue", "LightRed", "LightGreen", "LightBlue", "LightYellow", "LightCyan",
+        "purple", "lavender", "SeaGreen", "chocolate", "goldenrod", "NavyBlue", "wheat",
+        "turquoise", "firebrick", "plum", "thistle", "chartreuse", "salmon", "orange",
+        "OliveDrab", "taupe", "linen", "sienna", "tomato", "pink", "red"};
     if (n < 0 || n >= static_cast<int>(names.size()))
         return colourByName("black");
     return colourByName(names[static_cast<std::size_t>(n)]);

@@ -49,7 +49,12 @@ void unsetWidgetPalette(QWidget* widget);
 
 // The file dialogs go through one replaceable entry, so tests can answer them.
 struct FileDialogRequest {
-    enum Kind { OpenFile, OpenFiles, SaveFile, Directory };
+    enum Kind {
+        OpenFile,
+        OpenFiles,
+        SaveFile,
+        Directory
+    };
     Kind kind = OpenFile;
     QWidget* parent = nullptr;
     QString objectName;  // "fileBrowser" or "dirBrowser"

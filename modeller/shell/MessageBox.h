@@ -64,7 +64,7 @@ private:
 // interactive pick: a box lets input through while it is up. The views
 // install these; unset, a box needs nothing of them.
 struct ModalFilterHooks {
-    void (*suspend)() = nullptr;             // every filter lets input through
+    void (*suspend)() = nullptr;  // every filter lets input through
     void (*resume)() = nullptr;
     void (*allowEvents)(bool on) = nullptr;  // raises or lowers the pass-through count
     void (*addReceiver)(QObject* object) = nullptr;

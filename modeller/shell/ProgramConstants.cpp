@@ -12,7 +12,7 @@ const std::array<const char*, 4> coneParameterNames = {"radius1", "radius2", "le
 const std::array<const char*, 2> sphereParameterNames = {"radius", "sliceSize"};
 const std::array<const char*, 3> torusParameterNames = {"radiusInternal", "radiusExternal", "angle"};
 const std::array<const char*, 3> boxParameterNames = {"xlen", "ylen", "zlen"};
-const std::array<const char*, 9> connectorParameterNames = {"posx",  "posy",  "posz",  "normx", "normy",
+const std::array<const char*, 9> connectorParameterNames = {"posx", "posy", "posz", "normx", "normy",
                                                             "normz", "orthx", "orthy", "orthz"};
 
 std::string componentSizeText = "1";

@@ -93,7 +93,9 @@ void writeRunLogHeader(std::ostream& out, const std::string& programPath, const 
     out << "System time of run: " << now.toString("hh:mm:ss").toStdString() << ", "
         << now.toString("ddd MMMM d yyyy").toStdString() << "\n\n";
     writeDebugFlags(out);
-    out << "WZCImageCore " << "01.00.00.05" << "\n";
+    out << "WZCImageCore "
+        << "01.00.00.05"
+        << "\n";
     out << "Forge: " << componentEngineVersion << "\n";
     out.flush();
 }

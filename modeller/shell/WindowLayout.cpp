@@ -46,7 +46,8 @@ int toInt(const std::string& text)
 {
     // The C conversion, clamped instead of undefined beyond int.
     const long value = std::strtol(text.c_str(), nullptr, 10);
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN
+                                                       : static_cast<int>(value);
 }
 
 float toFloat(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }

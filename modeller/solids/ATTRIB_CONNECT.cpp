@@ -169,7 +169,8 @@ int ATTRIB_CONNECT::getEndType(const std::string& ct) const
         for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
             if (std::atoi(fields[i].c_str()) == 2 && std::atoi(fields[i + 1].c_str()) == id) {
                 const int kind = std::atoi(fields[i + 2].c_str());
-                return kind == 0 ? 2 : kind == 3 ? 3 : 0;
+                return kind == 0 ? 2 : kind == 3 ? 3
+                                                 : 0;
             }
         }
         return 0;

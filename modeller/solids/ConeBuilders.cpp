@@ -67,7 +67,7 @@ void clearEndPlanes(SPAposition& S, SPAposition& E, double& r1, double& r2, doub
     const double dx = axis.x() / length;
     // How far a disc perpendicular to the axis reaches along X from its centre, per unit of radius.
     const double k = std::sqrt(std::max(0.0, 1.0 - dx * dx));
-    const double taper = r2 - r1;           // change of radius per unit of the line parameter
+    const double taper = r2 - r1;  // change of radius per unit of the line parameter
     auto axisAt = [&](double t) { return sigma * (S.x() + t * axis.x()); };
     auto radiusAt = [&](double t) { return r1 + t * taper; };
 

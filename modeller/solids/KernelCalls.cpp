@@ -15,7 +15,8 @@ void reportApiError(int errorNumber, const char* sourcePath, int line)
     runLog << "API Error:" << errorNumber << " in file: " << (sourcePath ? sourcePath : "") << " at line: " << line
            << std::endl;
     runLog << "     ===> " << find_err_mess(errorNumber) << std::endl;
-    std::cout << "\a\n" << std::flush;
+    std::cout << "\a\n"
+              << std::flush;
 }
 
 void filePrintf(FILE* stream, const char* format, ...)

@@ -442,7 +442,8 @@ outcome api_cut_plane_hole(const BoundaryPoint* points, int count, double thickn
             return;
         // The plane's normal settles which way a circle of half circles turns.
         const SPAunit_vector planeNormal = planeFaceNormal(findPlaneFace(planeBody));
-        cutHole(result, [&] { return makeBoundaryWire(points, count, true, &planeNormal); }, thickness, planeBody);
+        cutHole(
+            result, [&] { return makeBoundaryWire(points, count, true, &planeNormal); }, thickness, planeBody);
     });
 }
 
@@ -487,7 +488,8 @@ outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count,
             if (n > 0 && rebuildsFromCentrePoints(loop))
                 cut = api_cut_plane_hole(hole, n, thickness, made);
             else if (loop->start())
-                cut = runSolidApi([&](outcome& r) { cutHole(r, [&] { return loopEdgeWire(loop); }, thickness, made); });
+                cut = runSolidApi([&](outcome& r) { cutHole(
+                                                        r, [&] { return loopEdgeWire(loop); }, thickness, made); });
             else
                 cut = failure();
             delete[] hole;

@@ -109,8 +109,7 @@ BODY* makeRoundSectionProfile(double d, double th)
         return nullptr;
     const SPAposition start(radius, 0, 0);
     VERTEX* vertex = ACIS_NEW VERTEX(ACIS_NEW APOINT(start));
-    EDGE* edge = ACIS_NEW EDGE(vertex, vertex, ACIS_NEW ELLIPSE(SPAposition(0, 0, 0), kProfileNormal,
-                                                               SPAvector(radius, 0, 0), 1.0),
+    EDGE* edge = ACIS_NEW EDGE(vertex, vertex, ACIS_NEW ELLIPSE(SPAposition(0, 0, 0), kProfileNormal, SPAvector(radius, 0, 0), 1.0),
                                FORWARD, 0, NULL_REF);
     COEDGE* coedge = ACIS_NEW COEDGE(edge, FORWARD, nullptr, nullptr);
     return bodyAroundFaces(profileFace(coedge));

@@ -11,7 +11,6 @@
 
 class BODY;
 
-
 // Depth h, width w, web thickness wb, flange thickness fg, flange slope e
 // (radians). Null when the dimensions break the section's limits.
 BODY* makeIBeamProfile(double h, double w, double wb, double fg, double e);

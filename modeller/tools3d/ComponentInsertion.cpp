@@ -242,8 +242,8 @@ int threeDrawClass_c::insertLibraryComponent(int kind)
     if (wantsSecond) {
         showStatusMessage(secondPrompt);
         const int wantedType = kind == ArREDUCER || kind == ArTEE || kind == ArOLET ? ArPIPE
-                               : kind == ArELBOW || kind == ArCATALOGUE_BEND      ? first->getType()
-                                                                                   : 0;
+                               : kind == ArELBOW || kind == ArCATALOGUE_BEND        ? first->getType()
+                                                                                    : 0;
         ThreeDEntity* picked = pickObject(wantedType, &secondPoint);
         if (picked != nullptr) {
             second = dynamic_cast<Global3DEntity*>(picked);

@@ -95,12 +95,28 @@ bool constructionPlaneNames(int sectionKind, const char*& name, const char*& fir
     const char* web = " (web side)";
     const char* flange = " (flange side)";
     switch (sectionKind) {
-    case ArTBEAM: name = "T-Beam"; firstSuffix = web; secondSuffix = flange; return true;
+    case ArTBEAM:
+        name = "T-Beam";
+        firstSuffix = web;
+        secondSuffix = flange;
+        return true;
     case ArSQUARE_SECTION: name = "Hollow_Section"; return true;
     case ArUSER_DEFINED_PROFILE: name = "User-defined Section"; return true;
-    case ArUNIVERSAL_BEAM: name = "Beam"; firstSuffix = web; secondSuffix = flange; return true;
-    case ArUNIVERSAL_COLUMN: name = "Column"; firstSuffix = web; secondSuffix = flange; return true;
-    case ArCHANNEL: name = "C-Beam"; firstSuffix = web; secondSuffix = flange; return true;
+    case ArUNIVERSAL_BEAM:
+        name = "Beam";
+        firstSuffix = web;
+        secondSuffix = flange;
+        return true;
+    case ArUNIVERSAL_COLUMN:
+        name = "Column";
+        firstSuffix = web;
+        secondSuffix = flange;
+        return true;
+    case ArCHANNEL:
+        name = "C-Beam";
+        firstSuffix = web;
+        secondSuffix = flange;
+        return true;
     case ArANGLE: name = "L-Beam"; return true;
     case ArROUND_SECTION: name = "Round_Section"; return true;
     default: name = nullptr; return false;

@@ -79,7 +79,7 @@ Vector intoNodeFrame(const RotVkNode* node, const Vector& world)
                   world.x * inverse[2] + world.y * inverse[6] + world.z * inverse[10] + inverse[14]);
 }
 
-} // namespace
+}  // namespace
 
 FlangeBackFaceMeasurement setFlangeBackFaceMeasurement(FlangeBackFaceMeasurement measurement)
 {

@@ -158,8 +158,8 @@ int threeDrawClass_c::createPoint(bool typed)
         // The point goes to the node of the object picked (the model's node
         // for a scan point), in that node's frame.
         RotVkNode* node = object != nullptr && object->getHostNode() != nullptr ? object->getHostNode()
-                          : getModelNode() != nullptr                          ? getModelNode()
-                                                                               : getRootNode();
+                          : getModelNode() != nullptr                           ? getModelNode()
+                                                                                : getRootNode();
         if (node == nullptr)
             return 0;
         Vector local = *at;

@@ -76,7 +76,7 @@ bool placeProfile(BODY* profile, const Vector& local, const Vector& rotation, co
     const double angle = vectorLength(rotation);
     if (angle != 0.0 &&
         logFailure(api_apply_transf(profile, rotate_transf(angle, SPAvector(rotation.x / angle, rotation.y / angle,
-                                                                             rotation.z / angle))),
+                                                                            rotation.z / angle))),
                    __LINE__))
         return false;
     if (logFailure(api_apply_transf(profile, translate_transf(SPAvector(origin.x, origin.y, origin.z))), __LINE__))

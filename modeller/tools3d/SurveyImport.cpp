@@ -131,7 +131,8 @@ SurveyReading parseSurveyText(const std::string& text, SurveyFileKind kind)
         case SurveyFileKind::survey:
             if (!fields.empty() && fields[0] == "Units") {
                 const std::string unit = fields.size() > 1 ? fields[1] : std::string();
-                scale = contains(unit, "Metres") ? 1.0 : contains(unit, "Feet") ? 0.3048 : 0.0254;
+                scale = contains(unit, "Metres") ? 1.0 : contains(unit, "Feet") ? 0.3048
+                                                                                : 0.0254;
                 inData = true;
             } else if (inData && fields.size() >= 5) {
                 addPoint(reading, fields[0], fieldPosition(fields, 2) * scale);

@@ -18,7 +18,12 @@
 class RotVkNode;
 class threeDrawClass_c;
 
-enum class SurveyFileKind { station, survey, coordinate, sectioned };
+enum class SurveyFileKind {
+    station,
+    survey,
+    coordinate,
+    sectioned
+};
 
 SurveyFileKind surveyFileKind(const std::string& path);
 

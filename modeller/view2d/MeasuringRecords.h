@@ -20,9 +20,9 @@ public:
     bool isClicked() const { return clicked; }
     void setClicked(bool on) { clicked = on; }
 
-    bool clicked = false;     // fixed by a click, not following the pointer
-    void* frame = nullptr;    // recorded by the measuring tool
-    int32_t x = -1, y = -1;   // image coordinates
+    bool clicked = false;    // fixed by a click, not following the pointer
+    void* frame = nullptr;   // recorded by the measuring tool
+    int32_t x = -1, y = -1;  // image coordinates
     Vector point;
     double planeDistance = 0;
     Vector normal;
@@ -77,15 +77,15 @@ public:
 
     // Measuring runs of the 2D window and the bubble viewer: the named state
     // of a run and the way-point operations both use.
-    bool exitFlag = false;            // returned to the run's filter: true ends it
-    bool newElement = true;           // the next clicked way point starts a new object
-    int32_t pointsWanted = -1;        // points per measurement (-1 none given)
-    int32_t orientation = 0;          // section orientation of the next pick
-    bool constrainXY = false;         // a further point takes the previous x and y
-    bool constrainZ = false;          // a further point takes the previous z
-    bool redraw = false;              // the views redraw after the event
-    bool keepStatus = false;          // messages go to the plain status field
-    int32_t zoomX = -1, zoomY = -1;   // magnifier position (-1 closed)
+    bool exitFlag = false;           // returned to the run's filter: true ends it
+    bool newElement = true;          // the next clicked way point starts a new object
+    int32_t pointsWanted = -1;       // points per measurement (-1 none given)
+    int32_t orientation = 0;         // section orientation of the next pick
+    bool constrainXY = false;        // a further point takes the previous x and y
+    bool constrainZ = false;         // a further point takes the previous z
+    bool redraw = false;             // the views redraw after the event
+    bool keepStatus = false;         // messages go to the plain status field
+    int32_t zoomX = -1, zoomY = -1;  // magnifier position (-1 closed)
     int32_t pickFlag = 1;
     bool viewFlag = false;
 

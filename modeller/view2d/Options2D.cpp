@@ -97,7 +97,12 @@ const char* maskKindName(int kind)
 bool maskKindHasCheckBox(int kind)
 {
     switch (kind) {
-    case 3: case 4: case 11: case 12: case 13: case 14: return true;
+    case 3:
+    case 4:
+    case 11:
+    case 12:
+    case 13:
+    case 14: return true;
     default: return false;
     }
 }

@@ -25,10 +25,22 @@ void scanWindowEntry(const char* name, int toolCode, Run run)
 
 // Contrast and joining regions have no work of their own in the 2D window:
 // the entries only end their tool.
-void setContrastCB() { scanWindowEntry("setContrastCB", 15, [] {}); }
-void segmentationFindBoundariesCB() { scanWindowEntry("segmentationFindBoundariesCB", 10, [] { segmentationCommand(0); }); }
-void segmentationJoinRegionsCB() { scanWindowEntry("segmentationJoinRegionsCB", 11, [] {}); }
-void segmentationSelectPlaneCB() { scanWindowEntry("segmentationSelectPlaneCB", 12, [] { segmentationCommand(1); }); }
+void setContrastCB()
+{
+    scanWindowEntry("setContrastCB", 15, [] {});
+}
+void segmentationFindBoundariesCB()
+{
+    scanWindowEntry("segmentationFindBoundariesCB", 10, [] { segmentationCommand(0); });
+}
+void segmentationJoinRegionsCB()
+{
+    scanWindowEntry("segmentationJoinRegionsCB", 11, [] {});
+}
+void segmentationSelectPlaneCB()
+{
+    scanWindowEntry("segmentationSelectPlaneCB", 12, [] { segmentationCommand(1); });
+}
 void segmentationSelectCylinderCB()
 {
     scanWindowEntry("segmentationSelectCylinderCB", 13, [] { segmentationCommand(2); });

@@ -613,18 +613,50 @@ void scroll_c::compose(bool accessorPath)
     const bool swapped = rotation == 1 || rotation == 3;
     for (int i = 0; i < W; ++i) {
         switch (rotation) {
-        case 1: colX[i] = -1; colY[i] = clampY(offY + long((W - 1 - i) / s)); colO[i] = long(H) * (W - 1 - i); break;
-        case 2: colX[i] = clampX(offX + long((W - 1 - i) / s)); colY[i] = -1; colO[i] = W - i - 1; break;
-        case 3: colX[i] = -1; colY[i] = clampY(offY + long(i / s)); colO[i] = long(i) * H; break;
-        default: colX[i] = clampX(offX + long(i / s)); colY[i] = -1; colO[i] = i; break;
+        case 1:
+            colX[i] = -1;
+            colY[i] = clampY(offY + long((W - 1 - i) / s));
+            colO[i] = long(H) * (W - 1 - i);
+            break;
+        case 2:
+            colX[i] = clampX(offX + long((W - 1 - i) / s));
+            colY[i] = -1;
+            colO[i] = W - i - 1;
+            break;
+        case 3:
+            colX[i] = -1;
+            colY[i] = clampY(offY + long(i / s));
+            colO[i] = long(i) * H;
+            break;
+        default:
+            colX[i] = clampX(offX + long(i / s));
+            colY[i] = -1;
+            colO[i] = i;
+            break;
         }
     }
     for (int j = 0; j < H; ++j) {
         switch (rotation) {
-        case 1: rowX[j] = clampX(offX + long(j / s)); rowY[j] = -1; rowO[j] = j; break;
-        case 2: rowX[j] = -1; rowY[j] = clampY(offY + long((H - 1 - j) / s)); rowO[j] = long(W) * (H - 1 - j); break;
-        case 3: rowX[j] = clampX(offX + long((H - 1 - j) / s)); rowY[j] = -1; rowO[j] = H - 1 - j; break;
-        default: rowX[j] = -1; rowY[j] = clampY(offY + long(j / s)); rowO[j] = long(W) * j; break;
+        case 1:
+            rowX[j] = clampX(offX + long(j / s));
+            rowY[j] = -1;
+            rowO[j] = j;
+            break;
+        case 2:
+            rowX[j] = -1;
+            rowY[j] = clampY(offY + long((H - 1 - j) / s));
+            rowO[j] = long(W) * (H - 1 - j);
+            break;
+        case 3:
+            rowX[j] = clampX(offX + long((H - 1 - j) / s));
+            rowY[j] = -1;
+            rowO[j] = H - 1 - j;
+            break;
+        default:
+            rowX[j] = -1;
+            rowY[j] = clampY(offY + long(j / s));
+            rowO[j] = long(W) * j;
+            break;
         }
     }
     const uint8_t* sourceOverlay = !accessorPath && !overlayData.empty() ? overlayData.data() : nullptr;
@@ -633,9 +665,9 @@ void scroll_c::compose(bool accessorPath)
     const bool table = !hasOwnPixelColour();
     // The colour of every value, made again only when the window or the
     // view's colours changed since the last picture.
-    const std::array<QRgb, 9> key = {QRgb(levelLow),         QRgb(levelHigh),         aboveColour.rgb(),
-                                     belowColour.rgb(),      maskColour.rgb(),        markColour.rgb(),
-                                     selectColour.rgb(),     purpleColour.rgb(),      steelBlueColour.rgb()};
+    const std::array<QRgb, 9> key = {QRgb(levelLow), QRgb(levelHigh), aboveColour.rgb(),
+                                     belowColour.rgb(), maskColour.rgb(), markColour.rgb(),
+                                     selectColour.rgb(), purpleColour.rgb(), steelBlueColour.rgb()};
     if (table && (colourTable.size() != 65536 || key != colourTableKey)) {
         colourTable.resize(65536);
         for (unsigned v = 0; v < 65536; ++v)
@@ -707,7 +739,8 @@ void scroll_c::compose(bool accessorPath)
                     continue;
                 }
                 const unsigned value = vrow[x];
-                const int overlayByte = orow ? orow[x] : drow ? drow[colO[i]] : 0;
+                const int overlayByte = orow ? orow[x] : drow ? drow[colO[i]]
+                                                              : 0;
                 if (fixedOverlay)
                     row[i] = overlayByte ? overlayColours[overlayByte] : colour[value];
                 else
@@ -878,7 +911,8 @@ void scroll_c::rotate(int d, bool accessorPath)
             compileImage2();
         else
             compileImage();
-        const QPoint centre = d == 0 ? QPoint(oldH - cy, cx) : d == 1 ? QPoint(cy, oldW - cx) : QPoint(0, 0);
+        const QPoint centre = d == 0 ? QPoint(oldH - cy, cx) : d == 1 ? QPoint(cy, oldW - cx)
+                                                                      : QPoint(0, 0);
         centreContents(centre.x(), centre.y());
         centreContents(centre.x(), centre.y());
         const double W = imageWidth, H = imageHeight;
@@ -886,10 +920,16 @@ void scroll_c::rotate(int d, bool accessorPath)
             PartialBox_c* b = node->element;
             if (d == 0) {
                 const double x1 = W - b->y2 - 1, y1 = b->x1, x2 = W - b->y1 - 1, y2 = b->x2;
-                b->x1 = x1; b->y1 = y1; b->x2 = x2; b->y2 = y2;
+                b->x1 = x1;
+                b->y1 = y1;
+                b->x2 = x2;
+                b->y2 = y2;
             } else if (d == 1) {
                 const double x1 = b->y1, y1 = H - b->x2 - 1, x2 = b->y2, y2 = H - b->x1 - 1;
-                b->x1 = x1; b->y1 = y1; b->x2 = x2; b->y2 = y2;
+                b->x1 = x1;
+                b->y1 = y1;
+                b->x2 = x2;
+                b->y2 = y2;
             }
             boxToImage(*b);
         }
@@ -912,10 +952,22 @@ void scroll_c::unrotatePoint(int x, int y, int& u, int& v) const
     y = std::clamp(y, 0, std::max(0, imageHeight - 1));
     const int lw = imageWidth - 1, lh = imageHeight - 1;
     switch (rotation) {
-    case 1: u = y; v = lw - x; break;
-    case 2: u = lw - x; v = lh - y; break;
-    case 3: u = lh - y; v = x; break;
-    default: u = x; v = y; break;
+    case 1:
+        u = y;
+        v = lw - x;
+        break;
+    case 2:
+        u = lw - x;
+        v = lh - y;
+        break;
+    case 3:
+        u = lh - y;
+        v = x;
+        break;
+    default:
+        u = x;
+        v = y;
+        break;
     }
 }
 
@@ -925,10 +977,22 @@ void scroll_c::unrotatePoint(double x, double y, double& u, double& v) const
     y = std::clamp(y, 0.0, std::max(0.0, imageHeight - 1.0));
     const double lw = imageWidth - 1.0, lh = imageHeight - 1.0;
     switch (rotation) {
-    case 1: u = y; v = lw - x; break;
-    case 2: u = lw - x; v = lh - y; break;
-    case 3: u = lh - y; v = x; break;
-    default: u = x; v = y; break;
+    case 1:
+        u = y;
+        v = lw - x;
+        break;
+    case 2:
+        u = lw - x;
+        v = lh - y;
+        break;
+    case 3:
+        u = lh - y;
+        v = x;
+        break;
+    default:
+        u = x;
+        v = y;
+        break;
     }
 }
 
@@ -936,10 +1000,22 @@ void scroll_c::rotatePoint(int u, int v, int& x, int& y) const
 {
     const int lw = imageWidth - 1, lh = imageHeight - 1;
     switch (rotation) {
-    case 1: x = lw - v; y = u; break;
-    case 2: x = lw - u; y = lh - v; break;
-    case 3: x = v; y = lh - u; break;
-    default: x = u; y = v; break;
+    case 1:
+        x = lw - v;
+        y = u;
+        break;
+    case 2:
+        x = lw - u;
+        y = lh - v;
+        break;
+    case 3:
+        x = v;
+        y = lh - u;
+        break;
+    default:
+        x = u;
+        y = v;
+        break;
     }
 }
 
@@ -947,10 +1023,22 @@ void scroll_c::rotatePoint(double u, double v, double& x, double& y) const
 {
     const double lw = imageWidth - 1.0, lh = imageHeight - 1.0;
     switch (rotation) {
-    case 1: x = lw - v; y = u; break;
-    case 2: x = lw - u; y = lh - v; break;
-    case 3: x = v; y = lh - u; break;
-    default: x = u; y = v; break;
+    case 1:
+        x = lw - v;
+        y = u;
+        break;
+    case 2:
+        x = lw - u;
+        y = lh - v;
+        break;
+    case 3:
+        x = v;
+        y = lh - u;
+        break;
+    default:
+        x = u;
+        y = v;
+        break;
     }
 }
 
@@ -1077,7 +1165,8 @@ void scroll_c::drawLineMark(const QPoint& a, const QPoint& b, bool selected, int
     QPoint pa, pb;
     if (!painter || !markPosition(a, pa) || !markPosition(b, pb))
         return;
-    painter->setPen(selected ? selectColour : kind == 1 ? maskColour : markColour);
+    painter->setPen(selected ? selectColour : kind == 1 ? maskColour
+                                                        : markColour);
     painter->drawLine(pa, pb);
     if (showLabel && !label.isEmpty()) {
         QFont font = painter->font();
@@ -1094,7 +1183,8 @@ void scroll_c::drawCrossMark(const QPoint& src, bool selected, int kind, const Q
     QPoint p;
     if (!painter || !markPosition(src, p))
         return;
-    painter->setPen(selected ? selectColour : kind == 1 ? maskColour : markColour);
+    painter->setPen(selected ? selectColour : kind == 1 ? maskColour
+                                                        : markColour);
     painter->drawLine(p.x() - 10, p.y(), p.x() + 10, p.y());
     painter->drawLine(p.x(), p.y() - 10, p.x(), p.y() + 10);
     if (!label.isEmpty())
@@ -1106,7 +1196,8 @@ void scroll_c::drawDiamondMark(const QPoint& src, bool selected, int kind, const
     QPoint p;
     if (!painter || !markPosition(src, p))
         return;
-    painter->setPen(selected ? selectColour : kind == 1 ? maskColour : markColour);
+    painter->setPen(selected ? selectColour : kind == 1 ? maskColour
+                                                        : markColour);
     const QPoint corners[4] = {{p.x() - 10, p.y()}, {p.x(), p.y() - 10}, {p.x() + 10, p.y()}, {p.x(), p.y() + 10}};
     painter->drawPolygon(corners, 4);
     painter->drawPoint(p);

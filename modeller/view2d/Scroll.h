@@ -267,7 +267,7 @@ public:
     QImage displayImage;
     double scale = 1.0;
     int imageWidth = 0, imageHeight = 0;
-    std::vector<uint8_t> overlayData;       // one per source pixel, or empty
+    std::vector<uint8_t> overlayData;         // one per source pixel, or empty
     const uint8_t* displayOverlay = nullptr;  // one per display pixel, or null
     bool selectingPartial = false, createChildOnRelease = false, targetMode = false, partialChanged = false;
     bool printCoordsMode = false, printWorldCoords = false, havePreviousPoint = false, partialIsDrawn = false;

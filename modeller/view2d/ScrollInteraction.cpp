@@ -190,7 +190,11 @@ int linkCallScrollWindow(scroll_c* view, int menuIndex, int)
     }
     case 16:
     case 17: view->toggleImageKind(); break;
-    case 3: case 5: case 8: case 11: case 15: break;
+    case 3:
+    case 5:
+    case 8:
+    case 11:
+    case 15: break;
     default:
         std::cout << "scroll_c::linkCallScrollWindow ==> ERROR! menuIndex = " << menuIndex << std::endl;
         break;

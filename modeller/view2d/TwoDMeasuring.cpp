@@ -54,7 +54,7 @@ void clear3D(threeDrawClass_c* window)
     if (OglClass* gl = window->getOglClass()) gl->showPickMarker(Vector(0, 0, 0), false);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<twoDrawClass_c*>& twoDrawClass_c::measuringChildWindows()
 {
@@ -316,7 +316,7 @@ void startPipes(bool single)
     w->startLineMeasuring(pipeRoutine, single ? 1 : 2);
 }
 
-} // namespace
+}  // namespace
 
 void Measure1()
 {

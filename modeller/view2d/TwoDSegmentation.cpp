@@ -41,7 +41,6 @@ namespace {
 void printSegmentationMessage(const char* text) { std::cout << text << std::endl; }
 SegmentationMessageFunction messageFunction = &printSegmentationMessage;
 
-
 // The sums over the points of a window that its covariance is made from:
 // count, x, y, z, xx, xy, xz, yy, yz, zz.
 using Moments = std::array<double, 10>;
@@ -268,7 +267,6 @@ bool markSurfaceBoundaries(ImageCore& image, int n, int threads)
 }
 
 // ---- Segmentation2D ------------------------------------------------------------------------
-
 
 Segmentation2D::Segmentation2D(twoDrawClass_c* window) : owner(window) {}
 

@@ -38,8 +38,7 @@ constexpr int32_t segmentationRegionTag = 66;
 constexpr const char* segmentationErrorSource = "src\\TwoDraw\\2DSegmentation";
 constexpr int segmentationErrorLine = 537;
 
-class Segmentation2D
-{
+class Segmentation2D {
 public:
     explicit Segmentation2D(twoDrawClass_c* owner);
     ~Segmentation2D();

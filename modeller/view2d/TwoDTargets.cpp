@@ -32,7 +32,6 @@
 #include "scan/regions/BoundaryPoint.h"
 #include "scan/support/ScanStatusCode.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

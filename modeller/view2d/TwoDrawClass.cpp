@@ -981,11 +981,9 @@ std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, c
         if (a->type == AnnotationMeasurement) {
             const bool startHere = a->end1.scanName == scanName, endHere = a->end2.scanName == scanName;
             if (startHere)
-                marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0,
-                                 withDetail(a->label + " start", a->end1)});
+                marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0, withDetail(a->label + " start", a->end1)});
             if (endHere)
-                marks.push_back({QPoint(a->end2.scanColumn, a->end2.scanRow), {}, false, a->active, 0,
-                                 withDetail(a->label + " end", a->end2)});
+                marks.push_back({QPoint(a->end2.scanColumn, a->end2.scanRow), {}, false, a->active, 0, withDetail(a->label + " end", a->end2)});
             if (startHere && endHere) {
                 marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow),
                                  QPoint(a->end2.scanColumn, a->end2.scanRow), true, a->active, 0,
@@ -1001,8 +999,7 @@ std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, c
                 marks.push_back({pixel, {}, false, a->active, verified ? 0 : 1, text});
             }
         } else if (a->type == AnnotationLabelled && a->end1.scanName == scanName) {
-            marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0,
-                             withDetail(a->category + ": " + a->label, a->end1)});
+            marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0, withDetail(a->category + ": " + a->label, a->end1)});
         }
     }
     return marks;
@@ -1054,14 +1051,15 @@ void twoDrawClass_c::drawDiamonds()
         if (clamped || mark.label.empty())
             continue;
         const QRect size = painter->fontMetrics().boundingRect(QRect(0, 0, 500, 500), Qt::AlignLeft | Qt::AlignTop,
-                                                             QString::fromStdString(mark.label));
+                                                               QString::fromStdString(mark.label));
         labels.push_back({x + 15, y + 15, size.width(), size.height()});
         labelled.push_back(&mark);
     }
     spreadLabels(labels, imageWidth, imageHeight);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const ScanAnnotationMark& mark = *labelled[i];
-        painter->setPen(mark.selected ? selectColour : mark.kind == 1 ? maskColour : markColour);
+        painter->setPen(mark.selected ? selectColour : mark.kind == 1 ? maskColour
+                                                                      : markColour);
         painter->drawText(QRect(labels[i].x, labels[i].y, labels[i].w, labels[i].h), Qt::AlignLeft | Qt::AlignTop,
                           QString::fromStdString(mark.label));
     }

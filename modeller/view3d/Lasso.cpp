@@ -28,7 +28,8 @@ double cross2(const Vector& o, const Vector& a, const Vector& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-int sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+int sign(double v) { return v > 0 ? 1 : v < 0 ? -1
+                                              : 0; }
 
 // p lies within the bounding box of a-b (for a point known to be on the line).
 bool withinBox(const Vector& a, const Vector& b, const Vector& p)
@@ -286,7 +287,6 @@ Modal3DLassoObject::~Modal3DLassoObject()
     if (watchedObject != nullptr) watchedObject->removeEventFilter(this);
     if (target != nullptr) target->setMouseTracking(false);
 }
-
 
 namespace {
 

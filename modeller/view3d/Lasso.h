@@ -67,7 +67,11 @@ public:
     bool removeLastVertex();
     // What ending the pick means now: tooFew (fewer than 3 vertices, the
     // user is asked), crossing (the closed outline crosses itself) or done.
-    enum class Ending { done, tooFew, crossing };
+    enum class Ending {
+        done,
+        tooFew,
+        crossing
+    };
     Ending ending() const;
     const std::vector<Vector>& vertices() const { return points; }
     void clear() { points.clear(); }
@@ -89,7 +93,6 @@ inline constexpr const char* tooFewVerticesText =
 bool finishOutline(const OutlinePick& pick);
 
 // ---- the outline pick ------------------------------------------------------------
-
 
 class QWidget;
 class threeDrawClass_c;

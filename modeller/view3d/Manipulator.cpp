@@ -654,9 +654,7 @@ void drawDrawCursor(int x, int mouseY)
     beginPixelProjection(view);
     glColor3f(1.0f, 1.0f, 0.0f);
     glBegin(GL_LINES);
-    const double segments[6][4] = {{x + 0.0, y, x - 10.0, y + 3},      {x + 0.0, y, x - 3.0, y + 10},
-                                   {x - 10.0, y + 3, x - 3.0, y + 10}, {x - 10.0, y + 3, x - 25.0, y + 18},
-                                   {x - 3.0, y + 10, x - 18.0, y + 25}, {x - 25.0, y + 18, x - 18.0, y + 25}};
+    const double segments[6][4] = {{x + 0.0, y, x - 10.0, y + 3}, {x + 0.0, y, x - 3.0, y + 10}, {x - 10.0, y + 3, x - 3.0, y + 10}, {x - 10.0, y + 3, x - 25.0, y + 18}, {x - 3.0, y + 10, x - 18.0, y + 25}, {x - 25.0, y + 18, x - 18.0, y + 25}};
     for (const auto& s : segments) {
         glVertex2d(s[0], s[1]);
         glVertex2d(s[2], s[3]);

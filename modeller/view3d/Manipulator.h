@@ -30,7 +30,15 @@ struct ManipulatorView {
 };
 
 // Pick kinds, the codes the controller switches on.
-enum PickKind { frameKind = 1, boxKind = 2, cylinderKind = 3, vertexKind = 4, edgeKind = 5, faceKind = 6, shapeKind = 7 };
+enum PickKind {
+    frameKind = 1,
+    boxKind = 2,
+    cylinderKind = 3,
+    vertexKind = 4,
+    edgeKind = 5,
+    faceKind = 6,
+    shapeKind = 7
+};
 
 class ManipulationObject {
 public:
@@ -179,8 +187,16 @@ public:
     VrtxObject* getVertex(int index) const { return index >= 0 && index < vertexCount ? vertices[index] : nullptr; }
     EdgeObject* getEdge(int index) const { return index >= 0 && index < edgeCount ? edges[index] : nullptr; }
 
-    void getBounds(Vector& min, Vector& max) const { min = boundsMin; max = boundsMax; }
-    void setBounds(const Vector& min, const Vector& max) { boundsMin = min; boundsMax = max; }
+    void getBounds(Vector& min, Vector& max) const
+    {
+        min = boundsMin;
+        max = boundsMax;
+    }
+    void setBounds(const Vector& min, const Vector& max)
+    {
+        boundsMin = min;
+        boundsMax = max;
+    }
     Vector getMajorAxis() const { return majorAxis; }
     Vector getAnchor() const { return anchor; }
     void setAnchor(const Vector& p) { anchor = p; }

@@ -302,11 +302,17 @@ void CylinderObject::getLocalAxes(Vector& a, Vector& b, Vector& c)
 {
     const double R = radius, L = halfLength;
     if (std::fabs(axis.x) > 0.5) {
-        a = {L, 0, 0}; b = {0, 0, R}; c = {0, R, 0};
+        a = {L, 0, 0};
+        b = {0, 0, R};
+        c = {0, R, 0};
     } else if (std::fabs(axis.y) > 0.5) {
-        a = {R, 0, 0}; b = {0, 0, R}; c = {0, L, 0};
+        a = {R, 0, 0};
+        b = {0, 0, R};
+        c = {0, L, 0};
     } else if (std::fabs(axis.z) > 0.5) {
-        a = {R, 0, 0}; b = {0, 0, L}; c = {0, R, 0};
+        a = {R, 0, 0};
+        b = {0, 0, L};
+        c = {0, R, 0};
     }
 }
 
@@ -329,11 +335,14 @@ void CylinderObject::updateSizes()
             mz = std::max(mz, v->position.z);
         }
     if (std::fabs(axis.x) > 0.5) {
-        radius = my; halfLength = mx;
+        radius = my;
+        halfLength = mx;
     } else if (std::fabs(axis.y) > 0.5) {
-        radius = mz; halfLength = my;
+        radius = mz;
+        halfLength = my;
     } else {
-        radius = mx; halfLength = mz;
+        radius = mx;
+        halfLength = mz;
     }
     rebuildFaceLists();
     updateMajorAxis();

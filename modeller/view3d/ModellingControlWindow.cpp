@@ -270,7 +270,7 @@ void ModellingControlPopUp::removeViewpointLayer(ModellingControl::Layer* layer)
     const int index = pageIndex(layer);
     if (index < 0) {
         runLog << "ModellingControlPopUp::removeViewpointLayer ==> could not find ModellingControlViewpoint "
-                  << static_cast<const void*>(layer) << std::endl;
+               << static_cast<const void*>(layer) << std::endl;
         return;
     }
     releaseList(pages[static_cast<std::size_t>(index)].list);

@@ -303,8 +303,16 @@ public:
     // erases it); a new picture has none.
     bool isLassoSegmentDrawn() const { return segmentDrawn; }
     // The pointer position the rubber feedback was last drawn to.
-    void setPreviousPointer(int x, int y) { prevX = x; prevY = y; }
-    void setCurrentPointer(int x, int y) { curX = x; curY = y; }
+    void setPreviousPointer(int x, int y)
+    {
+        prevX = x;
+        prevY = y;
+    }
+    void setCurrentPointer(int x, int y)
+    {
+        curX = x;
+        curY = y;
+    }
 
     // ---- the CAD link's picture ---------------------------------------------------
     // The scene for the CAD link into the framebuffer bound now, the

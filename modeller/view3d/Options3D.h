@@ -35,7 +35,11 @@ public:
     }
     virtual int showFrame() { return 0; }
     // Shows page index when there is one; answers the number of pages.
-    virtual int setCurrentPage(int& index) { (void)index; return 0; }
+    virtual int setCurrentPage(int& index)
+    {
+        (void)index;
+        return 0;
+    }
 };
 
 class Options3D {
@@ -137,7 +141,7 @@ public:
     bool showAxes = false;
     LightRecord lightTable[8];
     float lightingValues[19] = {0.035f, 0.035f, 0.1f, 1.0f, 0.7f, 0.7f, 0.0f, 1.0f, 100.0f, 0.5f,
-                                0.5f,   1.0f,   1.0f, 0.0f, 0.03f, 0.06f, 0.09f, 0.3f, 1.0f};
+                                0.5f, 1.0f, 1.0f, 0.0f, 0.03f, 0.06f, 0.09f, 0.3f, 1.0f};
     float materialProperties[12] = {};
     bool lightOn[8] = {};
     float lightIntensity[8] = {};

@@ -165,13 +165,18 @@ struct BulbPlace {
     int x, y;
 };
 constexpr BulbPlace bulbPlaces[8] = {
-    {"ligButtonB", 110, 40}, {"ligButtonG", 40, 40}, {"ligButtonA", 80, 5},  {"ligButtonH", 10, 5},
-    {"ligButtonD", 110, 110}, {"ligButtonE", 40, 110}, {"ligButtonF", 10, 75}, {"ligButtonC", 80, 75},
+    {"ligButtonB", 110, 40},
+    {"ligButtonG", 40, 40},
+    {"ligButtonA", 80, 5},
+    {"ligButtonH", 10, 5},
+    {"ligButtonD", 110, 110},
+    {"ligButtonE", 40, 110},
+    {"ligButtonF", 10, 75},
+    {"ligButtonC", 80, 75},
 };
 
 constexpr int subDrawFactors[6] = {2, 4, 8, 16, 32, 64};
-constexpr int pointColours[10][3] = {{-1, -1, -1}, {-1, -1, -1}, {255, 0, 0},     {0, 255, 0},   {0, 0, 255},
-                                     {0, 0, 0},    {255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {255, 0, 255}};
+constexpr int pointColours[10][3] = {{-1, -1, -1}, {-1, -1, -1}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {255, 0, 255}};
 
 double clamped(double value, double low, double high) { return value < low ? low : (value > high ? high : value); }
 
@@ -574,8 +579,7 @@ void Options3DDialog::buildEyePage()
     eyeStoButtonRestore = named(new QPushButton(tr3("Recall"), GroupBox19), "eyeStoButtonRestore");
     eyeStoButtonRestore->setToolTip(tr3("Jumps to the initial position when the model was first loaded."));
     banks->addWidget(eyeStoButtonRestore, 0, 1);
-    const char* bankLabels[4][2] = {{"Position A", "TextLabel4"}, {"Position B", "TextLabel5"},
-                                    {"Position C", "TextLabel6"}, {"Position D", "TextLabel7"}};
+    const char* bankLabels[4][2] = {{"Position A", "TextLabel4"}, {"Position B", "TextLabel5"}, {"Position C", "TextLabel6"}, {"Position D", "TextLabel7"}};
     const char* bankNames[4] = {"eyeBank1ComboBox", "eyeBank2ComboBox", "eyeBank3ComboBox", "eyeBank4ComboBox"};
     for (int k = 0; k < 4; ++k) {
         banks->addWidget(label(bankLabels[k][0], bankLabels[k][1], GroupBox19), k + 1, 0);
@@ -924,7 +928,7 @@ int Options3DDialog::populateFields(Options3D* record)
         globalOptionsStandardsTab1->refill();
     int (Options3DDialog::*fills[])(Options3D*) = {
         &Options3DDialog::controlPopulateFields, &Options3DDialog::lightingPopulateFields,
-        &Options3DDialog::pointsPopulateFields,  &Options3DDialog::eyePopulateFields,
+        &Options3DDialog::pointsPopulateFields, &Options3DDialog::eyePopulateFields,
         &Options3DDialog::fittingPopulateFields, &Options3DDialog::setOutputText,
         &Options3DDialog::meshingPopulateFields, &Options3DDialog::miscellaneousPopulateFields};
     for (auto fill : fills)

@@ -43,11 +43,34 @@ class QToolButton;
 class Options3DDialog : public QWidget, public Options3DPopUp, public ParentFunctions {
     Q_OBJECT
 public:
-    enum Page { Control, Lighting, Standards, Points, EyePosition, Fitting, Output, Meshing, Miscellaneous };
+    enum Page {
+        Control,
+        Lighting,
+        Standards,
+        Points,
+        EyePosition,
+        Fitting,
+        Output,
+        Meshing,
+        Miscellaneous
+    };
     static constexpr int pageCount = 9;
     // The text fields in the order of lastValidText.
-    enum Field { NearField, FarField, StepField, FlyingField, EyeXField, EyeYField, EyeZField, OutlierField,
-                 IterationsField, ConvergenceField, GrainField, RegistrationField, fieldCount };
+    enum Field {
+        NearField,
+        FarField,
+        StepField,
+        FlyingField,
+        EyeXField,
+        EyeYField,
+        EyeZField,
+        OutlierField,
+        IterationsField,
+        ConvergenceField,
+        GrainField,
+        RegistrationField,
+        fieldCount
+    };
 
     // Builds the dialog and the frame that carries it, a child of parent.
     explicit Options3DDialog(QWidget* parent);

@@ -123,9 +123,15 @@ ShapeChain::ShapeChain(Global3DEntity* target, const Vector& centre, const Vecto
     enclosingBox->kind = 0;
     double o[16];
     identity16(o);
-    o[0] = da.x; o[1] = da.y; o[2] = da.z;
-    o[4] = dc.x; o[5] = dc.y; o[6] = dc.z;
-    o[8] = db.x; o[9] = db.y; o[10] = db.z;
+    o[0] = da.x;
+    o[1] = da.y;
+    o[2] = da.z;
+    o[4] = dc.x;
+    o[5] = dc.y;
+    o[6] = dc.z;
+    o[8] = db.x;
+    o[9] = db.y;
+    o[10] = db.z;
     enclosingBox->setOrientationMatrix(o);
 
     frame.reset(buildTransformFrame(centre, ha, hb, hc, this));
@@ -644,10 +650,10 @@ int ShapeChain::onKeyPress(int key)
     case keyC:
     case keyH:
     case keyDelete: {
-        const int entry = key == keyE ? ManipulationSettings::edit
-                        : key == keyS ? ManipulationSettings::spawn
-                        : key == keyDelete ? ManipulationSettings::remove
-                                           : ManipulationSettings::changeShape;
+        const int entry = key == keyE        ? ManipulationSettings::edit
+                          : key == keyS      ? ManipulationSettings::spawn
+                          : key == keyDelete ? ManipulationSettings::remove
+                                             : ManipulationSettings::changeShape;
         if (!s.isEnabled(entry))
             break;
         if (key == keyS && s.maxShapes != 0 && int(shapeMap.size()) >= s.maxShapes)
@@ -656,7 +662,9 @@ int ShapeChain::onKeyPress(int key)
         kind = 0;
         freeTransform = false;
         hovered = 0;
-        mode = key == keyE ? editMode : key == keyS ? spawnMode : key == keyDelete ? deleteMode : changeMode;
+        mode = key == keyE ? editMode : key == keyS    ? spawnMode
+                                    : key == keyDelete ? deleteMode
+                                                       : changeMode;
         break;
     }
     default:

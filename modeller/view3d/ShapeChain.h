@@ -25,7 +25,17 @@ struct ManipulationSettings {
         int key;
         bool enabled;
     };
-    enum ModeEntry { translation = 0, rotation, freeTransform, edit, selectShape, spawn, changeShape, remove, drawing };
+    enum ModeEntry {
+        translation = 0,
+        rotation,
+        freeTransform,
+        edit,
+        selectShape,
+        spawn,
+        changeShape,
+        remove,
+        drawing
+    };
 
     ManipulationSettings();
 
@@ -60,10 +70,36 @@ struct ManipulationSettings {
 
 class ShapeChain {
 public:
-    enum Mode { idle = 0, editMode, spawnMode, transformMode, changeMode, selectMode, deleteMode, drawMode };
-    enum Key { keyT = 84, keyR = 82, keyF = 70, keyD = 68, keyE = 69, keyX = 88, keyS = 83, keyC = 67, keyH = 72,
-               keyN = 78, keyEscape = 4096, keyDelete = 4099, keyControl = 4129 };
-    enum Button { noButton = 0, leftButton = 1, rightButton = 2 };
+    enum Mode {
+        idle = 0,
+        editMode,
+        spawnMode,
+        transformMode,
+        changeMode,
+        selectMode,
+        deleteMode,
+        drawMode
+    };
+    enum Key {
+        keyT = 84,
+        keyR = 82,
+        keyF = 70,
+        keyD = 68,
+        keyE = 69,
+        keyX = 88,
+        keyS = 83,
+        keyC = 67,
+        keyH = 72,
+        keyN = 78,
+        keyEscape = 4096,
+        keyDelete = 4099,
+        keyControl = 4129
+    };
+    enum Button {
+        noButton = 0,
+        leftButton = 1,
+        rightButton = 2
+    };
 
     using Repaint = std::function<void(ThreeDrawClass* window)>;
 

@@ -175,7 +175,6 @@ threeDrawClass_c::~threeDrawClass_c()
     doc.clearActiveGroups();
 }
 
-
 // ---------------------------------------------------------------- lights
 
 namespace {

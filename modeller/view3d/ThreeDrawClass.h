@@ -592,6 +592,7 @@ protected:
     int oglSubDrawStore = 1;
     bool subDrawEnabled = false;
     BubbleOverlayRegistry bubbleOverlays;
+
 public:
     // ==== end of the window base block =========================================
     // ---- the GL view: scene, view operations, mouse modes, faceting ----------------

@@ -328,7 +328,8 @@ Vector* clickInSpace(threeDrawClass_c* window, const Vector& at, int button, Vec
         point = Vector(at.x, at.y, 0);
         return new Vector(point);
     }
-    kind = button == clickKind::middle && middleIsSnap ? 3 : button == clickKind::right ? 4 : 1;
+    kind = button == clickKind::middle && middleIsSnap ? 3 : button == clickKind::right ? 4
+                                                                                        : 1;
     point = hit;
     return new Vector(point);
 }

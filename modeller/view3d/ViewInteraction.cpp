@@ -90,8 +90,7 @@ void OglClass::mouseMoveEvent(QMouseEvent* event)
     if (eventHook.object != nullptr && eventHook.mouseMove != nullptr && eventHook.mouseMove(eventHook.object, event))
         return;
     flightMode = flightModeOption();
-    if (pickStore->getMode() == 1)
-        {
+    if (pickStore->getMode() == 1) {
         if (viewSlots.highlightUnderMouse)
             viewSlots.highlightUnderMouse(curX, curY, buttonHeld);
     }
@@ -109,7 +108,8 @@ void OglClass::mouseMoveEvent(QMouseEvent* event)
             translateView(1, (curY - prevY) * k);
         hookedPlan = true;
     } else if (buttonHeld != 0 && (lastKey == Qt::Key_Shift || lastKey == Qt::Key_Alt)) {
-        const double step = buttonHeld == 1 ? 0.1 : buttonHeld == 4 ? 0.001 : 0.0;
+        const double step = buttonHeld == 1 ? 0.1 : buttonHeld == 4 ? 0.001
+                                                                    : 0.0;
         const double x = step * (prevY - curY);
         if (lastKey == Qt::Key_Shift)
             setNear(nearPlane + x, false);

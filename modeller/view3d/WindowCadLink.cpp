@@ -55,8 +55,7 @@ bool windowSceneExtents(double box[6])
 }
 
 // The window's camera matrices, put back when a link picture or pick ends.
-class SavedWindowView
-{
+class SavedWindowView {
 public:
     explicit SavedWindowView(threeDrawClass_c& window) : window_(window)
     {

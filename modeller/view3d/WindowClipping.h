@@ -21,8 +21,8 @@ class threeDrawClass_c;
 // second.
 struct SliceSlab {
     Vector origin;
-    Vector uAxis;  // unit, in the plane
-    Vector vAxis;  // unit, in the plane, square to uAxis
+    Vector uAxis;   // unit, in the plane
+    Vector vAxis;   // unit, in the plane, square to uAxis
     Vector normal;  // unit
     double halfThickness = 0;
     double halfWidth = 0;

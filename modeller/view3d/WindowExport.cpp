@@ -74,4 +74,3 @@ bool threeDrawClass_c::collectExportBodies(std::string& bytes, bool text, int ma
     if (!saved.ok()) reportApiError(saved.error_number(), exportSource, __LINE__);
     return saved.ok();
 }
-

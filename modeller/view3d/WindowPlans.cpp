@@ -46,7 +46,7 @@ QList<int>& rememberedPaneSizes()
     return sizes;
 }
 
-} // namespace
+}  // namespace
 
 threeDrawMulti_c::PlanSettingsHooks threeDrawMulti_c::setPlanSettingsHooks(const PlanSettingsHooks& hooks)
 {

@@ -93,4 +93,3 @@ Vector threeDrawClass_c::getViewerPosition(const RotVkNode* node) const
     }
     return getEyePosition();
 }
-

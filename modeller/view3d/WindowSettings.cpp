@@ -50,12 +50,24 @@ void threeDrawClass_c::setDefaultModelStandards()
         int type;
         const char* standard;
     } defaults[] = {
-        {ArSQUARE_SECTION, "AS-1163"},     {ArROUND_SECTION, "AS-1163"},      {ArUNIVERSAL_BEAM, "ASNZ-3679-1"},
-        {ArUNIVERSAL_COLUMN, "ASNZ-3679-1"}, {ArCHANNEL, "ASNZ-3679-1"},      {ArANGLE, "ASNZ-3679-1"},
-        {ArDISHED_END, "ANSIB16.9"},       {ArELBOW, "ANSIB16.9"},            {ArREDUCER, "ANSIB16.9"},
-        {ArTEE, "ANSIB16.9"},              {ArNOZZLE, "ANSIB16.9"},           {ArFLANGE, "ANSI16.5"},
-        {ArVALVE, "ANSI16.5"},             {ArACTUATOR, "ANSI16.5"},          {ArOLET, "ANSI16.5"},
-        {ArPIPE, "ANSIB36.1019"},          {ArCATALOGUE_BEND, "ANSIB36.1019"}, {ArSPACER, "ASME B16.48"},
+        {ArSQUARE_SECTION, "AS-1163"},
+        {ArROUND_SECTION, "AS-1163"},
+        {ArUNIVERSAL_BEAM, "ASNZ-3679-1"},
+        {ArUNIVERSAL_COLUMN, "ASNZ-3679-1"},
+        {ArCHANNEL, "ASNZ-3679-1"},
+        {ArANGLE, "ASNZ-3679-1"},
+        {ArDISHED_END, "ANSIB16.9"},
+        {ArELBOW, "ANSIB16.9"},
+        {ArREDUCER, "ANSIB16.9"},
+        {ArTEE, "ANSIB16.9"},
+        {ArNOZZLE, "ANSIB16.9"},
+        {ArFLANGE, "ANSI16.5"},
+        {ArVALVE, "ANSI16.5"},
+        {ArACTUATOR, "ANSI16.5"},
+        {ArOLET, "ANSI16.5"},
+        {ArPIPE, "ANSIB36.1019"},
+        {ArCATALOGUE_BEND, "ANSIB36.1019"},
+        {ArSPACER, "ASME B16.48"},
     };
     for (const auto& entry : defaults)
         if (getModelStandards().count(entry.type) == 0) setModelStandard(entry.type, entry.standard);

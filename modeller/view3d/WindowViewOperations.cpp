@@ -6,7 +6,6 @@
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
 
-
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"

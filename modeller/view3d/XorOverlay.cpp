@@ -16,7 +16,7 @@ void loadMatrices(const double modelView[16], const double projection[16])
         glMultMatrixd(modelView);
 }
 
-} // namespace
+}  // namespace
 
 void beginXorOverlay(const double modelView[16], const double projection[16])
 {

@@ -22,8 +22,7 @@ constexpr double degreesPerRadian = 180.0 / pi;
 // The samples of one scan column, read from its line once rather than
 // looked up pixel by pixel; an image of packed samples is read through
 // getPixel as before.
-class ColumnSamples
-{
+class ColumnSamples {
 public:
     explicit ColumnSamples(VxImage& image) : image(image), direct(image.getPackX() == 1 && image.getPackY() == 1) {}
     void load(int column)
@@ -64,8 +63,7 @@ private:
 // WZCImage::pixelMaskCode, mixedPixelCode (visible masks), kind7MaskCode and
 // maskCodeAt give them, from the scan's masks sorted once per walk rather
 // than the whole list searched for each pixel.
-class LeftOutCodes
-{
+class LeftOutCodes {
 public:
     explicit LeftOutCodes(const WZCImage& scan)
     {
@@ -104,7 +102,7 @@ private:
     std::vector<const ImageMask*> partial, mixed, clip, visible;
 };
 
-} // namespace
+}  // namespace
 
 void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWalk& walk)
 {
@@ -207,9 +205,7 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
     // correction. A block ends only between columns of different range
     // cells, so no two threads write one cell; each picture byte has one
     // column.
-    const bool threaded = !walk.progress && !walk.colourAt && plainRanges && todo.size() > 2 * blockColumns
-        && scan.intensityImageRef().getPackX() == 1 && scan.intensityImageRef().getPackY() == 1
-        && scan.rangeImageRef().getPackX() == 1 && scan.rangeImageRef().getPackY() == 1;
+    const bool threaded = !walk.progress && !walk.colourAt && plainRanges && todo.size() > 2 * blockColumns && scan.intensityImageRef().getPackX() == 1 && scan.intensityImageRef().getPackY() == 1 && scan.rangeImageRef().getPackX() == 1 && scan.rangeImageRef().getPackY() == 1;
     if (threaded) {
         std::vector<std::size_t> starts;
         for (std::size_t b = 0; b < todo.size();) {
@@ -226,8 +222,9 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
         };
         using One = decltype(one);
         const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-        parallelblocks::runBlocks(int(starts.size()) - 1, threads,
-                                  [](void* context, int b) { (*static_cast<One*>(context))(b); }, &one);
+        parallelblocks::runBlocks(
+            int(starts.size()) - 1, threads,
+            [](void* context, int b) { (*static_cast<One*>(context))(b); }, &one);
         if (filled)
             for (const int c : todo)
                 filled[c] = 1;

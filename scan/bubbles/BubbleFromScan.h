@@ -14,14 +14,13 @@ class WZCImage;
 // Called once per bubble column walked.
 using BubbleColumnProgress = std::function<void()>;
 
-struct BubbleColumnWalk
-{
+struct BubbleColumnWalk {
     BubbleColumnProgress progress;
     int columnStep = 1;
-    int firstColumn = 0;   // rounded down to a multiple of the step
+    int firstColumn = 0;  // rounded down to a multiple of the step
     int endColumn = 0;
-    bool kind4Masks = false;     // mixed pixels shown as 245
-    bool kinds11To14 = false;    // too near / low 242, too far / high 254
+    bool kind4Masks = false;   // mixed pixels shown as 245
+    bool kinds11To14 = false;  // too near / low 242, too far / high 254
     // Colour index of every pixel from another source (a photograph), in
     // place of the grey levels and mask codes; null for the scan's own.
     std::function<uint8_t(int column, int row)> colourAt;

@@ -27,8 +27,22 @@
 #include <unistd.h>
 
 const uint32_t BubbleMarkerColour[16] = {
-    0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x7F0000, 0x007F00,
-    0x00007F, 0x007F7F, 0x7F00FF, 0x7F7F00, 0x66CDAA, 0x8B4513, 0xFF8C00, 0xFF1493,
+    0xFF0000,
+    0x00FF00,
+    0x0000FF,
+    0x00FFFF,
+    0xFF00FF,
+    0xFFFF00,
+    0x7F0000,
+    0x007F00,
+    0x00007F,
+    0x007F7F,
+    0x7F00FF,
+    0x7F7F00,
+    0x66CDAA,
+    0x8B4513,
+    0xFF8C00,
+    0xFF1493,
 };
 
 namespace {
@@ -87,7 +101,7 @@ uint64_t ceilDiv(uint64_t a, uint64_t b)
     return (a + b - 1) / b;
 }
 
-} // namespace
+}  // namespace
 
 BubbleStore::BubbleStore() : writerVersion(programVersionNumber()) {}
 
@@ -616,7 +630,8 @@ int createLockedExclusively(const std::string& name)
 {
 #ifdef O_TMPFILE
     const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : name.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                                          : name.substr(0, slash);
     const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
         if (::flock(unnamed, LOCK_EX | LOCK_NB) == 0) {
@@ -645,7 +660,7 @@ int createLockedExclusively(const std::string& name)
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t* BubbleStore::open(const std::string& name, int32_t expectedWidth, int32_t expectedHeight)
 {
@@ -749,7 +764,8 @@ bool BubbleStore::createUnderCreationName()
             ::close(other);
             return false;
         }
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         const bool same = ::fstat(other, &held) == 0 && ::stat(native.c_str(), &named) == 0 &&
                           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
         if (same)

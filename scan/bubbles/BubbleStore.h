@@ -24,9 +24,9 @@ enum BubbleHeaderKey : int16_t {
     BubbleRangeSubsample = 20007,
     BubbleReserved8 = 20008,
     BubbleRangeScale = 20010,
-    ScanPositionKeys = 15002,   // 15002 to 15011
+    ScanPositionKeys = 15002,  // 15002 to 15011
     ColourMode = 15012,
-    PaletteEntry = 30000,       // 30000 to 30255
+    PaletteEntry = 30000,  // 30000 to 30255
 };
 
 // The 16 marker colours of the fixed palette, indexes 240 to 255 (0xRRGGBB).
@@ -39,8 +39,7 @@ extern const uint32_t BubbleMarkerColour[16];
 // (core/ReplaceFile) and takes the target's name only when release()
 // completes it, so a failed, dropped or killed write leaves the old file as
 // it was and no partial bubble behind.
-class BubbleStore : public TaggedHeader
-{
+class BubbleStore : public TaggedHeader {
 public:
     BubbleStore();
     ~BubbleStore() override;
@@ -53,8 +52,16 @@ public:
     void setRangeSubsample(int32_t v) { rangeSubsample = v; }
     void setWidth(int32_t v) { width = v; }
     void setHeight(int32_t v) { height = v; }
-    void setAzimuth(float start, float end) { startAzimuth = start; endAzimuth = end; }
-    void setElevation(float start, float end) { startElevation = start; endElevation = end; }
+    void setAzimuth(float start, float end)
+    {
+        startAzimuth = start;
+        endAzimuth = end;
+    }
+    void setElevation(float start, float end)
+    {
+        startElevation = start;
+        endElevation = end;
+    }
     void setColourMode(int32_t v) { colourMode = v; }
     void setRangeUnit(float v) { rangeUnit = v; }
     void setCreateInFile(bool v) { createInFile = v; }
@@ -65,9 +72,16 @@ public:
     void setColumnsPerTurn(int32_t v) { columnsPerTurn = v; }
     void setCentreColumn(int32_t v) { centreColumn = v; }
     void setRangeGridWidth(int32_t v) { rangeGridWidth = v; }
-    void setScanPosition(int i, double v) { if (i >= 0 && i < 10) scanPosition[i] = v; }
+    void setScanPosition(int i, double v)
+    {
+        if (i >= 0 && i < 10) scanPosition[i] = v;
+    }
     // The palette of colour mode 2 (256 entries; missing ones are 0).
-    void setPalette(const std::vector<int32_t>& entries) { palette = entries; palette.resize(256, 0); }
+    void setPalette(const std::vector<int32_t>& entries)
+    {
+        palette = entries;
+        palette.resize(256, 0);
+    }
 
     // Releases any held picture, takes the palette (256 entries, mode 2),
     // name and size and opens (creates) the file.
@@ -232,7 +246,7 @@ private:
     uint32_t fileSize = 0;
     uint32_t headerLength = 0;
     uint8_t* mappedBase = nullptr;
-    uint8_t* rangeArray = nullptr;   // after an odd-sized picture: unaligned
+    uint8_t* rangeArray = nullptr;  // after an odd-sized picture: unaligned
     int32_t colourMode = 0;
     bool createInFile = false;
     float rangeUnit = 1.0f;
@@ -246,11 +260,11 @@ private:
     };
     std::unique_ptr<uint8_t[], FreeBytes> ownedPixels;
     std::unique_ptr<uint8_t[], FreeBytes> ownedRanges;
-    std::string mappedName;    // the name a read mapping was made under
+    std::string mappedName;  // the name a read mapping was made under
     bool mappedWritable = false;
     uint64_t rangeCells = 0;
     uint64_t pictureBytes = 0;
-    std::unique_ptr<ReplaceFile> replacement;   // a new file being written, mapped at mappedBase
+    std::unique_ptr<ReplaceFile> replacement;  // a new file being written, mapped at mappedBase
     bool headerDamaged = false;
 
     // The modelling program's picture.
@@ -258,7 +272,7 @@ private:
     bool memoryOnly = false;
     bool openedExisting = false;
     bool fullTurn = false;
-    int createDescriptor = -1;   // the locked ".create.int" file while it fills
+    int createDescriptor = -1;  // the locked ".create.int" file while it fills
     std::string creationName;
     BubbleStore* owner = nullptr;
     std::vector<BubbleStore*> shares;

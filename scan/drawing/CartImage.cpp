@@ -47,7 +47,7 @@ void printMatrices(const char* title)
     mprint(4, 4, modelView);
 }
 
-} // namespace
+}  // namespace
 
 void CartImage::setProgressStart(ProgressStartFn fn) { progressStart = fn; }
 void CartImage::setProgressStep(ProgressStepFn fn) { progressStep = fn; }
@@ -371,7 +371,7 @@ void drawCellArrays(const void* base, GLsizei count, const float* lastColour)
     glColor3fv(lastColour);
 }
 
-} // namespace
+}  // namespace
 
 void CartImage::gatherValidCells(int colourMode, std::vector<float>& out) const
 {

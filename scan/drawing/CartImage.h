@@ -15,8 +15,7 @@ class ImageCore;
 // startColumn + i x columnStep, row startRow + j x rowStep. Only reads the
 // image: its point, intensity and validity per pixel. Views draw the grid,
 // pick its cells by GL names and save it as ASCII points.
-class CartImage
-{
+class CartImage {
 public:
     // Saving reports through these when the program installs them.
     using ProgressStartFn = int (*)(const char* text, int maximum, int flag);
@@ -30,7 +29,7 @@ public:
     };
     struct Overlap {
         Window window;
-        int columnOffset = 0;   // in cells of the other window
+        int columnOffset = 0;  // in cells of the other window
         int rowOffset = 0;
     };
 
@@ -75,7 +74,11 @@ public:
     bool isEmpty() const { return !points_; }
     void setMatrix(const double* matrix16);
     const double* matrix() const { return matrix_; }
-    ImageCore* setOwner(ImageCore* owner) { image_ = owner; return image_; }
+    ImageCore* setOwner(ImageCore* owner)
+    {
+        image_ = owner;
+        return image_;
+    }
     ImageCore* owner() const { return image_; }
 
     // Pick set: one bit per cell, bit 31 - (cell % 32) of word cell / 32.

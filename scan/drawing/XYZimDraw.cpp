@@ -50,8 +50,7 @@ std::uint64_t digest(const void* data, std::size_t bytes, std::uint64_t seed)
 }
 
 // What one batch of the vertex buffers holds.
-struct DrawnBatch
-{
+struct DrawnBatch {
     std::uint64_t digest = 0;
     std::size_t count = 0;
     bool varied = false;
@@ -60,8 +59,7 @@ struct DrawnBatch
 
 // The vertex buffers of one context: room for `batches` batches of points
 // (and of colours once a batch needed them), each at its batch's place.
-struct ContextBuffers
-{
+struct ContextBuffers {
     GLXContext context = nullptr;
     GLuint xyz = 0, rgb = 0;
     std::size_t batches = 0;
@@ -123,10 +121,9 @@ struct ContextBuffers
     }
 };
 
-} // namespace xyzimdraw
+}  // namespace xyzimdraw
 
-struct XYZim::PointUploads
-{
+struct XYZim::PointUploads {
     std::vector<xyzimdraw::ContextBuffers> contexts;
 };
 
@@ -151,8 +148,7 @@ float displayValue(int v, int lower, int upper)
     return float(v - lower) / float(upper - lower);
 }
 
-struct Colour
-{
+struct Colour {
     float r, g, b;
 };
 
@@ -164,8 +160,7 @@ struct Colour
 // points were added, so the picture is the one the point-by-point calls
 // gave. The current colour is left at the last one given, as after those
 // calls.
-class PointBatch
-{
+class PointBatch {
 public:
     // Left unwritten until points are added: a small grid touches only the
     // pages its points fill. `target` holds the vertex buffers, with room
@@ -237,8 +232,7 @@ private:
     // Batches in the vertex buffers are drawn together while they follow
     // each other there with the same colouring: one draw call for the
     // lot, as a large draw costs the renderer less than many small ones.
-    struct Run
-    {
+    struct Run {
         std::size_t first = 0, points = 0;
         bool varied = false;
         Colour colour{0, 0, 0};
@@ -317,7 +311,7 @@ std::size_t steps(int64_t begin, int64_t end, int step)
     return end > begin ? std::size_t((end - begin + step - 1) / step) : 0;
 }
 
-} // namespace
+}  // namespace
 
 int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImage, bool highlight)
 {
@@ -382,8 +376,9 @@ int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImag
         return &*found;
     };
 
-    const Colour fixed = colour ? Colour{colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f}
-                                : highlight ? Colour{1, 1, 0} : Colour{0, 1, 1};
+    const Colour fixed = colour      ? Colour{colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f}
+                         : highlight ? Colour{1, 1, 0}
+                                     : Colour{0, 1, 1};
     auto shade = [&](float v) {
         if (colour)
             return;

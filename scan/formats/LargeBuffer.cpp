@@ -28,8 +28,7 @@ constexpr bool mapLargeRequests = true;
 
 // Every block has this header just before the caller's memory, which is
 // aligned as the allocator's own.
-struct Header
-{
+struct Header {
     // The length of the mapping from the caller's memory on (a page for
     // the header lies before it), or 0 when the block came from the
     // allocator.
@@ -88,8 +87,7 @@ void* mapAfterHeaderPage(size_t length)
 // take their pages back under memory pressure (they then read as zero,
 // which is fine for memory that promises no contents); until it does, they
 // are reused with no fault at all.
-class KeptMappings
-{
+class KeptMappings {
 public:
     // A kept mapping of at least `length` bytes and not much more, or
     // nullptr; `length` is set to the length of the one given.
@@ -98,8 +96,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         size_t best = kept.size();
         for (size_t i = 0; i < kept.size(); ++i)
-            if (kept[i].length >= length && kept[i].length - length <= length / 4
-                && (best == kept.size() || kept[i].length < kept[best].length))
+            if (kept[i].length >= length && kept[i].length - length <= length / 4 && (best == kept.size() || kept[i].length < kept[best].length))
                 best = i;
         if (best == kept.size())
             return nullptr;
@@ -145,8 +142,7 @@ public:
     }
 
 private:
-    struct Kept
-    {
+    struct Kept {
         void* data;
         size_t length;
     };
@@ -181,7 +177,7 @@ KeptMappings& keptMappings()
 }
 #endif
 
-} // namespace
+}  // namespace
 
 void* largeAllocate(size_t bytes)
 {

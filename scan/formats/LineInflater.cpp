@@ -11,7 +11,8 @@ constexpr uint8_t flushMarker[4] = {0x00, 0x00, 0xFF, 0xFF};
 
 // The zlib header as zlib's own inflate would accept it: deflate with a
 // window of at most 32K, a valid check value, no preset dictionary.
-bool acceptableHeader(const uint8_t* block) {
+bool acceptableHeader(const uint8_t* block)
+{
     const unsigned cmf = block[0], flg = block[1];
     return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0 && !(flg & 0x20);
 }
@@ -22,7 +23,8 @@ struct BitReader {
     size_t bitLength;
     size_t at = 0;
     // Up to 16 bits; false when fewer are left.
-    bool bits(unsigned count, unsigned& value) {
+    bool bits(unsigned count, unsigned& value)
+    {
         if (bitLength - at < count) return false;
         const size_t byte = at >> 3;
         if (byte + 4 <= bitLength >> 3) {
@@ -38,7 +40,8 @@ struct BitReader {
         return true;
     }
     // The next `count` bits without taking them, zero past the end.
-    unsigned peek(unsigned count) const {
+    unsigned peek(unsigned count) const
+    {
         const size_t byte = at >> 3;
         if (byte + 4 <= bitLength >> 3) {
             const uint32_t word = uint32_t(data[byte]) | uint32_t(data[byte + 1]) << 8 |
@@ -56,7 +59,8 @@ struct BitReader {
 // is some symbol's code), as our writer's codes always are. zlib refuses
 // over-subscribed codes and most incomplete ones while libdeflate forgives
 // some incomplete ones, so only complete codes are left to libdeflate.
-bool completeCode(const uint8_t* lengths, unsigned count, unsigned maxLength) {
+bool completeCode(const uint8_t* lengths, unsigned count, unsigned maxLength)
+{
     uint32_t space = 0;
     for (unsigned i = 0; i < count; ++i)
         if (lengths[i]) space += uint32_t(1) << (maxLength - lengths[i]);
@@ -74,7 +78,8 @@ struct SmallCode {
     };
     Entry table[1u << maxLength];
     // The lengths must make a complete code: then every pattern has an entry.
-    explicit SmallCode(const uint8_t (&lengths)[19]) {
+    explicit SmallCode(const uint8_t (&lengths)[19])
+    {
         unsigned counts[maxLength + 1] = {}, next[maxLength + 2] = {};
         for (uint8_t l : lengths) ++counts[l];
         counts[0] = 0;
@@ -89,7 +94,8 @@ struct SmallCode {
                 table[reversed | (fill << l)] = Entry{uint8_t(s), uint8_t(l)};
         }
     }
-    bool decode(BitReader& in, unsigned& symbol) const {
+    bool decode(BitReader& in, unsigned& symbol) const
+    {
         const Entry& e = table[in.peek(maxLength)];
         unsigned ignored;
         if (e.length == 0 || !in.bits(e.length, ignored)) return false;
@@ -119,7 +125,8 @@ struct BlockHeader {
 // where zlib refuses it can occur), code lengths that fill their tables
 // exactly, and complete codes. Other shapes are where libdeflate's
 // leniency could differ from zlib, so they are left to zlib.
-bool usualFirstBlock(const uint8_t* deflate, size_t length, BlockHeader& header) {
+bool usualFirstBlock(const uint8_t* deflate, size_t length, BlockHeader& header)
+{
     BitReader in{deflate, length * 8};
     unsigned final, type, hlit, hdist, hclen;
     if (!in.bits(1, final) || !in.bits(2, type) || !in.bits(5, hlit) || !in.bits(5, hdist) || !in.bits(4, hclen))
@@ -183,7 +190,8 @@ bool usualFirstBlock(const uint8_t* deflate, size_t length, BlockHeader& header)
 
 // Up to 32 bits from bit `at` on, least significant first; zero past the
 // end.
-uint32_t bitsAt(const uint8_t* data, size_t bitLength, size_t at, unsigned count) {
+uint32_t bitsAt(const uint8_t* data, size_t bitLength, size_t at, unsigned count)
+{
     const size_t byte = at >> 3;
     uint64_t word = 0;
     if (byte + 8 <= (bitLength + 7) >> 3) {
@@ -202,7 +210,8 @@ uint32_t bitsAt(const uint8_t* data, size_t bitLength, size_t at, unsigned count
 // table is small to build.
 class PrefixCode {
 public:
-    PrefixCode(const uint8_t* lengths, unsigned count) {
+    PrefixCode(const uint8_t* lengths, unsigned count)
+    {
         for (unsigned s = 0; s < count; ++s) ++counts[lengths[s]];
         counts[0] = 0;
         unsigned offsets[16] = {}, next[17] = {};
@@ -222,7 +231,8 @@ public:
     }
     // The symbol whose code starts at `bits` (the stream's next 15 bits)
     // and its code's length.
-    void decode(uint32_t bits, unsigned& symbol, unsigned& length) const {
+    void decode(uint32_t bits, unsigned& symbol, unsigned& length) const
+    {
         const unsigned entry = table[bits & ((1u << tableBits) - 1)];
         if (entry) {
             symbol = entry >> 4;
@@ -254,7 +264,8 @@ private:
     uint16_t sorted[286];
 };
 
-bool bitAt(const uint8_t* data, size_t bit) {
+bool bitAt(const uint8_t* data, size_t bit)
+{
     return (data[bit >> 3] >> (bit & 7)) & 1;
 }
 
@@ -265,11 +276,13 @@ struct EndRange {
     size_t first, last;
 };
 
-EndRange endRange(size_t startBit, size_t used) {
+EndRange endRange(size_t startBit, size_t used)
+{
     return {startBit + (used - 1) * 8 + 1, startBit + used * 8};
 }
 
-bool endCodeAt(const uint8_t* deflate, size_t p, const EndCode& end) {
+bool endCodeAt(const uint8_t* deflate, size_t p, const EndCode& end)
+{
     if (p < end.length) return false;
     for (unsigned i = 0; i < end.length; ++i)
         if (bitAt(deflate, p - end.length + i) != bool((end.code >> (end.length - 1 - i)) & 1)) return false;
@@ -283,7 +296,8 @@ struct Ends {
     unsigned count = 0;
 };
 
-Ends matchingEnds(const uint8_t* deflate, size_t bitLength, EndRange range, const EndCode& end) {
+Ends matchingEnds(const uint8_t* deflate, size_t bitLength, EndRange range, const EndCode& end)
+{
     Ends ends;
     for (size_t p = range.first; p <= range.last && p <= bitLength; ++p)
         if (endCodeAt(deflate, p, end)) ends.at[ends.count++] = p;
@@ -299,7 +313,8 @@ public:
           distance(header.lengths + header.litlenCount, header.distanceCount) {}
     // Where the item starting at bit `at` ends; `endOfBlock` tells whether
     // it was the end-of-block code.
-    size_t next(size_t at, bool& endOfBlock) const {
+    size_t next(size_t at, bool& endOfBlock) const
+    {
         static constexpr uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
         unsigned symbol, length;
@@ -329,7 +344,8 @@ private:
 // not (a tail of one repeated item can keep them apart), the whole block
 // is parsed from its first item.
 size_t endFromCodes(const uint8_t* deflate, size_t bitLength, size_t dataBit, EndRange range,
-                    const BlockHeader& header, std::vector<int32_t>& outcomes, std::vector<size_t>& path) {
+                    const BlockHeader& header, std::vector<int32_t>& outcomes, std::vector<size_t>& path)
+{
     constexpr size_t longestItem = 48, longestCode = 15, lookBack = 320;
     static_assert(lookBack >= longestItem + longestCode + 8);
     const ItemParser parser(deflate, bitLength, header);
@@ -377,7 +393,8 @@ size_t endFromCodes(const uint8_t* deflate, size_t bitLength, size_t dataBit, En
 // code even when the line is full, so the block is only taken when exactly
 // the writer's flush follows: an empty, non-final stored block (three zero
 // bits, zero padding) whose lengths are the last four bytes.
-bool flushFollows(const uint8_t* deflate, size_t length, size_t p) {
+bool flushFollows(const uint8_t* deflate, size_t length, size_t p)
+{
     if (length < 4) return false;
     const size_t markerBit = (length - 4) * 8;
     // The stored block's header must end in the byte before its lengths.
@@ -389,7 +406,8 @@ bool flushFollows(const uint8_t* deflate, size_t length, size_t p) {
 
 // Copies the bits of `from` starting at bit `startBit` to `to`, aligned to
 // its first bit; the last byte is padded with zero bits.
-void copyBits(uint8_t* to, const uint8_t* from, size_t length, size_t startBit) {
+void copyBits(uint8_t* to, const uint8_t* from, size_t length, size_t startBit)
+{
     const size_t first = startBit >> 3;
     const unsigned shift = unsigned(startBit & 7);
     const size_t count = length - first;
@@ -405,7 +423,8 @@ void copyBits(uint8_t* to, const uint8_t* from, size_t length, size_t startBit) 
 // libdeflate only says in which byte a block ended. Where the end-of-block
 // code matches at several bits of it, the block's codes tell which.
 size_t placeEnd(const uint8_t* deflate, size_t bitLength, size_t startBit, const BlockHeader& header, EndRange range,
-                std::vector<int32_t>& outcomes, std::vector<size_t>& path) {
+                std::vector<int32_t>& outcomes, std::vector<size_t>& path)
+{
     const Ends ends = matchingEnds(deflate, bitLength, range, header.end);
     if (ends.count == 1) return ends.at[0];
     if (ends.count == 0) return 0;
@@ -415,35 +434,41 @@ size_t placeEnd(const uint8_t* deflate, size_t bitLength, size_t startBit, const
 
 }  // namespace
 
-LineInflater::LineInflater() {
+LineInflater::LineInflater()
+{
     std::memset(&stream, 0, sizeof stream);
     ready = inflateInit(&stream) == Z_OK;
     fast = libdeflate_alloc_decompressor();
 }
 
-LineInflater::~LineInflater() {
+LineInflater::~LineInflater()
+{
     if (ready) inflateEnd(&stream);
     if (fast) libdeflate_free_decompressor(fast);
 }
 
-LineInflater& LineInflater::forThisThread() {
+LineInflater& LineInflater::forThisThread()
+{
     thread_local LineInflater inflater;
     return inflater;
 }
 
-bool LineInflater::inflate(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {
+bool LineInflater::inflate(const uint8_t* block, size_t length, void* out, size_t expectedBytes)
+{
     if (inflateFast(block, length, out, expectedBytes)) return true;
     ++zlibLines;
     return inflateWithZlib(block, length, out, expectedBytes);
 }
 
-size_t LineInflater::firstBlockEnd(const uint8_t* deflate, size_t length, size_t endByte) {
+size_t LineInflater::firstBlockEnd(const uint8_t* deflate, size_t length, size_t endByte)
+{
     BlockHeader header;
     if (endByte >= length || !usualFirstBlock(deflate, length, header)) return 0;
     return placeEnd(deflate, length * 8, 0, header, endRange(0, endByte + 1), outcomes, path);
 }
 
-bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {
+bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes)
+{
     // Header, one dynamic block's header and the flush marker at least.
     if (!fast || length < 2 + 2 + sizeof flushMarker || expectedBytes == 0) return false;
     if (!acceptableHeader(block)) return false;
@@ -510,7 +535,8 @@ bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, s
     return false;
 }
 
-bool LineInflater::inflateWithZlib(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {
+bool LineInflater::inflateWithZlib(const uint8_t* block, size_t length, void* out, size_t expectedBytes)
+{
     if (!ready || inflateReset(&stream) != Z_OK) return false;
     // Flushed blocks end before any Adler-32 trailer, so the running
     // checksum would never be compared: do not compute it. A block that

@@ -27,8 +27,8 @@ struct View {
     int64_t mapping = 0;
     uint32_t size = 0;
     bool writable = false;
-    void* pageBase = nullptr;   // what mmap returned (page aligned)
-    std::size_t length = 0;     // what was mapped from pageBase
+    void* pageBase = nullptr;  // what mmap returned (page aligned)
+    std::size_t length = 0;    // what was mapped from pageBase
 };
 
 struct Tables {
@@ -97,7 +97,7 @@ uint64_t fileSize(int fd)
     return ::fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
-} // namespace
+}  // namespace
 
 void* MappedFileStore::mapScanFile(const std::string& fileName, uint32_t offset, uint32_t size,
                                    bool create, bool readOnly)
@@ -124,7 +124,7 @@ void* MappedFileStore::mapScanFile(const std::string& fileName, uint32_t offset,
         }
         id = newMapping(t, fd, std::max(wanted, fileSize(fd)), true);
         if (id) {
-            names.emplace(fileName, id);   // an existing entry stays
+            names.emplace(fileName, id);  // an existing entry stays
             counts[id] = 1;
             counted = true;
         }
@@ -148,7 +148,7 @@ void* MappedFileStore::mapScanFile(const std::string& fileName, uint32_t offset,
             }
         }
     }
-    ::close(fd);   // the mapping keeps its own descriptor
+    ::close(fd);  // the mapping keeps its own descriptor
 
     void* address = nullptr;
     auto m = t.mappings.find(id);

@@ -25,7 +25,7 @@ double readDouble(const uint8_t* p)
     return d;
 }
 
-} // namespace
+}  // namespace
 
 ParameterRecord::ParameterRecord()
 {

@@ -7,8 +7,7 @@
 // One parsed entry of a scan's raw header block (16-byte units,
 // little-endian): key, a value of type 4 (int), 8 (double), 9 (int pair)
 // or 1 (string), and four texts filled only for printing.
-class ParameterRecord
-{
+class ParameterRecord {
 public:
     ParameterRecord();
     ParameterRecord(const ParameterRecord& other);

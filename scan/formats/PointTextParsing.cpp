@@ -39,7 +39,7 @@ double slowParse(const char* text, const char* end, const char*& next)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 double parseDouble(const char* text, const char* end, const char*& next)
 {

@@ -35,8 +35,7 @@ bool parsePtxLine(const char* text, size_t length, double values[4]);
 
 // A file read through one large buffer, handing out C-library-style pieces
 // and lines that point into the buffer (valid until the next call).
-class BufferedReader
-{
+class BufferedReader {
 public:
     explicit BufferedReader(QFile& file, size_t bufferSize = size_t(4) << 20);
 

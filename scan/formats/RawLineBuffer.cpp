@@ -32,7 +32,7 @@ int64_t range24(const RawSample& s)
     return int64_t(word(s.bytes)) + 65536 * int64_t(s.bytes[2]);
 }
 
-} // namespace
+}  // namespace
 
 int64_t round10(int64_t x)
 {
@@ -165,7 +165,8 @@ int32_t sampleRangeInterval(const RawSample& s)
     switch (s.size) {
     case 6: return int32_t(r & ~int64_t(0xFFFF));
     case 7: return r >= 65536 ? 1 : 0;
-    case 8: return (r & (1 << 17)) ? 2 : (r & (1 << 16)) ? 1 : 0;
+    case 8: return (r & (1 << 17)) ? 2 : (r & (1 << 16)) ? 1
+                                                         : 0;
     default: return 0;
     }
 }

@@ -5,16 +5,14 @@
 #include <vector>
 
 // One sample record of a raw scan line: 5 to 8 bytes, little-endian fields.
-struct RawSample
-{
+struct RawSample {
     int size = 0;
     const uint8_t* bytes = nullptr;
 };
 
 // The per-line record the scan keeps: the line's sample count and its
 // header integers w0 to w4; w2 is the line's azimuth encoder count.
-struct EncoderRecord
-{
+struct EncoderRecord {
     int32_t sampleCount = 0;
     int32_t w0 = 0;
     int32_t w1 = 0;
@@ -24,8 +22,7 @@ struct EncoderRecord
 };
 
 // One raw scan line: a short header and count records of one size.
-class RawLineBuffer
-{
+class RawLineBuffer {
 public:
     RawLineBuffer() = default;
     RawLineBuffer(int count, int size);

@@ -31,7 +31,8 @@ uint16_t range(const uint8_t* p, int recordSize, double offsetMetres, int& longR
         u += int64_t(std::clamp(offsetMetres * 10000.0, -1e12, 1e12));
     const int64_t rounded = round10(u);
     if (recordSize == 8)
-        longRange = (rounded & 0x20000) ? 2 : (rounded & 0x10000) ? 1 : 0;
+        longRange = (rounded & 0x20000) ? 2 : (rounded & 0x10000) ? 1
+                                                                  : 0;
     else
         longRange = (rounded >> 16) != 0 ? 1 : 0;
     return uint16_t(rounded & 0xFFFF);
@@ -57,7 +58,7 @@ int stepWord(const uint8_t* p)
     return (int(p[5]) << 8) | p[6];
 }
 
-} // namespace rawfield
+}  // namespace rawfield
 
 int rawLineHeaderBytes(int32_t key7, int32_t key8)
 {
@@ -91,7 +92,7 @@ void clearColumns(RawReadContext& c, bool back)
         std::fill(v.begin(), v.end(), 0);
 }
 
-} // namespace
+}  // namespace
 
 // ---- shared set-up and commit ---------------------------------------------------------
 
@@ -146,8 +147,7 @@ void WZCImageCore::commitRawColumn(RawReadContext& c, int column, bool back, boo
 
 namespace {
 
-struct Marker
-{
+struct Marker {
     RawReadContext& c;
     bool hasFine;
     void scratch(int j, int row, int column) const
@@ -201,7 +201,7 @@ bool seekPartialRun(RawReadContext& c, const RawPartialLoad& request, int& lines
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- formats 14, 114 and 115 -------------------------------------------------------------
 

@@ -22,7 +22,7 @@ uint16_t intensity(const uint8_t* p, int recordSize);
 int elevationStep(const uint8_t* p, int recordSize);
 // Record 7: the big-endian step word.
 int stepWord(const uint8_t* p);
-} // namespace rawfield
+}  // namespace rawfield
 
 // Bytes of the header words that open every stored line: header keys 7 and 8
 // added in 64 bits. A sum outside int32 (keys near the limits, as a damaged
@@ -32,8 +32,7 @@ int rawLineHeaderBytes(int32_t key7, int32_t key8);
 
 // The state of one raw scan read: the file, the line storage, the geometry
 // derived from the header and the column buffers.
-struct RawReadContext
-{
+struct RawReadContext {
     std::istream* in = nullptr;
     std::string path;
     std::string namePart;
@@ -45,10 +44,10 @@ struct RawReadContext
     bool blocks = false;
     int key12 = 0;
     int key13 = 0;
-    int storedSamples = 0;   // key 2, before any window adjustment
-    int storedBytes = 0;     // key 3
-    int headerBytes = 0;     // key 7 + key 8
-    int lines = 0;           // L
+    int storedSamples = 0;  // key 2, before any window adjustment
+    int storedBytes = 0;    // key 3
+    int headerBytes = 0;    // key 7 + key 8
+    int lines = 0;          // L
     int recordSize = 5;
     size_t bufferSize = 600000;
     std::vector<uint8_t> input;
@@ -85,7 +84,7 @@ struct RawReadContext
     std::vector<uint16_t> back[4];
     std::vector<int32_t> frontAzimuth;
     std::vector<int32_t> backAzimuth;
-    std::vector<uint8_t> measured;   // one byte per revolution position
+    std::vector<uint8_t> measured;  // one byte per revolution position
     RawLineBuffer revolution;
     ImageMask* scratch = nullptr;
     ImageMask* longRange = nullptr;

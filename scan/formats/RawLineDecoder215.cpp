@@ -28,7 +28,7 @@ void markScratch215(RawReadContext& c, int64_t j, int row, int column)
         c.scratch->setPixel(row, column);
 }
 
-} // namespace
+}  // namespace
 
 // Format 215: lines of 8-byte records with elevation and azimuth steps, a
 // fine range and a per-line range offset.
@@ -188,7 +188,8 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
 
     for (int pass = 0; pass < 2; ++pass) {
         c.S = s / 2 - c.k;
-        c.H = c.oneSided ? s : c.windowed ? s / 2 - c.k : s / 2 - c.deadRows - 1;
+        c.H = c.oneSided ? s : c.windowed ? s / 2 - c.k
+                                          : s / 2 - c.deadRows - 1;
         c.H = std::min(c.H, s);
         if (c.H <= 0)
             return fail(ScanRawCorrupt);

@@ -9,7 +9,8 @@ SharedLineBuffer* SharedLineBuffer::create(size_t bytes) { return make(bytes, fa
 
 SharedLineBuffer* SharedLineBuffer::createLarge(size_t bytes) { return make(bytes, true); }
 
-SharedLineBuffer* SharedLineBuffer::make(size_t bytes, bool large) {
+SharedLineBuffer* SharedLineBuffer::make(size_t bytes, bool large)
+{
     uint8_t* memory = static_cast<uint8_t*>(large ? largeAllocate(bytes) : std::malloc(bytes ? bytes : 1));
     if (!memory) return nullptr;
     SharedLineBuffer* buffer = new (std::nothrow) SharedLineBuffer(memory, bytes);
@@ -24,13 +25,15 @@ SharedLineBuffer* SharedLineBuffer::make(size_t bytes, bool large) {
     return buffer;
 }
 
-SharedLineBuffer::~SharedLineBuffer() {
+SharedLineBuffer::~SharedLineBuffer()
+{
     if (large)
         largeFree(bytes);
     else
         std::free(bytes);
 }
 
-void SharedLineBuffer::release() {
+void SharedLineBuffer::release()
+{
     if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }

@@ -34,7 +34,7 @@ T load(const uint8_t* p)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 int TaggedHeader::attachHeaderArea(uint8_t* newArea, uint32_t length, bool canWrite)
 {
@@ -76,7 +76,7 @@ int TaggedHeader::attachHeaderArea(uint8_t* newArea, uint32_t length, bool canWr
         } else if (valueLength == 9) {
             value.integer = load<int64_t>(slot + 4);
         }
-        values.emplace(key, std::move(value));   // a repeated key keeps its first value
+        values.emplace(key, std::move(value));  // a repeated key keeps its first value
         i += taken;
         usedSlots = i;
     }
@@ -131,7 +131,7 @@ bool TaggedHeader::store(int16_t key, uint8_t length, int64_t integer, double re
         ++usedSlots;
         it = values.emplace(key, Value{}).first;
     } else {
-        return false;   // a text slot is not turned into a number
+        return false;  // a text slot is not turned into a number
     }
     std::memset(slot, 0, 16);
     std::memcpy(slot, &key, 2);

@@ -10,16 +10,14 @@
 // length / 16 + 2 slots). Key -1 ends the list, a slot of length 0 is empty.
 // The map keeps each key's value and the address of its slot, so a changed
 // value goes straight back into the area (a mapped file header).
-class TaggedHeader
-{
+class TaggedHeader {
 public:
-    struct Value
-    {
+    struct Value {
         uint8_t length = 0;
         bool text = false;
-        int64_t integer = 0;    // lengths 4 and 9
-        double real = 0;        // length 8
-        std::string characters; // text slots
+        int64_t integer = 0;     // lengths 4 and 9
+        double real = 0;         // length 8
+        std::string characters;  // text slots
         uint8_t* slot = nullptr;
     };
 

@@ -51,8 +51,7 @@ double bigEndianDouble(const uint8_t* p)
 // pages each time, which costs more than the copy.
 constexpr uint64_t largestPiece = 16u << 20;
 
-struct Piece
-{
+struct Piece {
     uint64_t start;
     SharedLineBuffer* buffer;
 };
@@ -79,8 +78,7 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
     const int handle = file ? file->handle() : -1;
     constexpr uint64_t smallestPiece = 256 * 1024;
     const unsigned threads = threadsFor(bulkInflateThreads);
-    if (handle < 0 || offsets.empty() || offsets.front() != from || to > fileSize || to <= from
-        || to - from < 2 * smallestPiece)
+    if (handle < 0 || offsets.empty() || offsets.front() != from || to > fileSize || to <= from || to - from < 2 * smallestPiece)
         return pieces;
     for (size_t k = 1; k < offsets.size(); ++k)
         if (offsets[k] <= offsets[k - 1])
@@ -123,8 +121,9 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
     // next: a read starts no thread of its own. When they are busy the
     // pieces are read in turn on this thread.
     using ReadPiece = decltype(readPiece);
-    parallelblocks::runBlocks(int(pieces.size()), int(threads),
-                              [](void* context, int i) { (*static_cast<ReadPiece*>(context))(size_t(i)); }, &readPiece);
+    parallelblocks::runBlocks(
+        int(pieces.size()), int(threads),
+        [](void* context, int i) { (*static_cast<ReadPiece*>(context))(size_t(i)); }, &readPiece);
     // A piece that could not be read is left to the caller's own reads.
     size_t kept = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -157,7 +156,7 @@ bool readFully(QIODevice* device, uint8_t* buffer, uint64_t bytes)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 VxImage::VxImage() = default;
 
@@ -336,8 +335,7 @@ void VxImage::setPixel(int x, int y, uint32_t value)
         return;
     // A decompressed line still keeps its compressed block, which is what a
     // save would store: an edited line must become raw.
-    if ((line->getStatus() == VxLine::LineCompressed || line->getStatus() == VxLine::LineDecompressed)
-        && !line->makeRaw())
+    if ((line->getStatus() == VxLine::LineCompressed || line->getStatus() == VxLine::LineDecompressed) && !line->makeRaw())
         return;
     line->setSample(uint32_t(y), value);
 }
@@ -735,8 +733,7 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
             return true;
         while (nextPiece < pieces.size() && pieces[nextPiece].start + pieces[nextPiece].buffer->size() <= pos)
             pieces[nextPiece++].buffer->release();
-        if (nextPiece < pieces.size() && pos >= pieces[nextPiece].start
-            && pos + need <= pieces[nextPiece].start + pieces[nextPiece].buffer->size()) {
+        if (nextPiece < pieces.size() && pos >= pieces[nextPiece].start && pos + need <= pieces[nextPiece].start + pieces[nextPiece].buffer->size()) {
             if (chunk)
                 chunk->release();
             chunk = pieces[nextPiece].buffer;
@@ -989,7 +986,8 @@ void VxImage::printStatus() const
     std::cout << "   Decompressed Lines: " << decompressed << "\n";
     std::cout << "   Empty Lines: " << empty << "\n";
     std::cout << "   Raw Lines: " << raw << "\n";
-    std::cout << "   Memory usage: " << memory << " bytes\n" << std::endl;
+    std::cout << "   Memory usage: " << memory << " bytes\n"
+              << std::endl;
 }
 
 void VxImage::setOwner(void* o, LineCallback callback)
@@ -1011,10 +1009,12 @@ void VxImage::compressAll(unsigned threads)
 {
     if (!lines)
         return;
-    parallelForLines(sizeX, [this](int k) {
-        if (lines[k].getStatus() == VxLine::LineRaw)
-            lines[k].compress();
-    }, threads);
+    parallelForLines(
+        sizeX, [this](int k) {
+            if (lines[k].getStatus() == VxLine::LineRaw)
+                lines[k].compress();
+        },
+        threads);
 }
 
 void VxImage::decompressAll(unsigned threads)
@@ -1043,7 +1043,8 @@ void VxImage::inflateEvery(int step, unsigned threads)
     } catch (const std::bad_alloc&) {
         compressed.clear();
     }
-    parallelForLines(int(compressed.size()), [&](int i) { lines[compressed[size_t(i)]].makeRaw(); }, threads);
+    parallelForLines(
+        int(compressed.size()), [&](int i) { lines[compressed[size_t(i)]].makeRaw(); }, threads);
 }
 
 int VxImage::brokenLineCount() const

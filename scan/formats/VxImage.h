@@ -18,8 +18,7 @@ using LineRectangleList = std::vector<LineRectangle>;
 
 // A scan image: sizeX compressed lines (one per scanner line) of sizeY
 // 16-bit samples each. Pixels are (x, y) = (line, sample).
-class VxImage
-{
+class VxImage {
 public:
     using LineCallback = void (*)(void* owner, int line);
 

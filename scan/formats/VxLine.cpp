@@ -80,7 +80,7 @@ void extremesOf(const uint16_t* values, uint32_t count, uint16_t& lowest, uint16
     highest = most;
 }
 
-} // namespace
+}  // namespace
 
 VxLine::VxLine() = default;
 

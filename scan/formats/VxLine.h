@@ -12,8 +12,7 @@ extern thread_local bool lineStatisticsPresent;
 
 // One scan line of 16-bit samples, held as plain samples, as a zlib block
 // (the form stored in the converted scan file), or both.
-class VxLine
-{
+class VxLine {
 public:
     enum Status : int32_t {
         LineEmpty = 0,
@@ -126,6 +125,7 @@ public:
     // The same with a copy of the block that the line owns; false (and the
     // line released) when the memory cannot be had.
     bool copyBlock(const uint8_t* data, uint32_t length, double m, double v);
+
 private:
     void freeBlock();
     void freeSamples();

@@ -53,8 +53,7 @@ bool skipImageBlock(QDataStream& in, bool lineStatistics)
 }
 
 // One mask record of a file: where it lies and its type.
-struct MaskRecordSpan
-{
+struct MaskRecordSpan {
     uint64_t begin = 0, end = 0;
     int type = 0;
 };
@@ -135,7 +134,7 @@ bool readByteBlock(QDataStream& stream, std::vector<uint8_t>& bytes)
     return length == 0 || stream.readRawData(reinterpret_cast<char*>(bytes.data()), int(length)) == int(length);
 }
 
-} // namespace
+}  // namespace
 
 void WZCImageCore::failRead(int code)
 {
@@ -399,8 +398,7 @@ void WZCImageCore::readScanGeometry(QDataStream& stream)
 {
     stream >> offsetCorrection;
     readVectorDouble(stream, beamAxis);
-    stream >> elevationOffset >> elevationVelocity >> startAngle >> cotanCorrection >> rangeCorrected
-        >> rangeOffsetDelta >> auxIntA >> auxIntB >> scannerID >> rangeScale >> auxFloatB;
+    stream >> elevationOffset >> elevationVelocity >> startAngle >> cotanCorrection >> rangeCorrected >> rangeOffsetDelta >> auxIntA >> auxIntB >> scannerID >> rangeScale >> auxFloatB;
     stream >> sizeX >> sizeY >> headerKey3Value >> headerKey20Value >> rowsPerRevolution >> headerKey22Value;
     stream >> azimuthDegreesPerCount >> elevationDegreesPerCount >> headerKey45Angle;
     stream >> lineStep >> rowStepValue >> filterBankValue;
@@ -411,10 +409,7 @@ void WZCImageCore::readScanGeometry(QDataStream& stream)
 // first entry beyond 1000 means the table is not usable and reads as zeros.
 void WZCImageCore::loadModelTable()
 {
-    static const int keys[][2] = {{0, 15500}, {1, 15501}, {2, 15518}, {3, 15519}, {4, 15502}, {5, 15503},
-                                  {8, 15504}, {9, 15505}, {10, 15514}, {11, 15515}, {12, 15516}, {13, 15506},
-                                  {14, 15507}, {15, 15517}, {18, 15508}, {19, 15509}, {20, 15510}, {21, 15511},
-                                  {22, 15512}, {23, 15513}};
+    static const int keys[][2] = {{0, 15500}, {1, 15501}, {2, 15518}, {3, 15519}, {4, 15502}, {5, 15503}, {8, 15504}, {9, 15505}, {10, 15514}, {11, 15515}, {12, 15516}, {13, 15506}, {14, 15507}, {15, 15517}, {18, 15508}, {19, 15509}, {20, 15510}, {21, 15511}, {22, 15512}, {23, 15513}};
     for (const auto& [entry, key] : keys)
         modelTable[entry] = getHeaderDouble(key, 0.0);
     if (std::fabs(modelTable[0]) > 1000)
@@ -699,8 +694,7 @@ int WZCImageCore::readWzcVersion1(QDataStream& stream)
         }
         computeAzimuthCountsPerLine(true);
     }
-    if ((hasIntensityFlag == 1 && (intensityImage.getSizeX() != sizeX || intensityImage.getSizeY() != sizeY))
-        || (hasRangeFlag == 1 && (rangeImage.getSizeX() != sizeX || rangeImage.getSizeY() != sizeY))) {
+    if ((hasIntensityFlag == 1 && (intensityImage.getSizeX() != sizeX || intensityImage.getSizeY() != sizeY)) || (hasRangeFlag == 1 && (rangeImage.getSizeX() != sizeX || rangeImage.getSizeY() != sizeY))) {
         statusCode = ScanLengthMismatch;
         return statusCode;
     }
@@ -859,9 +853,7 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version, bo
         const int result = probe.readWzcFile(in, none);
         setLoadProgress(saveProgress);
         scanHooks.message = saved;
-        if ((result != ScanRead && result != 1) || probe.versionRead != version || probe.sizeX != sizeX
-            || probe.sizeY != sizeY || probe.hasIntensityFlag != hasIntensityFlag
-            || probe.headerBlockLength != int32_t(headerBlock.size()))
+        if ((result != ScanRead && result != 1) || probe.versionRead != version || probe.sizeX != sizeX || probe.sizeY != sizeY || probe.hasIntensityFlag != hasIntensityFlag || probe.headerBlockLength != int32_t(headerBlock.size()))
             return false;
         regionEnd = streamPos(in);
         fileEncoderOffset = probe.encoderListOffset;
@@ -962,8 +954,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         probe.close();
         if (!headerChanged)
             return -1;
-        if (questionsEnabled()
-            && scanMessage("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
+        if (questionsEnabled() && scanMessage("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
             return -1;
         const uint8_t wasHeaderOnly = headerOnly;
         // The volume mask of a scan that holds its images goes with the

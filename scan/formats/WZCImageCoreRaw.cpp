@@ -46,7 +46,7 @@ bool readBytes(std::istream& in, uint8_t* out, size_t n)
     return in && size_t(in.gcount()) == n;
 }
 
-} // namespace
+}  // namespace
 
 void WZCImageCore::setCompressOnLoad(bool on)
 {
@@ -387,7 +387,7 @@ void unpackPlanes(const uint8_t* planes, int count, int storedBytes, int recordS
     }
 }
 
-} // namespace
+}  // namespace
 
 int WZCImageCore::readRawLine(RawReadContext& c)
 {

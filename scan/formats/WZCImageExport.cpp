@@ -24,8 +24,7 @@ const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Fixed notation with a given number of decimals, as a text stream in
 // fixed mode writes it, without the stream's per-number cost.
-class FixedWriter
-{
+class FixedWriter {
 public:
     explicit FixedWriter(std::ostream& out) : out(out) { buffer.reserve(1 << 20); }
     ~FixedWriter() { flush(); }
@@ -75,7 +74,7 @@ void reportUnwritable(WZCImage& image, const std::string& path)
     scanHooks.message(formatScanStatus(ScanCannotWrite, baseName(path.c_str())).c_str(), ScanMessageInformation);
 }
 
-} // namespace
+}  // namespace
 
 // ---- ASCII --------------------------------------------------------------------------------
 
@@ -207,8 +206,7 @@ int WZCImage::writeSimpleScanPoints(const std::string& path, const double* m)
 namespace {
 
 // One pixel as the PTX writer needs it.
-struct PtxSample
-{
+struct PtxSample {
     float point[3];
     float intensity;
     uint8_t valid;
@@ -240,7 +238,7 @@ void formatPtxSamples(const std::vector<PtxSample>& samples, size_t count, const
     }
 }
 
-} // namespace
+}  // namespace
 
 // The scan's pixels are read on this thread only (the line images and the
 // projection hooks are not shared safely); the text of one block of

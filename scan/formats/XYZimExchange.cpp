@@ -48,7 +48,7 @@ void writeLine(std::ostream& out, double x, double y, double z, const uint16_t* 
     out.write(line, n);
 }
 
-} // namespace
+}  // namespace
 
 int XYZim::readSimpleScanFile(const std::string& name, bool poseOnly)
 {
@@ -203,8 +203,9 @@ int XYZim::writeSimpleScanPoints(const std::string& name, const double* matrix, 
             double q[3];
             for (int i = 0; i < 3; ++i)
                 q[i] = matrix[4 * i] * p[0] + matrix[4 * i + 1] * p[1] + matrix[4 * i + 2] * p[2] + matrix[4 * i + 3];
-            const uint16_t value = intensityImage ? getIntensity(c, r)
-                                   : lineIntensityImage ? lineIntensityImage[int64_t(r) * columns + c] : 0;
+            const uint16_t value = intensityImage       ? getIntensity(c, r)
+                                   : lineIntensityImage ? lineIntensityImage[int64_t(r) * columns + c]
+                                                        : 0;
             const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
             writer.putPoint(c, r, q[0], q[1], q[2], int16_t(value), float(length));
         }
@@ -269,8 +270,8 @@ int XYZim::exportAscii(const std::string& name, bool withIntensity, int step)
         return fail(5);
     const int active = countActiveClouds();
     const char* question = active > 0 ? "There Are Active Clouds\nThese will be exported as ascii"
-                                       : "There Are No Active Clouds\nThe Whole Image/ any partial area selected "
-                                         "will be exported as ascii";
+                                      : "There Are No Active Clouds\nThe Whole Image/ any partial area selected "
+                                        "will be exported as ascii";
     if (!(pointGridMessageHook() ? pointGridMessageHook()(question, 3) : 1))
         return -1;
     if (fileExists(name) && !ask(ScanFileExists, overwriteQuestion))
@@ -280,7 +281,8 @@ int XYZim::exportAscii(const std::string& name, bool withIntensity, int step)
         return fail(ScanCannotWrite, name);
     std::ostream& out = file.out();
     if (header.XYZImagePresent && points) {
-        const uint16_t* source = !withIntensity ? nullptr : intensityImage ? intensityImage : lineIntensityImage;
+        const uint16_t* source = !withIntensity ? nullptr : intensityImage ? intensityImage
+                                                                           : lineIntensityImage;
         const int w = width();
         if (active > 0) {
             int total = 0;

@@ -32,8 +32,7 @@ bool endsWithNoCase(const std::string& text, const std::string& tail)
     if (text.size() < tail.size())
         return false;
     for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i]))
-            != std::tolower(static_cast<unsigned char>(tail[i])))
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != std::tolower(static_cast<unsigned char>(tail[i])))
             return false;
     return true;
 }
@@ -74,7 +73,7 @@ bool readWindow(std::istream& in, int64_t start, int size, int64_t W, int64_t H,
     return bool(in);
 }
 
-} // namespace
+}  // namespace
 
 int XYZim::checkFileLength(int version, int64_t length, int64_t& expected, int& statusOut)
 {
@@ -287,8 +286,7 @@ int XYZim::readXYZimFile(const std::string& name)
     if (header.XYZImagePresent)
         std::cout << "XYZim image present. ";
     std::cout << std::endl;
-    progressBegin("Loading " + name, 1 + (header.IntensityImagePresent ? 1 : 0) + (header.RangeImagePresent ? 1 : 0)
-                                         + (header.XYZImagePresent ? 2 : 0));
+    progressBegin("Loading " + name, 1 + (header.IntensityImagePresent ? 1 : 0) + (header.RangeImagePresent ? 1 : 0) + (header.XYZImagePresent ? 2 : 0));
     if (int64_t(header.SizeXY[0]) * header.SizeXY[1] == 0) {
         status = ScanZeroSize;
         progressEnd();
@@ -432,7 +430,7 @@ std::string writableName(const std::string& name)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 int XYZim::writeGrid(const std::string& name, int c0, int r0, int c1, int r1, bool whole)
 {
@@ -595,7 +593,8 @@ int XYZim::rewriteMask(const std::string& name)
     if (old.RangeImagePresent == 1)
         blocks += 2 * n;
     if (old.XYZImagePresent == 1)
-        blocks += old.Precision == 1 ? 24 * n : old.Precision == 0 ? 12 * n : 0;
+        blocks += old.Precision == 1 ? 24 * n : old.Precision == 0 ? 12 * n
+                                                                   : 0;
     if (streamLength(in) < 352 + blocks)
         return fail(ScanLengthMismatch, target);
     ReplaceFile file(target);

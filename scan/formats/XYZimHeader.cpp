@@ -56,7 +56,7 @@ template <class T> void swapEach(T* values, int count)
         swapBytes(int(sizeof(T)), &values[i]);
 }
 
-} // namespace
+}  // namespace
 
 void swapHeaderThree(ImageHeaderThree& h)
 {

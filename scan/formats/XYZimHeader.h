@@ -12,8 +12,7 @@ int swapBytes(int size, void* address);
 void swapTwoBytes(void* address);
 
 // The version-3 header of point grid files (480 bytes), read only.
-struct ImageHeaderThree
-{
+struct ImageHeaderThree {
     uint8_t byteOrder = 0;
     uint8_t gap1[3] = {};
     int32_t version = 3;
@@ -44,8 +43,7 @@ static_assert(sizeof(ImageHeaderThree) == 480);
 void swapHeaderThree(ImageHeaderThree& header);
 
 // The version-4 header (352 bytes), held in the grid exactly as stored.
-struct ImageHeaderFour
-{
+struct ImageHeaderFour {
     int32_t byteOrder = 0;
     int32_t XYZimVersionNumber = 4;
     char TitleString[80] = {};

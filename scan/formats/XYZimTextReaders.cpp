@@ -47,8 +47,7 @@ int clampSteps(int64_t n)
 }
 
 // The running intensity statistics of the points and ASCII readers.
-struct IntensityStatistics
-{
+struct IntensityStatistics {
     uint64_t sum = 0;
     uint64_t sumOfSquares = 0;
     int64_t count = 0;
@@ -134,7 +133,7 @@ template <class T> T* allocateValues(int64_t n)
     return static_cast<T*>(std::malloc(count * sizeof(T)));
 }
 
-} // namespace
+}  // namespace
 
 // One ASCII line piece: x, y, z and an optional intensity. False when the
 // piece holds fewer than three numbers.
@@ -294,8 +293,7 @@ int XYZim::readPointRecords(const std::string& path)
             const unsigned char* record = reinterpret_cast<const unsigned char*>(chunk.data()) + i * 20;
             float p[3];
             for (int k = 0; k < 3; ++k) {
-                const uint32_t bits = uint32_t(record[4 * k]) | uint32_t(record[4 * k + 1]) << 8
-                                      | uint32_t(record[4 * k + 2]) << 16 | uint32_t(record[4 * k + 3]) << 24;
+                const uint32_t bits = uint32_t(record[4 * k]) | uint32_t(record[4 * k + 1]) << 8 | uint32_t(record[4 * k + 2]) << 16 | uint32_t(record[4 * k + 3]) << 24;
                 std::memcpy(&p[k], &bits, 4);
             }
             const uint32_t raw = uint32_t(record[16]) | uint32_t(record[17]) << 8;
@@ -420,8 +418,7 @@ int XYZim::readPtxFile(const std::string& path)
     // Both counts must read and be non-negative; a large point count must
     // be backed by the file (each point needs at least one byte), so that a
     // damaged header cannot make us allocate gigabytes for nothing.
-    const bool readable = dimensions[0] >= 0 && dimensions[1] >= 0
-                          && (dimensions[0] == 0 || dimensions[1] <= std::numeric_limits<int32_t>::max() / dimensions[0]);
+    const bool readable = dimensions[0] >= 0 && dimensions[1] >= 0 && (dimensions[0] == 0 || dimensions[1] <= std::numeric_limits<int32_t>::max() / dimensions[0]);
     const int64_t n = readable ? dimensions[0] * dimensions[1] : -1;
     if (!readable || (n > ptxCheckedCount && n > reader.bytesLeft()))
         return fail(ScanLengthMismatch, path);

@@ -4,8 +4,7 @@
 
 // Range (millimetres) and intensity bands of the limiting step. A copy
 // starts from the defaults; assignment keeps the target's own values.
-struct ClipOptions
-{
+struct ClipOptions {
     ClipOptions() = default;
     ClipOptions(const ClipOptions&) {}
     ClipOptions& operator=(const ClipOptions&) { return *this; }

@@ -35,7 +35,7 @@ const VxLine* evict(std::list<const VxLine*>& lines, const VxLine*& last)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 ImageCore::ImageCore() = default;
 

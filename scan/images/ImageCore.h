@@ -13,8 +13,7 @@ class VxLine;
 // The one virtual base of every image of the scan library: what scan
 // images and point grids have in common, and the bookkeeping of scan lines
 // kept in mapped windows of a file.
-class ImageCore
-{
+class ImageCore {
 public:
     ImageCore();
     ImageCore(const ImageCore& other);
@@ -116,8 +115,7 @@ public:
     int32_t rangeMin = 800;
 
 protected:
-    struct Window
-    {
+    struct Window {
         void* data = nullptr;
         void* base = nullptr;
         uint64_t baseOffset = 0;

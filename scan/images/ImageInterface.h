@@ -8,8 +8,7 @@
 
 // The whole-scan operations that views and exports reach through; image
 // classes override what they support.
-class ImageInterface : public virtual ImageCore
-{
+class ImageInterface : public virtual ImageCore {
 public:
     ImageInterface() = default;
     ~ImageInterface() override = default;

@@ -6,8 +6,7 @@
 
 // One box of an image: column1 and row1 lie one past the box, so the whole
 // image is (0, 0, width, height).
-class PartialInfo_c : public MyNode<PartialInfo_c>
-{
+class PartialInfo_c : public MyNode<PartialInfo_c> {
 public:
     PartialInfo_c() = default;
     PartialInfo_c(int32_t c0, int32_t r0, int32_t c1, int32_t r1) : column0(c0), row0(r0), column1(c1), row1(r1) {}
@@ -29,8 +28,7 @@ int copyPartialInfoList(const List<PartialInfo_c>& source, List<PartialInfo_c>& 
 
 // A rectangular window of a scan image that display statistics, masking and
 // exports work on instead of the whole scan.
-class PartialBox : public MyNode<PartialBox>
-{
+class PartialBox : public MyNode<PartialBox> {
 public:
     PartialBox() = default;
     // A copy takes the box and its grid step; processing starts over.

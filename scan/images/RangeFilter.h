@@ -5,9 +5,8 @@
 // A filter over a float64 image of width x height (pixel (c, r) at
 // c + r * width) with an optional kernel of (2 radiusX + 1) x (2 radiusY + 1)
 // weights, weight (i, j) at (2 radiusX + 1) * (j + radiusY) + i + radiusX.
-struct RangeFilter
-{
-    double* kernel = nullptr;   // owned
+struct RangeFilter {
+    double* kernel = nullptr;  // owned
     int32_t radiusX = 0;
     int32_t radiusY = 0;
     const double* data = nullptr;  // not owned

@@ -26,7 +26,7 @@ std::string withExtension(const std::string& path, const std::string& extension)
     return path + extension;
 }
 
-} // namespace
+}  // namespace
 
 int WZCImage::defaultMessageHook(const char* text, int kind)
 {
@@ -325,7 +325,8 @@ Node<PartialBox>* WZCImage::listNext(Node<PartialBox>* node)
     if (!node)
         return nullptr;
     if (!node->list || node->list->count == 0) {
-        std::cerr << "List contains => " << (node->list ? node->list->count : 0) << " nodes\n" << std::endl;
+        std::cerr << "List contains => " << (node->list ? node->list->count : 0) << " nodes\n"
+                  << std::endl;
         return nullptr;
     }
     return node->next ? node->next : node->list->head;

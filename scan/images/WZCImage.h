@@ -22,8 +22,7 @@ class QDataStream;
 // One loaded scan: the scan file object joined with the image interface,
 // with its overview grid, partial boxes, clouds and the image-level
 // operations (exports, masking, display, geometry, targets, drawing).
-class WZCImage : public WZCImageCore, public ImageInterface
-{
+class WZCImage : public WZCImageCore, public ImageInterface {
 public:
     WZCImage();
     // Takes over the other image's display set-up and masks, not its scan data.

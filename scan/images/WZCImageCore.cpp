@@ -39,7 +39,7 @@ void writeLE32(uint8_t* p, int32_t v)
     p[3] = uint8_t(u >> 24);
 }
 
-} // namespace
+}  // namespace
 
 // ---- process-wide settings ----------------------------------------------------
 
@@ -322,7 +322,8 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
     const bool raw = endsWithIgnoreCase(path, ".wzs");
     const bool converted = endsWithIgnoreCase(path, ".wzc");
     if (verbose && logStream.is_open())
-        logStream << "Reading WZS: " << (raw ? 1 : 0) << "\n" << "Reading WZC: " << (converted ? 1 : 0) << "\n";
+        logStream << "Reading WZS: " << (raw ? 1 : 0) << "\n"
+                  << "Reading WZC: " << (converted ? 1 : 0) << "\n";
     const std::string namePart = baseName(path.c_str());
     if (!raw && !converted) {
         statusCode = ScanUnrecognisedFormat;
@@ -508,8 +509,7 @@ const uint8_t* WZCImageCore::findParameter(int key) const
 
 bool WZCImageCore::headerHasRoom(int units) const
 {
-    return headerTableEnd <= headerBlockLength / 16 - 1 - units
-        && size_t(8 + 16 * (headerTableEnd + units) + 4) <= headerBlock.size();
+    return headerTableEnd <= headerBlockLength / 16 - 1 - units && size_t(8 + 16 * (headerTableEnd + units) + 4) <= headerBlock.size();
 }
 
 namespace {
@@ -535,7 +535,7 @@ void writeDoubleEntry(uint8_t* entry, int key, double value)
         entry[4 + i] = uint8_t(bits >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 // Both value kinds share one header slot layout; only the entry type and the
 // record field differ. An entry of type 1 keeps its stored bytes.
@@ -655,7 +655,10 @@ void WZCImageCore::printParameterRow(const std::vector<std::string>& row)
 void WZCImageCore::listHeaderKeys() const
 {
     for (const auto& [key, p] : parameters) {
-        const char c = p.type == 4 ? 'i' : p.type == 8 ? 'd' : p.type == 9 ? 'p' : p.type == 1 ? 's' : '?';
+        const char c = p.type == 4 ? 'i' : p.type == 8 ? 'd'
+                                       : p.type == 9   ? 'p'
+                                       : p.type == 1   ? 's'
+                                                       : '?';
         std::cout << key << " " << c << "\n";
     }
     std::cout << std::endl;
@@ -836,8 +839,7 @@ void WZCImageCore::rebuildDrawMask()
     for (ImageMask* mask : masks) {
         if (!mask->isActive())
             continue;
-        if (mask->getWidth() == drawMask.getWidth() && mask->getHeight() == drawMask.getHeight()
-            && mask->getWordCount() == drawMask.getWordCount()) {
+        if (mask->getWidth() == drawMask.getWidth() && mask->getHeight() == drawMask.getHeight() && mask->getWordCount() == drawMask.getWordCount()) {
             if (mask->getWords())
                 sources.push_back(mask->getWords());
         } else {
@@ -863,8 +865,7 @@ void WZCImageCore::rebuildDrawMaskColumn(int column)
     for (int row = 0; row < drawMask.getHeight(); ++row) {
         drawMask.setPixel(row, column);
         for (ImageMask* mask : masks)
-            if (mask->isActive() && mask->getWidth() == drawMask.getWidth() && mask->getHeight() == drawMask.getHeight()
-                && !mask->testPixel(row, column)) {
+            if (mask->isActive() && mask->getWidth() == drawMask.getWidth() && mask->getHeight() == drawMask.getHeight() && !mask->testPixel(row, column)) {
                 drawMask.clearPixel(row, column);
                 break;
             }
@@ -1030,9 +1031,11 @@ void WZCImageCore::printStatus()
     std::cout << "   Scanner Serial No: " << scannerID << "\n";
     std::cout << "   WZC Version No.    " << wzcVersionNumber << "\n";
     if (!targets.empty())
-        std::cout << "   Target List:       Contains " << targets.size() << " targets " << "\n";
+        std::cout << "   Target List:       Contains " << targets.size() << " targets "
+                  << "\n";
     else
-        std::cout << "   Target List:       Empty" << "\n";
+        std::cout << "   Target List:       Empty"
+                  << "\n";
     for (const auto& [key, target] : targets)
         target.print(std::cout);
     std::cout.flush();

@@ -27,8 +27,7 @@ struct RawReadContext;
 
 // The raw partial-load request: while enabled, a raw read decodes only
 // `lineCount` lines from `firstLine`.
-struct RawPartialLoad
-{
+struct RawPartialLoad {
     uint8_t enabled = 0;
     int32_t firstLine = 0;
     int32_t lineCount = 0;
@@ -37,8 +36,7 @@ struct RawPartialLoad
 // The scan: one set-up's range and intensity images with the scanner's
 // identity, pose, geometry, raw header, masks and targets, and its readers
 // and writers.
-class WZCImageCore : public SensorModel, public ClipOptions, public virtual ImageCore
-{
+class WZCImageCore : public SensorModel, public ClipOptions, public virtual ImageCore {
 public:
     using ProjectionHook = bool (WZCImageCore::*)(float line, float row, float* point);
     using RangeHook = float (WZCImageCore::*)(int line, int row);
@@ -183,7 +181,11 @@ public:
 
     int getSizeX() const override { return sizeX; }
     int getSizeY() const override { return sizeY; }
-    void setSize(int x, int y) { sizeX = x; sizeY = y; }
+    void setSize(int x, int y)
+    {
+        sizeX = x;
+        sizeY = y;
+    }
     bool hasIntensity() const { return hasIntensityFlag != 0; }
     bool hasRange() const { return hasRangeFlag != 0; }
     bool hasEncoderImage() const { return hasEncoderImageFlag != 0; }

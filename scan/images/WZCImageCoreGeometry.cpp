@@ -14,7 +14,7 @@ double safeDiv(double a, double b)
     return b != 0.0 ? a / b : 0.0;
 }
 
-} // namespace
+}  // namespace
 
 float WZCImageCore::azimuthSweep() const
 {
@@ -194,9 +194,7 @@ float WZCImageCore::pixelAzimuthCount(float line, int row) const
     const int l = int(line);
     if (l < 0 || size_t(l) >= encoders.size() || elevationCountsPerRevolution == 0)
         return 0.0f;
-    return float(encoders[size_t(l)].w2
-                 + rowElevationCount(l, row) / elevationCountsPerRevolution * std::fabs(azimuthCountsPerLine)
-                 + azimuthCountsPerLine * (line - std::floor(line)));
+    return float(encoders[size_t(l)].w2 + rowElevationCount(l, row) / elevationCountsPerRevolution * std::fabs(azimuthCountsPerLine) + azimuthCountsPerLine * (line - std::floor(line)));
 }
 
 int32_t WZCImageCore::usableRows() const
@@ -206,8 +204,7 @@ int32_t WZCImageCore::usableRows() const
     const int64_t c = (rowLimits[2] != 0 || rowLimits[3] != 0) ? rowLimits[3] : rowLimits[1];
     const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
     const double excluded = rowAngle != 0.0 ? getHeaderDouble(45, 0.0) / rowAngle : 0.0;
-    const int64_t rows = safeDivide(elevationCountsPerRevolution, rowStepValue) - safeDivide(c, rowStepValue)
-                       - safeDivide(rowLimits[0], rowStepValue) - toInt32(excluded);
+    const int64_t rows = safeDivide(elevationCountsPerRevolution, rowStepValue) - safeDivide(c, rowStepValue) - safeDivide(rowLimits[0], rowStepValue) - toInt32(excluded);
     return clampToInt<int32_t>(double(rows));
 }
 
@@ -244,8 +241,7 @@ Vector WZCImageCore::targetDirection(const std::string& targetName)
     TargetPos* target = findTarget(targetName);
     if (!target || elevationCountsPerRevolution == 0)
         return Vector();
-    const double azimuth = (target->azimuth + target->elevation / elevationCountsPerRevolution * std::fabs(azimuthCountsPerLine))
-                         * azimuthDegreesPerCount * M_PI / 180.0;
+    const double azimuth = (target->azimuth + target->elevation / elevationCountsPerRevolution * std::fabs(azimuthCountsPerLine)) * azimuthDegreesPerCount * M_PI / 180.0;
     return beamPoint(azimuth, target->elevation, 0.0, 1.0);
 }
 

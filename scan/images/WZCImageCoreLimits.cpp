@@ -210,7 +210,7 @@ struct LinePass {
         for (int i = from; i < to; ++i) {
             VxLine* line = image.getLine(i);
             if (!line || line->getStatus() == VxLine::LineEmpty)
-                continue; // no data: the line is left alone
+                continue;  // no data: the line is left alone
             const uint32_t bit = 0x80000000u >> (i - from);
             if (const int whole = band ? wholeLineVerdict(*line, rows, *band) : -1; whole >= 0) {
                 if (whole)
@@ -271,10 +271,11 @@ void runPasses(Passes&... passes)
     // every line the load left compressed.
     const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     using Block = decltype(block);
-    parallelblocks::runBlocks(total, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
+    parallelblocks::runBlocks(
+        total, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
 }
 
-} // namespace
+}  // namespace
 
 void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, uint8_t showProgress)
 {
@@ -320,7 +321,8 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
     auto intensityPass = [&](int first, int last) {
         return linePass(
             intensityImage, sizeY, first, last, high, low, &intensityBand,
-            [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
+            [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2
+                                                                                  : 0; },
             [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
                 bandVerdicts(samples, count, sizeY, bit, intensityBand, one, two);
             });
@@ -337,13 +339,15 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         uint64_t v = u;
         if (scannerModelCode == 1005) {
             if (fine)
-                v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
+                v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5
+                                                                    : v;
             else
                 v = v + 65536ull * uint64_t(longRangeCount(j, i));
         } else if (scannerType == -1 && !modelling) {
             v = v * 16 / 5;
         }
-        return v > farthest ? 1 : v < nearest ? 2 : 0;
+        return v > farthest ? 1 : v < nearest ? 2
+                                              : 0;
     };
     // The stored sample scales to millimetres by a fixed ratio, except
     // where long-range masks add whole counts of 65536 pixel by pixel.

@@ -17,7 +17,7 @@ bool inside(int value, int low, int high)
     return low <= value && value <= high;
 }
 
-} // namespace
+}  // namespace
 
 bool WZCImageCore::loadPartialBoxes(LoadBoxList& requested, bool& loadAll, bool& newColumns)
 {
@@ -259,7 +259,7 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
         double v = rangeImage.getPixel(i, j);
         return v == 0 ? 0.0 : v + 65536.0 * longRangeCount(j, i);
     };
-    using Clears = std::vector<std::pair<int, int>>;   // (row, column)
+    using Clears = std::vector<std::pair<int, int>>;  // (row, column)
     auto testColumns = [&](int from, int to, MixedPixelTest test, Clears& clears) {
         for (int i = from; i < to; ++i) {
             if (lineEmpty(i))
@@ -303,8 +303,9 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
         if (n == 1)
             part(0);
         else
-            parallelblocks::runBlocks(int(n), 0, [](void* c, int k) { (*static_cast<decltype(part)*>(c))(k); },
-                                      &part);
+            parallelblocks::runBlocks(
+                int(n), 0, [](void* c, int k) { (*static_cast<decltype(part)*>(c))(k); },
+                &part);
         for (unsigned t = 0; t < n; ++t) {
             for (const auto& [row, column] : clears[t])
                 mask->clearPixel(row, column);

@@ -16,10 +16,7 @@ const std::array<float, 1379>& correctionFactors()
     static const std::array<float, 1379> table = [] {
         std::array<float, 1379> t{};
         const std::pair<int, float> known[] = {
-            {0, 25.0f}, {1, 23.0f}, {2, 21.0f}, {3, 19.8619f}, {5, 12.1076f}, {10, 4.67669f}, {15, 1.9345f},
-            {20, 1.41637f}, {30, 1.09304f}, {47, 1.01474f}, {50, 1.02367f}, {75, 1.31051f}, {100, 1.68499f},
-            {125, 2.16864f}, {150, 2.80531f}, {175, 3.52332f}, {200, 4.4722f}, {225, 5.4671f}, {250, 6.56671f},
-            {251, 6.53487f}, {252, 6.60806f}, {253, 6.68126f}, {799, 27.436f}};
+            {0, 25.0f}, {1, 23.0f}, {2, 21.0f}, {3, 19.8619f}, {5, 12.1076f}, {10, 4.67669f}, {15, 1.9345f}, {20, 1.41637f}, {30, 1.09304f}, {47, 1.01474f}, {50, 1.02367f}, {75, 1.31051f}, {100, 1.68499f}, {125, 2.16864f}, {150, 2.80531f}, {175, 3.52332f}, {200, 4.4722f}, {225, 5.4671f}, {250, 6.56671f}, {251, 6.53487f}, {252, 6.60806f}, {253, 6.68126f}, {799, 27.436f}};
         for (size_t k = 0; k + 1 < std::size(known); ++k) {
             const auto [i0, v0] = known[k];
             const auto [i1, v1] = known[k + 1];
@@ -33,7 +30,7 @@ const std::array<float, 1379>& correctionFactors()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 float WZCImageCore::defaultIntensityCorrection(double d)
 {
@@ -128,7 +125,7 @@ double lineCorrection(const WZCImageCore& scan, int line)
     return scan.rangeCorrected == 0 ? scan.lineRangeCorrection(line) : 0.0;
 }
 
-} // namespace
+}  // namespace
 
 void WZCImageCore::readRangeIntensityBlock(int x0, int x1, int y0, int y1, double* range, double* intensity)
 {
@@ -140,11 +137,8 @@ void WZCImageCore::readRangeIntensityBlock(int x0, int x1, int y0, int y1, doubl
     for (size_t i = 0; i < n; ++i)
         intensity[i] = samples[i];
 
-    const bool usesFine = rangeHook == &WZCImageCore::fineRange || rangeHook == &WZCImageCore::extendedRange
-                          || (rangeHook == &WZCImageCore::encoderRange && hasRange());
-    const bool known = rangeHook == &WZCImageCore::standardRange || rangeHook == &WZCImageCore::extendedCountRange
-                       || rangeHook == &WZCImageCore::fineRange || rangeHook == &WZCImageCore::extendedRange
-                       || rangeHook == &WZCImageCore::encoderRange;
+    const bool usesFine = rangeHook == &WZCImageCore::fineRange || rangeHook == &WZCImageCore::extendedRange || (rangeHook == &WZCImageCore::encoderRange && hasRange());
+    const bool known = rangeHook == &WZCImageCore::standardRange || rangeHook == &WZCImageCore::extendedCountRange || rangeHook == &WZCImageCore::fineRange || rangeHook == &WZCImageCore::extendedRange || rangeHook == &WZCImageCore::encoderRange;
     if (!rangeHook || (rangeHook == &WZCImageCore::encoderRange && !hasRange())) {
         std::fill(range, range + n, 0.0);
         return;
@@ -208,8 +202,7 @@ float WZCImageCore::extendedCountRange(int a, int b)
 
 float WZCImageCore::fineRange(int a, int b)
 {
-    return float(1.6 * rangeImage.getPixel(a, b) / 1000.0 + fineRangeImage.getPixel(a, b) / 10000.0
-                 + lineCorrection(*this, a));
+    return float(1.6 * rangeImage.getPixel(a, b) / 1000.0 + fineRangeImage.getPixel(a, b) / 10000.0 + lineCorrection(*this, a));
 }
 
 float WZCImageCore::extendedRange(int a, int b)
@@ -292,8 +285,7 @@ bool WZCImageCore::standardProjection(float a, float b, float* point)
     double s = std::fabs(azimuthCountsPerLine);
     if (columnDecimation > 1)
         s /= columnDecimation;
-    const double azimuth = c0 + (elevationCountsPerRevolution ? e / elevationCountsPerRevolution * s : 0.0)
-                         + (a - g) * std::fabs(azimuthCountsPerLine);
+    const double azimuth = c0 + (elevationCountsPerRevolution ? e / elevationCountsPerRevolution * s : 0.0) + (a - g) * std::fabs(azimuthCountsPerLine);
     const double c = offsetCorrection == 1 ? rho : elevationOffset;
     const Vector p = beamPoint(azimuth, e, c, r);
     point[0] = float(p.x);
@@ -322,7 +314,7 @@ void projectCorrected(const WZCImageCore& core, double u, double v, double r, fl
     store(point, out);
 }
 
-} // namespace
+}  // namespace
 
 bool WZCImageCore::fineProjection(float a, float b, float* point)
 {

@@ -17,7 +17,7 @@ double wrapToTurn(double a)
     return a < 0 ? a + twoPi : a;
 }
 
-} // namespace
+}  // namespace
 
 // Elevation of row y in column x: rows of the first half descend from the
 // zenith, rows of the second half pass beyond it.

@@ -8,7 +8,7 @@ namespace {
 
 constexpr double radiansPerDegree = std::numbers::pi / 180.0;
 
-} // namespace
+}  // namespace
 
 void WZCImage::getAzimuthRange(bool ownTurnRule, double& start, double& end, int& startLine, int& stopLine,
                                int& endLine)

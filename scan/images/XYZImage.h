@@ -6,8 +6,7 @@
 // A point grid that the modelling program holds wherever it holds a scan
 // image: one shared ImageCore, the image interface's file operations
 // forwarded to the grid's readers.
-class XYZImage : public XYZim, public ImageInterface
-{
+class XYZImage : public XYZim, public ImageInterface {
 public:
     explicit XYZImage(bool mostDerived = true);
     ~XYZImage() override = default;

@@ -42,7 +42,7 @@ double azimuthDegrees(const Vector& v)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 // ---- module hooks --------------------------------------------------------------
 
@@ -282,8 +282,7 @@ void XYZim::copyWindowOf(XYZim& source)
             std::memcpy(to + int64_t(r - r0) * w * per, from + (c0 + int64_t(r) * sw) * per, size_t(w) * per * sizeof(T));
         return true;
     };
-    if (!cut(source.intensityImage, intensityImage, 1) || !cut(source.rangeImage, rangeImage, 1)
-        || !cut(source.points, points, 3)) {
+    if (!cut(source.intensityImage, intensityImage, 1) || !cut(source.rangeImage, rangeImage, 1) || !cut(source.points, points, 3)) {
         releaseData();
         fail(ScanNoMemory);
         return;
@@ -495,7 +494,7 @@ Vector lowestOfColumn(const XYZim& grid, int column)
     return best;
 }
 
-} // namespace
+}  // namespace
 
 Vector XYZim::lowestPointOfFirstColumn() const
 {

@@ -17,13 +17,20 @@
 class PixelBitSet;
 
 // A sorted list of pixel indices that the grid's visitors walk.
-struct IndexList
-{
+struct IndexList {
     int32_t count = 0;
     int32_t* indices = nullptr;
 
-    void clear() { count = 0; indices = nullptr; }
-    void release() { delete[] indices; indices = nullptr; }
+    void clear()
+    {
+        count = 0;
+        indices = nullptr;
+    }
+    void release()
+    {
+        delete[] indices;
+        indices = nullptr;
+    }
     bool resize(int n);
     void boundingBox(int width, int& column0, int& row0, int& columns, int& rows) const;
 };
@@ -42,8 +49,7 @@ const char* pointGridFileWord();
 // point, with optional 16-bit intensity and range images of the same size,
 // typed masks, clouds and partial boxes. Pixel (column, row) is at index
 // column + row * width in every array.
-class XYZim : public MyNode<XYZim>, public virtual ImageCore
-{
+class XYZim : public MyNode<XYZim>, public virtual ImageCore {
 public:
     using PixelOperation = void (XYZim::*)(int index);
     using ListedPixelOperation = void (XYZim::*)(int index, int position);
@@ -283,8 +289,7 @@ private:
     // The points as last drawn, held in vertex buffers of the GL contexts
     // that drew them (scan/drawing/XYZimDraw.cpp); never copied with the grid.
     struct PointUploads;
-    struct PointUploadsDeleter
-    {
+    struct PointUploadsDeleter {
         void operator()(PointUploads* uploads) const;
     };
     std::unique_ptr<PointUploads, PointUploadsDeleter> pointUploads;
@@ -297,8 +302,7 @@ private:
 };
 
 // A plain bit set of a grid's pixels taken as a snapshot of its combined mask.
-class PixelBitSet : public MyNode<PixelBitSet>
-{
+class PixelBitSet : public MyNode<PixelBitSet> {
 public:
     explicit PixelBitSet(XYZim* grid);
     PixelBitSet(const PixelBitSet&) = delete;
@@ -329,8 +333,7 @@ private:
 };
 
 // The neighbour tests of the point grids' mixed-pixel masking.
-struct PointGridMixedPixelTest
-{
+struct PointGridMixedPixelTest {
     int32_t mode = 2;
     float result = 5.0f;
     float cos0 = 0, sin0 = 0, cos1 = 0, sin1 = 0, cos2 = 0, sin2 = 0;

@@ -113,7 +113,8 @@ double* RangeFilter::differences(bool alongRows, int half)
     const int g = 2 * half + 1;
     kernel = new double[size_t(g)];
     for (int i = 0; i < g; ++i)
-        kernel[i] = i < half ? 1.0 : i == half ? 0.0 : -1.0;
+        kernel[i] = i < half ? 1.0 : i == half ? 0.0
+                                               : -1.0;
     radiusX = alongRows ? half : 0;
     radiusY = alongRows ? 0 : half;
     double* out = convolve();

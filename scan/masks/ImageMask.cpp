@@ -20,10 +20,22 @@
 namespace {
 
 const char* const typeNames[16] = {
-    "UnspecifiedMask", "NullMask", "DrawMask", "DeletionMask",
-    "MixedPixelMask", "ThinPointsMask", "CombinedOredMask", "ClipMask",
-    "VolumeClipMask", "PartialMask", "LoadSectorMask", "TooNearMask",
-    "TooFarMask", "TooLowMask", "TooHighMask", "LongRangeMask",
+    "UnspecifiedMask",
+    "NullMask",
+    "DrawMask",
+    "DeletionMask",
+    "MixedPixelMask",
+    "ThinPointsMask",
+    "CombinedOredMask",
+    "ClipMask",
+    "VolumeClipMask",
+    "PartialMask",
+    "LoadSectorMask",
+    "TooNearMask",
+    "TooFarMask",
+    "TooLowMask",
+    "TooHighMask",
+    "LongRangeMask",
 };
 
 int silentMessage(const char*, int)
@@ -60,7 +72,7 @@ uint32_t swap32(uint32_t v)
     return __builtin_bswap32(v);
 }
 
-} // namespace
+}  // namespace
 
 int ImageMask::lastId = 0;
 
@@ -316,8 +328,7 @@ void ImageMask::getPartial(const ImageMask& source, int column0, int row0, int c
 {
     const int w = column1 - column0;
     const int h = row1 - row0;
-    if (w < 0 || w > source.width || h < 0 || h > source.height || column0 < 0 || row0 < 0
-        || column1 > source.width || row1 > source.height) {
+    if (w < 0 || w > source.width || h < 0 || h > source.height || column0 < 0 || row0 < 0 || column1 > source.width || row1 > source.height) {
         message("ImageMask::getPartial() ==> Attempting to extract partial mask with invalid dimensions!!");
         return;
     }

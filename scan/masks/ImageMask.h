@@ -47,8 +47,7 @@ inline int limitCodeOfMaskType(int type)
 
 // A named, typed bit set, one bit per pixel: a set bit keeps the pixel.
 // Pixel (row, column) is bit row * width + column, most significant first.
-class ImageMask : public MyNode<ImageMask>
-{
+class ImageMask : public MyNode<ImageMask> {
 public:
     using MessageHook = int (*)(const char* text, int kind);
 

@@ -44,7 +44,7 @@ int64_t remainingBytes(std::istream& stream)
     return int64_t(end - here);
 }
 
-} // namespace
+}  // namespace
 
 int64_t SubMask::recordSize() const
 {
@@ -97,8 +97,7 @@ int SubMask::readRecord(std::istream& stream)
     const double expectedWords =
         (record.regionWidth == 0 || record.regionHeight == 0)
             ? 0.0
-            : std::ceil(double(record.regionWidth) * double(record.regionHeight)
-                        / (32.0 * double(record.cellWidth) * double(record.cellHeight)));
+            : std::ceil(double(record.regionWidth) * double(record.regionHeight) / (32.0 * double(record.cellWidth) * double(record.cellHeight)));
     if (record.wordCount < 0 || double(record.wordCount) != expectedWords)
         return 0;
     const int64_t left = remainingBytes(stream);

@@ -4,8 +4,7 @@
 
 // The neighbour test of mixed-pixel masking: a sample is steep against a
 // neighbour when the slope between their ranges exceeds the threshold.
-struct MixedPixelTest
-{
+struct MixedPixelTest {
     int kind = 2;
     double slope = 5.0;
     double cosine[3] = {0, 0, 0};

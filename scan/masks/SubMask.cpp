@@ -34,7 +34,7 @@ uint32_t* newWords(int32_t n)
     return w;
 }
 
-} // namespace
+}  // namespace
 
 SubMask::SubMask(int c0, int r0, int rw, int rh, int iw, int ih) : SubMask(c0, r0, rw, rh, iw, ih, 1, 1) {}
 
@@ -225,11 +225,9 @@ int64_t SubMask::cellCount() const
 
 bool SubMask::cellBit(int64_t& word, uint32_t& bit, int row, int column) const
 {
-    if (column < column0 || row < row0 || column >= int64_t(column0) + regionWidth
-        || row >= int64_t(row0) + regionHeight)
+    if (column < column0 || row < row0 || column >= int64_t(column0) + regionWidth || row >= int64_t(row0) + regionHeight)
         return false;
-    const int64_t cell = (int64_t(column) - column0) / cellWidth
-                         + ((int64_t(row) - row0) / cellHeight) * (regionWidth / cellWidth);
+    const int64_t cell = (int64_t(column) - column0) / cellWidth + ((int64_t(row) - row0) / cellHeight) * (regionWidth / cellWidth);
     if (cell < 0 || cell >= int64_t(wordCount) * 32 || !words)
         return false;
     word = cell >> 5;

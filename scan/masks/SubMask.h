@@ -17,8 +17,7 @@ class XYZim;
 
 // The plain record of a sub-mask as its files store it: 120 bytes,
 // little-endian, fields in this order.
-struct SubMaskCore
-{
+struct SubMaskCore {
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     int32_t column0 = 0;
@@ -47,8 +46,7 @@ struct SubMaskCore
 static_assert(sizeof(SubMaskCore) == SubMaskCore::recordSize);
 
 // An outline point held as a pixel pair.
-struct OutlinePixel
-{
+struct OutlinePixel {
     int16_t column = 0;
     int16_t row = 0;
 };
@@ -57,8 +55,7 @@ struct OutlinePixel
 // the image, one bit per cell of cellWidth x cellHeight pixels, most
 // significant bit first. An inverted sub-mask stands for the pixels whose
 // cells are clear, and for every pixel outside its region.
-class SubMask : public MyNode<SubMask>, public SubMaskCore
-{
+class SubMask : public MyNode<SubMask>, public SubMaskCore {
 public:
     SubMask(int column0, int row0, int regionWidth, int regionHeight, int imageWidth, int imageHeight);
     SubMask(int column0, int row0, int regionWidth, int regionHeight, int imageWidth, int imageHeight,
@@ -76,7 +73,11 @@ public:
     void attachToGrid(XYZim* grid);
     void attachToScan(WZCImage* scan);
     bool attachToImage(ImageCore* image);
-    void detachOwner() { gridOwner = nullptr; scanOwner = nullptr; }
+    void detachOwner()
+    {
+        gridOwner = nullptr;
+        scanOwner = nullptr;
+    }
     XYZim* getGridOwner() const { return gridOwner; }
     WZCImage* getScanOwner() const { return scanOwner; }
     std::string getOwnerName() const;

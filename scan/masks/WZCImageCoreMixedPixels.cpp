@@ -36,8 +36,7 @@ void WZCImageCore::maskMixedPixelsByRange(int c0, int r0, int c1, int r1, float 
 
     // Without the header's angle counts there is no angular step to test
     // across (and no division by a zero sine): only the border rule applies.
-    const bool haveSteps = azimuthCountsPerRevolution != 0 && elevationCountsPerRevolution != 0
-                           && azimuthCountsPerLine != 0.0f && rowStepValue != 0;
+    const bool haveSteps = azimuthCountsPerRevolution != 0 && elevationCountsPerRevolution != 0 && azimuthCountsPerLine != 0.0f && rowStepValue != 0;
     if (haveSteps) {
         MixedPixelTest test;
         const double th = M_PI * azimuthCountsPerLine / (azimuthCountsPerRevolution * 0.5);
@@ -64,8 +63,7 @@ void WZCImageCore::maskMixedPixelsByRange(int c0, int r0, int c1, int r1, float 
 
         auto range = [&](int column, int row) { return getRange(column, row) * 1000.0; };
         // Left, right, above, below, above-right, below-left, above-left, below-right.
-        static const int offsets[8][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 1}, {0, 1, 1},
-                                          {1, -1, 2}, {-1, 1, 2}, {-1, -1, 2}, {1, 1, 2}};
+        static const int offsets[8][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 1}, {0, 1, 1}, {1, -1, 2}, {-1, 1, 2}, {-1, -1, 2}, {1, 1, 2}};
         for (int a = c0 + 1; a <= c1 - 2; ++a) {
             if (!present(a))
                 continue;

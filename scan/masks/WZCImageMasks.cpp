@@ -23,7 +23,7 @@ int directionExceeds(const float* a, const float* b, double threshold)
     return std::fabs(dotProduct(unitVector(p), unitVector(d))) > threshold ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 void WZCImage::maskMixedPixels(float angle, int maxNeighbours, int visible)
 {
@@ -96,7 +96,6 @@ void WZCImage::maskMixedPixels(float angle, int maxNeighbours, int visible)
         buildDisplayLookupTable();
     else
         autoContrast(0);
-
 }
 
 int WZCImage::thinForRegistration(const FloatVector& lower, const FloatVector& upper, float c)

@@ -21,7 +21,7 @@ int64_t wordsForPixels(int64_t n)
     return n <= 0 ? 0 : int64_t(std::ceil(double(n) / 32.0));
 }
 
-} // namespace
+}  // namespace
 
 ImageMask* XYZim::getImageMask(int type)
 {
@@ -123,7 +123,7 @@ void scaleToLength(float* p, float delta)
         p[i] = float(p[i] * f);
 }
 
-} // namespace
+}  // namespace
 
 void XYZim::pushPointOut(int index)
 {

@@ -7,8 +7,7 @@
 
 // A corner of an outline: its position and what it marks (0 a plain point,
 // 1 the centre of an arc).
-class BoundaryPoint : public MyNode<BoundaryPoint>
-{
+class BoundaryPoint : public MyNode<BoundaryPoint> {
 public:
     BoundaryPoint() = default;
     BoundaryPoint(const Vector& point, int icon) : position(point), tag(int32_t(icon)) {}

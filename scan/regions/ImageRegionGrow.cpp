@@ -18,7 +18,7 @@ bool pointOf(ImageCore* image, int column, int row, Vector& p)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool computeEdgeMask(ImageCore* image, double angle, int step, int)
 {

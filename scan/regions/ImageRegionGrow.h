@@ -5,8 +5,7 @@
 class ImageCore;
 
 // Which surfaces a region may be fitted with.
-struct RegionFitKinds
-{
+struct RegionFitKinds {
     bool plane = true;
     bool cylinder = true;
 };

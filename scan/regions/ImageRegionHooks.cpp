@@ -8,7 +8,7 @@ namespace {
 SegmentationTolerancePromptHook tolerancePrompt = nullptr;
 StatusMessageHook statusMessage = nullptr;
 
-} // namespace
+}  // namespace
 
 void setSegmentationTolerancePromptHook(SegmentationTolerancePromptHook hook)
 {

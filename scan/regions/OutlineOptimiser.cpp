@@ -17,7 +17,7 @@ std::int32_t nextId(const Map& map)
 
 bool sameEdge(const OutlineEdge* a, const OutlineEdge* b) { return a && b && a->id == b->id; }
 
-} // namespace
+}  // namespace
 
 // ---- geometry ---------------------------------------------------------------------
 
@@ -460,7 +460,8 @@ double OutlineStar::energy(double kappa) const
     double sum = 0.0;
     for (std::int32_t index : points)
         sum += (*data)[static_cast<std::size_t>(index)].squaredDistance;
-    const double spring = edge ? edge->springEnergy() : centre ? centre->springSum() : 0.0;
+    const double spring = edge ? edge->springEnergy() : centre ? centre->springSum()
+                                                               : 0.0;
     return sum + kappa * spring;
 }
 

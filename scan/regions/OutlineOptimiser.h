@@ -12,8 +12,7 @@
 
 class OutlineEdge;
 
-struct OutlinePoint
-{
+struct OutlinePoint {
     double x = 0.0;
     double y = 0.0;
     std::int32_t index = -1;
@@ -24,8 +23,7 @@ struct OutlinePoint
     void assign(OutlineEdge* edge, double d2);
 };
 
-class OutlineVertex
-{
+class OutlineVertex {
 public:
     explicit OutlineVertex(std::int32_t id_ = -1) : id(id_) {}
     double x = 0.0;
@@ -40,8 +38,7 @@ public:
     bool isValid() const;
 };
 
-class OutlineEdge
-{
+class OutlineEdge {
 public:
     explicit OutlineEdge(std::int32_t id_ = -1) : id(id_) {}
     std::int32_t id = -1;
@@ -60,8 +57,7 @@ public:
     void releasePoints(std::vector<OutlinePoint>& data) const;
 };
 
-struct NormalisingBox2D
-{
+struct NormalisingBox2D {
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     double centreX = 0.0, centreY = 0.0;
     double scale = 1.0;
@@ -82,8 +78,7 @@ double segmentDistance2(double px, double py, double sx, double sy, double ex, d
 // -2 when a side has no length.
 double turningCosine(double ax, double ay, double bx, double by, double cx, double cy);
 
-class OutlinePolygon
-{
+class OutlinePolygon {
 public:
     OutlinePolygon() = default;
     // One vertex at the midpoint of every pair of consecutive points, closed;
@@ -121,8 +116,7 @@ void normalisePoints(std::vector<OutlinePoint>& points, const NormalisingBox2D& 
 void denormalisePoints(std::vector<OutlinePoint>& points, const NormalisingBox2D& box);
 
 // The neighbours of a vertex or an edge and the points to fit there.
-struct OutlineStar
-{
+struct OutlineStar {
     OutlineVertex* previous = nullptr;
     OutlineVertex* next = nullptr;
     std::vector<std::int32_t> points;
@@ -143,8 +137,7 @@ struct OutlineStar
     void reassign();
 };
 
-class OutlineOptimiser
-{
+class OutlineOptimiser {
 public:
     OutlineOptimiser(OutlinePolygon& polygon, std::vector<OutlinePoint>& points, double representation, double kappa);
     void run();

@@ -38,7 +38,7 @@ bool rayOf(ImageCore* scan, int column, int row, Vector& ray)
     return normaliseInPlace(ray) > 0.0;
 }
 
-} // namespace
+}  // namespace
 
 void PlaneOutline::setFrame(const Vector& n, double d)
 {
@@ -63,13 +63,10 @@ void PlaneOutline::traceContour(const std::int32_t* labels, const RegionFit& seg
                                 int height)
 {
     clear();
-    if (!labels || width < 2 || height < 2 || segment.lastRow < segment.firstRow
-        || segment.lastColumn < segment.firstColumn)
+    if (!labels || width < 2 || height < 2 || segment.lastRow < segment.firstRow || segment.lastColumn < segment.firstColumn)
         return;
     auto labelled = [&](int r, int c) {
-        return r >= 0 && c >= 0 && r < height && c < width
-               && labels[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)]
-                      == label;
+        return r >= 0 && c >= 0 && r < height && c < width && labels[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)] == label;
     };
     auto hasLabelledNeighbour = [&](int r, int c) {
         for (int k = 0; k < 8; ++k)

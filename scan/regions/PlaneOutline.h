@@ -13,8 +13,7 @@
 class ImageCore;
 class RegionFit;
 
-class PlaneOutline
-{
+class PlaneOutline {
 public:
     void clear()
     {

@@ -3,8 +3,7 @@
 #include "core/List.h"
 
 // A point of the xy plane that lists can hold.
-class Point : public MyNode<Point>
-{
+class Point : public MyNode<Point> {
 public:
     Point() = default;
     Point(double x_, double y_) : x(x_), y(y_) {}

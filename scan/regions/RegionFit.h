@@ -15,8 +15,7 @@ class ImageCore;
 class SubMask;
 
 // One segmented region of a scan image with its fitted surface.
-class RegionFit
-{
+class RegionFit {
 public:
     RegionFit() = default;
     RegionFit(const RegionFit& other);
@@ -41,8 +40,8 @@ public:
     int32_t firstColumn = 0;
     int32_t lastRow = 0;
     int32_t lastColumn = 0;
-    std::vector<std::pair<int32_t, int32_t>> pixels;     // (row, column)
-    std::vector<std::pair<int32_t, int32_t>> workPixels; // not copied
+    std::vector<std::pair<int32_t, int32_t>> pixels;      // (row, column)
+    std::vector<std::pair<int32_t, int32_t>> workPixels;  // not copied
     int32_t kind = 0;
     PlaneOutline boundary;
     PlaneCore plane;

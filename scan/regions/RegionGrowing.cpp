@@ -26,8 +26,7 @@ constexpr int kColumnStep[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 // A cylinder this wide is taken for a plane, whatever its residual.
 constexpr double kWidestCylinder = 0.8;
 
-enum State : std::uint8_t
-{
+enum State : std::uint8_t {
     Untouched = 0,
     Front,
     NextFront,
@@ -37,15 +36,13 @@ enum State : std::uint8_t
     Interior,
 };
 
-struct Model
-{
+struct Model {
     int kind = 0;
     PlaneCore plane;
     CylinderCore cylinder;
 };
 
-class CpuTimer
-{
+class CpuTimer {
 public:
     explicit CpuTimer(const char* name) : name_(name), start_(std::clock()) {}
     ~CpuTimer()
@@ -59,8 +56,7 @@ private:
     std::clock_t start_;
 };
 
-class Grower
-{
+class Grower {
 public:
     Grower(ImageCore* scan, const std::uint8_t* edges, const std::int32_t* labels, std::int32_t label,
            const RegionFitKinds& modes, const RobustFitter* settings)
@@ -274,14 +270,13 @@ bool Grower::fitRegion(const std::vector<std::int64_t>& pixels, bool onlyUnlabel
     std::vector<std::uint8_t> flags(static_cast<std::size_t>(std::max(n, 1)));
     if (modes_.plane && n >= 3) {
         double fraction = 0.0;
-        planeFits = fitPlaneToPoints(points.data(), n, settings_, normal, offset, fraction, planeRms, flags.data())
-                    && fraction >= wanted;
+        planeFits = fitPlaneToPoints(points.data(), n, settings_, normal, offset, fraction, planeRms, flags.data()) && fraction >= wanted;
     }
     if (modes_.cylinder && n >= 6) {
         double fraction = 0.0;
         cylinderFits = fitCylinderSpan(points.data(), flags.data(), n, settings_, start, end, radius, fraction,
-                                       cylinderRms)
-                       && fraction >= wanted;
+                                       cylinderRms) &&
+                       fraction >= wanted;
     }
     model.kind = 0;
     if (cylinderFits && (!planeFits || (cylinderRms < planeRms && radius < kWidestCylinder))) {
@@ -400,7 +395,7 @@ void storeModel(const Model& model, RegionFit& segment)
         segment.setCylinder(model.cylinder.radius, model.cylinder.start, model.cylinder.end);
 }
 
-} // namespace
+}  // namespace
 
 Vector triangleNormal(const Vector& p0, const Vector& p1, const Vector& p2)
 {
@@ -477,7 +472,8 @@ int growRegion(ImageCore* scan, const std::uint8_t* edges, std::int32_t* labels,
                   << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
         std::cout << "normal.x: " << refit.plane.normal.x << ", normal.y: " << refit.plane.normal.y
                   << ", normal.z: " << refit.plane.normal.z << std::endl;
-        std::cout << "distance: " << refit.plane.distance << std::endl << std::endl;
+        std::cout << "distance: " << refit.plane.distance << std::endl
+                  << std::endl;
         if (!ok)
             return 0;
     }

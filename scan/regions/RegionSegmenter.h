@@ -11,15 +11,13 @@ class ImageCore;
 class RobustFitter;
 
 // The edge tolerance of the segmentation dialog.
-struct SegmentationTolerance
-{
+struct SegmentationTolerance {
     double value = 0.02;
 };
 
 // The regions segmented in one image, with the label image that maps every
 // pixel to its region (-1: none) and the edge bytes the growing stops at.
-class RegionSegmenter
-{
+class RegionSegmenter {
 public:
     RegionSegmenter() = default;
     RegionSegmenter(const RegionSegmenter&) = delete;

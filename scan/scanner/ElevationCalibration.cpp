@@ -55,7 +55,7 @@ double elevationAngle(const Vector& v)
     return std::atan2(std::fabs(v.x), v.y);
 }
 
-} // namespace
+}  // namespace
 
 std::string WZCImageCore::elevationCalibrationReport(bool force)
 {
@@ -134,7 +134,8 @@ std::string WZCImageCore::diffListReport(const std::vector<float>& values)
     std::ostringstream out;
     const int n = int(values.size());
     if (n < 2) {
-        out << "Error: " << n << " items in diffList" << "\n";
+        out << "Error: " << n << " items in diffList"
+            << "\n";
         return out.str();
     }
     float sum = 0.0f;

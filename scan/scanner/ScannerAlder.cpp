@@ -52,7 +52,7 @@ std::string gigabytes(uint64_t bytes)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 ScannerAlder::ScannerAlder(bool constructVirtualBase) : WZCImageCore(constructVirtualBase) {}
 
@@ -109,8 +109,10 @@ ScannerAlder::Placement ScannerAlder::place(const float* p, double d) const
     out.cx = std::clamp(roundHalfUp(((out.fx - 0.5) / f + 0.5) * 255), 0, 255);
     out.cy = std::clamp(roundHalfUp(((out.fy - 0.5) / f + 0.5) * 255), 0, 255);
     const double e = 0.5 - 0.5 / f;
-    out.sx = out.fx < e ? -1 : out.fx > 1 - e ? 1 : 0;
-    out.sy = out.fy < e ? -1 : out.fy > 1 - e ? 1 : 0;
+    out.sx = out.fx < e ? -1 : out.fx > 1 - e ? 1
+                                              : 0;
+    out.sy = out.fy < e ? -1 : out.fy > 1 - e ? 1
+                                              : 0;
     out.placeable = out.column >= 0 && out.column < width && out.row >= 0 && out.row < height;
     return out;
 }
@@ -340,9 +342,8 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     }
     prepareDeletionMask();
 
-    struct Deferred
-    {
-        Placement placement;   // of its point, as place gives it again
+    struct Deferred {
+        Placement placement;  // of its point, as place gives it again
         int16_t intensity;
         int column;
         int row;

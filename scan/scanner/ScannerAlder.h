@@ -12,8 +12,7 @@
 
 // A scan built from a grid of Cartesian points: each point is resampled
 // into the equal-angle pixel grid of a converted scan (scanner type -1).
-class ScannerAlder : public WZCImageCore
-{
+class ScannerAlder : public WZCImageCore {
 public:
     explicit ScannerAlder(bool constructVirtualBase = true);
     ~ScannerAlder() override;
@@ -32,8 +31,7 @@ public:
     void setLostPointsPath(const std::string& path) { lostPointsPath = path; }
 
     // The pixel a point falls into and where inside it.
-    struct Placement
-    {
+    struct Placement {
         bool placeable = false;
         int column = 0;
         int row = 0;
@@ -69,8 +67,7 @@ protected:
 
 // The same for a simple-scan grid file too large to hold at once, read in
 // chunks of 128 grid lines.
-class ScannerAlderXL : public ScannerAlder
-{
+class ScannerAlderXL : public ScannerAlder {
 public:
     explicit ScannerAlderXL(bool constructVirtualBase = true);
     ~ScannerAlderXL() override;

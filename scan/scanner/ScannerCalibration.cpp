@@ -13,8 +13,8 @@ namespace {
 struct CalibrationKey {
     const char* name;
     int values;
-    double ScannerCalibration::*field;   // the first (or only) value
-    bool echo;                           // printed when read
+    double ScannerCalibration::*field;  // the first (or only) value
+    bool echo;                          // printed when read
 };
 
 // In the order the file's tokens are compared with them.
@@ -60,7 +60,7 @@ void splitTokens(const std::string& line, std::vector<std::string>& tokens)
     }
 }
 
-} // namespace
+}  // namespace
 
 void ScannerCalibration::resetCalibration()
 {
@@ -89,7 +89,7 @@ bool readCalibrationFile(ScannerCalibration& record, const std::string& path)
             if (tokens[i] != key.name)
                 continue;
             if (i + std::size_t(key.values) >= tokens.size())
-                return true;   // values missing at the end: field unchanged
+                return true;  // values missing at the end: field unchanged
             if (!key.field) {
                 for (int k = 0; k < 3; ++k)
                     record.skew[k] = cLocaleStrtod(tokens[++i].c_str());

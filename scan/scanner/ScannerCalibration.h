@@ -6,9 +6,9 @@
 // (HOME\<serial>.ini) and applied by the scan core to its sensor model.
 // Angles in radians unless noted.
 struct ScannerCalibration {
-    double skew[3];                    // "Skew": emitted beam direction
-    double mirrorCorrectionAngle;      // "MirrorCorrectionAngle"
-    double cotanCorrection;            // "CotanCorrection"
+    double skew[3];                // "Skew": emitted beam direction
+    double mirrorCorrectionAngle;  // "MirrorCorrectionAngle"
+    double cotanCorrection;        // "CotanCorrection"
     // Mirror elevation offsets by filter bank and mirror speed (rps).
     double elevationOffset500K12_5rps;
     double elevationOffset500K25rps;
@@ -29,13 +29,13 @@ struct ScannerCalibration {
     double elevationOffset26K12_5rps;
     double elevationOffset25K33rps;
     double elevationOffset10K12_5rps;
-    double azimuthEncoderGain;         // "azimumthEncoderGain" in the file
-    double azimuthEncoderPhase;        // "azimumthEncoderPhase", revolutions
+    double azimuthEncoderGain;   // "azimumthEncoderGain" in the file
+    double azimuthEncoderPhase;  // "azimumthEncoderPhase", revolutions
     double elevationEncoderGain;
     double elevationEncoderPhase;
-    double rangeToReference;           // metres; kept, not used
+    double rangeToReference;  // metres; kept, not used
     double elevationOffset1K3_12_5rps;
-    double elevationOffset625K25rps;   // no key in the file: stays 0
+    double elevationOffset625K25rps;  // no key in the file: stays 0
 
     ScannerCalibration() { resetCalibration(); }
     void resetCalibration();

@@ -40,10 +40,11 @@ double headerNumber(const WZCImageCore& scan, int key)
 int32_t intFromText(const std::string& text)
 {
     const long v = cLocaleStrtol(text.c_str(), 10);
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN
+                                                     : int32_t(v);
 }
 
-} // namespace
+}  // namespace
 
 std::string& scanSettingsDirectory()
 {
@@ -77,7 +78,7 @@ bool readCalIni(WZCImageCore& scan, bool fromHome)
         reportCannotOpen(scan, path);
         return false;
     }
-    for (const auto& [key, text] : values) {   // ascending key order
+    for (const auto& [key, text] : values) {  // ascending key order
         if (!isHeaderKey(key))
             continue;
         const int type = scan.getHeaderType(key);

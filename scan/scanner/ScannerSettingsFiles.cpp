@@ -51,7 +51,7 @@ bool readLines(const std::string& path, std::vector<std::string>& lines)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> splitSettingsLine(const std::string& line, bool fullSetBeforeLaterTokens)
 {

@@ -28,8 +28,8 @@ std::vector<std::string> splitSettingsLine(const std::string& line, bool fullSet
 // `fromHome` is set, else `settingsDirectory`, then "\" and the file name.
 std::string settingsFilePath(bool fromHome, const std::string& settingsDirectory,
                              const std::string& fileName);
-std::string calIniFileName(int32_t scannerID);            // "1234cal.ini"
-std::string calibrationFileName(int32_t scannerID);       // "1234.ini"
+std::string calIniFileName(int32_t scannerID);       // "1234cal.ini"
+std::string calibrationFileName(int32_t scannerID);  // "1234.ini"
 
 // Reads wzs.ini into `table` (existing keys are kept: the first line of a
 // key wins). False when the file cannot be opened.

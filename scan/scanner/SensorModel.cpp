@@ -47,8 +47,7 @@ Vector SensorModel::beamPoint(double a, double b, double c, double d)
     if (!prepared)
         prepare();
     const double az = 2 * M_PI * a / 36000.0 - azimuthEncoderGain * std::sin(2 * M_PI * (azimuthEncoderPhase + a / 36000.0));
-    const double el = 2 * M_PI * (b + sensorValue * std::sin(2 * M_PI * b / 20000.0)) / 20000.0 + c * M_PI / 180.0
-                    - elevationEncoderGain * std::sin(2 * az + elevationEncoderPhase);
+    const double el = 2 * M_PI * (b + sensorValue * std::sin(2 * M_PI * b / 20000.0)) / 20000.0 + c * M_PI / 180.0 - elevationEncoderGain * std::sin(2 * az + elevationEncoderPhase);
     elevationRotation = Vector(1, 0, 0) * el;
     const Vector n = rotateByVector(mirrorNormal, elevationRotation);
     const double denominator = n * beamAxis;

@@ -7,8 +7,7 @@
 // The scanner's beam-and-mirror model: a beam leaves the emitter, meets the
 // 45-degree mirror that turns in elevation and turns with the head in
 // azimuth. Lengths in metres, angles in radians.
-class SensorModel
-{
+class SensorModel {
 public:
     SensorModel();
     virtual ~SensorModel();

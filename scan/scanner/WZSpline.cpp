@@ -37,7 +37,7 @@ double basis(int i, int k, double t, const std::vector<double>& knots)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 bool WZSpline::build(const Vector* points, int n, int count)
 {

@@ -6,8 +6,7 @@
 
 // A cubic B-spline through control points (x abscissa, y value) with a
 // lookup table of the value at every hundredth of the abscissa.
-class WZSpline
-{
+class WZSpline {
 public:
     WZSpline() = default;
     WZSpline(const WZSpline&) = delete;
@@ -31,8 +30,7 @@ private:
 };
 
 // The two values the bubble image writer takes from a scan.
-class BubbleParams
-{
+class BubbleParams {
 public:
     virtual ~BubbleParams() = default;
     float getBubbleRangeScale() const { return bubbleRangeScale; }

@@ -7,8 +7,7 @@
 
 namespace {
 
-struct NamedColour
-{
+struct NamedColour {
     const char* key;
     unsigned char r, g, b;
 };
@@ -672,8 +671,7 @@ const NamedColour table[] = {
     {"yellow2", 238, 238, 0},
     {"yellow3", 205, 205, 0},
     {"yellow4", 139, 139, 0},
-    {"yellowgreen", 154, 205, 50}
-};
+    {"yellowgreen", 154, 205, 50}};
 
 std::string keyOf(const std::string& name)
 {
@@ -693,7 +691,7 @@ const NamedColour* find(const std::string& name)
     return (it != std::end(table) && key == it->key) ? it : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool isKnownColourName(const std::string& name)
 {

@@ -13,7 +13,7 @@ int next15Bits()
     return int((state / 65536u) % 32768u);
 }
 
-} // namespace
+}  // namespace
 
 double randomUnit()
 {

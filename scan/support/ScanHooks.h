@@ -17,8 +17,7 @@ using ScanProgressTextHook = void (*)(const char* text);
 // once (an optional file that is missing).
 using ScanNoteHook = void (*)(const char* text);
 
-struct ScanHooks
-{
+struct ScanHooks {
     ScanMessageHook message = nullptr;
     ScanProgressBeginHook progressBegin = nullptr;
     ScanProgressStepHook progressStep = nullptr;

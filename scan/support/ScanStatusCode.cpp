@@ -48,7 +48,7 @@ const char* const statusTexts[scanStatusCount] = {
     "Survey file contains duplicate points.  See measurement log area for details.",
 };
 
-} // namespace
+}  // namespace
 
 const char* scanStatusText(int code)
 {

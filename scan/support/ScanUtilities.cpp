@@ -28,16 +28,16 @@ Vector quaternionToRotationVector(double w, double x, double y, double z)
 
 Vector* rotationVectorFromMatrix(const double* m, Vector* out)
 {
-    double q[4] = {1.0, 0.0, 0.0, 0.0}; // w, x, y, z
+    double q[4] = {1.0, 0.0, 0.0, 0.0};  // w, x, y, z
     if (m) {
         const double m00 = m[0], m01 = m[1], m02 = m[2];
         const double m10 = m[3], m11 = m[4], m12 = m[5];
         const double m20 = m[6], m21 = m[7], m22 = m[8];
         Eigen::Matrix4d k;
         k << m00 - m11 - m22, m01 + m10, m02 + m20, m12 - m21,
-             m01 + m10, m11 - m00 - m22, m12 + m21, m20 - m02,
-             m02 + m20, m12 + m21, m22 - m00 - m11, m01 - m10,
-             m12 - m21, m20 - m02, m01 - m10, m00 + m11 + m22;
+            m01 + m10, m11 - m00 - m22, m12 + m21, m20 - m02,
+            m02 + m20, m12 + m21, m22 - m00 - m11, m01 - m10,
+            m12 - m21, m20 - m02, m01 - m10, m00 + m11 + m22;
         k /= 3.0;
         Eigen::SelfAdjointEigenSolver<Eigen::Matrix4d> solver(k);
         if (solver.info() == Eigen::Success) {
@@ -211,7 +211,7 @@ void equaliseWalk(const std::vector<uint32_t>& histogram, uint64_t total, uint32
         table[i] = uint8_t(lut[size_t(i) * size_t(stride) & 0xFFFF]);
 }
 
-} // namespace
+}  // namespace
 
 bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, int length)
 {

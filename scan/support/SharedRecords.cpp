@@ -11,14 +11,13 @@ namespace {
 char fittingText[4096];
 char matrixText[4096];
 
-} // namespace
+}  // namespace
 
 int legacyFontWeight(const QFont& font)
 {
     // Qt 6 weights (100 to 900) and the older scale's values for them; a
     // weight between two takes the nearer one.
-    static const int table[][2] = {{100, 0},  {200, 12}, {300, 25}, {400, 50}, {500, 57},
-                                   {600, 63}, {700, 75}, {800, 81}, {900, 87}};
+    static const int table[][2] = {{100, 0}, {200, 12}, {300, 25}, {400, 50}, {500, 57}, {600, 63}, {700, 75}, {800, 81}, {900, 87}};
     const int weight = int(font.weight());
     int best = 0;
     for (int i = 1; i < 9; ++i)

@@ -29,8 +29,7 @@ const char* formatMatrixText(const char* format, ...) __attribute__((format(prin
 // (core/NumericServices.h).
 
 // Corner of the mesh reconstruction's voxel grid.
-struct MeshCorner
-{
+struct MeshCorner {
     float value = 0.0f;
     FloatVector position;
     int computed = 0;
@@ -53,8 +52,7 @@ struct MeshCorner
 };
 
 // The mesh record that starts with two ints and holds a vector after a third word.
-struct MeshCellRecord
-{
+struct MeshCellRecord {
     int first = 0;
     int second = 0;
     int third = 0;
@@ -68,8 +66,7 @@ struct MeshCellRecord
 };
 
 // The mesh record whose second word is its set flag.
-struct MeshFlagRecord
-{
+struct MeshFlagRecord {
     int first = 0;
     int flag = 0;
 

@@ -12,8 +12,7 @@ namespace {
 CompBrowserHooks hooks;
 bool browserMenusBuilt = false;
 
-struct MenuTables
-{
+struct MenuTables {
     BrowserMenu target{"targetMenu", {"&Delete", "&Rename"}};
     BrowserMenu scan{"scanMenu", {"&Delete"}};
     BrowserMenu picture{"pictureMenu", {"&Delete"}};
@@ -69,7 +68,7 @@ int message(const char* text, int kind)
                : 0;
 }
 
-} // namespace
+}  // namespace
 
 CompBrowserHooks& compBrowserHooks()
 {

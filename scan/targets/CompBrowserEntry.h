@@ -13,8 +13,7 @@ class RotVkNode;
 // views or the model tree. The library holds only what the entry is; the
 // program's browser installs these once at start-up (tests install fakes).
 // A hook left unset makes its step do nothing (or answer the default noted).
-struct CompBrowserHooks
-{
+struct CompBrowserHooks {
     // Makes the entry's tree item (the browser's creation rules); answers
     // 1 done or nothing to do, 0 no place to put it. Unset: 0.
     int (*makeTreeItem)(CompBrowserEntry* entry) = nullptr;
@@ -60,15 +59,13 @@ CompBrowserHooks& compBrowserHooks();
 
 // One menu of the browser: its name and entry texts, dispatched by
 // (table index, entry index).
-struct BrowserMenu
-{
+struct BrowserMenu {
     const char* name;
     std::vector<std::string> entries;
 };
 
 // Something the components browser lists: the model-side half of a row.
-class CompBrowserEntry
-{
+class CompBrowserEntry {
 public:
     explicit CompBrowserEntry(CompBrowserEntry* parentEntry = nullptr);
     CompBrowserEntry(const CompBrowserEntry& right);

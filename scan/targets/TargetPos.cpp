@@ -31,8 +31,7 @@ void writeVector(std::ostream& out, const FloatVector& v)
 
 // The text forms write fixed with 8 decimals; the stream, often std::cout,
 // gets its own number format back afterwards.
-class EightDecimals
-{
+class EightDecimals {
 public:
     explicit EightDecimals(std::ostream& out) : out(out), flags(out.flags()), precision(out.precision())
     {
@@ -52,7 +51,7 @@ private:
     const std::streamsize precision;
 };
 
-} // namespace
+}  // namespace
 
 int TargetPos::nextDefaultNumber()
 {
@@ -201,7 +200,7 @@ bool TargetPos::rekeyOwner()
         if (it->first != it->second.name) {
             TargetPos copy = it->second;
             TargetTable* table = ownerList;
-            table->erase(it); // may destroy this target
+            table->erase(it);  // may destroy this target
             copy.ownerList = table;
             (*table)[copy.name] = copy;
             return true;
@@ -239,7 +238,7 @@ void TargetPos::removeFromOwner()
     // new name may belong to another target: erase this very object.
     for (auto it = ownerList->begin(); it != ownerList->end(); ++it)
         if (&it->second == this) {
-            ownerList->erase(it); // destroys this target
+            ownerList->erase(it);  // destroys this target
             return;
         }
 }
@@ -272,7 +271,8 @@ bool TargetPos::setUseForRegistration(TargetPos* target, bool flag)
 
 int TargetPos::getRegistrationStatus(int which) const
 {
-    return which == 1 ? registrationStatus1 : which == 2 ? registrationStatus2 : -1;
+    return which == 1 ? registrationStatus1 : which == 2 ? registrationStatus2
+                                                         : -1;
 }
 
 float TargetPos::getRange() const

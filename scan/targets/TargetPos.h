@@ -17,8 +17,7 @@ using TargetTable = std::map<std::string, TargetPos>;
 
 // A named survey or registration target seen in a scan. In the modelling
 // program it is also an entry of the components browser.
-class TargetPos : public CompBrowserEntry
-{
+class TargetPos : public CompBrowserEntry {
 public:
     TargetPos();
     // The next number of the process-wide counter that numbers the default

@@ -43,7 +43,7 @@ int report(int code, const std::string& name)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 int WZCImageCore::saveTargetFile(const std::string& path)
 {

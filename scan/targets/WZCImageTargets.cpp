@@ -37,7 +37,7 @@ void prepareTargetStream(QDataStream& stream)
     stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
 }
 
-} // namespace
+}  // namespace
 
 // ---- table operations --------------------------------------------------------------------
 

@@ -59,7 +59,7 @@ inline int exerciseBubbleBytes(const uint8_t* data, std::size_t size)
         for (const auto& [key, value] : store.headerValues())
             sum += unsigned(key) + unsigned(value.characters.size());
         if (sum == 0xFFFFFFFFu)
-            std::abort();   // keeps the reads from being optimised away
+            std::abort();  // keeps the reads from being optimised away
     }
     // The modelling program's open, expecting the picture size the header
     // names (when small enough to build in memory) and a size it does not
@@ -103,7 +103,7 @@ inline int exerciseBubbleBytes(const uint8_t* data, std::size_t size)
         if (store.pixelToDirection(expected[0] / 2, expected[1] / 2, d))
             store.directionToPixel(d, c, r, true);
         if (sum == 0xFFFFFFFFu + unsigned(c + r) * 0)
-            std::abort();   // keeps the reads from being optimised away
+            std::abort();  // keeps the reads from being optimised away
     }
     setBuildFlavour(flavour);
     scanHooks = saved;

@@ -33,8 +33,7 @@ int recordShown(const char* text, int kind)
 }
 
 // A scan whose turn is its first `endLine` columns, over 0 to 3 radians.
-class TurnScan : public WZCImage
-{
+class TurnScan : public WZCImage {
 public:
     int endColumn = 0;
     void getAzimuthRange(bool, double& start, double& end, int& startLine, int& stopLine, int& endLine) override
@@ -47,8 +46,7 @@ public:
     }
 };
 
-class BubbleFromScanTest : public ::testing::Test
-{
+class BubbleFromScanTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -134,8 +132,7 @@ TEST_F(BubbleFromScanTest, PixelCodesByMaskAndMaskedPixelsAddNoRange)
     scan.getImageMask(PartialMask, false)->clearPixel(0, 0);
     scan.getImageMask(ClipMask, false)->clearPixel(5, 2);
     scan.rebuildDrawMask();
-    struct Case
-    {
+    struct Case {
         bool kind4, kinds11To14;
         uint8_t partial, clip;
     };
@@ -163,7 +160,8 @@ TEST_F(BubbleFromScanTest, LaterFillsKeepTheRangesOfColumnsFilledBefore)
     EXPECT_EQ(store.rangeAt(0, 0), 1000);
     EXPECT_EQ(store.rangeAt(4, 0), 65535) << "not filled yet";
     int steps = 0;
-    fillBubbleColumns(&store, &scan, [&] { ++steps; }, 1, 0, 40, false, false);
+    fillBubbleColumns(
+        &store, &scan, [&] { ++steps; }, 1, 0, 40, false, false);
     EXPECT_EQ(steps, 40);
     EXPECT_EQ(store.rangeAt(0, 0), 1000) << "column 0 was filled by the first walk";
     EXPECT_EQ(store.rangeAt(4, 0), 1040);
@@ -274,8 +272,7 @@ TEST_F(BubbleFromScanTest, RangeInMetresAndDirectionEdgeCases)
 
 TEST_F(BubbleFromScanTest, DirectionsAndPixelsRoundTrip)
 {
-    struct Geometry
-    {
+    struct Geometry {
         int width, height, offset;
         float startAzimuth, endAzimuth, endElevation;
     };
@@ -323,7 +320,7 @@ TEST_F(BubbleFromScanTest, VersionOneFileIsUsedWithItsMessage)
     EXPECT_NE(shown[0].first.find("This is a version 1 bubble file"), std::string::npos);
 }
 
-} // namespace
+}  // namespace
 
 // A wide scan's columns are filled on several threads when nothing but the
 // scan is read; with a progress callback they are filled in turn on the
@@ -376,7 +373,8 @@ TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTur
             ASSERT_TRUE(store->open("", columns, rows));
         }
         int steps = 0;
-        fillBubbleFromScan(&inTurn, &scan, [&] { ++steps; }, c.step, c.first, columns, c.kind4, c.kinds11To14);
+        fillBubbleFromScan(
+            &inTurn, &scan, [&] { ++steps; }, c.step, c.first, columns, c.kind4, c.kinds11To14);
         fillBubbleFromScan(&sideBySide, &scan, nullptr, c.step, c.first, columns, c.kind4, c.kinds11To14);
         EXPECT_EQ(steps, (columns - c.first / c.step * c.step + c.step - 1) / c.step);
         const std::size_t pictureBytes = std::size_t(columns) * rows;
@@ -418,21 +416,25 @@ TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTur
 // poles land on a pixel of the picture that looks where they do.
 TEST_F(BubbleFromScanTest, DirectionsOnTheSeamsAndAtThePolesLandOnTheirPixels)
 {
-    struct Geometry
-    {
+    struct Geometry {
         const char* what;
         int width;
         float endAzimuth;
     };
-    struct Direction
-    {
+    struct Direction {
         const char* what;
         double azimuth, elevation;
     };
     const Direction directions[] = {
-        {"ahead, up", 0, 30},          {"ahead, down", 0, -30},         {"behind, up", 180, 30},
-        {"behind, down", 180, -30},    {"behind the other way", -180, 30}, {"a whole turn", 360, -30},
-        {"zenith", 0, 90},             {"nadir", 0, -90},               {"zenith from behind", 180, 90},
+        {"ahead, up", 0, 30},
+        {"ahead, down", 0, -30},
+        {"behind, up", 180, 30},
+        {"behind, down", 180, -30},
+        {"behind the other way", -180, 30},
+        {"a whole turn", 360, -30},
+        {"zenith", 0, 90},
+        {"nadir", 0, -90},
+        {"zenith from behind", 180, 90},
         {"nadir from behind", 180, -90},
     };
     for (const Geometry& g : {Geometry{"full turn", 1440, 360}, Geometry{"half turn", 720, 180}}) {

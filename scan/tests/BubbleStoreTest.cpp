@@ -33,8 +33,7 @@ int recordMessage(const char* text, int)
 }
 
 // Builds a bubble file byte by byte, so damaged ones can be made.
-struct RawBubble
-{
+struct RawBubble {
     std::vector<uint8_t> bytes;
     explicit RawBubble(int32_t version, int32_t headerLength = 8192) : bytes(std::size_t(std::max(headerLength, 8)), 0)
     {
@@ -63,8 +62,7 @@ struct RawBubble
     }
 };
 
-class BubbleStoreTest : public ::testing::Test
-{
+class BubbleStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -134,17 +132,16 @@ TEST_F(BubbleStoreTest, LargePictureFileHoldsHeaderPixelsAndRangeGridAndAppearsW
 
 TEST_F(BubbleStoreTest, PixelsAreStoredByColourMode)
 {
-    struct Case
-    {
+    struct Case {
         int32_t mode;
         uint32_t colour;
         uint32_t stored;
     };
     const Case cases[] = {
-        {0, 0xFF7F00FF, 250},            // the marker 7F00FF
-        {0, 0xFF808080, 119},            // mid grey onto the ramp
+        {0, 0xFF7F00FF, 250},  // the marker 7F00FF
+        {0, 0xFF808080, 119},  // mid grey onto the ramp
         {0, 0xFFFF0000, 240},
-        {0, 0x00FF0000, 0},              // not opaque: the blue channel only
+        {0, 0x00FF0000, 0},  // not opaque: the blue channel only
         {0, 0xFF0000FF, 242},
         {0, 0x800000FF, 238},
         {3, 0xFFFF8010, (31u << 10) | (16u << 5) | 2u},
@@ -156,7 +153,7 @@ TEST_F(BubbleStoreTest, PixelsAreStoredByColourMode)
         ASSERT_EQ(store.create(suitePath(path("memory.int")), 4, 2, nullptr), 1);
         store.setPixel(3, 1, c.colour);
         EXPECT_EQ(store.pixelAt(3, 1), c.stored) << c.mode << " " << std::hex << c.colour;
-        store.setPixel(4, 1, c.colour);   // outside: ignored
+        store.setPixel(4, 1, c.colour);  // outside: ignored
         store.setPixel(-1, 0, c.colour);
     }
 }
@@ -174,7 +171,7 @@ TEST_F(BubbleStoreTest, PaletteModeStoresTheFirstMatchingEntryAndIsReadBack)
         ASSERT_EQ(store.create(suitePath(file), 3, 3, palette.data()), 1);
         store.setPixel(0, 0, 0xFF00FF00);
         store.setPixel(1, 0, 0xFF00FF00);
-        store.setPixel(1, 0, 0xFF123456);   // in no entry: the pixel keeps 7
+        store.setPixel(1, 0, 0xFF123456);  // in no entry: the pixel keeps 7
         ASSERT_TRUE(store.release());
     }
     BubbleStore read;
@@ -234,18 +231,17 @@ TEST_F(BubbleStoreTest, HeaderKeysAreWrittenInOrderAndReadWithDefaults)
 
 TEST_F(BubbleStoreTest, RangeUnitAzimuthWrapAndCentreColumnByVersion)
 {
-    struct Case
-    {
+    struct Case {
         int32_t version;
         double scale, startAzimuth, endAzimuth;
         float unit, readStart, readEnd;
         int32_t centreColumn;
     };
     const Case cases[] = {
-        {3, 3.2, 0, 180, 1.0f, 0, 180, 50},     // version 3: unit 1.0
+        {3, 3.2, 0, 180, 1.0f, 0, 180, 50},  // version 3: unit 1.0
         {4, 3.2, 0, 180, 3.2f, 0, 180, 50},
         {4, 1.0, 270, 450, 1.0f, -90, 90, 50},
-        {2, 1.0, 10, 10, 1.0f, 10, 10, 50 - 3}, // no span: width / 2 - offset
+        {2, 1.0, 10, 10, 1.0f, 10, 10, 50 - 3},  // no span: width / 2 - offset
     };
     for (const Case& c : cases) {
         RawBubble raw(c.version);
@@ -256,7 +252,7 @@ TEST_F(BubbleStoreTest, RangeUnitAzimuthWrapAndCentreColumnByVersion)
         raw.slotDouble(4, BubbleEndElevation, 90);
         raw.slotInt(5, BubbleCentreOffset, 3);
         raw.slotDouble(6, BubbleRangeScale, c.scale);
-        raw.slotInt(7, BubbleWidth, 999);   // a repeated key keeps its first value
+        raw.slotInt(7, BubbleWidth, 999);  // a repeated key keeps its first value
         raw.grow(1000);
         raw.save(path("v.int"));
         BubbleStore read;
@@ -288,8 +284,7 @@ TEST_F(BubbleStoreTest, UnknownVersionIsReportedAndVersionOneReadFromItsFixedRec
     v1[1024 + 5] = 77;
     v1[8192 + 5] = 99;
     std::ofstream(path("v1.int"), std::ios::binary).write(reinterpret_cast<const char*>(v1.data()), std::streamsize(v1.size()));
-    struct Case
-    {
+    struct Case {
         BuildFlavour flavour;
         uint32_t pixel;
         std::size_t messageCount;
@@ -308,8 +303,7 @@ TEST_F(BubbleStoreTest, UnknownVersionIsReportedAndVersionOneReadFromItsFixedRec
 
 TEST_F(BubbleStoreTest, DamagedFilesAreRefusedWithoutReadingPastThem)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         RawBubble raw;
         int expected;
@@ -317,7 +311,7 @@ TEST_F(BubbleStoreTest, DamagedFilesAreRefusedWithoutReadingPastThem)
     std::vector<Case> cases;
     {
         RawBubble r(4, 8192);
-        r.bytes.resize(100);   // header longer than the file
+        r.bytes.resize(100);  // header longer than the file
         cases.push_back({"short header", r, -3});
     }
     cases.push_back({"header below 8", RawBubble(4, 4), -3});
@@ -347,7 +341,7 @@ TEST_F(BubbleStoreTest, DamagedFilesAreRefusedWithoutReadingPastThem)
         uint8_t* s = r.bytes.data() + 8;
         const int16_t key = 100;
         std::memcpy(s, &key, 2);
-        s[2] = 200;   // a text running far past the area
+        s[2] = 200;  // a text running far past the area
         s[3] = 1;
         r.slotInt(1, BubbleWidth, 1);
         r.slotInt(2, BubbleHeight, 1);
@@ -532,4 +526,4 @@ TEST(TaggedHeader, NewKeysFillTheAreaAndTheFullAreaStillUpdatesKeys)
     EXPECT_FALSE(reread.setInt(1, 3)) << "a read-only area takes no value";
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,7 @@ namespace {
 // An image of w x h pixels whose point at (c, r) is (c, r, 1) (the plain
 // form), (c, r, 2) (the direct form) or (c, r, a + b) (between limits), with
 // intensities and validity the test sets.
-class TestImage : public ImageInterface
-{
+class TestImage : public ImageInterface {
 public:
     TestImage(int w, int h) : w_(w), h_(h), intensity_(std::size_t(w * h), 0), valid_(std::size_t(w * h), 1) {}
 
@@ -43,8 +42,20 @@ public:
     uint16_t* getRangeArray() override { return nullptr; }
     int isValid(int row, int column) override { return valid_[std::size_t(row * w_ + column)]; }
     bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-    bool getPoint(int c, int r, float* p) override { p[0] = float(c); p[1] = float(r); p[2] = 1; return true; }
-    bool computePoint(int c, int r, float* p) override { p[0] = float(c); p[1] = float(r); p[2] = 2; return true; }
+    bool getPoint(int c, int r, float* p) override
+    {
+        p[0] = float(c);
+        p[1] = float(r);
+        p[2] = 1;
+        return true;
+    }
+    bool computePoint(int c, int r, float* p) override
+    {
+        p[0] = float(c);
+        p[1] = float(r);
+        p[2] = 2;
+        return true;
+    }
     void getPointInRange(int c, int r, double a, double b, float* p) override
     {
         p[0] = float(c);
@@ -85,7 +96,7 @@ const std::vector<uint8_t>& quarterPalette()
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CartImage, AllocationSizesAndLimits)
 {
@@ -95,7 +106,10 @@ TEST(CartImage, AllocationSizesAndLimits)
     EXPECT_TRUE(grid.allocate(8, 8, 0, 0, 0, 0, 1, 1, &image));
     EXPECT_TRUE(grid.isEmpty());
     EXPECT_EQ(grid.cellCount(), 0);
-    struct Case { int across, down; bool ok; };
+    struct Case {
+        int across, down;
+        bool ok;
+    };
     for (const Case& c : {Case{-1, 4, false}, Case{-2, -3, false}, Case{4, -1, false}, Case{4, 2, true}}) {
         EXPECT_EQ(grid.allocate(8, 8, 1, 2, c.across, c.down, 2, 3, &image), c.ok) << c.across << " " << c.down;
         EXPECT_EQ(grid.isEmpty(), !c.ok);
@@ -142,7 +156,7 @@ TEST(CartImage, PaletteFillsAndRefreshOnlyWhenTheWindowChanges)
     EXPECT_EQ(grid.cellPoint(3)[1], 2.0f);
     EXPECT_EQ(grid.cellPoint(3)[2], 1.0f);
     image.setIntensity(3, 2, 64000);
-    grid.setIntensityWindow(5, 6, palette);             // unchanged: no refresh
+    grid.setIntensityWindow(5, 6, palette);  // unchanged: no refresh
     EXPECT_EQ(grid.cellGrey(3), uint8_t(11000 / 256));
     grid.setIntensityWindow(5, 7, palette);
     EXPECT_EQ(grid.cellGrey(3), 250);
@@ -187,7 +201,7 @@ TEST(CartImage, PicksSetOneBitAndCountEveryCall)
     EXPECT_TRUE(grid.isPicked(33));
     EXPECT_FALSE(grid.isPicked(32));
     EXPECT_FALSE(grid.isPicked(34));
-    grid.setPicked(80);    // inside the third word, but not a cell
+    grid.setPicked(80);  // inside the third word, but not a cell
     grid.setPicked(-1);
     EXPECT_EQ(grid.pickedCount(), 2);
     grid.clearPickSet();
@@ -216,9 +230,9 @@ TEST(CartImage, AsciiPointsGoColumnByColumnThroughTheMatrix)
     const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
     std::ostringstream out;
     EXPECT_EQ(grid.saveAscii(out, shift, true), 1);
-    EXPECT_EQ(out.str(), "10.0000 20.0000 31.0000 0\n"       // (0, 0)
-                         "11.0000 20.0000 31.0000 9\n"       // (1, 0)
-                         "11.0000 21.0000 31.0000 0\n");     // (1, 1); (0, 1) not valid
+    EXPECT_EQ(out.str(), "10.0000 20.0000 31.0000 0\n"    // (0, 0)
+                         "11.0000 20.0000 31.0000 9\n"    // (1, 0)
+                         "11.0000 21.0000 31.0000 0\n");  // (1, 1); (0, 1) not valid
     std::ostringstream plain;
     grid.saveAscii(plain, nullptr, false);
     EXPECT_EQ(plain.str().substr(0, 23), "0.0000 0.0000 1.0000 \n1");
@@ -226,11 +240,15 @@ TEST(CartImage, AsciiPointsGoColumnByColumnThroughTheMatrix)
 
 namespace {
 std::vector<std::string> progressCalls;
-int progressStart(const char* text, int maximum, int) { progressCalls.push_back(std::string(text) + " " + std::to_string(maximum)); return 1; }
+int progressStart(const char* text, int maximum, int)
+{
+    progressCalls.push_back(std::string(text) + " " + std::to_string(maximum));
+    return 1;
+}
 void progressStep(int value, int maximum, int) { progressCalls.push_back("step " + std::to_string(value) + "/" + std::to_string(maximum)); }
 void progressEnd() { progressCalls.push_back("end"); }
 int progressCurrent() { return 4; }
-} // namespace
+}  // namespace
 
 TEST(CartImage, SavingReportsThroughTheInstalledHooks)
 {
@@ -256,11 +274,15 @@ TEST(CartImage, WindowsOverlapWithOffsetsInCells)
     CartImage grid;
     // Columns 10..29, rows 20..39.
     ASSERT_TRUE(grid.allocate(100, 100, 10, 20, 10, 10, 2, 2, &image));
-    struct Case { CartImage::Window other; CartImage::Window expected; int dc, dr; };
+    struct Case {
+        CartImage::Window other;
+        CartImage::Window expected;
+        int dc, dr;
+    };
     const Case cases[] = {
         {{0, 15, 0, 25}, {10, 15, 20, 25}, 5, 10},
         {{12, 50, 30, 35}, {12, 29, 30, 35}, 0, 0},
-        {{30, 40, 20, 30}, {0, 0, 0, 0}, 0, 0},       // touches nothing
+        {{30, 40, 20, 30}, {0, 0, 0, 0}, 0, 0},  // touches nothing
         {{0, 100, 0, 19}, {0, 0, 0, 0}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -294,8 +316,7 @@ TEST(CartImage, SubMaskCoreStartsAsAnEmptyWindowOfOnePixelCells)
 
 namespace {
 
-class CartImageDraw : public testing::Test
-{
+class CartImageDraw : public testing::Test {
 protected:
     static void SetUpTestSuite() { ready = OffscreenGlContext::open("scan_tests"); }
     static void TearDownTestSuite()
@@ -361,7 +382,7 @@ template <class F> std::vector<GLuint> selection(F draw)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(CartImageDraw, ValidPixelsAreDrawnInTheirGrey)
 {
@@ -447,7 +468,8 @@ TEST_F(CartImageDraw, PickDrawingNamesEachValidCell)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<GLuint>{0, 2, 12, 14}));
     EXPECT_NE(printed.find("CartImage::draw(int col, int pick)\nstartX 0\nstartY 0\nsizeX 6\nsizeY 6\nPick\n"),
-              std::string::npos) << printed;
+              std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("\n7 35\n"), std::string::npos);
     EXPECT_NE(printed.find("CartImage::draw(int col, int pick, int sub)"), std::string::npos);
     EXPECT_NE(printed.find("\n7 4 2\n"), std::string::npos);

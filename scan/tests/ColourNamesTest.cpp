@@ -4,7 +4,10 @@
 
 TEST(ColourNames, NamesQtNoLongerKnowsComeFromOurTable)
 {
-    struct Case { const char* name; int r, g, b; };
+    struct Case {
+        const char* name;
+        int r, g, b;
+    };
     for (const Case c : {Case{"grey80", 204, 204, 204}, Case{"grey60", 153, 153, 153}, Case{"grey75", 191, 191, 191},
                          Case{"gray50", 127, 127, 127}, Case{"NavyBlue", 0, 0, 128}, Case{"navy blue", 0, 0, 128},
                          Case{"SeaGreen", 46, 139, 87}, Case{"OliveDrab", 107, 142, 35}, Case{"yellow", 255, 255, 0},

@@ -56,8 +56,7 @@ double distance(const Vector& a, const Vector& b)
 // A scan of one kind with the point each of its pixels holds: the grid's
 // own point for the converted scan, the line-encoder placement for the
 // angular one.
-struct KindScan
-{
+struct KindScan {
     explicit KindScan(bool convertedFromGrid) : converted(convertedFromGrid) {}
 
     void build()
@@ -126,8 +125,7 @@ struct KindScan
         }
     }
 
-    struct Pixel
-    {
+    struct Pixel {
         int column;
         int row;
         Vector point;
@@ -150,7 +148,7 @@ std::string at(const KindScan& k, const KindScan::Pixel& p)
     return std::string(k.name()) + " pixel " + std::to_string(p.column) + "," + std::to_string(p.row);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ConvertedScanPoints, EachPixelGivesThePointItsScanPlacesThere)
 {

@@ -12,8 +12,7 @@
 
 namespace {
 
-class ElevationCalibration : public ::testing::Test
-{
+class ElevationCalibration : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,7 +52,7 @@ TargetPos target(const std::string& name, float azimuth, float elevation)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ElevationCalibration, HeaderOffsetLessWholeRowsWithoutCalibrationFile)
 {
@@ -95,8 +94,7 @@ TEST_F(ElevationCalibration, ReportOfTargetsSeenFromBothFaces)
 
 TEST(DiffListReport, Cases)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<float> values;
         std::string text;
     };

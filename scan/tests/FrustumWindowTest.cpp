@@ -29,8 +29,7 @@ FrustumScanGeometry degreeColumns()
     return g;
 }
 
-struct Window
-{
+struct Window {
     int minX = -7, maxX = -7, minY = -7, maxY = -7;
     double minRange = 100000, maxRange = 0;
 };
@@ -44,14 +43,17 @@ Window cornerPass(const Frustum& f, const FrustumScanGeometry& g, bool crosses)
     return w;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointInPolygon, EvenOddRule)
 {
     List<BoundaryPoint> square;
     for (const Vector v : {Vector(0, 0), Vector(2, 0), Vector(2, 2), Vector(0, 2)})
         square.addTail(new BoundaryPoint(v, 0));
-    struct Case { double x, y; int inside; };
+    struct Case {
+        double x, y;
+        int inside;
+    };
     for (const Case c : {Case{1, 1, 1}, Case{3, 1, 0}, Case{-1, 1, 0}, Case{1, 2.5, 0}, Case{0.5, 0, 1}})
         EXPECT_EQ(isPointInPolygon(square, Point(c.x, c.y)), c.inside) << c.x << ", " << c.y;
     square.freeNodes(1);
@@ -139,7 +141,10 @@ TEST(Frustum, StraddlingTheStartDirectionCrosses)
 
 TEST(Frustum, CrossingToleranceAtAnEdgesEnd)
 {
-    struct Case { float gap; bool crosses; };
+    struct Case {
+        float gap;
+        bool crosses;
+    };
     for (const Case c : {Case{0.004f, true}, Case{0.006f, false}}) {
         Frustum f;
         boxFrustum(f, FloatVector(c.gap, 5, 0), FloatVector(1, 6, 1));
@@ -149,7 +154,10 @@ TEST(Frustum, CrossingToleranceAtAnEdgesEnd)
 
 TEST(Frustum, CornerAzimuthsCountFromTheStartDirection)
 {
-    struct Case { FloatVector corner; int column; };
+    struct Case {
+        FloatVector corner;
+        int column;
+    };
     for (const Case c : {Case{FloatVector(1, 1, 0), 45}, Case{FloatVector(-1, 1, 0), 315},
                          Case{FloatVector(0.0001f, -1, 0), 179}}) {
         Frustum f;

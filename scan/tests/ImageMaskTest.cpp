@@ -9,15 +9,18 @@
 
 namespace {
 
-struct MaskMessages
-{
+struct MaskMessages {
     static inline std::string last;
     static int hook(const char* text, int)
     {
         last = text;
         return 1;
     }
-    MaskMessages() { ImageMask::setMessageHook(hook); last.clear(); }
+    MaskMessages()
+    {
+        ImageMask::setMessageHook(hook);
+        last.clear();
+    }
     ~MaskMessages() { ImageMask::setMessageHook(nullptr); }
 };
 
@@ -30,7 +33,7 @@ QByteArray compressedRecord(const ImageMask& mask)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ImageMask, BitsAreMostSignificantFirst)
 {
@@ -118,7 +121,11 @@ TEST(ImageMask, CompressedRecordRoundTrip)
 
 TEST(ImageMask, CompressedRecordForcesVisibility)
 {
-    struct Case { int type; bool visibleOnFile; bool visible; };
+    struct Case {
+        int type;
+        bool visibleOnFile;
+        bool visible;
+    };
     for (const Case& c : {Case{TooFarMask, true, false}, Case{PartialMask, false, true}, Case{ClipMask, false, false}}) {
         ImageMask mask("m", c.type, 4, 4, true, c.visibleOnFile);
         const QByteArray bytes = compressedRecord(mask);
@@ -134,8 +141,8 @@ TEST(ImageMask, DamagedCompressedRecordsAnswer29)
 {
     ImageMask mask("m", DeletionMask, 64, 64, true, true);
     QByteArray bytes = compressedRecord(mask);
-    const int words = 4 + 256 + 16;      // the word count
-    const int zlibHeader = 4 + 256 + 24; // first byte of the block
+    const int words = 4 + 256 + 16;       // the word count
+    const int zlibHeader = 4 + 256 + 24;  // first byte of the block
     for (const auto& damage : {std::pair{words, char(0x7F)}, std::pair{zlibHeader, char(0x00)}}) {
         QByteArray broken = bytes;
         broken[damage.first] = damage.second;
@@ -161,7 +168,7 @@ TEST(ImageMask, PlainRecordKeepsOnlyTheFillFlag)
     QDataStream in(bytes);
     ImageMask back;
     ASSERT_TRUE(back.readFromStream(in));
-    EXPECT_TRUE(back.isActive()); // flags 2: any set bit makes it active
+    EXPECT_TRUE(back.isActive());  // flags 2: any set bit makes it active
     EXPECT_EQ(back.getType(), ClipMask);
 }
 

@@ -12,7 +12,8 @@
 // Small and large requests (the large ones mapped on their own, across
 // huge page boundaries and not a whole number of them) give memory that
 // holds every byte asked for, aligned as the allocator's, until freed.
-TEST(LargeBuffer, EveryRequestHoldsItsBytesUntilFreed) {
+TEST(LargeBuffer, EveryRequestHoldsItsBytesUntilFreed)
+{
     const size_t sizes[] = {0, 1, 4096, (size_t(4) << 20) - 1, size_t(4) << 20, (size_t(11) << 20) + 12345};
     for (const size_t size : sizes) {
         uint8_t* memory = static_cast<uint8_t*>(largeAllocate(size));
@@ -28,14 +29,16 @@ TEST(LargeBuffer, EveryRequestHoldsItsBytesUntilFreed) {
     largeFree(nullptr);
 }
 
-TEST(LargeBuffer, ImpossibleRequestsFail) {
+TEST(LargeBuffer, ImpossibleRequestsFail)
+{
     EXPECT_EQ(largeAllocate(SIZE_MAX), nullptr);
     EXPECT_EQ(largeAllocate(SIZE_MAX - 8), nullptr);
 }
 
 // Memory given back is handed out again: blocks alive at the same time,
 // taken and given back on several threads at once, must never share bytes.
-TEST(LargeBuffer, BlocksAliveTogetherNeverOverlap) {
+TEST(LargeBuffer, BlocksAliveTogetherNeverOverlap)
+{
     const size_t sizes[] = {size_t(5) << 20, (size_t(6) << 20) + 100, size_t(9) << 20};
     auto work = [&](unsigned seed, bool& good) {
         good = true;

@@ -12,7 +12,8 @@
 
 namespace {
 
-std::vector<uint8_t> flushedBlock(const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> flushedBlock(const std::vector<uint16_t>& samples)
+{
     size_t produced = 0;
     uint8_t* out = deflateFlushedBlock(samples.data(), samples.size() * 2, produced);
     std::vector<uint8_t> block(out, out + produced);
@@ -20,7 +21,8 @@ std::vector<uint8_t> flushedBlock(const std::vector<uint16_t>& samples) {
     return block;
 }
 
-std::vector<uint8_t> finishedStream(const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> finishedStream(const std::vector<uint16_t>& samples)
+{
     uLongf length = compressBound(uLong(samples.size() * 2));
     std::vector<uint8_t> block(length);
     compress2(block.data(), &length, reinterpret_cast<const Bytef*>(samples.data()),
@@ -33,7 +35,8 @@ std::vector<uint8_t> finishedStream(const std::vector<uint16_t>& samples) {
 struct BitWriter {
     std::vector<uint8_t> bytes{0x78, 0x9C};
     int used = 8;
-    void bits(unsigned value, int count) {  // least significant bit first
+    void bits(unsigned value, int count)
+    {  // least significant bit first
         for (int i = 0; i < count; ++i) {
             if (used == 8) {
                 bytes.push_back(0);
@@ -42,20 +45,24 @@ struct BitWriter {
             bytes.back() |= uint8_t(((value >> i) & 1) << used++);
         }
     }
-    void code(unsigned value, int count) {  // Huffman codes: most significant bit first
+    void code(unsigned value, int count)
+    {  // Huffman codes: most significant bit first
         for (int i = count - 1; i >= 0; --i) bits((value >> i) & 1, 1);
     }
-    void fixedSymbol(unsigned s) {
+    void fixedSymbol(unsigned s)
+    {
         if (s < 144) code(0x30 + s, 8);
         else if (s < 256) code(0x190 + s - 144, 9);
         else if (s < 280) code(s - 256, 7);
         else code(0xC0 + s - 280, 8);
     }
-    void alignedBytes(std::initializer_list<uint8_t> b) {
+    void alignedBytes(std::initializer_list<uint8_t> b)
+    {
         used = 8;
         for (uint8_t v : b) bytes.push_back(v);
     }
-    void flush() {
+    void flush()
+    {
         bits(0, 3);
         alignedBytes({0x00, 0x00, 0xFF, 0xFF});
     }
@@ -63,7 +70,8 @@ struct BitWriter {
 
 // Fixed codes: one 'a' and a 258-byte copy of it, coded as `lengthSymbol`
 // with distance 1. 286 and 287 are not valid symbols; 285 is length 258.
-std::vector<uint8_t> fixedCopyBlock(unsigned lengthSymbol) {
+std::vector<uint8_t> fixedCopyBlock(unsigned lengthSymbol)
+{
     BitWriter w;
     w.bits(0, 1);
     w.bits(1, 2);
@@ -76,7 +84,8 @@ std::vector<uint8_t> fixedCopyBlock(unsigned lengthSymbol) {
 }
 
 // A final stored block of `size` bytes whose last `missing` bytes are gone.
-std::vector<uint8_t> cutStoredBlock(const std::vector<uint8_t>& data, size_t missing) {
+std::vector<uint8_t> cutStoredBlock(const std::vector<uint8_t>& data, size_t missing)
+{
     BitWriter w;
     w.bits(1, 1);
     w.bits(0, 2);
@@ -91,19 +100,22 @@ struct Outcome {
     std::vector<uint8_t> bytes;
 };
 
-Outcome freshZlib(const std::vector<uint8_t>& block, size_t expected) {
+Outcome freshZlib(const std::vector<uint8_t>& block, size_t expected)
+{
     Outcome o{false, std::vector<uint8_t>(expected, 0)};
     o.good = inflateFlushedBlock(block.data(), block.size(), o.bytes.data(), expected);
     return o;
 }
 
-Outcome reused(LineInflater& inflater, const std::vector<uint8_t>& block, size_t expected) {
+Outcome reused(LineInflater& inflater, const std::vector<uint8_t>& block, size_t expected)
+{
     Outcome o{false, std::vector<uint8_t>(expected, 0)};
     o.good = inflater.inflate(block.data(), block.size(), o.bytes.data(), expected);
     return o;
 }
 
-std::vector<uint16_t> noisySamples(unsigned seed, size_t count) {
+std::vector<uint16_t> noisySamples(unsigned seed, size_t count)
+{
     std::mt19937 random(seed);
     std::vector<uint16_t> samples(count);
     for (uint16_t& s : samples) s = uint16_t(random() % 4000);
@@ -115,7 +127,8 @@ std::vector<uint16_t> noisySamples(unsigned seed, size_t count) {
 // One inflater serves every block in turn: a bad block must not spoil the
 // verdict on the next, and every verdict (and the bytes of a good block) is
 // the one a fresh zlib stream gives, whichever decoder handled the block.
-TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets) {
+TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets)
+{
     const std::vector<uint16_t> samples = noisySamples(3, 900);
     const size_t lineBytes = samples.size() * 2;
     const std::vector<uint8_t> flushed = flushedBlock(samples);
@@ -180,7 +193,8 @@ TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets) {
 // A line block may hold several deflate blocks, each ended by a flush.
 // Where only a later block is invalid (fixed codes with symbols zlib
 // refuses, too many codes), the verdict is still zlib's.
-TEST(LineInflater, LaterBlocksGetZlibsVerdict) {
+TEST(LineInflater, LaterBlocksGetZlibsVerdict)
+{
     const std::vector<uint16_t> samples = noisySamples(5, 800);
     const std::vector<uint8_t> first = flushedBlock(samples);
     const std::vector<uint8_t> second = flushedBlock(noisySamples(6, 700));
@@ -223,14 +237,16 @@ TEST(LineInflater, LaterBlocksGetZlibsVerdict) {
 
 // Damaged copies of real line blocks (flipped bits, overwritten or lost
 // bytes, cuts, bytes added): the verdict and the bytes are zlib's.
-TEST(LineInflater, DamagedBlocksGetZlibsVerdict) {
+TEST(LineInflater, DamagedBlocksGetZlibsVerdict)
+{
     std::mt19937 random(11);
     LineInflater inflater;
     int good = 0, broken = 0;
     for (unsigned line = 0; line < 8; ++line) {
         std::vector<uint16_t> samples = noisySamples(line, 700 + 97 * line);
         // Some lines with long runs, so matches and short codes are exercised.
-        if (line % 2) for (size_t i = 0; i < samples.size(); i += 3) samples[i] = 0;
+        if (line % 2)
+            for (size_t i = 0; i < samples.size(); i += 3) samples[i] = 0;
         const std::vector<uint8_t> block = flushedBlock(samples);
         const size_t lineBytes = samples.size() * 2;
         for (int trial = 0; trial < 400; ++trial) {
@@ -264,7 +280,8 @@ TEST(LineInflater, DamagedBlocksGetZlibsVerdict) {
 // several dynamic blocks, later ones copying from earlier ones. Whole, they
 // inflate to their samples; damaged anywhere, mostly in the later blocks,
 // and with the expected size moved, the verdict and the bytes are zlib's.
-TEST(LineInflater, LinesOfSeveralBlocksGetZlibsVerdict) {
+TEST(LineInflater, LinesOfSeveralBlocksGetZlibsVerdict)
+{
     std::mt19937 random(23);
     LineInflater inflater;
     int good = 0, broken = 0;
@@ -316,7 +333,8 @@ namespace {
 // A line as zlib's deflate writes it with the given settings: optionally
 // flushed halfway with `middleFlush`, ended by `endFlush`, no trailer.
 std::vector<uint8_t> deflatedLine(const std::vector<uint16_t>& samples, int level, int strategy, int middleFlush,
-                                  int endFlush) {
+                                  int endFlush)
+{
     z_stream zs{};
     EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
     std::vector<uint8_t> out(deflateBound(&zs, uLong(samples.size() * 2)) + 64);
@@ -336,7 +354,8 @@ std::vector<uint8_t> deflatedLine(const std::vector<uint16_t>& samples, int leve
     return out;
 }
 
-std::vector<uint16_t> lineSamples(unsigned seed, size_t count) {
+std::vector<uint16_t> lineSamples(unsigned seed, size_t count)
+{
     std::vector<uint16_t> samples = noisySamples(seed, count);
     // Smooth stretches and runs, as ranges along a scan line have.
     for (size_t i = 1; i < samples.size(); ++i) {
@@ -352,7 +371,8 @@ std::vector<uint16_t> lineSamples(unsigned seed, size_t count) {
 // the writer flushes or otherwise, whole and with their last bytes before
 // the flush damaged (where a block's end is placed): every verdict, and
 // the bytes of every good line, are those of a fresh zlib stream.
-TEST(LineInflater, LinesFromEveryDeflateSettingGetZlibsVerdict) {
+TEST(LineInflater, LinesFromEveryDeflateSettingGetZlibsVerdict)
+{
     const int levels[] = {1, 5, 9};
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
     const int middleFlushes[] = {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH};
@@ -400,7 +420,8 @@ TEST(LineInflater, LinesFromEveryDeflateSettingGetZlibsVerdict) {
 
 // The writer's own lines, short and of several blocks, all end in a flush
 // libdeflate's result can be placed against, so none is inflated twice.
-TEST(LineInflater, WritersLinesAreNotLeftToZlib) {
+TEST(LineInflater, WritersLinesAreNotLeftToZlib)
+{
     LineInflater inflater;
     for (unsigned seed = 0; seed < 60; ++seed) {
         const std::vector<uint16_t> samples = lineSamples(seed, seed % 10 == 9 ? 30000 : 400 + 53 * seed);
@@ -418,7 +439,8 @@ TEST(LineInflater, WritersLinesAreNotLeftToZlib) {
 // empty final block, which zlib takes; three make a block type that zlib
 // refuses. The verdict must follow the block's true end, not the latest
 // place its code fits.
-TEST(LineInflater, BitsAfterTheLastBlocksEndGetZlibsVerdict) {
+TEST(LineInflater, BitsAfterTheLastBlocksEndGetZlibsVerdict)
+{
     LineInflater inflater;
     int lines = 0, refused = 0;
     for (unsigned seed = 0; seed < 200 && lines < 12; ++seed) {
@@ -476,7 +498,8 @@ struct HandBlock {
     std::vector<uint8_t> bytes;
 };
 
-HandBlock handBlock(const TinyCode& c, const std::vector<uint8_t>& items, unsigned onesAfterEnd) {
+HandBlock handBlock(const TinyCode& c, const std::vector<uint8_t>& items, unsigned onesAfterEnd)
+{
     BitWriter w;
     w.bits(0, 1);   // not final
     w.bits(2, 2);   // dynamic codes
@@ -530,7 +553,8 @@ HandBlock handBlock(const TinyCode& c, const std::vector<uint8_t>& items, unsign
 
 // Random items behind "ab": `count` of them, then optionally one item over
 // and over (`repeats` times) and a copy just before the end.
-std::vector<uint8_t> randomItems(std::mt19937& random, size_t count, size_t repeats, bool copyLast) {
+std::vector<uint8_t> randomItems(std::mt19937& random, size_t count, size_t repeats, bool copyLast)
+{
     static constexpr char any[] = "ab\1\2\5\6", copies[] = "\1\2\5\6";
     std::vector<uint8_t> items{'a', 'b'};
     for (size_t i = 0; i < count; ++i) items.push_back(uint8_t(any[random() % 6]));
@@ -547,7 +571,8 @@ std::vector<uint8_t> randomItems(std::mt19937& random, size_t count, size_t repe
 // over (so a parse started out of step never falls in step), and with set
 // bits after the end that zlib reads as another block. Each verdict and
 // the bytes are zlib's, and the well-formed ones are not left to zlib.
-TEST(LineInflater, EndsThatFitSeveralBitsGetZlibsVerdict) {
+TEST(LineInflater, EndsThatFitSeveralBitsGetZlibsVerdict)
+{
     std::mt19937 random(47);
     LineInflater inflater;
     size_t wellFormed = 0, refused = 0;
@@ -583,7 +608,8 @@ namespace {
 
 // Where zlib finds the first deflate block's end, in bits from the first
 // deflate bit; zero if it finds none.
-size_t zlibFirstBlockEnd(const std::vector<uint8_t>& block, size_t lineBytes) {
+size_t zlibFirstBlockEnd(const std::vector<uint8_t>& block, size_t lineBytes)
+{
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return 0;
     std::vector<uint8_t> out(lineBytes + 1);
@@ -608,7 +634,8 @@ size_t zlibFirstBlockEnd(const std::vector<uint8_t>& block, size_t lineBytes) {
 // byte libdeflate says it ends in. Over blocks from zlib's deflate (many
 // alphabets, sizes and settings) and hand-made ones whose end-of-block
 // code fits at several bits of that byte, the place is zlib's.
-TEST(LineInflater, BlockEndsArePlacedWhereZlibFindsThem) {
+TEST(LineInflater, BlockEndsArePlacedWhereZlibFindsThem)
+{
     std::mt19937 random(53);
     LineInflater inflater;
     size_t placed = 0;

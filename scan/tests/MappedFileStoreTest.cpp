@@ -33,7 +33,7 @@ protected:
     std::string dir_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MappedFileStoreTest, CreateLeavesFileOfOffsetPlusSize)
 {
@@ -135,10 +135,10 @@ TEST_F(MappedFileStoreTest, UnknownAddressIsReportedAndLeftMapped)
     EXPECT_EQ("oops\noops\n", GetCapturedStdout());
     EXPECT_EQ(views, MappedFileStore::viewCount());
     EXPECT_EQ(1, MappedFileStore::mappingViews(path, true));
-    EXPECT_EQ('5', view[5]);   // still mapped
+    EXPECT_EQ('5', view[5]);  // still mapped
     EXPECT_STREQ("stack", notOurs);
 
-    MappedFileStore::unmapScanFile(path, nullptr, 10);   // nothing at all
+    MappedFileStore::unmapScanFile(path, nullptr, 10);  // nothing at all
     MappedFileStore::unmapScanFile(path, view, 0);
     EXPECT_EQ(views - 1, MappedFileStore::viewCount());
 }

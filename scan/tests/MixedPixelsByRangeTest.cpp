@@ -24,12 +24,11 @@ int masked(WZCImage& scan, int c, int r)
     return scan.getImageMask(MixedPixelMask, false)->testPixel(r, c) ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MixedPixelsByRange, NeighbourVotesAgainstThreshold)
 {
-    struct Case
-    {
+    struct Case {
         bool diagonalsToo;
         int votes;
         int expected;
@@ -37,7 +36,7 @@ TEST(MixedPixelsByRange, NeighbourVotesAgainstThreshold)
         {false, 3, 1},  // four exceeding axis neighbours: masked at T = 3
         {false, 4, 0},  // kept at T = 4
         {true, 7, 1},
-        {true, 8, 0},   // T = 8: no pixel can be masked by its neighbours
+        {true, 8, 0},  // T = 8: no pixel can be masked by its neighbours
     };
     for (const Case& c : cases) {
         WZCImage scan;

@@ -188,8 +188,7 @@ std::vector<Case> cases()
          [](const std::string& p) {
              QFile file;
              QImage picture;
-             return openNativeFile(file, p, QIODevice::ReadOnly) && picture.load(&file, "PNG")
-                    && picture.width() == 10;
+             return openNativeFile(file, p, QIODevice::ReadOnly) && picture.load(&file, "PNG") && picture.width() == 10;
          }},
         {"histogram table", ".hst",
          [](const std::string& p) {
@@ -205,7 +204,7 @@ std::vector<Case> cases()
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(NonUtf8FileNames, EveryScanFileIsWrittenAndReadUnderItsOwnBytes)
 {

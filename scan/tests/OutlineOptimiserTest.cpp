@@ -137,4 +137,4 @@ TEST(NormalisingBox2D, NormaliseAndRestore)
     EXPECT_DOUBLE_EQ(y, 5.0);
 }
 
-} // namespace
+}  // namespace

@@ -13,14 +13,15 @@ namespace {
 std::vector<int> visits(int count, unsigned threads)
 {
     std::vector<std::atomic<int>> seen(size_t(count > 0 ? count : 0));
-    parallelForLines(count, [&](int i) { seen[size_t(i)].fetch_add(1); }, threads);
+    parallelForLines(
+        count, [&](int i) { seen[size_t(i)].fetch_add(1); }, threads);
     std::vector<int> out;
     for (auto& s : seen)
         out.push_back(s.load());
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ParallelLines, EveryLineOnceForAnyCountAndThreads)
 {
@@ -38,9 +39,12 @@ TEST(ParallelLines, NestedCallsCompleteEveryLine)
 {
     constexpr int outer = 200, inner = 300;
     std::vector<std::atomic<int>> seen(size_t(outer) * inner);
-    parallelForLines(outer, [&](int i) {
-        parallelForLines(inner, [&](int j) { seen[size_t(i) * inner + size_t(j)].fetch_add(1); }, 4);
-    }, 8);
+    parallelForLines(
+        outer, [&](int i) {
+            parallelForLines(
+                inner, [&](int j) { seen[size_t(i) * inner + size_t(j)].fetch_add(1); }, 4);
+        },
+        8);
     for (size_t k = 0; k < seen.size(); ++k)
         ASSERT_EQ(seen[k].load(), 1) << k;
 }
@@ -57,7 +61,8 @@ TEST(ParallelLines, CallsFromSeveralThreadsAtOnce)
     for (int c = 0; c < callers; ++c)
         threads.emplace_back([&, c] {
             for (int r = 0; r < rounds; ++r)
-                parallelForLines(lines, [&](int i) { seen[size_t(c)][size_t(i)].fetch_add(1); }, 8);
+                parallelForLines(
+                    lines, [&](int i) { seen[size_t(c)][size_t(i)].fetch_add(1); }, 8);
         });
     for (auto& t : threads)
         t.join();
@@ -69,10 +74,12 @@ TEST(ParallelLines, CallsFromSeveralThreadsAtOnce)
 // A throwing line reaches the caller, and the workers serve the next call.
 TEST(ParallelLines, ExceptionReachesTheCaller)
 {
-    EXPECT_THROW(parallelForLines(10000, [](int i) {
-        if (i == 7777)
-            throw std::runtime_error("bad line");
-    }, 8),
+    EXPECT_THROW(parallelForLines(
+                     10000, [](int i) {
+                         if (i == 7777)
+                             throw std::runtime_error("bad line");
+                     },
+                     8),
                  std::runtime_error);
     const std::vector<int> seen = visits(10000, 8);
     for (int i = 0; i < 10000; ++i)

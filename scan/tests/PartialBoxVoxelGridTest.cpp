@@ -34,8 +34,7 @@ TEST(PartialBox, DeletingABoxLeavesEveryList)
 
 TEST(VoxelGrid, ExtentsAndCounts)
 {
-    struct Case
-    {
+    struct Case {
         float low, high, cell;
         int count;
     };

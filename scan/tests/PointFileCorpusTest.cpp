@@ -34,7 +34,7 @@ void readCorpus(const char* name, PointFileKind kind)
     EXPECT_GT(files, 0);
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointFileCorpus, EveryKeptInputReadsCleanly)
 {

@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <string>
 
-enum class PointFileKind { Points, Ascii, Ptx };
+enum class PointFileKind {
+    Points,
+    Ascii,
+    Ptx
+};
 
 inline int exercisePointFileBytes(PointFileKind kind, const uint8_t* data, size_t size)
 {

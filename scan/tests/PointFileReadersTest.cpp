@@ -34,8 +34,7 @@ std::string pointRecord(float x, float y, float z, int32_t intensity)
     return std::string(r, 20);
 }
 
-struct Recorded
-{
+struct Recorded {
     static inline std::vector<std::string> texts;
     static int hook(const char* text, int)
     {
@@ -51,19 +50,17 @@ const float* pointAt(XYZim& grid, int i)
 
 std::string ptxHeader(const std::string& dims)
 {
-    return dims
-           + "0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
-             "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    return dims + "0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+                  "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointRecordsFile, KeepsRecordsWithoutZeroCoordinates)
 {
     QTemporaryDir dir;
     const std::string path = writeFile(dir, "a.points",
-                                       pointRecord(1, 0, 2, 5) + pointRecord(1, 2, 3, 70000)
-                                           + pointRecord(4, 5, 6, 10) + std::string(7, 'x'));
+                                       pointRecord(1, 0, 2, 5) + pointRecord(1, 2, 3, 70000) + pointRecord(4, 5, 6, 10) + std::string(7, 'x'));
     XYZImage grid;
     EXPECT_EQ(grid.readAsciiScan(path), 15);
     EXPECT_TRUE(grid.isOperationSuccessful());
@@ -106,8 +103,7 @@ TEST(PointRecordsFile, MissingFileReportsItsName)
 
 TEST(AsciiScanPieces, LinesAsTheCLibraryReadsThem)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         bool parsed;
         double x, y, z;
@@ -233,8 +229,7 @@ TEST(PointTextFiles, GridClaimsNoScannerPose)
                             "7 8 9\n1 0 0\n0 1 0\n0 0 1\n"
                             "1 0 0 0\n0 1 0 0\n0 0 1 0\n10 20 30 1\n"
                             "1 2 3 0.5\n";
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string bytes;
         int (*read)(XYZim&, const std::string&);
@@ -263,16 +258,15 @@ TEST(PointTextFiles, GridClaimsNoScannerPose)
 TEST(PtxFile, ImpossibleHeadersAreRefusedBeforeAllocating)
 {
     QTemporaryDir dir;
-    struct Case
-    {
+    struct Case {
         const char* dims;
         int status;
     } cases[] = {
         {"-1\n5\n", 4},
         {"x\n5\n", 4},
-        {"100000\n100000\n", 4},        // above int range
-        {"5000\n4000\n", 4},             // 20 M points in a few bytes
-        {"4000\n4000\n", 15},            // 16 M points: short files pad
+        {"100000\n100000\n", 4},  // above int range
+        {"5000\n4000\n", 4},      // 20 M points in a few bytes
+        {"4000\n4000\n", 15},     // 16 M points: short files pad
         {"0\n7\n", 15},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,7 @@ template <class F> int readCorpus(const char* name, int seedAnswer, F&& exercise
     return files;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointGridCorpus, EveryKeptGridInputReadsCleanly)
 {

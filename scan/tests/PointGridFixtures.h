@@ -13,8 +13,7 @@
 
 // Answers the point grids' questions with a fixed answer and keeps what
 // they said.
-struct GridMessages
-{
+struct GridMessages {
     static inline int answer = 1;
     static inline std::vector<std::pair<std::string, int>> said;
     static int hook(const char* text, int kind)
@@ -41,14 +40,12 @@ struct GridMessages
 };
 
 // A folder of its own per test, removed afterwards.
-class GridFolder
-{
+class GridFolder {
 public:
     GridFolder()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = std::filesystem::temp_directory_path()
-               / ("pointgrid_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "x"));
+        path = std::filesystem::temp_directory_path() / ("pointgrid_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "x"));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -70,8 +67,7 @@ inline void writeBytes(const std::string& file, const std::vector<char>& bytes)
 }
 
 // Little pieces of a hand-built file.
-struct ByteBuilder
-{
+struct ByteBuilder {
     std::vector<char> bytes;
     bool big = false;
     void raw(const void* p, size_t n, bool swapValue = false)
@@ -100,8 +96,7 @@ struct ByteBuilder
 };
 
 // A version-4 header laid down field by field.
-struct HeaderFourFields
-{
+struct HeaderFourFields {
     int32_t width = 0, height = 0;
     uint8_t intensity = 0, range = 0, points = 0;
     int32_t precision = 0;
@@ -122,12 +117,12 @@ inline void putHeaderFour(ByteBuilder& b, const HeaderFourFields& f)
     b.f64(2.5);  // V_FOV
     b.f64(0);
     b.f64(0);
-    b.f64(1);    // axis
+    b.f64(1);  // axis
     for (int i = 0; i < 4; ++i)
         b.i32(10 + i);
     for (int i = 0; i < 3; ++i)
         b.i32(20 + i);
-    b.u8(1);     // position valid
+    b.u8(1);  // position valid
     b.zeros(3);
     for (int i = 0; i < 3; ++i)
         b.f64(100 + i);
@@ -138,16 +133,16 @@ inline void putHeaderFour(ByteBuilder& b, const HeaderFourFields& f)
     b.u8(f.points);
     b.zeros(1);
     b.i32(f.precision);
-    b.i32(12);   // numberOfBits
+    b.i32(12);  // numberOfBits
     b.zeros(4);
     b.f64(f.ambiguity);
-    b.f64(0.75); // stand-off
+    b.f64(0.75);  // stand-off
     b.i32(f.maskCount);
     b.i32(f.maskRecordCount);
-    b.i32(77);   // reserved 256
+    b.i32(77);  // reserved 256
     for (int i = 0; i < 12; ++i)
         b.u8(uint8_t(0xA0 + i));  // reserved 260, carried unconverted
-    b.i32(88);   // reserved 272
+    b.i32(88);                    // reserved 272
     b.zeros(4);
     b.zeros(72);
     EXPECT_EQ(b.size() - start, 352u);

@@ -31,8 +31,7 @@ std::string keptBits(XYZim& grid)
     return bits;
 }
 
-struct ProgressLog
-{
+struct ProgressLog {
     static inline std::vector<std::string> calls;
     static inline int beginAnswer = 0;
     static int begin(const char* title, int total, int cancel)
@@ -48,7 +47,7 @@ struct ProgressLog
     static void end() { calls.push_back("end"); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ThinScans, FirstScanWinsSharedCells)
 {

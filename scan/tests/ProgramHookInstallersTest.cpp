@@ -12,13 +12,21 @@
 namespace {
 
 std::vector<std::string> calls;
-int begin(const char* title, int total, int) { calls.push_back(std::string(title) + " " + std::to_string(total)); return 0; }
+int begin(const char* title, int total, int)
+{
+    calls.push_back(std::string(title) + " " + std::to_string(total));
+    return 0;
+}
 void step(int, int, int) {}
 void end() { calls.push_back("end"); }
 int current() { return 0; }
-int message(const char* text, int) { calls.push_back(std::string("message ") + text); return 1; }
+int message(const char* text, int)
+{
+    calls.push_back(std::string("message ") + text);
+    return 1;
+}
 
-} // namespace
+}  // namespace
 
 TEST(ProgramHookInstallers, ReachTheLibraryAndTheCartesianImage)
 {

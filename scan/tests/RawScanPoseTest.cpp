@@ -72,7 +72,7 @@ std::string writeRawScan(const std::string& folder)
     return raw;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RawScanPose, PoseReachesTheRawHeaderAndTheRestStaysAsItWas)
 {

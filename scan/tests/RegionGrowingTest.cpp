@@ -18,8 +18,7 @@
 namespace {
 
 // A synthetic image whose pixel (c, r) lies at the surface the test gives.
-struct SurfaceImage : testsupport::PointGridImage
-{
+struct SurfaceImage : testsupport::PointGridImage {
     SurfaceImage() : PointGridImage(24, 16) {}
     std::function<Vector(int, int)> surface;
     bool getPoint(int c, int r, float* p) override
@@ -32,16 +31,14 @@ struct SurfaceImage : testsupport::PointGridImage
     }
 };
 
-struct Maps
-{
+struct Maps {
     std::vector<std::uint8_t> edges;
     std::vector<std::int32_t> labels;
     Maps(int w, int h) : edges(static_cast<std::size_t>(w * h), 0), labels(static_cast<std::size_t>(w * h), -1) {}
 };
 
 // A flat wall at z = 1 with an edge column at 12.
-struct WallCase
-{
+struct WallCase {
     SurfaceImage image;
     Maps maps{24, 16};
     RobustFitter settings;
@@ -116,14 +113,12 @@ TEST(GrowRegion, APlaneAcrossASawtoothIsRejected)
         ASSERT_EQ(l, -1);
 }
 
-struct SampleCase
-{
+struct SampleCase {
     bool extraPixel;
     const char* fitted;
 };
 
-class RefitSampling : public ::testing::TestWithParam<SampleCase>
-{
+class RefitSampling : public ::testing::TestWithParam<SampleCase> {
 };
 
 TEST_P(RefitSampling, UsesEveryPixelUpToAHundredAndEveryFourthBeyond)
@@ -235,8 +230,7 @@ TEST(PlaneOutline, TheFrameSpansThePlane)
 }
 
 // A plane z = 1 seen from the origin: pixel (c, r) looks at (c, r, 1)/|.|.
-struct PlaneScan : SurfaceImage
-{
+struct PlaneScan : SurfaceImage {
     explicit PlaneScan(int size = 40)
     {
         w = size;
@@ -245,14 +239,12 @@ struct PlaneScan : SurfaceImage
     }
 };
 
-struct RectangleCase
-{
+struct RectangleCase {
     double degrees;
     double expectedTurn;
 };
 
-class MinimumRectangle : public ::testing::TestWithParam<RectangleCase>
-{
+class MinimumRectangle : public ::testing::TestWithParam<RectangleCase> {
 };
 
 TEST_P(MinimumRectangle, FindsTheSquaresOwnSides)
@@ -317,4 +309,4 @@ TEST(PlaneOutline, FromLabelsSimplifiesTheTracedRim)
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,7 @@ namespace {
 // A flat image: pixel (c, r) lies at (c / 100, r / 100, 1); the pixels of
 // column `wall` are not kept and its edge mask marks them, which splits the
 // image in two.
-struct FlatImage : testsupport::PointGridImage
-{
+struct FlatImage : testsupport::PointGridImage {
     int wall = 10;
     ImageMask edgeMask{"edges", 4, 20, 12, true, false};
     FlatImage() : PointGridImage(20, 12)
@@ -55,7 +54,7 @@ void recordStatus(const char* text)
     lastStatus = text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RegionSegmenter, NextFreeIdFillsTheFirstGap)
 {

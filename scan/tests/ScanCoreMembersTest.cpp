@@ -12,8 +12,7 @@
 
 namespace {
 
-struct HomeDir
-{
+struct HomeDir {
     HomeDir()
     {
         const char* home = std::getenv("HOME");
@@ -26,7 +25,7 @@ struct HomeDir
     std::string saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ScanCoreMembers, WzsIniFillsTheScansDescriptionTable)
 {

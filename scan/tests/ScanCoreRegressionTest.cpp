@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int headerFixedBytes = 223; // items 1-29 of a version-2 file
+constexpr int headerFixedBytes = 223;  // items 1-29 of a version-2 file
 
 std::string pathIn(const QTemporaryDir& dir, const char* name)
 {
@@ -34,7 +34,7 @@ std::string savedSyntheticScan(const QTemporaryDir& dir, const char* name, int s
     return path;
 }
 
-} // namespace
+}  // namespace
 
 // ---- saving a scan whose images were never loaded -----------------------------------
 
@@ -123,7 +123,7 @@ void expectSameSensorAndImageFields(const WZCImageCore& copy, const WZCImageCore
     EXPECT_EQ(copy.ImageCore::rangeMin, original.ImageCore::rangeMin);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ScanCoreRegression, CopyAndAssignmentKeepSensorModelAndImageCore)
 {
@@ -220,8 +220,7 @@ TEST(ScanCoreRegression, EditsToADecompressedLineAreSaved)
     MessageRecorder messages;
     QTemporaryDir dir;
     const std::string path = savedSyntheticScan(dir, "edit.wzc", 6, 4);
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool wholeLine;
     };

@@ -12,8 +12,7 @@
 
 // Answers every question of the scan library with a fixed answer and
 // records the last text it was shown.
-struct MessageRecorder
-{
+struct MessageRecorder {
     static inline int answer = 1;
     static inline std::string last;
     static inline int count = 0;

@@ -46,8 +46,8 @@ TEST(ScanUtilities, CommandOptions)
     optionIndex = 1;
     EXPECT_EQ(nextCommandOption(6, argv, "f:b"), 'f');
     EXPECT_STREQ(optionArgument, "name");
-    EXPECT_EQ(nextCommandOption(6, argv, "f:b"), 0); // "x" skipped
-    EXPECT_EQ(nextCommandOption(6, argv, "f:b"), 0); // "-q" unknown
+    EXPECT_EQ(nextCommandOption(6, argv, "f:b"), 0);  // "x" skipped
+    EXPECT_EQ(nextCommandOption(6, argv, "f:b"), 0);  // "-q" unknown
     EXPECT_EQ(nextCommandOption(6, argv, "f:b"), 'b');
     EXPECT_EQ(nextCommandOption(6, argv, "f:b"), -1);
     optionIndex = 1;
@@ -62,7 +62,7 @@ TEST(ScanUtilities, EqualisedTableOfOneValue)
     EXPECT_EQ(table[4000 / 64 + 1], 239);
     EXPECT_EQ(table[1023], 239);
     const uint16_t single = 700;
-    EXPECT_TRUE(equaliseHistogram(&single, 1, table, 1024)); // stays inside the bins
+    EXPECT_TRUE(equaliseHistogram(&single, 1, table, 1024));  // stays inside the bins
 }
 
 TEST(ScanUtilities, SmallHelpers)
@@ -97,7 +97,7 @@ TEST(ParameterRecord, EntriesStayInsideTheBlock)
     ParameterRecord copy = r;
     EXPECT_STREQ(copy.stringValue, "twenty characters ok");
     EXPECT_NE(copy.stringValue, r.stringValue);
-    EXPECT_EQ(r.parse(text, 30, 8), -1); // the string would reach past the block
+    EXPECT_EQ(r.parse(text, 30, 8), -1);  // the string would reach past the block
     const uint8_t end[4] = {0xFF, 0xFF, 4, 0};
     EXPECT_EQ(r.parse(end, 4, 8), 0);
 }
@@ -121,11 +121,14 @@ TEST(RawLineBuffer, SampleFields)
 
 TEST(RawLineBuffer, ReadLineConsumesItsHeader)
 {
-    struct Case { int size; size_t header; };
+    struct Case {
+        int size;
+        size_t header;
+    };
     for (const Case& c : {Case{5, 12}, Case{7, 24}}) {
         std::string bytes(c.header + 2 * size_t(c.size), '\0');
-        bytes[0] = 9; // w0
-        bytes[c.header + size_t(c.size) + (c.size == 5 ? 0 : 5)] = 3; // second sample: positive step
+        bytes[0] = 9;                                                  // w0
+        bytes[c.header + size_t(c.size) + (c.size == 5 ? 0 : 5)] = 3;  // second sample: positive step
         std::istringstream in(bytes);
         RawLineBuffer line(2, c.size);
         ASSERT_TRUE(line.readLine(in));
@@ -164,7 +167,7 @@ namespace {
 
 using BareImage = testsupport::EmptyImageOf<ImageCore>;
 
-} // namespace
+}  // namespace
 
 TEST(ImageCore, DefaultsNamesAndWindows)
 {
@@ -179,7 +182,10 @@ TEST(ImageCore, DefaultsNamesAndWindows)
     image.getFirstPartialBox(c0, r0, c1, r1);
     EXPECT_EQ(c0 + r0 + c1 + r1, 0);
 
-    struct Case { const char* path; const char* name; };
+    struct Case {
+        const char* path;
+        const char* name;
+    };
     for (const Case& c : {Case{"C:\\scans\\site\\a.wzc", "site\\a.wzc"}, Case{"C:\\a.wzc", ".\\a.wzc"},
                           Case{"plain.wzc", ""}, Case{"/data/x/b.wzc", "x\\b.wzc"}}) {
         image.setNameAndPath(c.path);

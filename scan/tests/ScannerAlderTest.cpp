@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kWidth = 360;   // one degree per pixel
+constexpr int kWidth = 360;  // one degree per pixel
 constexpr int kHeight = 180;
 
 // The point at distance d whose pixel position is (A, B) in pixels.
@@ -48,7 +48,7 @@ PointGrid gridOf(const std::vector<std::array<double, 4>>& cells)
     return g;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ScannerAlder, PlacementOfAPoint)
 {
@@ -177,7 +177,7 @@ std::string writeGridFile(const QTemporaryDir& dir, int lines, bool withSize = t
     return path;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ScannerAlderXL, SmallGridConvertsInOneChunkAndFillsTheHole)
 {
@@ -191,7 +191,7 @@ TEST(ScannerAlderXL, SmallGridConvertsInOneChunkAndFillsTheHole)
     EXPECT_EQ(scan.rowStep(), 1);
     EXPECT_EQ(scan.azimuthCountsPerRevolution, 1800000);
     EXPECT_FLOAT_EQ(scan.azimuthDegreesPerCount, 1.0f);
-    EXPECT_EQ(scan.intensityAt(50, 30), 50);   // intensities are halved
+    EXPECT_EQ(scan.intensityAt(50, 30), 50);  // intensities are halved
     EXPECT_EQ(scan.rangeImageRef().getPixel(52, 32), 1562);
     // The centre gets half the mean intensity of its eight neighbours.
     EXPECT_EQ(scan.intensityAt(51, 31), 25);
@@ -232,10 +232,10 @@ TEST(ScannerAlderXL, CountsBeyondTheFilesBytesAreRefusedBeforeAnyWork)
         bool wholeFile;  // the real grid's bytes under the new counts
     };
     const Case cases[] = {
-        {"tiny.xyz", 1, 2147483647, false},   // 221 bytes asking for 30 GB of line buffers
-        {"grown.xyz", 20, 50000000, true},    // a real grid claiming longer lines
-        {"lines.xyz", 2147483647, 1, true},   // two billion lines of one point
-        {"more.xyz", 21, 3, true},            // one line more than the file holds
+        {"tiny.xyz", 1, 2147483647, false},  // 221 bytes asking for 30 GB of line buffers
+        {"grown.xyz", 20, 50000000, true},   // a real grid claiming longer lines
+        {"lines.xyz", 2147483647, 1, true},  // two billion lines of one point
+        {"more.xyz", 21, 3, true},           // one line more than the file holds
     };
     static int begins = 0;
     const auto saved = scanHooks.progressBegin;
@@ -306,7 +306,7 @@ double reportedPercentage(const std::string& out)
     return at == std::string::npos ? -1.0 : std::stod(out.substr(at + key.size()));
 }
 
-} // namespace
+}  // namespace
 
 TEST(ScannerAlderXL, PercentageLostIsTheShareOfTheSourcePoints)
 {

@@ -31,7 +31,7 @@ protected:
     std::string dir_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ScannerCalibrationTest, Defaults)
 {
@@ -70,7 +70,7 @@ TEST_F(ScannerCalibrationTest, EachKeyFillsItsOwnField)
         {"azimumthEncoderPhase 0.75", &ScannerCalibration::azimuthEncoderPhase, 0.75},
         {"elevationOffset25K33rps 2", &ScannerCalibration::elevationOffset25K33rps, 2.0},
         {"elevationOffset10K12_5rps,, 3", &ScannerCalibration::elevationOffset10K12_5rps, 3.0},
-        {"CotanCorrection abc", &ScannerCalibration::cotanCorrection, 0.0},   // not a number
+        {"CotanCorrection abc", &ScannerCalibration::cotanCorrection, 0.0},  // not a number
     };
     for (const Case& c : cases) {
         ScannerCalibration record;

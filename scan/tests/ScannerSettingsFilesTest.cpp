@@ -29,7 +29,7 @@ protected:
 
 using Tokens = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
 TEST(SplitSettingsLine, Tokens)
 {
@@ -41,9 +41,9 @@ TEST(SplitSettingsLine, Tokens)
     const Case cases[] = {
         {"17,x,a description", false, {"17", "x", "a description"}},
         {"\"17\"\t\"Range\"\t\"Max range; m=1\"\t\"m\"", false, {"17", "Range", "Max range; m=1", "m"}},
-        {"  ;= 40;x,y", false, {"  ", "= 40;x", "y"}},   // blanks are no delimiters
+        {"  ;= 40;x,y", false, {"  ", "= 40;x", "y"}},  // blanks are no delimiters
         {"5011=2.5", false, {"5011", "2.5"}},
-        {"5011 ;=2.5", true, {"5011 ", "2.5"}},          // full set skipped before later tokens
+        {"5011 ;=2.5", true, {"5011 ", "2.5"}},  // full set skipped before later tokens
         {"5011 ;=2.5", false, {"5011 ", "=2.5"}},
         {"", false, {}},
         {",,,", false, {}},

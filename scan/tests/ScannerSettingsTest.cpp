@@ -75,7 +75,7 @@ protected:
     ScanMessageHook savedHook_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ScannerSettingsTest, CalIniOverridesHeldKeysAndDerivesTheModel)
 {
@@ -89,11 +89,11 @@ TEST_F(ScannerSettingsTest, CalIniOverridesHeldKeysAndDerivesTheModel)
     ASSERT_TRUE(scan.setHeaderParameter(15007, 0.0));
     write("1234cal.ini", "5011,2.5\n"
                          "5100,9\n"
-                         "15011,7\n"       // addresses 25011, which the scan lacks
+                         "15011,7\n"  // addresses 25011, which the scan lacks
                          "425=250\n"
                          "5002;\"0.5\"\n"
                          "5007,0.125\n"
-                         "5008,4\n");      // not held: ignored
+                         "5008,4\n");  // not held: ignored
     ASSERT_TRUE(readCalIni(scan, true));
 
     EXPECT_DOUBLE_EQ(2.5, scan.getHeaderDouble(15011, 0.0));

@@ -10,8 +10,7 @@
 
 TEST(DescribeFont, FamilySizeWeightWordAndSlant)
 {
-    struct Case
-    {
+    struct Case {
         QFont::Weight weight;
         bool italic;
         const char* text;

@@ -98,8 +98,7 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-class SparseScan : public ::testing::Test
-{
+class SparseScan : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -126,7 +125,11 @@ TEST_F(SparseScan, CellsReadBackAsFromLinesHoldingAllTheirSamples)
     loadAsLoadScan(whole, path);
     widenEveryLine(whole);
     const int x = 750, hole = 753;
-    struct Cell { const char* what; int column; int row; };
+    struct Cell {
+        const char* what;
+        int column;
+        int row;
+    };
     const Cell cells[] = {
         {"inside a span", x, spanFirst(x) + 10},
         {"first row of a span", x, spanFirst(x)},
@@ -250,4 +253,4 @@ TEST_F(SparseScan, SavingAfterEveryLineWasReadWritesTheSameBytes)
     EXPECT_TRUE(a == withoutFillerNames(fileBytes(QString::fromStdString(second)), 0));
 }
 
-} // namespace
+}  // namespace

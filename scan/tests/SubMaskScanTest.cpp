@@ -15,7 +15,7 @@ int lines(const std::string& text)
     return int(std::count(text.begin(), text.end(), '\n'));
 }
 
-} // namespace
+}  // namespace
 
 TEST(SubMaskScan, PointsComeFromTheMatchingGrid)
 {

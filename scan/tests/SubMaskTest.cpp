@@ -21,8 +21,7 @@ TEST(SubMask, CellsOfARegionWithTwoByTwoCells)
 
 TEST(SubMask, PixelsOutsideTheRegion)
 {
-    struct Case
-    {
+    struct Case {
         int inverted;
         bool expected;
     };
@@ -192,8 +191,7 @@ TEST(SubMask, DamagedRecordsAreRefusedAndChangeNothing)
     std::ostringstream out;
     m.writeRecord(out);
     const std::string good = out.str();
-    struct Case
-    {
+    struct Case {
         const char* what;
         size_t offset;
         int32_t value;

@@ -13,8 +13,7 @@
 namespace {
 
 // Fakes of the browser and model-tree steps, recording what they were asked.
-struct FakeBrowser
-{
+struct FakeBrowser {
     static inline std::vector<std::string> calls;
     static inline bool scanLoaded = true;
     static inline std::string promptAnswer;
@@ -82,8 +81,7 @@ EntityListViewItem* fakeItem(int k)
 }
 
 // A table of targets A and B, both under the fake node.
-struct TargetTableFixture
-{
+struct TargetTableFixture {
     TargetTable table;
     TargetTableFixture()
     {
@@ -109,13 +107,12 @@ std::string shownItems(const char* filter, int count)
     return shown;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TargetEntryMenu, ItemsLeftOutByPlaceStateAndSymbol)
 {
     FakeBrowser fake;
-    struct Case
-    {
+    struct Case {
         bool underNode;
         bool loaded;
         int symbol;
@@ -123,11 +120,11 @@ TEST(TargetEntryMenu, ItemsLeftOutByPlaceStateAndSymbol)
         int menuLength;
         const char* shown;
     } cases[] = {
-        {true, true, 114, true, 5, "023"},   // "&Do not use", delete, rename
+        {true, true, 114, true, 5, "023"},  // "&Do not use", delete, rename
         {true, true, 114, false, 5, "123"},
-        {true, true, 150, true, 4, "0"},     // survey point: only the registration choice
+        {true, true, 150, true, 4, "0"},  // survey point: only the registration choice
         {true, true, 151, false, 4, "1"},
-        {true, false, 114, true, 5, "4"},    // scan not loaded: only "Image not Loaded"
+        {true, false, 114, true, 5, "4"},  // scan not loaded: only "Image not Loaded"
         {false, false, 114, true, 5, "0234"},
         {false, false, 114, false, 5, "1234"},
     };
@@ -219,7 +216,7 @@ TEST(TargetEntryRename, RefusedTakenForcedAndTold)
     EXPECT_EQ(FakeBrowser::calls, (std::vector<std::string>{"nested rename refused", "tree rename A C"}));
     EXPECT_EQ(f.table.count("A"), 1u);  // the key stays until the caller re-keys
     FakeBrowser::calls.clear();
-    EXPECT_TRUE(a.setName("B", 1));     // forced: taken, the tree is not told
+    EXPECT_TRUE(a.setName("B", 1));  // forced: taken, the tree is not told
     EXPECT_TRUE(FakeBrowser::calls.empty());
     // Key "A" now holds a target named B, key "B" another one: removing the
     // renamed one takes out only itself.
@@ -287,8 +284,7 @@ TEST(TargetEntry, AnswersTheBrowserAsATarget)
 
 namespace {
 
-struct CountedEntry : CompBrowserEntry
-{
+struct CountedEntry : CompBrowserEntry {
     static inline int destroyed = 0;
     int kind = 104;
     bool stops = false;
@@ -305,7 +301,7 @@ struct CountedEntry : CompBrowserEntry
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(BrowserEntry, BaseAnswersAndMenuIndexes)
 {
@@ -322,8 +318,7 @@ TEST(BrowserEntry, BaseAnswersAndMenuIndexes)
     EXPECT_EQ(getIndexCmpBrsrStandAlones(&base), 4);
     CountedEntry e;
     for (auto [kind, standalone, targets, infos] :
-         {std::tuple{106, 1, -2, -2}, {107, 2, -2, -2}, {108, 3, -2, -2}, {110, -2, 4, -2}, {113, -2, 7, -2},
-          {132, -2, -2, 0}, {136, -2, -2, 1}, {135, -2, -2, -2}}) {
+         {std::tuple{106, 1, -2, -2}, {107, 2, -2, -2}, {108, 3, -2, -2}, {110, -2, 4, -2}, {113, -2, 7, -2}, {132, -2, -2, 0}, {136, -2, -2, 1}, {135, -2, -2, -2}}) {
         e.kind = kind;
         EXPECT_EQ(getIndexCmpBrsrStandAlones(&e), standalone) << kind;
         EXPECT_EQ(getIndexCmpBrsrTargets(&e), targets) << kind;

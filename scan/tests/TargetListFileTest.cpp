@@ -35,8 +35,7 @@ TargetPos target(const char* name, float x, float y)
     return t;
 }
 
-struct Messages
-{
+struct Messages {
     static inline std::vector<std::string> texts;
     static int hook(const char* text, int)
     {
@@ -51,14 +50,13 @@ struct Messages
     ~Messages() { scanHooks.message = nullptr; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(TargetListFile, NamesOfTheFileAndItsListing)
 {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString() + "/";
-    struct Case
-    {
+    struct Case {
         const char* given;
         const char* file;
         const char* listing;

@@ -23,7 +23,7 @@ QByteArray record(const std::string& name, int32_t flags, float x)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TargetPos, DefaultNamesCount)
 {
@@ -64,8 +64,7 @@ TEST(TargetPos, WrittenFlags)
     out.setVersion(QDataStream::Qt_3_3);
     t.writeRecord(out);
     ASSERT_EQ(bytes.size(), 164);
-    const uint32_t flags = (uint32_t(uint8_t(bytes[132])) << 24) | (uint32_t(uint8_t(bytes[133])) << 16)
-                         | (uint32_t(uint8_t(bytes[134])) << 8) | uint8_t(bytes[135]);
+    const uint32_t flags = (uint32_t(uint8_t(bytes[132])) << 24) | (uint32_t(uint8_t(bytes[133])) << 16) | (uint32_t(uint8_t(bytes[134])) << 8) | uint8_t(bytes[135]);
     EXPECT_EQ(flags, 0x10402u);
     // A long name is cut to 127 characters and stays terminated.
     TargetPos longName;

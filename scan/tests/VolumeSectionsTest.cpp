@@ -21,7 +21,7 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ClipImageToVolume, StepTwoVisitsEvenColumnsAndRowsOnly)
 {
@@ -77,10 +77,10 @@ TEST(ProfileGrid, BinsSlicesAndTheClosingAngle)
 {
     const float pi = float(M_PI);
     std::vector<ProfileRecord> records = {
-        {0, 2.0f, -pi, 10},        // bin 0 of slice 0
-        {1, 3.0f, 0.0f, 20},       // the middle bin of slice 1
-        {0, 4.0f, pi, 30},         // exactly pi: bin 0 of slice 0, not slice 1
-        {-1, 9.0f, 0.0f, 1},       // outside the slices
+        {0, 2.0f, -pi, 10},   // bin 0 of slice 0
+        {1, 3.0f, 0.0f, 20},  // the middle bin of slice 1
+        {0, 4.0f, pi, 30},    // exactly pi: bin 0 of slice 0, not slice 1
+        {-1, 9.0f, 0.0f, 1},  // outside the slices
         {2, 9.0f, 0.0f, 1},
     };
     std::ostringstream out;

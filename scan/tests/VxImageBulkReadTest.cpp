@@ -16,10 +16,12 @@
 namespace {
 
 struct Settings {
-    explicit Settings(bool statistics) : savedStatistics(lineStatisticsPresent) {
+    explicit Settings(bool statistics) : savedStatistics(lineStatisticsPresent)
+    {
         lineStatisticsPresent = statistics;
     }
-    ~Settings() {
+    ~Settings()
+    {
         lineStatisticsPresent = savedStatistics;
         VxImage::setInflateThreads(0);
     }
@@ -30,7 +32,8 @@ constexpr quint32 sentinel = 0x5EA15EA1;
 
 // Noisy samples deflate poorly, so a modest image makes a file large
 // enough to be read in several pieces.
-std::vector<uint16_t> noisySamples(int sx, int sy, unsigned seed) {
+std::vector<uint16_t> noisySamples(int sx, int sy, unsigned seed)
+{
     std::mt19937 random(seed);
     std::vector<uint16_t> samples(size_t(sx) * size_t(sy));
     for (size_t i = 0; i < samples.size(); ++i)
@@ -38,7 +41,8 @@ std::vector<uint16_t> noisySamples(int sx, int sy, unsigned seed) {
     return samples;
 }
 
-VxImage imageOf(const std::vector<uint16_t>& samples, int sx, int sy) {
+VxImage imageOf(const std::vector<uint16_t>& samples, int sx, int sy)
+{
     VxImage image;
     EXPECT_TRUE(image.createRaw(sx, sy, 0));
     for (int x = 0; x < sx; ++x) {
@@ -48,7 +52,8 @@ VxImage imageOf(const std::vector<uint16_t>& samples, int sx, int sy) {
     return image;
 }
 
-QByteArray blockBytes(VxImage& image) {
+QByteArray blockBytes(VxImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -59,14 +64,16 @@ QByteArray blockBytes(VxImage& image) {
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Reads the image block at the start of `path` and checks that the stream
 // is left just after it.
-bool readFile(const QString& path, VxImage& image) {
+bool readFile(const QString& path, VxImage& image)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QDataStream in(&file);
@@ -79,7 +86,8 @@ bool readFile(const QString& path, VxImage& image) {
 }
 
 void expectPixels(VxImage& image, const std::vector<uint16_t>& samples, int sx, int sy,
-                  const std::string& what) {
+                  const std::string& what)
+{
     ASSERT_EQ(image.getSizeX(), sx) << what;
     ASSERT_EQ(image.getSizeY(), sy) << what;
     int wrong = 0;
@@ -91,7 +99,8 @@ void expectPixels(VxImage& image, const std::vector<uint16_t>& samples, int sx, 
 
 }  // namespace
 
-TEST(VxImageBulkRead, ThreadedAndSingleThreadReadsGiveTheSameImage) {
+TEST(VxImageBulkRead, ThreadedAndSingleThreadReadsGiveTheSameImage)
+{
     constexpr int sx = 150, sy = 2500;
     const std::vector<uint16_t> samples = noisySamples(sx, sy, 11);
     QTemporaryDir dir;
@@ -148,7 +157,8 @@ TEST(VxImageBulkRead, ThreadedAndSingleThreadReadsGiveTheSameImage) {
 
 // The records are read in order whatever the position table says; a wrong
 // table only costs the read its pieces.
-TEST(VxImageBulkRead, AWrongPositionTableStillReadsEveryRecord) {
+TEST(VxImageBulkRead, AWrongPositionTableStillReadsEveryRecord)
+{
     Settings settings(true);
     constexpr int sx = 120, sy = 2500;
     const std::vector<uint16_t> samples = noisySamples(sx, sy, 12);
@@ -192,7 +202,8 @@ TEST(VxImageBulkRead, AWrongPositionTableStillReadsEveryRecord) {
 // Under the bulk paths a block that does not inflate to exactly its line
 // is still reported and its line reads as empty; the other lines are
 // untouched, and a record cut off by the end of the file fails the read.
-TEST(VxImageBulkRead, BrokenBlocksAreStillFlagged) {
+TEST(VxImageBulkRead, BrokenBlocksAreStillFlagged)
+{
     for (const bool statistics : {true, false}) {
         Settings settings(statistics);
         const uint32_t head = statistics ? 20 : 4;
@@ -269,7 +280,8 @@ TEST(VxImageBulkRead, BrokenBlocksAreStillFlagged) {
 // Lines read together share the pieces their blocks lie in; editing,
 // recompressing, copying and dropping them in any order, on any thread,
 // must leave every line sound and free each piece once.
-TEST(VxImageBulkRead, LinesReadTogetherStayIndependent) {
+TEST(VxImageBulkRead, LinesReadTogetherStayIndependent)
+{
     Settings settings(true);
     constexpr int sx = 150, sy = 2500;
     const std::vector<uint16_t> samples = noisySamples(sx, sy, 14);
@@ -303,7 +315,8 @@ TEST(VxImageBulkRead, LinesReadTogetherStayIndependent) {
 // or fewer samples than the image's rows after a decimation), edits of
 // one line must not reach its neighbours, and the buffer must outlive
 // every line that uses it, whatever order they go in.
-TEST(VxImageBulkRead, LinesInflatedTogetherKeepTheirOwnSamples) {
+TEST(VxImageBulkRead, LinesInflatedTogetherKeepTheirOwnSamples)
+{
     constexpr int sx = 200, sy = 9;
     const std::vector<uint16_t> samples = noisySamples(sx, sy, 15);
     VxImage image = imageOf(samples, sx, sy);

@@ -8,8 +8,7 @@
 
 namespace {
 
-struct StatisticsFlag
-{
+struct StatisticsFlag {
     explicit StatisticsFlag(bool on) : saved(lineStatisticsPresent) { lineStatisticsPresent = on; }
     ~StatisticsFlag() { lineStatisticsPresent = saved; }
     bool saved;
@@ -41,11 +40,10 @@ QByteArray written(VxImage& image, const LineRectangleList* rectangles = nullptr
 
 uint32_t be32(const QByteArray& b, int at)
 {
-    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8)
-         | uint32_t(uint8_t(b[at + 3]));
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
 }
 
-} // namespace
+}  // namespace
 
 TEST(VxImage, WriteAndReadGiveTheSamePixelsAndTheTablePointsAtEachRecord)
 {
@@ -108,7 +106,7 @@ TEST(VxImage, ClampBoxes)
     image.clampBoxes(boxes);
     EXPECT_EQ(boxes[0].firstColumn, 2);
     EXPECT_EQ(boxes[0].endColumn, 10);
-    EXPECT_EQ(boxes[1].firstColumn, 0); // negative reads as a huge unsigned
+    EXPECT_EQ(boxes[1].firstColumn, 0);  // negative reads as a huge unsigned
     EXPECT_EQ(boxes[2].firstColumn, 0);
     EXPECT_EQ(boxes[2].endColumn, 3);
     EXPECT_EQ(boxes[3].endColumn, 6);
@@ -148,7 +146,7 @@ TEST(VxImage, CorruptPositionCountFails)
     StatisticsFlag flag(true);
     VxImage image = numberedImage(3, 4);
     QByteArray bytes = written(image);
-    bytes[11] = 9; // n = 9 lines for an image of 3
+    bytes[11] = 9;  // n = 9 lines for an image of 3
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -181,7 +179,11 @@ TEST(VxImage, PackAndUnpack)
 
 TEST(VxImage, RangeCompensatedIntensity)
 {
-    struct Case { int mode; int range; int expected; };
+    struct Case {
+        int mode;
+        int range;
+        int expected;
+    };
     for (const Case& c : {Case{0, 6000, 1114}, Case{1, 1500, 2000}, Case{0, 4000, 1000}, Case{1, 6000, 1000}}) {
         VxImage intensity, range;
         intensity.createRaw(1, 1, 0);
@@ -199,9 +201,9 @@ TEST(VxImage, DecimateLinesKeepsBothHalves)
     image.decimateLines(2);
     ASSERT_EQ(image.getSizeX(), 500);
     EXPECT_EQ(image.getSizeY(), 2);
-    EXPECT_EQ(image.getPixel(0, 0), 2);      // line 0, sample 1
-    EXPECT_EQ(image.getPixel(249, 0), 49802); // line 498, sample 1
-    EXPECT_EQ(image.getPixel(250, 0), 50001 % 65536); // line 500, sample 0
+    EXPECT_EQ(image.getPixel(0, 0), 2);                // line 0, sample 1
+    EXPECT_EQ(image.getPixel(249, 0), 49802);          // line 498, sample 1
+    EXPECT_EQ(image.getPixel(250, 0), 50001 % 65536);  // line 500, sample 0
     // Odd sample count: the second half keeps one sample more.
     EXPECT_EQ(image.getLine(0)->getSampleCount(), 2u);
     EXPECT_EQ(image.getLine(250)->getSampleCount(), 3u);

@@ -21,14 +21,13 @@ VxLine rawLine(const std::vector<uint16_t>& values)
     return line;
 }
 
-struct StatisticsFlag
-{
+struct StatisticsFlag {
     explicit StatisticsFlag(bool on) : saved(lineStatisticsPresent) { lineStatisticsPresent = on; }
     ~StatisticsFlag() { lineStatisticsPresent = saved; }
     bool saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST(VxLine, WriteReadRoundTripKeepsBlockAndStatistics)
 {
@@ -92,7 +91,7 @@ TEST(VxLine, BlockIsZlibHeaderDeflateAndFullFlushWithoutTrailer)
     const uint8_t* b = line.getCompressedData();
     const uint32_t n = line.getCompressedLength();
     ASSERT_GE(n, 6u);
-    EXPECT_EQ(b[0], 0x78); // zlib header
+    EXPECT_EQ(b[0], 0x78);  // zlib header
     // The full flush ends with an empty stored block: 00 00 FF FF.
     EXPECT_EQ(b[n - 4], 0x00);
     EXPECT_EQ(b[n - 3], 0x00);
@@ -179,7 +178,10 @@ TEST(VxLine, GetSampleBeyondTheEndIsZero)
 
 TEST(VxLine, DecimateKeepsEveryStepthSample)
 {
-    struct Case { bool atEnd; std::vector<uint16_t> kept; };
+    struct Case {
+        bool atEnd;
+        std::vector<uint16_t> kept;
+    };
     for (const Case& c : {Case{true, {11, 13}}, Case{false, {10, 12, 14}}}) {
         VxLine line = rawLine({10, 11, 12, 13, 14});
         line.decimate(2, c.atEnd);
@@ -219,7 +221,7 @@ TEST(VxLine, DecompressOfDecompressedLineFreesTheGivenBuffer)
     ASSERT_TRUE(line.decompress(nullptr));
     uint16_t* spare = static_cast<uint16_t*>(malloc(3 * sizeof(uint16_t)));
     spare[0] = 99;
-    EXPECT_TRUE(line.decompress(spare)); // frees spare; asan would catch a leak
+    EXPECT_TRUE(line.decompress(spare));  // frees spare; asan would catch a leak
     EXPECT_EQ(line.getSample(0), 1);
 }
 
@@ -263,8 +265,7 @@ TEST(VxLine, StatusReportTexts)
 // samples.
 TEST(VxLine, KeepsTheSpanOfItsNonZeroSamples)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<uint16_t> samples;
         uint32_t first;
@@ -311,10 +312,10 @@ TEST(VxLine, SettingASampleOutsideTheSpanWidensTheLine)
 {
     VxLine line = rawLine({0, 0, 4, 0, 0});
     line.setSample(0, 0);
-    EXPECT_EQ(line.spanLength(), 1u); // a zero needs no room
+    EXPECT_EQ(line.spanLength(), 1u);  // a zero needs no room
     line.setSample(4, 9);
     line.setSample(0, 3);
-    line.setSample(7, 5); // past the end: ignored
+    line.setSample(7, 5);  // past the end: ignored
     const std::vector<uint16_t> expected{3, 0, 4, 0, 9};
     for (uint32_t i = 0; i < 5; ++i)
         EXPECT_EQ(line.getSample(i), expected[i]) << i;

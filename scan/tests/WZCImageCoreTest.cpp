@@ -20,7 +20,7 @@ TEST(WZCImageCore, NewScanDefaults)
     const auto& block = scan.headerBlockBytes();
     EXPECT_EQ(block[0], 'W');
     EXPECT_EQ(block[2], 'S');
-    EXPECT_EQ(block[5], 0x20); // 8192 little-endian
+    EXPECT_EQ(block[5], 0x20);  // 8192 little-endian
     EXPECT_EQ(block[8], 0xFF);
     EXPECT_EQ(block[10], 4);
     EXPECT_EQ(scan.ClipOptions::rangeMax, 32000);
@@ -62,7 +62,7 @@ TEST(WZCImageCore, HeaderParameterEntriesAndRoom)
     EXPECT_EQ(full.getHeaderTableEnd(), 510);
     EXPECT_TRUE(full.setHeaderParameter(3000, int32_t(1)));
     EXPECT_FALSE(full.setHeaderParameter(3001, int32_t(1)));
-    EXPECT_TRUE(full.setHeaderParameter(1005, int32_t(7))); // existing keys still change
+    EXPECT_TRUE(full.setHeaderParameter(1005, int32_t(7)));  // existing keys still change
 }
 
 TEST(WZCImageCore, ScanDateText)
@@ -104,10 +104,10 @@ TEST(WZCImageCore, TargetInsertionLimitAndReplaceQuestion)
     }
     messages.count = 0;
     TargetPos extra;
-    extra.name = "A"; // even a replacement is refused once full
+    extra.name = "A";  // even a replacement is refused once full
     EXPECT_EQ(scan.insertTarget(extra, false), nullptr);
     EXPECT_EQ(messages.count, 0);
-    EXPECT_NE(scan.insertTarget(extra, true), nullptr); // the reference set is separate
+    EXPECT_NE(scan.insertTarget(extra, true), nullptr);  // the reference set is separate
 }
 
 TEST(WZCImageCore, DuplicateBaseNames)
@@ -153,7 +153,7 @@ TEST(WZCImageCore, DrawMaskCombinesEnabledMasks)
     scan.rebuildDrawMask();
     EXPECT_EQ(scan.isValid(1, 2), 0);
     EXPECT_EQ(scan.isValid(2, 3), 0);
-    EXPECT_EQ(scan.isValid(0, 0), 1); // a disabled mask hides nothing
+    EXPECT_EQ(scan.isValid(0, 0), 1);  // a disabled mask hides nothing
     scan.resetVolumeClip();
     EXPECT_EQ(scan.isValid(2, 3), 1);
     scan.openAllMasks();
@@ -253,7 +253,7 @@ TEST(WZCImageCore, ScannerTypesAndNames)
     EXPECT_FLOAT_EQ(scan.getBubbleRangeScale(), 3.2f);
     EXPECT_FALSE(scan.setScannerType(0));
     EXPECT_EQ(scan.getBubbleVersion(), 3);
-    EXPECT_FALSE(scan.setScannerType(2)); // no fine range or range image
+    EXPECT_FALSE(scan.setScannerType(2));  // no fine range or range image
 }
 
 TEST(WZCImageCore, RangeHooks)
@@ -289,7 +289,11 @@ TEST(WZCImageCore, ABlockOfRangesAndIntensitiesIsWhatSingleReadsGive)
 {
     // Each scanner type's range, from plain and fine range images kept in
     // compressed lines.
-    struct Case { int type; bool fine; bool corrected; };
+    struct Case {
+        int type;
+        bool fine;
+        bool corrected;
+    };
     for (const Case c : {Case{0, false, false}, Case{0, false, true}, Case{1, false, true}, Case{1, true, false},
                          Case{2, true, true}, Case{-1, true, true}}) {
         WZCImageCore scan;
@@ -359,14 +363,17 @@ TEST(WZCImageCore, EncoderProjectionWithoutJitter)
     EXPECT_NEAR(p[1], d * std::cos(el) * std::cos(az), 1e-5);
     EXPECT_NEAR(p[2], d * std::sin(el), 1e-5);
     scan.rangeImageRef().setPixel(2, 1, 0);
-    EXPECT_FALSE(scan.getPoint(2, 1, p)); // no range, no point
+    EXPECT_FALSE(scan.getPoint(2, 1, p));  // no range, no point
     scan.setHasRange(false);
     EXPECT_FALSE(scan.getPoint(2, 1, p));
 }
 
 TEST(WZCImageCore, LimitingAlderRanges)
 {
-    struct Case { BuildFlavour build; bool farCleared; };
+    struct Case {
+        BuildFlavour build;
+        bool farCleared;
+    };
     for (const Case& c : {Case{BuildFlavour::ScanProcessor, true}, Case{BuildFlavour::ModellingProgram, false}}) {
         setBuildFlavour(c.build);
         WZCImageCore scan;
@@ -393,7 +400,7 @@ TEST(WZCImageCore, LimitingAlderRanges)
 namespace {
 std::vector<std::pair<int, std::thread::id>> limitSteps;
 void recordLimitStep(int step, int, int) { limitSteps.emplace_back(step, std::this_thread::get_id()); }
-} // namespace
+}  // namespace
 
 TEST(WZCImageCore, LimitingAWideScanMarksEveryPixelOnce)
 {
@@ -412,7 +419,7 @@ TEST(WZCImageCore, LimitingAWideScanMarksEveryPixelOnce)
         }
     scan.intensityImageRef().compressAll(0);
     scan.rangeImageRef().compressAll(0);
-    scan.intensityImageRef().getLine(5)->release(); // a line without data is left alone
+    scan.intensityImageRef().getLine(5)->release();  // a line without data is left alone
     scan.ClipOptions::intensityMin = 1000;
     scan.ClipOptions::intensityMax = 30000;
     scan.ClipOptions::rangeMin = 2000;
@@ -439,7 +446,7 @@ TEST(WZCImageCore, LimitingAWideScanMarksEveryPixelOnce)
             wrong += farMask->testPixel(y, x) != (r > 31000 ? 0 : 1);
         }
     EXPECT_EQ(wrong, 0);
-    ASSERT_EQ(limitSteps.size(), 2u * 26u); // 3001 columns in blocks of 120
+    ASSERT_EQ(limitSteps.size(), 2u * 26u);  // 3001 columns in blocks of 120
     for (size_t k = 0; k < limitSteps.size(); ++k) {
         EXPECT_EQ(limitSteps[k].first, int(k % 26));
         EXPECT_EQ(limitSteps[k].second, std::this_thread::get_id());
@@ -473,23 +480,23 @@ TEST(WZCImageCore, LimitingJudgesEverySampleValueByItsScaledValue)
         bool fine;
         BuildFlavour build;
         int least, most;
-        uint64_t scale, divisor; // millimetres = sample * scale / divisor
+        uint64_t scale, divisor;  // millimetres = sample * scale / divisor
     };
     const BuildFlavour modelling = BuildFlavour::ModellingProgram, processor = BuildFlavour::ScanProcessor;
     const RangeCase ranges[] = {
         {1, 0, false, modelling, 1, 32000, 1, 1},
-        {1, 0, false, modelling, 0, 65535, 1, 1},        // nothing limited
-        {1, 0, false, modelling, 70000, 80000, 1, 1},    // everything too near
-        {1, 0, false, modelling, -5, -1, 1, 1},          // a negative far limit limits nothing
-        {1, 0, false, modelling, 40000, 20000, 1, 1},    // too far wins where both hold
+        {1, 0, false, modelling, 0, 65535, 1, 1},      // nothing limited
+        {1, 0, false, modelling, 70000, 80000, 1, 1},  // everything too near
+        {1, 0, false, modelling, -5, -1, 1, 1},        // a negative far limit limits nothing
+        {1, 0, false, modelling, 40000, 20000, 1, 1},  // too far wins where both hold
         {1, 0, false, modelling, 1, 0, 1, 1},
         {1, -1, false, processor, 3001, 150001, 16, 5},
-        {1, -1, false, processor, 7, 209711, 16, 5},     // one below the largest scaled value
-        {1, -1, false, modelling, 3001, 150001, 1, 1},   // the modelling program reads these as stored
+        {1, -1, false, processor, 7, 209711, 16, 5},    // one below the largest scaled value
+        {1, -1, false, modelling, 3001, 150001, 1, 1},  // the modelling program reads these as stored
         {1005, 1, true, modelling, 777, 99999, 8, 5},
         {1005, 2, true, modelling, 5, 31999, 16, 5},
         {1005, 0, true, modelling, 12345, 54321, 1, 1},
-        {1005, 1, false, modelling, 100, 60000, 1, 1},   // no long-range masks: as stored
+        {1005, 1, false, modelling, 100, 60000, 1, 1},  // no long-range masks: as stored
     };
     for (const RangeCase& c : ranges) {
         setBuildFlavour(c.build);
@@ -518,8 +525,7 @@ TEST(WZCImageCore, LimitingJudgesEverySampleValueByItsScaledValue)
     }
     setBuildFlavour(BuildFlavour::ModellingProgram);
 
-    const std::pair<int, int> intensities[] = {{1000, 30000}, {0, 65535}, {-5, -1}, {70000, 80000},
-                                               {40000, 20000}, {1, 0}, {65535, 65534}};
+    const std::pair<int, int> intensities[] = {{1000, 30000}, {0, 65535}, {-5, -1}, {70000, 80000}, {40000, 20000}, {1, 0}, {65535, 65534}};
     for (const auto& [least, most] : intensities) {
         WZCImageCore scan;
         makeScan(scan);
@@ -550,7 +556,7 @@ TEST(WZCImageCore, LimitingJudgesEverySampleValueByItsScaledValue)
 // made afresh and limited image by image (with progress shown) does.
 namespace {
 void noteStep(int, int, int) {}
-} // namespace
+}  // namespace
 
 TEST(WZCImageCore, LimitingAgainWithNewLimitsJudgesEveryLineAfresh)
 {
@@ -558,7 +564,8 @@ TEST(WZCImageCore, LimitingAgainWithNewLimitsJudgesEveryLineAfresh)
     // Line x holds the values base(x) + y * step(x): a line of one value,
     // narrow lines and lines spanning most of the 16 bits.
     auto value = [](int x, int y, int pass) {
-        const int base = (x * 683) % 60000, step = x % 3 == 0 ? 0 : x % 3 == 1 ? 3 : 120;
+        const int base = (x * 683) % 60000, step = x % 3 == 0 ? 0 : x % 3 == 1 ? 3
+                                                                               : 120;
         const int v = base + y * step;
         // Changed after the first pass: line 10 and line 11 take new values.
         if (pass > 0 && (x == 10 || x == 11))
@@ -598,7 +605,13 @@ TEST(WZCImageCore, LimitingAgainWithNewLimitsJudgesEveryLineAfresh)
     WZCImageCore scan;
     makeScan(scan, 0);
     const std::pair<int, int> limits[] = {
-        {1000, 30000}, {4098, 34150}, {683 * 6, 683 * 6}, {0, 65535}, {60000, 100}, {30000, 30001}, {1000, 30000},
+        {1000, 30000},
+        {4098, 34150},
+        {683 * 6, 683 * 6},
+        {0, 65535},
+        {60000, 100},
+        {30000, 30001},
+        {1000, 30000},
     };
     int pass = 0;
     for (const auto& [least, most] : limits) {
@@ -662,7 +675,7 @@ TEST(WZCImageCore, LineRangeCorrection)
     scan.headerValue428 = 100;
     scan.headerValue427 = 10;
     EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(2), 0.18);
-    EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(7), 0.18); // second half counts from its own start
+    EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(7), 0.18);  // second half counts from its own start
 }
 
 TEST(WZCImageCore, AzimuthGeometry)
@@ -674,7 +687,7 @@ TEST(WZCImageCore, AzimuthGeometry)
         scan.encoderList().push_back(EncoderRecord{2, 0, 0, (i < 4 ? 0 : 18000) + 1000 * (i % 4), 0, 0});
     EXPECT_FLOAT_EQ(scan.azimuthSweep(), 30.0f);
     EXPECT_FLOAT_EQ(scan.lineAzimuth(3), 30.0f * 3 / 4);
-    EXPECT_FLOAT_EQ(scan.lineAzimuth(4), 180.0f); // the back half lies 180 degrees on
+    EXPECT_FLOAT_EQ(scan.lineAzimuth(4), 180.0f);  // the back half lies 180 degrees on
     EXPECT_FLOAT_EQ(scan.lineAzimuthUnwrapped(4) - scan.lineAzimuthUnwrapped(0), 360.0f);
     // Wrapping counts still sweep forwards.
     WZCImageCore wrap;
@@ -750,7 +763,12 @@ TEST(WZCImageCore, PartialBoxBookkeeping)
     ASSERT_EQ(scan.getLoadedBoxes().size(), 1u);
     EXPECT_EQ(scan.getLoadedBoxes()[0].endColumn, 1000);
 
-    struct Case { LoadBoxList loaded; LoadBox request; LoadBoxList toLoad; LoadBoxList nowLoaded; };
+    struct Case {
+        LoadBoxList loaded;
+        LoadBox request;
+        LoadBoxList toLoad;
+        LoadBoxList nowLoaded;
+    };
     const Case cases[] = {
         {{{10, 20, 0}}, {30, 40, 0}, {{20, 40, 0}}, {{10, 40, 0}}},
         {{{0, 50, 0}, {900, 1000, 0}}, {40, 60, 0}, {{50, 60, 0}}, {{0, 60, 0}, {900, 1000, 0}}},
@@ -792,14 +810,14 @@ TEST(WZCImageCore, MixedPixels)
             scan.intensityImageRef().setPixel(x, y, (x < 2 || x >= w - 2) ? 100 : 1000);
             scan.rangeImageRef().setPixel(x, y, 5000);
         }
-    scan.rangeImageRef().setPixel(5, 4, 0);    // no return
-    scan.rangeImageRef().setPixel(7, 3, 9000); // one steep step
+    scan.rangeImageRef().setPixel(5, 4, 0);     // no return
+    scan.rangeImageRef().setPixel(7, 3, 9000);  // one steep step
     scan.getDrawMask().init("d", DrawMask, w, h, true, true);
     ImageMask* mask = scan.mixedPixelMask(5.0f, 0, true, 0, 0, 0, 0, false);
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->testPixel(4, 5), 0);
     EXPECT_EQ(mask->testPixel(3, 7), 0);
-    EXPECT_EQ(mask->testPixel(3, 6), 0); // its neighbours see the step too
+    EXPECT_EQ(mask->testPixel(3, 6), 0);  // its neighbours see the step too
     EXPECT_EQ(mask->testPixel(5, 4), 1);
     for (int y = 0; y < h; ++y) {
         EXPECT_EQ(mask->testPixel(y, 0), 0);
@@ -825,7 +843,8 @@ TEST(WZCImageCore, MixedPixelsOfAWideScanMatchThoseOfNarrowStrips)
                 const uint32_t r = seed >> 8;
                 scan.intensityImageRef().setPixel(x, y, 150 + r % 1000);
                 // Smooth ranges with holes and steps here and there.
-                const int range = r % 41 == 0 ? 0 : r % 29 == 0 ? 9000 : 5000 + (x + y) % 7;
+                const int range = r % 41 == 0 ? 0 : r % 29 == 0 ? 9000
+                                                                : 5000 + (x + y) % 7;
                 scan.rangeImageRef().setPixel(x, y, uint16_t(range));
             }
         scan.getDrawMask().init("d", DrawMask, w, h, true, true);
@@ -879,7 +898,7 @@ TEST(WZCImageCore, FormattedHeaderParameters)
     scan.setHeaderParameter(17, int32_t(5));
     scan.setHeaderParameter(18, 1.5);
     std::vector<std::vector<std::string>> table;
-    EXPECT_FALSE(scan.formatHeaderParameters(table)); // no wzs.ini yet
+    EXPECT_FALSE(scan.formatHeaderParameters(table));  // no wzs.ini yet
     ASSERT_TRUE(writeBytes(QDir(dir.path()).filePath("wzs.ini"), "17,x,a description\n"));
     ASSERT_TRUE(scan.formatHeaderParameters(table));
     qputenv("HOME", savedHome);

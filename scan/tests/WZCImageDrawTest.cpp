@@ -25,8 +25,7 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 namespace {
 
 // A current legacy GL context on an off-screen surface, made once per run.
-class WZCImageDraw : public ::testing::Test
-{
+class WZCImageDraw : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ready = OffscreenGlContext::open("scan_tests"); }
     static void TearDownTestSuite()
@@ -50,8 +49,7 @@ protected:
 
     // Runs the drawing in feedback mode and answers the primitives it made:
     // per vertex the tag (point or line), x, y and the colour.
-    struct Vertex
-    {
+    struct Vertex {
         float token, x, y, r, g, b;
     };
     template <class F> static std::vector<Vertex> feedback(F draw)
@@ -92,7 +90,7 @@ protected:
     static inline bool ready = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WZCImageDraw, TargetCrossesAreYellowWhenMarked)
 {

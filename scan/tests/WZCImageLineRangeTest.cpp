@@ -20,18 +20,17 @@ void setLines(WZCImage& scan, int columns, Counts counts)
         scan.encoderList().push_back(EncoderRecord{4, x, 0, counts(x), 0, 0});
 }
 
-struct RangeCase
-{
+struct RangeCase {
     const char* what;
     int columns;
     bool oneSided;
     bool ownTurnRule;
-    int firstCount;   // encoder count of column 0; 100 more each column
+    int firstCount;  // encoder count of column 0; 100 more each column
     int startLine, stopLine, endLine;
     double startDegrees, endDegrees;
 };
 
-} // namespace
+}  // namespace
 
 TEST(WZCImageAzimuthRange, TurnColumnsAndWhereTheTurnRepeatsItself)
 {
@@ -101,11 +100,11 @@ TEST(WZCImageRowOffset, ElevationOffsetInWholeRowsOfTwoSidedScans)
     WZCImage scan;
     scan.elevationDegreesPerCount = 0.018f;
     scan.rowStepValue = 1;
-    scan.elevationOffset = 0.06f;   // 3.33 rows
+    scan.elevationOffset = 0.06f;  // 3.33 rows
     EXPECT_EQ(scan.getRowOffset(), 3);
     scan.elevationOffset = -0.06f;
     EXPECT_EQ(scan.getRowOffset(), -3);
-    scan.rowStepValue = 2;          // rows of 0.036 degrees
+    scan.rowStepValue = 2;  // rows of 0.036 degrees
     scan.elevationOffset = 0.08f;
     EXPECT_EQ(scan.getRowOffset(), 2);
     scan.oneSidedScan = 1.0f;

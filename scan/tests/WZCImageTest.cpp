@@ -33,17 +33,22 @@ int declineSecondQuestion(const char*, int)
     return ++secondQuestionCount == 1 ? 1 : 0;
 }
 
-struct ProgressCounter
-{
+struct ProgressCounter {
     static inline int begins = 0;
-    static int begin(const char*, int, int) { ++begins; return 0; }
+    static int begin(const char*, int, int)
+    {
+        ++begins;
+        return 0;
+    }
 };
 
-} // namespace
+}  // namespace
 
 TEST(WZCImage, OverviewCellSizeKeepsTwentyThousandCells)
 {
-    struct Case { int w, h, cell; };
+    struct Case {
+        int w, h, cell;
+    };
     for (const Case c : {Case{1000, 500, 4}, Case{100, 100, 1}, Case{4000, 4000, 16}}) {
         QTemporaryDir dir;
         WZCImage scan;
@@ -295,7 +300,7 @@ double distance(const Vector& a, const Vector& b)
     return vectorLength(a - b);
 }
 
-} // namespace
+}  // namespace
 
 TEST(WZCImageGeometry, PixelRayOfAModel1005ScanEndsAtTheMeasuredPoint)
 {
@@ -350,7 +355,7 @@ TEST(WZCImageGeometry, PointFromModelHandsTheOffsetFractionToTheModel)
 {
     WZCImage scan;
     makeScan(scan, 8, 6);
-    scan.elevationOffset = 0.05f; // 2.78 rows of 0.018 degrees
+    scan.elevationOffset = 0.05f;  // 2.78 rows of 0.018 degrees
     const double fraction = double(0.05f) / 0.018 - 2.0;
     const double half = scan.elevationCountsPerRevolution / 2;
     Vector out;
@@ -507,7 +512,10 @@ TEST(WZCImageTargets, DamagedTargetFilesAreRefused)
     table.emplace("A", TargetPos("A", FloatVector(), FloatVector(), 0));
     const QByteArray good = WZCImage::targetFileBytes(table);
     std::vector<TargetPos> out;
-    struct Case { const char* what; QByteArray bytes; };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
     QByteArray hugeCount = good;
     hugeCount[0] = '\x7f';
     QByteArray negative = good;

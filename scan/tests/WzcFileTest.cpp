@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int headerFixedBytes = 223; // items 1-29 of a version-2 file
+constexpr int headerFixedBytes = 223;  // items 1-29 of a version-2 file
 constexpr int item24Offset = 183;
-constexpr int targetAreaOffset = headerFixedBytes + 4 + 8192; // the target count
+constexpr int targetAreaOffset = headerFixedBytes + 4 + 8192;  // the target count
 
 std::string pathIn(const QTemporaryDir& dir, const char* name)
 {
@@ -26,8 +26,7 @@ std::string pathIn(const QTemporaryDir& dir, const char* name)
 
 uint32_t be32(const QByteArray& b, int at)
 {
-    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8)
-         | uint32_t(uint8_t(b[at + 3]));
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
 }
 
 // The zlib block of a line as the format stores it: level 5, full flush.
@@ -56,25 +55,29 @@ QByteArray handBuiltVersion2()
     QDataStream s(&buffer);
     s.setVersion(QDataStream::Qt_3_3);
     s.writeRawData("WZC", 3);
-    s << quint32(2) << qint32(1) << qint32(1);                      // version, endian, pose set
-    s << 1.0f << 2.0f << 3.0f << 0.0f << 0.0f << 0.5f;            // position, orientation
-    s << qint32(1) << -1.0 << 0.0 << 0.0;                         // offset correction, axis
-    s << 0.0f << 25.0f << 0.5f << 0.0;                            // elevation offset, speed, start angle, cotan
-    s << qint32(1) << 0.0f << qint32(1) << qint32(1) << qint32(77); // range corrected, delta, aux, serial
+    s << quint32(2) << qint32(1) << qint32(1);                       // version, endian, pose set
+    s << 1.0f << 2.0f << 3.0f << 0.0f << 0.0f << 0.5f;               // position, orientation
+    s << qint32(1) << -1.0 << 0.0 << 0.0;                            // offset correction, axis
+    s << 0.0f << 25.0f << 0.5f << 0.0;                               // elevation offset, speed, start angle, cotan
+    s << qint32(1) << 0.0f << qint32(1) << qint32(1) << qint32(77);  // range corrected, delta, aux, serial
     s << 0.0f << 0.0f;
     s << qint32(2) << qint32(3) << qint32(5) << qint32(0) << qint32(0) << qint32(0);
     s << 0.01f << 0.018f << 0.0f;
     s << qint32(1) << qint32(1) << qint32(50000);
-    s << 0.0f << 0.0f << 0.0f << 0.0f << 1.0f;                    // sensor corrections, line statistics
+    s << 0.0f << 0.0f << 0.0f << 0.0f << 1.0f;  // sensor corrections, line statistics
     const qint64 item24 = buffer.pos();
-    s << qint32(0) << 0.0f << 0.0f << quint32(3960010);           // encoder list offset, extra, one-sided, converter
+    s << qint32(0) << 0.0f << 0.0f << quint32(3960010);  // encoder list offset, extra, one-sided, converter
     s << qint32(1) << qint32(1) << qint32(0) << qint32(1) << qint32(1) << qint32(0);
     QByteArray header(8192, '\0');
-    header[0] = 'W'; header[1] = 'Z'; header[2] = 'S';
-    header[5] = 0x20;                                             // 8192 little-endian
-    const char entry[16] = {1, 0, 4, 0, 14, 0, 0, 0};             // key 1 = 14
+    header[0] = 'W';
+    header[1] = 'Z';
+    header[2] = 'S';
+    header[5] = 0x20;                                  // 8192 little-endian
+    const char entry[16] = {1, 0, 4, 0, 14, 0, 0, 0};  // key 1 = 14
     header.replace(8, 16, QByteArray(entry, 16));
-    header[24] = char(0xFF); header[25] = char(0xFF); header[26] = 4;
+    header[24] = char(0xFF);
+    header[25] = char(0xFF);
+    header[26] = 4;
     s.writeBytes(header.constData(), uint(header.size()));
     s << qint32(1) << quint32(512);
     for (int i = 0; i < 512; ++i) {
@@ -119,7 +122,7 @@ QByteArray handBuiltVersion2()
     s << qint32(2) << qint32(3) << qint32(3) << qint32(3) << qint32(1);
     z_stream zs{};
     deflateInit(&zs, 5);
-    const uint32_t word = 0xFBFFFFFFu; // pixel 5 = (row 2, line 1) hidden
+    const uint32_t word = 0xFBFFFFFFu;  // pixel 5 = (row 2, line 1) hidden
     uint8_t out[64];
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<uint32_t*>(&word));
     zs.avail_in = 4;
@@ -133,7 +136,7 @@ QByteArray handBuiltVersion2()
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WzcFile, HandBuiltVersion2FileReadsFieldByField)
 {
@@ -191,7 +194,7 @@ TEST(WzcFile, WriterReproducesTheHandBuiltFileByteForByte)
     ASSERT_GT(written.size(), fixture.size());
     const int fixtureMaskCount = fixture.lastIndexOf(QByteArray("fixture")) - 8;
     EXPECT_EQ(withoutFillerNames(written.left(fixtureMaskCount), 1), withoutFillerNames(fixture.left(fixtureMaskCount), 1));
-    EXPECT_EQ(be32(written, fixtureMaskCount), 5u); // the file's mask and the four limit masks
+    EXPECT_EQ(be32(written, fixtureMaskCount), 5u);  // the file's mask and the four limit masks
 }
 
 TEST(WzcFile, LayoutOfAWrittenScan)
@@ -205,7 +208,7 @@ TEST(WzcFile, LayoutOfAWrittenScan)
     const QByteArray b = fileBytes(QString::fromStdString(path));
     EXPECT_EQ(b.left(3), QByteArray("WZC"));
     EXPECT_EQ(be32(b, 3), 2u);
-    EXPECT_EQ(be32(b, 7), 1u); // little-endian writer
+    EXPECT_EQ(be32(b, 7), 1u);  // little-endian writer
     EXPECT_EQ(be32(b, headerFixedBytes), 8192u);
     EXPECT_EQ(b.mid(headerFixedBytes + 4, 3), QByteArray("WZS"));
     EXPECT_EQ(be32(b, targetAreaOffset), 2u);
@@ -231,7 +234,7 @@ TEST(WzcFile, LayoutOfAWrittenScan)
     // Item 24 points at the encoder count.
     const uint32_t encoders = be32(b, item24Offset);
     EXPECT_EQ(be32(b, int(encoders)), 6u);
-    EXPECT_EQ(be32(b, int(encoders) + 4 + 12 + 16), 100u); // w2 of line 1
+    EXPECT_EQ(be32(b, int(encoders) + 4 + 12 + 16), 100u);  // w2 of line 1
     // Extra images: encoder (1.0) and fine range (2.0).
     QDataStream e(b.mid(item24Offset + 4, 4));
     e.setVersion(QDataStream::Qt_3_3);
@@ -325,7 +328,7 @@ std::vector<std::pair<int, int>> maskFlags(const QByteArray& file, int maskList)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WzcFile, ScanSavedWithoutMasksIsStableAfterOneLoadAndSave)
 {
@@ -390,7 +393,7 @@ TEST(WzcFile, ScanWithoutTargetsStillHasTheWholeTargetArea)
     ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
     const QByteArray b = fileBytes(QString::fromStdString(path));
     EXPECT_EQ(be32(b, targetAreaOffset), 0u);
-    EXPECT_EQ(be32(b, targetAreaOffset + 8 + 83968), 2u); // intensity block after 512 records
+    EXPECT_EQ(be32(b, targetAreaOffset + 8 + 83968), 2u);  // intensity block after 512 records
 }
 
 // The filler records of the target area used to take their names from the
@@ -407,7 +410,7 @@ TEST(WzcFile, TheSameScanSavedTwiceGivesTheSameBytes)
     scan.intensityImageRef().createRaw(2, 2, 0);
     const std::string first = pathIn(dir, "first.wzc"), second = pathIn(dir, "second.wzc");
     ASSERT_EQ(scan.saveWzcFile(first, false, false), ScanWritten);
-    const TargetPos between;   // a default target made meanwhile
+    const TargetPos between;  // a default target made meanwhile
     ASSERT_EQ(scan.saveWzcFile(second, false, false), ScanWritten);
     EXPECT_EQ(fileBytes(QString::fromStdString(first)), fileBytes(QString::fromStdString(second)));
 }
@@ -439,7 +442,11 @@ TEST(WzcFile, SignaturesAndUnknownFiles)
 {
     MessageRecorder messages;
     QTemporaryDir dir;
-    struct Case { QByteArray bytes; int status; const char* text; };
+    struct Case {
+        QByteArray bytes;
+        int status;
+        const char* text;
+    };
     const Case cases[] = {
         {QByteArray("WZS\0\0\0\0\0", 8) + QByteArray(100, 'x'), ScanIsRawScan, "Signature indicates the file is a WZS and not a WZC"},
         {QByteArray("hello, this is not a scan at all"), ScanUnknownFormat, "Unknown Scan file format!"},
@@ -487,7 +494,10 @@ TEST(WzcFile, SaveChangesTheExtension)
 {
     MessageRecorder messages;
     QTemporaryDir dir;
-    struct Case { const char* given; const char* written; };
+    struct Case {
+        const char* given;
+        const char* written;
+    };
     for (const Case& c : {Case{"a.txt", "a.wzc"}, Case{"b", "b.wzc"}, Case{"C.WZC", "C.WZC"}, Case{"d.v1.dat", "d.v1.wzc"}}) {
         WZCImageCore scan;
         fillSyntheticScan(scan, 4, 4);
@@ -558,7 +568,7 @@ TEST(WzcFile, TargetsOnlyUpdateRewritesHeaderAndTargetsInPlace)
     // Reading inserts the targets and so marks the header changed.
     EXPECT_TRUE(loaded.getHeaderChanged());
     loaded.setHeaderChanged(false);
-    EXPECT_EQ(loaded.saveWzcFile(path, true, false), -1); // nothing changed
+    EXPECT_EQ(loaded.saveWzcFile(path, true, false), -1);  // nothing changed
     TargetPos extra;
     extra.name = "T3";
     extra.x = 9;
@@ -568,7 +578,7 @@ TEST(WzcFile, TargetsOnlyUpdateRewritesHeaderAndTargetsInPlace)
     ASSERT_EQ(after.size(), before.size());
     const int imagesAt = targetAreaOffset + 8 + 512 * 164;
     EXPECT_EQ(after.mid(imagesAt), before.mid(imagesAt));
-    EXPECT_EQ(be32(after, item24Offset), be32(before, item24Offset)); // the encoder list stays found
+    EXPECT_EQ(be32(after, item24Offset), be32(before, item24Offset));  // the encoder list stays found
 
     WZCImageCore back;
     ASSERT_EQ(back.loadFile(path, false, 0), ScanRead);
@@ -664,7 +674,7 @@ TEST(WzcFile, TruncatedAndDamagedFilesFailCleanly)
     int cuts = 0;
     for (int cut = 0; cut < bytes.size(); cut += std::max(1, int(bytes.size()) / 300)) {
         if (cut >= 8419 && cut < 8427 + 512 * 164 - 400 && cut % 1000 != 0)
-            continue; // inside the filler records nothing new is learnt
+            continue;  // inside the filler records nothing new is learnt
         ASSERT_TRUE(writeBytes(QString::fromStdString(probe), bytes.left(cut)));
         WZCImageCore back;
         const int status = back.loadFile(probe, false, 0);
@@ -726,7 +736,7 @@ TEST(WzcFile, HeaderOnlyReadStopsAfterTheTargets)
     ASSERT_EQ(back.loadFile(path, true, 0), ScanRead);
     EXPECT_EQ(back.getTargets().size(), 2u);
     EXPECT_EQ(back.intensityImageRef().getSizeX(), 0);
-    EXPECT_EQ(back.encoderList().size(), 10u); // found through item 24
+    EXPECT_EQ(back.encoderList().size(), 10u);  // found through item 24
 }
 
 TEST(WzcFile, PartialLoadReadsOnlyTheBoxesAndRecordsThem)

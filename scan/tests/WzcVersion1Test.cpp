@@ -43,14 +43,19 @@ QByteArray handBuiltVersion1(int fileEndian)
     s << qint32(1) << 0.0f << qint32(1) << qint32(1) << qint32(66) << 0.0f << 0.0f;
     s << qint32(3) << qint32(2) << qint32(5) << qint32(0) << qint32(0) << qint32(0);
     s << 0.01f << 0.018f << 0.0f << qint32(1) << qint32(1) << qint32(10000);
-    s << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f; // corrections, line statistics
-    s << 7.0f << 0.0f << 0.0f << 9.0f;        // aux H, extra images, one-sided, aux I
+    s << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f;  // corrections, line statistics
+    s << 7.0f << 0.0f << 0.0f << 9.0f;          // aux H, extra images, one-sided, aux I
     s << qint32(1) << qint32(1) << qint32(0) << qint32(1) << qint32(1) << qint32(0);
     QByteArray header(8192, '\0');
-    header[0] = 'W'; header[1] = 'Z'; header[2] = 'S'; header[5] = 0x20;
+    header[0] = 'W';
+    header[1] = 'Z';
+    header[2] = 'S';
+    header[5] = 0x20;
     const char entry[8] = {1, 0, 4, 0, 14, 0, 0, 0};
     header.replace(8, 8, QByteArray(entry, 8));
-    header[24] = char(0xFF); header[25] = char(0xFF); header[26] = 4;
+    header[24] = char(0xFF);
+    header[25] = char(0xFF);
+    header[26] = 4;
     s.writeBytes(header.constData(), uint(header.size()));
     s << qint32(1) << qint32(512);
     for (int i = 0; i < 512; ++i) {
@@ -80,7 +85,7 @@ QByteArray handBuiltVersion1(int fileEndian)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WzcVersion1, ReadsTransposedBlocks)
 {
@@ -127,7 +132,7 @@ TEST(WzcVersion1, TargetsOnlyUpdateKeepsTheFirstVersionLayout)
     const QByteArray after = fileBytes(path);
     ASSERT_EQ(after.size(), original.size());
     EXPECT_EQ(after.left(4), original.left(4));
-    const int targetsEnd = 244 + 4 + 8192 + 8 + 512 * 164; // header, block, count, records
+    const int targetsEnd = 244 + 4 + 8192 + 8 + 512 * 164;  // header, block, count, records
     EXPECT_EQ(after.mid(targetsEnd), original.mid(targetsEnd));
     WZCImageCore back;
     ASSERT_EQ(back.loadFile(path.toStdString(), false, 0), ScanRead);

@@ -17,8 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-struct WzsBuilder
-{
+struct WzsBuilder {
     std::vector<uint8_t> entries;
     std::vector<uint8_t> body;
 

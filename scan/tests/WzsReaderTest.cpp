@@ -17,8 +17,7 @@
 
 namespace {
 
-struct MessageLog
-{
+struct MessageLog {
     static inline std::vector<std::string> texts;
     static int hook(const char* text, int)
     {
@@ -42,8 +41,7 @@ struct MessageLog
     ScanMessageHook saved;
 };
 
-class WzsReader : public ::testing::Test
-{
+class WzsReader : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -68,7 +66,7 @@ protected:
     MessageLog messages;
 };
 
-constexpr int kSamples = 42;   // samples per line, one revolution
+constexpr int kSamples = 42;  // samples per line, one revolution
 constexpr int kLines = 4;
 
 // Geometry shared by the synthetic scans: 42 samples per revolution of 42
@@ -136,7 +134,7 @@ WzsBuilder format14Direct(int lines = kLines)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(WzsReader, Format14DirectSplitsEachLineIntoFrontAndBackColumns)
 {
@@ -221,8 +219,7 @@ TEST_F(WzsReader, Format114PlacesSamplesAroundTheSearchedSplit)
 
 TEST_F(WzsReader, Record6FieldCases)
 {
-    struct Case
-    {
+    struct Case {
         int64_t v;
         int w;
         int range;
@@ -230,9 +227,9 @@ TEST_F(WzsReader, Record6FieldCases)
         bool longRange;
     };
     const Case cases[] = {
-        {655355, 0x1234, 0, 0x12, true},      // round(v / 10) = 65536 loses its high bits
-        {14, 0x1235, 1, 0x1235, false},       // odd intensity words stay
-        {15, 0x0302, 2, 0x03, false},         // halves round up
+        {655355, 0x1234, 0, 0x12, true},  // round(v / 10) = 65536 loses its high bits
+        {14, 0x1235, 1, 0x1235, false},   // odd intensity words stay
+        {15, 0x0302, 2, 0x03, false},     // halves round up
     };
     for (const Case& c : cases) {
         WzsBuilder b = geometry(114, 6, 24);
@@ -301,7 +298,7 @@ WzsBuilder format215(bool compressed, int lines = kLines)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(WzsReader, Format215DecodesCoarseFineIntensityAndAzimuthSteps)
 {
@@ -372,7 +369,7 @@ std::string savedBytes(const std::string& path)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(WzsReader, ConvertedScanIsStableFromItsFirstSave)
 {
@@ -431,8 +428,7 @@ TEST_F(WzsReader, PartialLoadDecodesOnlyTheRequestedLines)
 
 TEST_F(WzsReader, RefusedFiles)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         int status;
@@ -515,8 +511,7 @@ TEST_F(WzsReader, RefusedFiles)
 // sizes a line can have, never wrapped round.
 TEST_F(WzsReader, HeaderIntegersAtTheInt32LimitsAreRefused)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         WzsBuilder b;
     };

@@ -17,8 +17,7 @@ namespace {
 
 constexpr int side = 16;
 
-class OffscreenGL : public ::testing::Test
-{
+class OffscreenGL : public ::testing::Test {
 protected:
     static inline testsupport::GlxPixelBuffer gl;
 
@@ -65,7 +64,7 @@ void pixelGrid(XYZim& grid, int w, int h)
         }
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(OffscreenGL, FixedColourStepAndMask)
 {

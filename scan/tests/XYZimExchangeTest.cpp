@@ -112,7 +112,7 @@ std::string fileText(const std::string& file)
     return std::string(bytes.begin(), bytes.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST(XYZimExchange, ReadsASimpleScanGrid)
 {

@@ -71,10 +71,10 @@ std::vector<char> fileThree(int w, int h, bool big = false)
     for (int i = 0; i < 12; ++i)
         b.f64(-(i + 1));
     b.i32(0);
-    b.i32(0);     // intensity
-    b.i32(0);     // range
-    b.i32(1);     // points
-    b.i32(0);     // precision
+    b.i32(0);  // intensity
+    b.i32(0);  // range
+    b.i32(1);  // points
+    b.i32(0);  // precision
     b.zeros(4);
     b.f64(12.5);  // ambiguity
     b.f64(0.25);  // stand-off
@@ -92,7 +92,7 @@ std::vector<char> fileThree(int w, int h, bool big = false)
     return b.bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(XYZimFile, SinglePixelWithRangeOnly)
 {
@@ -311,8 +311,7 @@ TEST(XYZimFile, DamagedFilesGiveTheirStatus)
         std::memcpy(b.data() + at, &v, 4);
         return b;
     };
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<char> bytes;
         int status;

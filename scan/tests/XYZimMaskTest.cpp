@@ -9,15 +9,14 @@
 namespace {
 
 // Records the pixel indices an operation is called with.
-class RecordingGrid : public XYZim
-{
+class RecordingGrid : public XYZim {
 public:
     std::vector<int> seen;
     void record(int index) { seen.push_back(index); }
     void recordListed(int index, int) { seen.push_back(index); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(XYZimMask, TypedMasksAndTheCombinedMask)
 {

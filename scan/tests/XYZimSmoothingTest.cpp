@@ -30,7 +30,7 @@ void sphereGrid(XYZim& grid, int w, int h, double range)
         }
 }
 
-} // namespace
+}  // namespace
 
 TEST(RangeFilter, GaussianRadius)
 {

@@ -14,8 +14,7 @@ namespace {
 const int faceCorners[6][4] = {{1, 3, 7, 5}, {0, 2, 6, 4}, {1, 0, 4, 5}, {3, 2, 6, 7}, {5, 4, 6, 7}, {1, 0, 2, 3}};
 const int facePlane[6][3] = {{7, 1, 3}, {6, 0, 4}, {1, 4, 0}, {3, 6, 7}, {7, 4, 5}, {3, 0, 2}};
 const double spikeLength[6] = {0.2, 0.6, 0.5, 0.3, 0.1, 0.4};
-const int edgeTable[12][2] = {{4, 0}, {5, 1}, {6, 2}, {7, 3}, {0, 1}, {0, 2},
-                              {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 7}, {6, 7}};
+const int edgeTable[12][2] = {{4, 0}, {5, 1}, {6, 2}, {7, 3}, {0, 1}, {0, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 7}, {6, 7}};
 
 int rowOf(const Vector& P, double rowScale)
 {
@@ -25,7 +24,7 @@ int rowOf(const Vector& P, double rowScale)
     return int(std::trunc((e - M_PI / 2) * rowScale));
 }
 
-} // namespace
+}  // namespace
 
 Frustum::Frustum()
 {
@@ -326,7 +325,28 @@ void frustumPrint(const Frustum& f, bool withoutNormals)
         put(c);
         put(f.cornerPoints[last]);
     };
-    corner(0); corner(4); corner(0); corner(1); corner(5); spike(4); corner(1); corner(3); spike(0);
-    corner(7); spike(3); corner(3); corner(2); spike(5); corner(6); corner(2); corner(0); spike(2);
-    corner(4); spike(1); corner(5); corner(7); corner(6); corner(4);
+    corner(0);
+    corner(4);
+    corner(0);
+    corner(1);
+    corner(5);
+    spike(4);
+    corner(1);
+    corner(3);
+    spike(0);
+    corner(7);
+    spike(3);
+    corner(3);
+    corner(2);
+    spike(5);
+    corner(6);
+    corner(2);
+    corner(0);
+    spike(2);
+    corner(4);
+    spike(1);
+    corner(5);
+    corner(7);
+    corner(6);
+    corner(4);
 }

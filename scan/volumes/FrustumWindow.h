@@ -8,16 +8,14 @@ class ImageInterface;
 
 // The box record of search boxes and orthophotos: the second vector is the
 // minimum corner, the third the maximum corner.
-struct FrustumBox
-{
+struct FrustumBox {
     FloatVector first;
     FloatVector minimum;
     FloatVector maximum;
     FloatVector fourth;
 };
 
-struct FrustumFace
-{
+struct FrustumFace {
     Vector normal;
     double d = 0.0;
     std::vector<Vector*> corners;
@@ -25,8 +23,7 @@ struct FrustumFace
 
 // A convex volume of six planar faces and eight corners; normals point in.
 // Corner index bits: 0 x maximum, 1 y maximum, 2 z maximum.
-struct Frustum
-{
+struct Frustum {
     Frustum();
     Frustum(const Frustum&) = delete;
     Frustum& operator=(const Frustum&) = delete;
@@ -58,14 +55,13 @@ bool frustumCrossesStartLine(const Frustum& frustum, const double* transform, co
 void frustumRangeLimits(const Frustum& frustum, const double* transform, double& minRange, double& maxRange);
 
 // Scan geometry the corner pass needs.
-struct FrustumScanGeometry
-{
+struct FrustumScanGeometry {
     int width = 0;
     int height = 0;
     int lineRecords = 0;
-    double startAzimuth = 0.0; // degrees
-    double sweep = 0.0;        // degrees
-    double rowAngle = 0.0;     // degrees
+    double startAzimuth = 0.0;  // degrees
+    double sweep = 0.0;         // degrees
+    double rowAngle = 0.0;      // degrees
 };
 void frustumWindowFromCorners(const Frustum& frustum, const double* transform, const FrustumScanGeometry& scan,
                               bool crossesStartLine, int& partialMinX, int& partialMaxX, int& partialMinY,

@@ -12,8 +12,7 @@
 
 namespace {
 
-struct ThinningHooks
-{
+struct ThinningHooks {
     int (*begin)(const char*, int, int) = nullptr;
     void (*step)(int, int, int) = nullptr;
     void (*text)(const char*) = nullptr;
@@ -30,8 +29,7 @@ inline void transform(const double* m, double x, double y, double z, double out[
 }
 
 // Counts visited pixels over both passes and reports every 1000th.
-class ThinningProgress
-{
+class ThinningProgress {
 public:
     explicit ThinningProgress(int64_t pixels)
     {
@@ -57,8 +55,7 @@ private:
 };
 
 // The box of all transformed points, starting at the origin.
-struct Box
-{
+struct Box {
     FloatVector low, high;
     void widen(const double p[3])
     {
@@ -74,8 +71,7 @@ struct Box
     }
 };
 
-struct Source
-{
+struct Source {
     ImageCore* image;
     const double* matrix;
     ImageMask* mask;
@@ -135,7 +131,7 @@ void thin(std::vector<Source>& sources, int64_t pixels, float cellSize, Visit vi
     });
 }
 
-} // namespace
+}  // namespace
 
 // ---- the occupied cells --------------------------------------------------------
 

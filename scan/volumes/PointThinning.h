@@ -39,8 +39,7 @@ void setThinningProgressEnd(void (*hook)());
 // The cells of a voxel grid that points occupy, each with the first point
 // that fell into it. Addresses are 64-bit, so grids of 2^31 cells or more
 // keep their cells apart. No allocation per point beyond amortised growth.
-class OccupiedCells
-{
+class OccupiedCells {
 public:
     explicit OccupiedCells(const VoxelGrid& grid);
     // The cell address of a point, or -1 outside the grid's index range.
@@ -60,8 +59,7 @@ public:
     std::vector<std::pair<int64_t, uint64_t>> sorted() const;
 
 private:
-    struct Slot
-    {
+    struct Slot {
         int64_t address = -1;
         uint64_t value = 0;
     };

@@ -20,7 +20,7 @@ inline void transformPoint(const double* m, const double* in, double* out)
         out[r] = m[4 * r] * in[0] + m[4 * r + 1] * in[1] + m[4 * r + 2] * in[2] + m[4 * r + 3];
 }
 
-} // namespace
+}  // namespace
 
 FloatVector volumeAddressLimit(const VoxelGrid& v)
 {
@@ -155,7 +155,8 @@ void writeProfileGrid(const std::vector<ProfileRecord>& records, int64_t count, 
     const int bins = divisor > 0 ? 5000 / divisor : 0;
     if (bins <= 0 || slices <= 0)
         return;
-    out << bins << "\n" << slices << "\n";
+    out << bins << "\n"
+        << slices << "\n";
     const int64_t cells = int64_t(bins) * slices;
     std::vector<float> radius(size_t(cells), 0.0f), intensity(size_t(cells), 0.0f);
     count = std::min<int64_t>(count, int64_t(records.size()));

@@ -36,8 +36,7 @@ void clipImageToBox(const VoxelGrid& volume, ImageInterface* image, const double
 void collectSectionPoints(std::vector<FloatVector>& points, int64_t& index, ImageCore* image, const double* m1,
                           const double* m2);
 
-struct ProfileRecord
-{
+struct ProfileRecord {
     float slice;
     float radius;
     float angle;

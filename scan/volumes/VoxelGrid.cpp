@@ -12,7 +12,7 @@ int cellsAlong(float low, float high, float cell)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 void VoxelGrid::reset()
 {

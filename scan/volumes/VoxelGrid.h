@@ -6,8 +6,7 @@
 
 // The box of cubic cells laid over the points of a scan to keep one point
 // per cell. Index 0 on every axis is the margin layer below the points.
-class VoxelGrid
-{
+class VoxelGrid {
 public:
     void reset();
     VoxelGrid init(const FloatVector& origin, const FloatVector& lowerCorner, const FloatVector& upperCorner,

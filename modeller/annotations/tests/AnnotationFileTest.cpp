@@ -317,7 +317,6 @@ TEST(AnnotationStoreFile, MenusOfFoldersEntriesAndScans)
     EXPECT_EQ(filter(scanOfTieIn).substr(4, 1), "0");
 }
 
-
 // The scan entries' Load, Unload, View 2D and View Bubble go to the window,
 // shown by whether the scan is loaded; the export item exports the model's nodes.
 class ScanMenuWindow : public AnnotationWindow {

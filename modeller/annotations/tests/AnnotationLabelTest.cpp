@@ -16,7 +16,12 @@ TEST(AnnotationLabels, DraggedLabelsStayInsideTheImage)
         int column, row, x, y;
     };
     const Case cases[] = {
-        {-3, -1, 0, 0}, {50, 40, 50, 40}, {99, 79, 99, 79}, {100, 80, 95, 75}, {500, 10, 95, 10}, {96, 76, 96, 76},
+        {-3, -1, 0, 0},
+        {50, 40, 50, 40},
+        {99, 79, 99, 79},
+        {100, 80, 95, 75},
+        {500, 10, 95, 10},
+        {96, 76, 96, 76},
     };
     for (const Case& c : cases) {
         const QPoint placed = clampLabelPosition(c.column, c.row, 100, 80);

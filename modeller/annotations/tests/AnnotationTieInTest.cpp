@@ -97,12 +97,12 @@ TEST_F(TieInTest, ThresholdGrowsWithTheSize)
 TEST_F(TieInTest, NearbyConvertedScansBecomeParentsAndAreVerified)
 {
     model.sites = {
-        {"a.wzc", Vector(15, 0, 0), true},       // exactly 15 away: too far
-        {"b.wzc", Vector(14.99, 0, 0), true},    // disagrees
-        {"c.wzc", Vector(0, 3, 0), true},        // agrees
-        {"raw.wzs", Vector(1, 0, 0), true},      // not a converted scan
-        {"d.wzc", Vector(0, 0, 5), false},       // not loaded
-        {"e.wzc", Vector(0, 0, 6), true},        // exactly at the threshold
+        {"a.wzc", Vector(15, 0, 0), true},     // exactly 15 away: too far
+        {"b.wzc", Vector(14.99, 0, 0), true},  // disagrees
+        {"c.wzc", Vector(0, 3, 0), true},      // agrees
+        {"raw.wzs", Vector(1, 0, 0), true},    // not a converted scan
+        {"d.wzc", Vector(0, 0, 5), false},     // not loaded
+        {"e.wzc", Vector(0, 0, 6), true},      // exactly at the threshold
     };
     model.differences = {{"b.wzc", 0.5}, {"c.wzc", 0.19}, {"e.wzc", 0.2}};
     AnnotationStore store(&model);

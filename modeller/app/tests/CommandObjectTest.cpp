@@ -102,10 +102,7 @@ protected:
 
 TEST_F(CommandObjectTest, FileKindsSelectThePendingOperation)
 {
-    const std::pair<int, int> kinds[] = {{1, GV_XYZIM_OPEN}, {2, GV_ASCII_OPEN},   {3, GV_MODEL_OPEN},
-                                         {4, GV_GIF_OPEN},   {5, GV_DXF_OPEN},     {7, GV_KPOINTS_OPEN},
-                                         {16, GV_TGTCAL_OPEN}, {101, GV_MODEL_SAVE}, {102, GV_XYZIM_SAVE},
-                                         {112, GV_WZC_SAVE}};
+    const std::pair<int, int> kinds[] = {{1, GV_XYZIM_OPEN}, {2, GV_ASCII_OPEN}, {3, GV_MODEL_OPEN}, {4, GV_GIF_OPEN}, {5, GV_DXF_OPEN}, {7, GV_KPOINTS_OPEN}, {16, GV_TGTCAL_OPEN}, {101, GV_MODEL_SAVE}, {102, GV_XYZIM_SAVE}, {112, GV_WZC_SAVE}};
     for (auto [kind, value] : kinds) {
         EXPECT_EQ(setPyxFnc(0.0, 1, 1, kind, 0), 0) << kind;
         EXPECT_EQ(commands->options()->currentFileReadType, value) << kind;
@@ -169,8 +166,7 @@ TEST_F(CommandObjectTest, OptionItems)
         int code;
         const char* text;
     };
-    const Item items[] = {{1, "XYZim"}, {51, "wzc"}, {53, "wzs"}, {13, "sat"}, {9, "asc"},
-                          {15, "png"},  {17, "dxf"}, {36, "crd K idx"}};
+    const Item items[] = {{1, "XYZim"}, {51, "wzc"}, {53, "wzs"}, {13, "sat"}, {9, "asc"}, {15, "png"}, {17, "dxf"}, {36, "crd K idx"}};
     for (const Item& item : items) {
         unionType out(nullptr);
         ASSERT_EQ(getPyxFnc(&out, 1, item.code, 0, 0), 0) << item.code;
@@ -353,8 +349,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
     // its schema named by name characters only: here a SQLite model
     // database holding that model, its annotations file in the test's folder.
     int dialect = -1;
-    QSqlDatabase modelDatabase = openDatabaseConnection("commandModels", dialect, suitePath(dir.path().toStdString()) +
-                                                        "\\models.db", SqliteAccess::ReadWrite);
+    QSqlDatabase modelDatabase = openDatabaseConnection("commandModels", dialect, suitePath(dir.path().toStdString()) + "\\models.db", SqliteAccess::ReadWrite);
     ASSERT_TRUE(modelDatabase.isOpen());
     ASSERT_EQ(createModelDatabase("Pyx_plantsat", modelDatabase, SqlDialectSqlite), 0);
     setModelDatabaseConnection(modelDatabase, SqlDialectSqlite);

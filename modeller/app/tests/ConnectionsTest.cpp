@@ -79,9 +79,11 @@ TEST_F(ConnectionsTest, EachActionRunsItsSlotOnce)
         const std::string name = row.action;
         const bool versionSlot = name.rfind("fileExportSatVersion", 0) == 0 || name.rfind("fileExportLayerVersion", 0) == 0;
         if (versionSlot)
-            EXPECT_EQ(entries, 2u) << row.action << "\n" << text;
+            EXPECT_EQ(entries, 2u) << row.action << "\n"
+                                   << text;
         else
-            EXPECT_TRUE(entries == 1 || (entries == 0 && commands <= 1)) << row.action << "\n" << text;
+            EXPECT_TRUE(entries == 1 || (entries == 0 && commands <= 1)) << row.action << "\n"
+                                                                         << text;
         EXPECT_LE(commands, 2u) << row.action;  // a file slot: its operation, no names chosen
     }
 }

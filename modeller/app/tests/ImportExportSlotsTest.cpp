@@ -167,8 +167,10 @@ TEST_F(ImportExportSlotsTest, LayerAndModelExportsPassTheirKernelVersions)
         int kind, major, minor;
     };
     const Case cases[] = {
-        {&PyxInterface::fileExportLayerVersion21, 113, 2, 1}, {&PyxInterface::fileExportLayerVersion17, 113, 1, 7},
-        {&PyxInterface::fileExportSatVersion16, 106, 1, 6},   {&PyxInterface::fileExportSatVersion5, 106, 5, 0},
+        {&PyxInterface::fileExportLayerVersion21, 113, 2, 1},
+        {&PyxInterface::fileExportLayerVersion17, 113, 1, 7},
+        {&PyxInterface::fileExportSatVersion16, 106, 1, 6},
+        {&PyxInterface::fileExportSatVersion5, 106, 5, 0},
         {&PyxInterface::fileExportSatCurrentVersion, 106, 6, 0},
         {&PyxInterface::fileExportLayerCurrentVersion, 113, 6, 0},
     };

@@ -313,8 +313,8 @@ protected:
     }
     // Undo and Redo follow the active window's history, not its activation.
     static constexpr const char* modelEntries[] = {
-        "fileSaveModelAction",   "viewModellingControlAction", "fileExportStlAction",
-        "fileExportVrmlAction",  "fileExportIgripAction",      "toolsMeasure2Action",
+        "fileSaveModelAction", "viewModellingControlAction", "fileExportStlAction",
+        "fileExportVrmlAction", "fileExportIgripAction", "toolsMeasure2Action",
         "toolsDataPointsThinPointsAction"};
 };
 
@@ -369,7 +369,10 @@ TEST_F(ModelWindowActivationTest, FileDialogsStartInTheOptionsFolders)
     };
     const Case cases[] = {
         {"\\srv\\plant models", "/srv/plant models"},
-        {"\\srv\\Ma\xC3\x9F\\Stra\xC3\x9F" "e", "/srv/Ma\xC3\x9F/Stra\xC3\x9F" "e"},
+        {"\\srv\\Ma\xC3\x9F\\Stra\xC3\x9F"
+         "e",
+         "/srv/Ma\xC3\x9F/Stra\xC3\x9F"
+         "e"},
         {"/srv/already/native", "/srv/already/native"},
     };
     GlobalVariables& options = *real->options();

@@ -515,10 +515,14 @@ TEST_F(ModelExportEntriesTest, EachLayerEntryWritesTheLayersAtItsVersion)
         bool unitsTold;
     };
     const Case cases[] = {
-        {"fileExportLayerCurrentVersionAction", "600 ", false}, {"fileExportLayerVersion5Action", "500 ", false},
-        {"fileExportLayerVersion4Action", "400 ", false},       {"fileExportLayerVersion3Action", "300 ", false},
-        {"fileExportLayerVersion21Action", "201 ", false},      {"fileExportLayerVersion20Action", "200 ", false},
-        {"fileExportLayerVersion17Action", "107 ", true},       {"fileExportLayerVersion16Action", "106 ", true},
+        {"fileExportLayerCurrentVersionAction", "600 ", false},
+        {"fileExportLayerVersion5Action", "500 ", false},
+        {"fileExportLayerVersion4Action", "400 ", false},
+        {"fileExportLayerVersion3Action", "300 ", false},
+        {"fileExportLayerVersion21Action", "201 ", false},
+        {"fileExportLayerVersion20Action", "200 ", false},
+        {"fileExportLayerVersion17Action", "107 ", true},
+        {"fileExportLayerVersion16Action", "106 ", true},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -528,7 +532,7 @@ TEST_F(ModelExportEntriesTest, EachLayerEntryWritesTheLayersAtItsVersion)
         messages.clear();
         exportThrough(c.entry, folder + "/");
         EXPECT_EQ(messages, c.unitsTold ? std::vector<std::string>{"For SAT files prior to version 2.0,\nunits "
-                                                                    "scaling must be specified."}
+                                                                   "scaling must be specified."}
                                         : std::vector<std::string>{});
         EXPECT_EQ(fileText(folder + "/layers.txt"), "pipe\nplane\n");
         EXPECT_EQ(folderEntries(folder),

@@ -558,4 +558,4 @@ TEST_F(BubbleMeasuringTest, SpaceHeldNavigatesInsteadOfPicking)
     EXPECT_EQ(seen->record.state, 1);
 }
 
-} // namespace
+}  // namespace

@@ -319,8 +319,7 @@ TEST_F(BubblePipeFitModel, APipeRunAsksForASizeOnceUntilABreak)
     addObject(line, 1, {lower(0.2), lower(0.7)});
     addObject(line, 3, {lower(0.75), lower(0.8)});  // an elbow between a pipe and a flange
     // A flange outline on the wall; one pick lies off the scan.
-    addObject(line, 4, {scan.pixelOf(Vector(0.6, 4, -0.3)), scan.pixelOf(Vector(1.0, 4, -0.3)),
-                        scan.pixelOf(Vector(1.0, 4, 0.1)), TracePixel{5000, 10}, scan.pixelOf(Vector(0.6, 4, 0.1))});
+    addObject(line, 4, {scan.pixelOf(Vector(0.6, 4, -0.3)), scan.pixelOf(Vector(1.0, 4, -0.3)), scan.pixelOf(Vector(1.0, 4, 0.1)), TracePixel{5000, 10}, scan.pixelOf(Vector(0.6, 4, 0.1))});
     PipeFitPlace place;
     place.window = window;
     place.node = view;

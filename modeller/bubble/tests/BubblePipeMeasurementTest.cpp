@@ -122,8 +122,7 @@ TEST(BubblePipeMeasurement, ReportsOfOnePipeAndOfTwoPipes)
         std::string gapLine;
     };
     for (const Case& k :
-         {Case{0.5, 0.1, "<qt><blockquote><b><i>Gap between pipes</i></b>: = " + filterUnitsString(0.3, false) +
-                             " m [-0.30, 0.00, 0.00]</blockquote></qt>"},
+         {Case{0.5, 0.1, "<qt><blockquote><b><i>Gap between pipes</i></b>: = " + filterUnitsString(0.3, false) + " m [-0.30, 0.00, 0.00]</blockquote></qt>"},
           Case{0.15, 0.1,
                "<qt><blockquote><b><i>Gap between pipes</i></b>: = <b><font color =\"red\">CLASHING</font> "
                "</b></qt></blockquote>"}}) {
@@ -144,4 +143,4 @@ TEST(BubblePipeMeasurement, ReportsOfOnePipeAndOfTwoPipes)
     }
 }
 
-} // namespace
+}  // namespace

@@ -124,7 +124,9 @@ protected:
 TEST_F(BubbleRecordedViewsView, SavedRecordsTakeTheFirstFreeNumberAndNeverWriteOverAFile)
 {
     const std::string dir = folder.path().toStdString();
-    { std::ofstream(dir + "/storedSequence0.ssq") << "keep me\n"; }
+    {
+        std::ofstream(dir + "/storedSequence0.ssq") << "keep me\n";
+    }
     // A link under the next name (to a file that does not exist) is not
     // written through either.
     ASSERT_EQ(symlink((dir + "/elsewhere").c_str(), (dir + "/storedSequence1.ssq").c_str()), 0);
@@ -205,7 +207,9 @@ TEST_F(BubbleRecordedViewsView, PictureIsSavedAsPngThroughAReplacement)
     const QString dir = folder.path() + "/shots.v1";
     ASSERT_TRUE(QDir().mkpath(dir));
     const std::string chosen = (dir + "/view.jpeg").toStdString();
-    { std::ofstream(dir.toStdString() + "/view.png") << "old"; }
+    {
+        std::ofstream(dir.toStdString() + "/view.png") << "old";
+    }
     std::string error;
     ASSERT_TRUE(view->saveViewAsPng(chosen, error)) << error;
     QImage saved;

@@ -28,9 +28,14 @@ TEST(BubbleSections, TheTraceBoundFollowsTheCatalogueSizeKindAndOrientation)
         int orientation;
         double bound;
     } cases[] = {
-        {SectionIBeam, 0.3, 2, 0.315},   {SectionIBeam, 0.3, 1, 0.165},  {SectionIBeam, 0.3, 0, 0.315},
-        {SectionChannel, 0.2, 1, 0.11},  {SectionAngle, 0.1, 2, 0.105},  {SectionBox, 0.2, 1, 0.21},
-        {SectionRound, 0.3, 1, 0.6},     {SectionRound, 0.0, 2, 0.6},
+        {SectionIBeam, 0.3, 2, 0.315},
+        {SectionIBeam, 0.3, 1, 0.165},
+        {SectionIBeam, 0.3, 0, 0.315},
+        {SectionChannel, 0.2, 1, 0.11},
+        {SectionAngle, 0.1, 2, 0.105},
+        {SectionBox, 0.2, 1, 0.21},
+        {SectionRound, 0.3, 1, 0.6},
+        {SectionRound, 0.0, 2, 0.6},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(sectionRadiusBound(c.kind, c.size, c.orientation), c.bound, 1e-12) << c.kind << " " << c.orientation;
@@ -101,10 +106,10 @@ TEST(BubbleSections, RiseHistogramsAcrossTheFace)
 {
     Delta<int> d;
     std::vector<Vector> points;
-    for (int k = 0; k < 3; ++k) points.emplace_back(0, 0.0605, 0);    // a few stray
-    for (int k = 0; k < 20; ++k) points.emplace_back(0, 0.0805, 0);   // the rise
-    for (int k = 0; k < 40; ++k) points.emplace_back(0, 0.1005, 0);   // the peak
-    for (int k = 0; k < 99; ++k) points.emplace_back(0, 0.0305, 0);   // below 5 cm: not looked at
+    for (int k = 0; k < 3; ++k) points.emplace_back(0, 0.0605, 0);     // a few stray
+    for (int k = 0; k < 20; ++k) points.emplace_back(0, 0.0805, 0);    // the rise
+    for (int k = 0; k < 40; ++k) points.emplace_back(0, 0.1005, 0);    // the peak
+    for (int k = 0; k < 99; ++k) points.emplace_back(0, 0.0305, 0);    // below 5 cm: not looked at
     for (int k = 0; k < 99; ++k) points.emplace_back(0, 0.0805, 0.2);  // too far out of the face
     EXPECT_NEAR(d.firstRiseInHistogram(points.data(), int(points.size())), 0.08, 1e-12);
     // The fullest bin: from 5 cm for other kinds, from 0 for angles over |y|.
@@ -422,9 +427,9 @@ TEST(BubbleSections, TheFirstRisingPeakHoldingAFifthGivesTheFlangeOffset)
         double offset;
     };
     const Case cases[] = {
-        {{0, 2, 9, 3, 0, 1, 0}, 0.04},  // 15 points, the peak at bin 2 holds 9
-        {{0, 3, 1, 0, 4, 8, 2}, 0.10},  // bin 1 holds 3 of 18: too few; bin 5 holds 8
-        {{5, 1, 0, 0}, 0.0},            // falling from the first bin
+        {{0, 2, 9, 3, 0, 1, 0}, 0.04},         // 15 points, the peak at bin 2 holds 9
+        {{0, 3, 1, 0, 4, 8, 2}, 0.10},         // bin 1 holds 3 of 18: too few; bin 5 holds 8
+        {{5, 1, 0, 0}, 0.0},                   // falling from the first bin
         {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, -1},  // no fall after a rise
         {{0, 0, 0}, -1},
     };

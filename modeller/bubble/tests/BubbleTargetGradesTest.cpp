@@ -134,8 +134,7 @@ TEST(BubbleTargetGradeTable, ResidualsAgainstTheThresholdGiveTheGrades)
     };
     const double threshold = 0.25;
     for (const Case c : {Case{1.125, 0}, Case{1.375, 1}, Case{1.5, 2}, Case{0.5, 2}, Case{1.0, 0}}) {
-        TargetTable scan{{"A", at("A", Vector(0, 0, 0))}, {"B", at("B", Vector(1, 0, 0))},
-                         {"lone", at("lone", Vector(0, 4, 0))}};
+        TargetTable scan{{"A", at("A", Vector(0, 0, 0))}, {"B", at("B", Vector(1, 0, 0))}, {"lone", at("lone", Vector(0, 4, 0))}};
         const TargetTable model{{"A", at("A", Vector(2, 2, 2))}, {"B", at("B", Vector(2, 2, 2 + c.modelDistance))}};
         EXPECT_EQ(gradeScanTargets(scan, model, threshold), 2) << c.modelDistance;
         EXPECT_EQ(scan.at("A").residualGrade, c.grade) << c.modelDistance;

@@ -79,7 +79,7 @@ protected:
         for (const auto& [name, pixel] : pixels)
             addTargetPoint(world(), name.c_str(), intoModel(pixelPoint(pixel.first, pixel.second)), Vector(0, 0, 1));
         const Vector far[] = {Vector(-90, 1, 2), Vector(90, 2, 3), Vector(1, -90, 4),
-                              Vector(2, 90, 5),  Vector(3, 1, -90), Vector(4, 2, 90)};
+                              Vector(2, 90, 5), Vector(3, 1, -90), Vector(4, 2, 90)};
         for (int i = 0; i < 6; ++i) addTargetPoint(world(), ("F" + std::to_string(i)).c_str(), far[i], Vector(0, 0, 1));
     }
     void TearDown() override
@@ -193,8 +193,7 @@ protected:
 TEST_F(BubbleTargetNaming, TooFewNamedTargetsAreNamedAfterTheModelAndRegisteredAgain)
 {
     for (const auto& [name, other] : std::vector<std::pair<std::string, std::string>>{{"A", "B"}, {"B", "C"}, {"C", "A"}}) {
-        const double d = vectorLength(intoModel(pixelPoint(pixels[name].first, pixels[name].second))
-                                      - intoModel(pixelPoint(pixels[other].first, pixels[other].second)));
+        const double d = vectorLength(intoModel(pixelPoint(pixels[name].first, pixels[name].second)) - intoModel(pixelPoint(pixels[other].first, pixels[other].second)));
         ASSERT_TRUE(d > 10 && d < 18) << name << other << " " << d;
     }
     // The unnamed target seen off by a little along its line of sight

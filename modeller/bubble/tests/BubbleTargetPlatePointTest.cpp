@@ -38,8 +38,7 @@ TEST_F(BubblePlatePoint, CentreBecomesAPointOfTheScanNode)
         for (int c = x0 - 2; c < x0 + side + 2; ++c) {
             Vector d;
             ASSERT_TRUE(store->pixelToDirection(c, r, d));
-            store->setRange(c, r, uint16_t(std::lround(5.0 / (d.x * middle.x + d.y * middle.y + d.z * middle.z) /
-                                                       metresPerUnit)));
+            store->setRange(c, r, uint16_t(std::lround(5.0 / (d.x * middle.x + d.y * middle.y + d.z * middle.z) / metresPerUnit)));
         }
     auto data = std::make_shared<BubbleData>();
     data->width = 720;

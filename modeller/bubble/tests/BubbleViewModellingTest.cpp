@@ -279,9 +279,9 @@ TEST(BubbleZoomPlace, StaysInsideTheViewAndOpensBesideATargetClick)
         {300, 200, 800, 600, false, QRect(200, 100, 200, 200)},
         {790, 590, 800, 600, false, QRect(600, 400, 200, 200)},  // near the right and bottom edges
         {20, 10, 800, 600, false, QRect(0, 0, 200, 200)},
-        {100, 300, 800, 600, true, QRect(200, 200, 200, 200)},   // left half: to the right
-        {600, 300, 800, 600, true, QRect(300, 200, 200, 200)},   // right half: to the left
-        {50, 50, 150, 120, false, QRect(0, 0, 150, 120)},        // a small view
+        {100, 300, 800, 600, true, QRect(200, 200, 200, 200)},  // left half: to the right
+        {600, 300, 800, 600, true, QRect(300, 200, 200, 200)},  // right half: to the left
+        {50, 50, 150, 120, false, QRect(0, 0, 150, 120)},       // a small view
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlastorBubbleView::zoomWindowPlace(c.x, c.y, c.w, c.h, c.target), c.expected) << c.x << "," << c.y;
@@ -308,8 +308,7 @@ TEST_F(BubbleViewModelling, ControlOpensTheZoomWindowWithItsButtonsAndReleaseClo
     const std::vector<QAbstractButton*>& buttons = zoom->getZoomButtons();
     ASSERT_EQ(buttons.size(), 8u);
     const char* texts[8] = {"Up", "Left", "Down", "Right", "In", "Out", "Next", "Next"};
-    const QRect places[8] = {{20, 136, 13, 13}, {4, 151, 13, 13},  {20, 166, 13, 13},  {36, 151, 13, 13},
-                             {20, 151, 13, 13}, {20, 181, 13, 13}, {165, 165, 20, 20}, {182, 181, 13, 13}};
+    const QRect places[8] = {{20, 136, 13, 13}, {4, 151, 13, 13}, {20, 166, 13, 13}, {36, 151, 13, 13}, {20, 151, 13, 13}, {20, 181, 13, 13}, {165, 165, 20, 20}, {182, 181, 13, 13}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(buttons[std::size_t(i)]->text().toStdString(), texts[i]);
         EXPECT_EQ(buttons[std::size_t(i)]->geometry(), places[i]) << i;

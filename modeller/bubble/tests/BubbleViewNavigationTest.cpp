@@ -164,7 +164,7 @@ TEST_F(BubbleNavigationTest, FlatDragBelowZoomOneGathersWholeBubblePixels)
     view.panFlat(3, -3);
     EXPECT_EQ(view.getCentreColumn(), 361);
     EXPECT_EQ(view.getCentreRow(), 149);
-    view.panFlat(-2, 2);   // back to nothing gathered
+    view.panFlat(-2, 2);  // back to nothing gathered
     EXPECT_EQ(view.getCentreColumn(), 361);
     EXPECT_EQ(view.getCentreRow(), 149);
 }

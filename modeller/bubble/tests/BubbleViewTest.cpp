@@ -184,7 +184,7 @@ TEST_F(BubbleViewTest, CrossesNearTheEdgeAreNotDrawn)
     view.setCentre(180, 150);
     view.renderImage();
     const QImage empty = view.getOverlay().copy();
-    view.drawLabelledCross(view.overlayPainter(), 180 - 45, 150, "edge", false, 0);   // x = 5
+    view.drawLabelledCross(view.overlayPainter(), 180 - 45, 150, "edge", false, 0);  // x = 5
     view.overlayPainter()->end();
     EXPECT_EQ(view.getOverlay(), empty);
     view.drawLabelledCross(view.overlayPainter(), 180, 150, "T1", false, 0);

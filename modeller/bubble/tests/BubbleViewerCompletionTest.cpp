@@ -58,7 +58,7 @@ protected:
     void TearDown() override { bubbleViewerHooks() = {}; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BubbleViewerCompletion, ABubbleViewerOnSharedPartlyFilledDataCompletesItsBubble)
 {

@@ -30,8 +30,7 @@ bool pumpUntil(const std::function<bool()>& done)
     return true;
 }
 
-class LinkServerTest : public ::testing::Test
-{
+class LinkServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

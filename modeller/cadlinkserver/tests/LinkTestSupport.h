@@ -25,8 +25,7 @@ inline QCoreApplication& linkTestApplication()
 
 // Resets the process-wide link state and workers, and records the replies
 // that would go to the command peer.
-class LinkReplyRecorder
-{
+class LinkReplyRecorder {
 public:
     LinkReplyRecorder()
     {

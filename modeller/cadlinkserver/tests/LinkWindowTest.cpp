@@ -8,8 +8,7 @@
 #include <memory>
 
 // Stands in for the main window: counts what the servers tell it.
-class LinkWindow : public QObject
-{
+class LinkWindow : public QObject {
     Q_OBJECT
 public:
     int connects = 0;

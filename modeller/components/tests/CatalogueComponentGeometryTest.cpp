@@ -20,9 +20,19 @@ struct SizeCase {
 TEST(NominalPipeSizes, OutsideDiametersAndMetricSizes)
 {
     const SizeCase cases[] = {
-        {0.5, 0.0213, 0},  {1, 0.0334, 25},  {2, 0.0603, 50},   {3, 0.0889, 80},   {4, 0.1143, 100},
-        {5, 0.1413, 125},   {6, 0.1683, 150}, {7, 0.0, 175},     {8, 0.2191, 200},  {10, 0.273, 250},
-        {42, 1.0668, 1050}, {1.5, 0.0483, 25}, {0.6, 0.0, 0},
+        {0.5, 0.0213, 0},
+        {1, 0.0334, 25},
+        {2, 0.0603, 50},
+        {3, 0.0889, 80},
+        {4, 0.1143, 100},
+        {5, 0.1413, 125},
+        {6, 0.1683, 150},
+        {7, 0.0, 175},
+        {8, 0.2191, 200},
+        {10, 0.273, 250},
+        {42, 1.0668, 1050},
+        {1.5, 0.0483, 25},
+        {0.6, 0.0, 0},
     };
     for (const SizeCase& c : cases) {
         EXPECT_EQ(nominalSizeToOutsideDiameter(c.inches), c.outside) << c.inches;
@@ -123,7 +133,7 @@ TEST_F(ConnectorRadiusTest, ConnectorSizesAreSetFromTheKeys)
     EXPECT_EQ(tee->getConnector(0, 0)->getRadius(), 0.0);
 }
 
-} // namespace
+}  // namespace
 
 class TeeSlideTest : public PipeRunTest {
 public:

@@ -112,4 +112,4 @@ TEST(RuleFormulaCorpus, KeptFormulasAgreeWithTheirTexts)
     EXPECT_GT(seen, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -87,7 +87,7 @@ bool writeRows(QSqlQuery& q, const CatalogueFixture& c)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void useTestCipherKey()
 {
@@ -133,9 +133,7 @@ namespace {
 // The nine rules of a connector at x pointing along (nx, 0, 0), up +Z.
 void addConnectorRules(CatalogueFixture& c, int& ruleId, int connectorId, const std::string& x, const std::string& nx)
 {
-    const std::pair<const char*, std::string> rules[] = {{"posx", x},    {"posy", "0"},  {"posz", "0"},
-                                                         {"normx", nx},  {"normy", "0"}, {"normz", "0"},
-                                                         {"orthx", "0"}, {"orthy", "0"}, {"orthz", "1"}};
+    const std::pair<const char*, std::string> rules[] = {{"posx", x}, {"posy", "0"}, {"posz", "0"}, {"normx", nx}, {"normy", "0"}, {"normz", "0"}, {"orthx", "0"}, {"orthy", "0"}, {"orthz", "1"}};
     for (const auto& [name, formula] : rules)
         c.rules.push_back({ruleId++, name, formula, 0, connectorId});
 }
@@ -147,7 +145,7 @@ void addPlacementRules(CatalogueFixture& c, int& ruleId, int primitiveId)
         c.rules.push_back({ruleId++, name, "0", 1, primitiveId});
 }
 
-} // namespace
+}  // namespace
 
 CatalogueFixture CatalogueFixture::componentCatalogue()
 {
@@ -259,16 +257,23 @@ CatalogueFixture CatalogueFixture::autoPlantCatalogue()
     c.cellLibraries = {{3, "fittings.cel"}};
     c.typeFilters = {{1, "Fittings"}};
     c.componentTypes = {
-        {50, "Slip On Flange", 1, 100, "", "", 1}, {51, "Blank Flange", 1, 100, "", "", 1},
-        {52, "Weld Neck Flange", 1, 100, "", "", 1}, {53, "Gate Valve", 1, 102, "", "", 1},
-        {54, "Equal Tee", 1, 104, "", "", 1},       {55, "Eccentric Reducer", 1, 103, "", "", 1},
+        {50, "Slip On Flange", 1, 100, "", "", 1},
+        {51, "Blank Flange", 1, 100, "", "", 1},
+        {52, "Weld Neck Flange", 1, 100, "", "", 1},
+        {53, "Gate Valve", 1, 102, "", "", 1},
+        {54, "Equal Tee", 1, 104, "", "", 1},
+        {55, "Eccentric Reducer", 1, 103, "", "", 1},
         {56, "Concentric Reducer", 1, 103, "", "", 1},
     };
     c.components = {
-        {500, "SOF-6", 3, "150", "6", 50, 7},   {501, "BLF-6", 3, "150", "6", 51, 7},
-        {502, "WNF-6", 3, "150", "6", 52, 7},   {503, "GV-6", 3, "150", "6", 53, 7},
-        {504, "TEE-884", 3, "", "8x8x4", 54, 7}, {505, "TEE-8", 3, "", "8", 54, 7},
-        {506, "ER-86", 3, "", "8x6", 55, 7},    {507, "CR-86", 3, "", "8 x 6", 56, 7},
+        {500, "SOF-6", 3, "150", "6", 50, 7},
+        {501, "BLF-6", 3, "150", "6", 51, 7},
+        {502, "WNF-6", 3, "150", "6", 52, 7},
+        {503, "GV-6", 3, "150", "6", 53, 7},
+        {504, "TEE-884", 3, "", "8x8x4", 54, 7},
+        {505, "TEE-8", 3, "", "8", 54, 7},
+        {506, "ER-86", 3, "", "8x6", 55, 7},
+        {507, "CR-86", 3, "", "8 x 6", 56, 7},
         {508, "CR-8", 3, "", "8", 56, 7},
     };
     int id = 500;

@@ -136,4 +136,4 @@ TEST(CatalogueModelHooks, EngineFillsTheModelSlots)
     pipeworkCatalogueLists() = savedLists;
 }
 
-} // namespace
+}  // namespace

@@ -73,7 +73,13 @@ TEST(CatalogueValueTest, ValuesThatDoNotDecipherAreRefused)
 TEST(CatalogueValueTest, NumbersReadInTheCLocale)
 {
     const std::pair<const char*, double> cases[] = {
-        {"12.5", 12.5}, {"-3", -3.0}, {"7mm", 7.0}, {"abc", 0.0}, {"", 0.0}, {" 2.25", 2.25}, {"1e3", 1000.0},
+        {"12.5", 12.5},
+        {"-3", -3.0},
+        {"7mm", 7.0},
+        {"abc", 0.0},
+        {"", 0.0},
+        {" 2.25", 2.25},
+        {"1e3", 1000.0},
     };
     for (const auto& [text, number] : cases)
         EXPECT_DOUBLE_EQ(catalogueNumber(text), number) << text;
@@ -151,4 +157,4 @@ TEST_F(CatalogueTablesTest, QueryValuesAndFailures)
     EXPECT_EQ(forgeQueryErrorText(failed), "Other database error");
 }
 
-} // namespace
+}  // namespace

@@ -219,4 +219,4 @@ TEST_F(AutoPlantTextTest, PipeRecord)
     EXPECT_EQ(text, withGroupLines("2100 AT_PIPE\n3000 %0\n3002 4\n3003 100.000000\n3009 PL\n3020 %1\n3022 4\n3029 PL\n"));
 }
 
-} // namespace
+}  // namespace

@@ -412,4 +412,4 @@ TEST(ComponentTextTest, KeyHelpers)
     EXPECT_EQ(keys, (ForgeKeyMap{{"m_rt", "150#"}, {"sz", "6"}}));
 }
 
-} // namespace
+}  // namespace

@@ -347,4 +347,4 @@ TEST_F(ComponentTypeTest, CadEquivalentsAreLookedUpWithBoundNames)
     EXPECT_FALSE(flange.hasError());
 }
 
-} // namespace
+}  // namespace

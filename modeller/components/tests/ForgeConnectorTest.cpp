@@ -31,8 +31,7 @@ std::unique_ptr<ForgeConnectorDefinition> connectorDefinition(const Rules& rules
 
 Rules allNine()
 {
-    return {{"posx", "d/2"}, {"posy", "1"},  {"posz", "2"},  {"normx", "1"}, {"normy", "0"},
-            {"normz", "0"},  {"orthx", "0"}, {"orthy", "0"}, {"orthz", "1"}};
+    return {{"posx", "d/2"}, {"posy", "1"}, {"posz", "2"}, {"normx", "1"}, {"normy", "0"}, {"normz", "0"}, {"orthx", "0"}, {"orthy", "0"}, {"orthz", "1"}};
 }
 
 class ConnectorTest : public ::testing::Test {
@@ -191,4 +190,4 @@ TEST(ParamStoreTest, FailingParameterOrMissingDefinitionFails)
     EXPECT_FALSE(empty.evaluateParameters());
 }
 
-} // namespace
+}  // namespace

@@ -234,7 +234,10 @@ TEST_F(CatalogueFolderTest, CheckReportsTheQueryFailure)
     writeBytes("garbage.sq", QByteArray(5000, '\x5a'));
     writeBytes("zero.sq", {});
     const CheckCase cases[] = {
-        {"good.sq", ""}, {"empty.sq", ""}, {"garbage.sq", "Other database error"}, {"zero.sq", "Other database error"},
+        {"good.sq", ""},
+        {"empty.sq", ""},
+        {"garbage.sq", "Other database error"},
+        {"zero.sq", "Other database error"},
     };
     for (const CheckCase& c : cases) {
         const std::string path = fixturePath(nativeStandards(), c.file);
@@ -455,4 +458,4 @@ TEST(ForgeErrorTest, EngineMessageOnlyWhileFlagged)
     EXPECT_EQ(forge.getMessage(), "");
 }
 
-} // namespace
+}  // namespace

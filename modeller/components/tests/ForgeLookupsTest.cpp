@@ -179,8 +179,7 @@ TEST_F(LookupTest, ProgramEngineAnswersTheStandardsTablesKeyStrings)
 TEST_F(LookupTest, LookupsInsideAWalkKeepTheOuterWalk)
 {
     const std::unique_ptr<Forge> engine = engineOver(
-        {{"a.sq", CatalogueFixture::componentCatalogue()}, {"b.sq", CatalogueFixture::componentCatalogue()},
-         {"c.sq", CatalogueFixture::componentCatalogue()}});
+        {{"a.sq", CatalogueFixture::componentCatalogue()}, {"b.sq", CatalogueFixture::componentCatalogue()}, {"c.sq", CatalogueFixture::componentCatalogue()}});
     ForgeConnectionManager& manager = *engine->connectionManager();
     std::vector<int> visited;
     ForgeConnectionManager::Walk walk;
@@ -195,7 +194,7 @@ TEST_F(LookupTest, LookupsInsideAWalkKeepTheOuterWalk)
     EXPECT_EQ(visited, (std::vector<int>{1, 2, 3}));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -203,8 +202,7 @@ TEST_F(LookupTest, ParameterLinesGroupNumberedParametersInMillimetres)
 {
     CatalogueFixture c = CatalogueFixture::componentCatalogue();
     int ruleId = 900;
-    for (const auto& [name, formula] : {std::pair{"param,ATTRIB_W_1", "0.1"}, {"param,ATTRIB_W_3", "0.3"},
-                                        {"param,ATTRIB_H", "0.25"}, {"param,ATTRIB_T_2", "0.002"}})
+    for (const auto& [name, formula] : {std::pair{"param,ATTRIB_W_1", "0.1"}, {"param,ATTRIB_W_3", "0.3"}, {"param,ATTRIB_H", "0.25"}, {"param,ATTRIB_T_2", "0.002"}})
         c.rules.push_back({ruleId++, name, formula, 1, 33});
     const std::unique_ptr<Forge> engine = engineOver({{"c.sq", c}});
     std::vector<std::string> lines{"kept"};
@@ -248,7 +246,7 @@ TEST_F(LookupTest, MacroTextPlacementAndVariablesOfAComponent)
     EXPECT_FALSE(engine->hasVariables());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -302,8 +300,7 @@ TEST_F(ListLookupTest, SizesAndRatingsEndInUnspecifiedWithoutAdjacentRepeats)
     CatalogueFixture flange = CatalogueFixture::componentCatalogue();
     flange.components.resize(1);
     const std::unique_ptr<Forge> engine = engineOver(
-        {{"a.sq", flange}, {"b.sq", flange},
-         {"s.sq", CatalogueFixture::standardsCatalogue()}});
+        {{"a.sq", flange}, {"b.sq", flange}, {"s.sq", CatalogueFixture::standardsCatalogue()}});
     struct Case {
         const char* standard;
         int category;
@@ -447,7 +444,7 @@ TEST_F(ListLookupTest, LargestHeightAndWidthAreKeptPerStandardAndCategory)
     EXPECT_FALSE(unconnected.getMaxHeightWidth(height, width, "ANSI B16.5", 100));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -495,7 +492,7 @@ TEST_F(LookupTest, VariableKeyStringsAreAskedAndRemade)
     setPromptAnswerer(previous);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -547,4 +544,4 @@ TEST_F(LookupTest, NameGivenTwiceInOneStandardAnswersOneRow)
     EXPECT_EQ(inMemory, 90);
 }
 
-} // namespace
+}  // namespace

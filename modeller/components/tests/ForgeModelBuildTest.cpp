@@ -336,7 +336,7 @@ TEST_F(PlacementTest, ReferencesAreRebuiltFromTheCatalogue)
     EXPECT_FALSE(reference->hasProblem());
 }
 
-} // namespace
+}  // namespace
 
 // The instance takes the catalogue's angle under its own key name; only the
 // first "m_an" is renamed and other keys are left alone.

@@ -174,8 +174,7 @@ TEST_F(PrimitiveTest, EachClassEvaluatesItsOwnRulesInOrder)
 {
     const RuleSetCase cases[] = {
         {"box", {{"xlen", "d"}, {"ylen", "l"}, {"zlen", "d+l"}}, {0.2, 1.5, 1.7}, "zlen"},
-        {"cone", {{"radius1", "d"}, {"radius2", "d/2"}, {"len", "l"}, {"offset", "d/4"}}, {0.2, 0.1, 1.5, 0.05},
-         "offset"},
+        {"cone", {{"radius1", "d"}, {"radius2", "d/2"}, {"len", "l"}, {"offset", "d/4"}}, {0.2, 0.1, 1.5, 0.05}, "offset"},
         {"cylinder", {{"radius", "d"}, {"len", "l"}}, {0.2, 1.5}, "len"},
         {"sphere", {{"radius", "d"}, {"sliceSize", "d/2"}}, {0.2, 0.1}, "sliceSize"},
         {"torus", {{"radiusInternal", "d"}, {"radiusExternal", "d*2"}, {"angle", "l*60"}}, {0.2, 0.4, 90.0}, "angle"},
@@ -238,7 +237,12 @@ TEST_F(PrimitiveTest, SphereIsADishOnlyForASliceWithinItsRadius)
 {
     const double r = 0.5;
     const SphereCase cases[] = {
-        {r, 0.0, false}, {r, -0.1, false}, {r, r, false}, {r, 0.8, false}, {r, 1.2, false}, {r, r / 2, true},
+        {r, 0.0, false},
+        {r, -0.1, false},
+        {r, r, false},
+        {r, 0.8, false},
+        {r, 1.2, false},
+        {r, r / 2, true},
     };
     for (const SphereCase& c : cases) {
         SCOPED_TRACE(c.slice);
@@ -309,10 +313,18 @@ struct SizeCase {
 TEST_F(PrimitiveTest, ConesCylindersAndToriNeedTheirSizes)
 {
     const SizeCase cases[] = {
-        {"torus", 0.1, 0.3, 90, true},       {"torus", 0.3, 0.3, 90, false},   {"torus", 0.4, 0.3, 90, false},
-        {"torus", 0.1, 0.3, 0, false},       {"torus", -0.1, 0.3, 90, false},  {"cylinder", 0.1, 2, 0, true},
-        {"cylinder", 0.000001, 2, 0, false}, {"cylinder", 0.1, 0, 0, false},   {"cone", 0.2, 0.2, 1, true},
-        {"cone", 0.2, 0.1, 1, true},         {"cone", 0.2, 0.000001, 1, false}, {"cone", 0.2, 0.1, 0, false},
+        {"torus", 0.1, 0.3, 90, true},
+        {"torus", 0.3, 0.3, 90, false},
+        {"torus", 0.4, 0.3, 90, false},
+        {"torus", 0.1, 0.3, 0, false},
+        {"torus", -0.1, 0.3, 90, false},
+        {"cylinder", 0.1, 2, 0, true},
+        {"cylinder", 0.000001, 2, 0, false},
+        {"cylinder", 0.1, 0, 0, false},
+        {"cone", 0.2, 0.2, 1, true},
+        {"cone", 0.2, 0.1, 1, true},
+        {"cone", 0.2, 0.000001, 1, false},
+        {"cone", 0.2, 0.1, 0, false},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " " << c.a << " " << c.b << " " << c.c);
@@ -385,8 +397,7 @@ TEST_F(PrimitiveTest, CentresKeyPointsAndExtents)
 {
     const Vector P(1, 2, 3);
     const double quarterAboutZ[3] = {0, 0, M_PI / 2};  // +X turns to +Y
-    auto placement = definitionOf(PrimitiveBox, {{"posx", "1"}, {"posy", "2"}, {"posz", "3"},
-                                                 {"orix", "0"}, {"oriy", "0"}, {"oriz", std::to_string(quarterAboutZ[2])}});
+    auto placement = definitionOf(PrimitiveBox, {{"posx", "1"}, {"posy", "2"}, {"posz", "3"}, {"orix", "0"}, {"oriy", "0"}, {"oriz", std::to_string(quarterAboutZ[2])}});
     ForgeCone cone(&dimensions, placement.get());
     ASSERT_TRUE(cone.ForgePrimitive::evaluateParameters());
     cone.len.setValue(2);
@@ -651,4 +662,4 @@ TEST_F(KernelFilePrimitiveTest, NamesThatLeaveTheStandardsFolderAreRefused)
     EXPECT_NE(kept(inside.makeBody()), nullptr) << inside.getMessage();
 }
 
-} // namespace
+}  // namespace

@@ -240,4 +240,4 @@ TEST(PrimitiveParameterTextTest, ModesOfTheParameterText)
     EXPECT_EQ(text, "");
 }
 
-} // namespace
+}  // namespace

@@ -201,8 +201,17 @@ TEST(ForgeVariableTest, TextsOfVariablesAndDimensionsMadeInMemory)
 TEST(ForgeVariableTest, DimensionLabels)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"an", "angle"}, {"br", "bend radius"}, {"w", "width"},     {"h", "height"},   {"fg", "flange thickness"},
-        {"wb", "web thickness"}, {"d", "diameter"}, {"th", "thickness"}, {"xx", ""}, {"m_an", ""}, {"AN", ""},
+        {"an", "angle"},
+        {"br", "bend radius"},
+        {"w", "width"},
+        {"h", "height"},
+        {"fg", "flange thickness"},
+        {"wb", "web thickness"},
+        {"d", "diameter"},
+        {"th", "thickness"},
+        {"xx", ""},
+        {"m_an", ""},
+        {"AN", ""},
     };
     for (const auto& [name, label] : cases)
         EXPECT_EQ(dimensionLabel(name), label) << name;
@@ -354,4 +363,4 @@ TEST_F(VariablePromptTest, CancelEndsThePromptingAndKeepsEarlierAnswers)
     EXPECT_TRUE(messages.empty());
 }
 
-} // namespace
+}  // namespace

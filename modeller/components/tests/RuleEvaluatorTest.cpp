@@ -146,4 +146,4 @@ TEST(RuleEvaluatorTest, TextHelpers)
     EXPECT_EQ(joinTokens({"(", ")", "+", "-", "*", "/", "^"}), "()*+-/^");
 }
 
-} // namespace
+}  // namespace

@@ -147,7 +147,10 @@ TEST_F(DatabaseConnectionEditorTest, FieldsAndTheirLabels)
     EXPECT_EQ(editor.dialect(), -1);
 
     const std::pair<const char*, const char*> labels[] = {
-        {"QMYSQL", "&Hostname"}, {"QODBC", "&DSN Name"}, {"QSQLITE", "&DSN Name"}, {"QMYSQL3", "&Hostname"},
+        {"QMYSQL", "&Hostname"},
+        {"QODBC", "&DSN Name"},
+        {"QSQLITE", "&DSN Name"},
+        {"QMYSQL3", "&Hostname"},
     };
     for (const auto& [driver, label] : labels) {
         fields.comboDriver->setCurrentText(driver);

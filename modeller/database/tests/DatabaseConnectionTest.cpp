@@ -131,4 +131,4 @@ TEST_F(DatabaseConnectionTest, SqliteFailuresAreClassified)
     }
 }
 
-} // namespace
+}  // namespace

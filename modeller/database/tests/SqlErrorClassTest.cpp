@@ -19,15 +19,26 @@ struct NumberCase {
 TEST(SqlErrorClassTest, ServerNumbersMapToStatusCodes)
 {
     const NumberCase cases[] = {
-        {1054, UnknownTableColumn}, {207, UnknownTableColumn},
-        {1146, UnknownTable}, {208, UnknownTable},
-        {1044, DatabaseAccessDenied}, {1142, DatabaseAccessDenied}, {229, DatabaseAccessDenied},
-        {916, DatabaseAccessDenied}, {3704, DatabaseAccessDenied},
-        {1049, UnknownDatabase}, {911, UnknownDatabase},
-        {1007, DatabaseAlreadyExists}, {1801, DatabaseAlreadyExists},
-        {1050, TableAlreadyExists}, {2714, TableAlreadyExists},
-        {1060, ColumnAlreadyExists}, {2705, ColumnAlreadyExists},
-        {1, OtherDatabaseError}, {0, OtherDatabaseError}, {2006, OtherDatabaseError},
+        {1054, UnknownTableColumn},
+        {207, UnknownTableColumn},
+        {1146, UnknownTable},
+        {208, UnknownTable},
+        {1044, DatabaseAccessDenied},
+        {1142, DatabaseAccessDenied},
+        {229, DatabaseAccessDenied},
+        {916, DatabaseAccessDenied},
+        {3704, DatabaseAccessDenied},
+        {1049, UnknownDatabase},
+        {911, UnknownDatabase},
+        {1007, DatabaseAlreadyExists},
+        {1801, DatabaseAlreadyExists},
+        {1050, TableAlreadyExists},
+        {2714, TableAlreadyExists},
+        {1060, ColumnAlreadyExists},
+        {2705, ColumnAlreadyExists},
+        {1, OtherDatabaseError},
+        {0, OtherDatabaseError},
+        {2006, OtherDatabaseError},
     };
     for (const NumberCase& c : cases) {
         for (int dialect : {SqlDialectMySql, SqlDialectSqlServer, SqlDialectOracle, SqlDialectNone})
@@ -105,14 +116,22 @@ TEST_F(DialectHookTest, FailureNumberedZeroIsNoSuccess)
 TEST(SqlStatusTest, DatabaseCodesHaveTheirTexts)
 {
     const TextCase cases[] = {
-        {"Database already exists", 25}, {"Other database error", 27}, {"Access denied", 28},
-        {"No records returned from database", 29}, {"Unknown database", 30}, {"Connection Cancelled", 31},
-        {"Unknown database table column", 32}, {"Unknown database table", 34}, {"DB table already exists", 35},
+        {"Database already exists", 25},
+        {"Other database error", 27},
+        {"Access denied", 28},
+        {"No records returned from database", 29},
+        {"Unknown database", 30},
+        {"Connection Cancelled", 31},
+        {"Unknown database table column", 32},
+        {"Unknown database table", 34},
+        {"DB table already exists", 35},
         {"Exactly one of db_annotations or db_annotation_scans existed: databse corrupted", 36},
-        {"Column of DB table already exists", 37}, {"", 0}, {"", 26},
+        {"Column of DB table already exists", 37},
+        {"", 0},
+        {"", 26},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(statusCodeText(c.status), c.text) << c.status;
 }
 
-} // namespace
+}  // namespace

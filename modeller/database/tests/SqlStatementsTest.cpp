@@ -100,8 +100,17 @@ TEST(SqlStatementTables, DialectTextsAndTheirKeys)
 TEST(SqlStatementTables, DriverNamesOfBothGenerationsGiveOneDialect)
 {
     const std::pair<const char*, int> cases[] = {
-        {"QMYSQL3", 0}, {"QMYSQL", 0}, {"QODBC3", 1}, {"QODBC", 1}, {"QOCI8", 2}, {"QOCI", 2},
-        {"QSQLITE3", 3}, {"QSQLITE", 3}, {"QPSQL", -1}, {"", -1}, {"qmysql", -1},
+        {"QMYSQL3", 0},
+        {"QMYSQL", 0},
+        {"QODBC3", 1},
+        {"QODBC", 1},
+        {"QOCI8", 2},
+        {"QOCI", 2},
+        {"QSQLITE3", 3},
+        {"QSQLITE", 3},
+        {"QPSQL", -1},
+        {"", -1},
+        {"qmysql", -1},
     };
     for (const auto& [driver, dialect] : cases)
         EXPECT_EQ(sqlDialectOfDriver(driver), dialect) << driver;
@@ -137,8 +146,7 @@ TEST(SqlStatementTables, ModelNamesAndDatabaseNames)
     // A NUL is a character like any other that names may not hold.
     EXPECT_EQ(firstInvalidNameCharacter(std::string("x\0y", 3)), 1u);
     const std::pair<std::string, std::string> shown[] = {
-        {"a-b", "-"}, {std::string("x\0y", 3), "\\x00"}, {"caf\xC3\xA9", "\xC3\xA9"}, {"caf\xE9", "\\xE9"},
-        {"a\tb", "\\x09"}};
+        {"a-b", "-"}, {std::string("x\0y", 3), "\\x00"}, {"caf\xC3\xA9", "\xC3\xA9"}, {"caf\xE9", "\\xE9"}, {"a\tb", "\\x09"}};
     for (const auto& [name, character] : shown)
         EXPECT_EQ(shownNameCharacter(name, firstInvalidNameCharacter(name)), character) << name;
     EXPECT_EQ(shownName(std::string("x\0; DROP", 8)), "x\\x00; DROP");
@@ -174,7 +182,7 @@ TEST_F(SqlStatementsTest, DatabaseNamesOutsideTheNameCharactersAreRefused)
     EXPECT_FALSE(isSqlIdentifier(nul));
     EXPECT_FALSE(isSqlIdentifier(std::string("Pyx_a\0", 6)));
     for (const std::string& name : {std::string(), std::string("Pyx_a; DROP DATABASE b"), std::string("pump-room"),
-                                   std::string("a b"), std::string("x'y"), nul, std::string("caf\xC3\xA9")}) {
+                                    std::string("a b"), std::string("x'y"), nul, std::string("caf\xC3\xA9")}) {
         for (int dialect : {SqlDialectNone, SqlDialectMySql, SqlDialectSqlServer, SqlDialectOracle, SqlDialectSqlite}) {
             EXPECT_EQ(createSqlDatabase(name, connection, dialect), OtherDatabaseError) << name << dialect;
             EXPECT_EQ(useSqlDatabase(name, connection, dialect), OtherDatabaseError) << name << dialect;
@@ -192,7 +200,7 @@ TEST_F(SqlStatementsTest, ServerStatementsCarryTheNameAfterTheirText)
     EXPECT_EQ(useSqlDatabase("Pyx_Unit3east", connection, SqlDialectSqlServer), OtherDatabaseError);
     // A MySQL database is made to hold every character.
     EXPECT_EQ(traced, (std::vector<std::string>{"CREATE DATABASE Pyx_Unit3east CHARACTER SET utf8mb4",
-                                                 "USE Pyx_Unit3east"}));
+                                                "USE Pyx_Unit3east"}));
 }
 
 TEST_F(SqlStatementsTest, UnknownDialectRunsNothing)

@@ -47,8 +47,7 @@ TEST_F(BendRadiusTest, LayoutTextsAndSizes)
     const struct {
         const char* name;
         const char* text;
-    } buttons[] = {{"buttonFreeForm", "Free form"}, {"button1D", "1 D"}, {"button15D", "1.5 D"},
-                   {"button3D", "3 D"},             {"button4D", "4 D"}};
+    } buttons[] = {{"buttonFreeForm", "Free form"}, {"button1D", "1 D"}, {"button15D", "1.5 D"}, {"button3D", "3 D"}, {"button4D", "4 D"}};
     for (const auto& b : buttons) {
         auto* button = dialog.findChild<QRadioButton*>(b.name);
         ASSERT_NE(button, nullptr) << b.name;

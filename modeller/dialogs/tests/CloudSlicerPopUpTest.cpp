@@ -231,7 +231,7 @@ TEST_F(CloudSlicer, FractionalCountsPassAsParsedAndAreStoredTruncated)
 TEST_F(CloudSlicer, UnreadableCentreVectorOrGrainKeepsTheDialogOpen)
 {
     struct Bad {
-        QLineEdit* CloudSlicerPopUp::* field;
+        QLineEdit* CloudSlicerPopUp::*field;
         const char* message;
     };
     const Bad bad[] = {{&CloudSlicerPopUp::centreYLineEdit, "Invalid slice centre point!"},

@@ -128,8 +128,12 @@ TEST_F(LengthUnitsTest, CompassSuffixIsCutAndSigned)
         int sign;
         const char* left;
     } cases[] = {
-        {"125.5 S", -1, "125.5"}, {"125.5W", -1, "125.5"}, {"3 N", 1, "3"},
-        {"3E", 1, "3"},           {"4 l", 1, "4"},         {"12", 1, "12"},
+        {"125.5 S", -1, "125.5"},
+        {"125.5W", -1, "125.5"},
+        {"3 N", 1, "3"},
+        {"3E", 1, "3"},
+        {"4 l", 1, "4"},
+        {"12", 1, "12"},
         {"1 N 2 S", -1, "1 N 2"},
     };
     options->CoordinateSystem = 1;

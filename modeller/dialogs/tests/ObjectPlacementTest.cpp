@@ -26,8 +26,10 @@ protected:
         PlacementTest::TearDown();
     }
     void fill() { ASSERT_EQ(populatePlacementPromptBox(&object, dialog.get(), object.name.c_str(), 3), 0); }
-    QLineEdit* trans(int axis) { return child<QLineEdit>(dialog.get(), axis == 0 ? "xTransInput" : axis == 1 ? "yTransInput" : "zTransInput"); }
-    QLineEdit* rot(int axis) { return child<QLineEdit>(dialog.get(), axis == 0 ? "xRotInput" : axis == 1 ? "yRotInput" : "zRotInput"); }
+    QLineEdit* trans(int axis) { return child<QLineEdit>(dialog.get(), axis == 0 ? "xTransInput" : axis == 1 ? "yTransInput"
+                                                                                                             : "zTransInput"); }
+    QLineEdit* rot(int axis) { return child<QLineEdit>(dialog.get(), axis == 0 ? "xRotInput" : axis == 1 ? "yRotInput"
+                                                                                                         : "zRotInput"); }
     QLineEdit* stepField() { return child<QLineEdit>(dialog.get(), "stepSizeTextField"); }
     QToolButton* arrow(const char* name) { return child<QToolButton>(dialog.get(), name); }
     QPushButton* button(const char* name) { return child<QPushButton>(dialog.get(), name); }

@@ -14,7 +14,10 @@ public:
     int name(unionType, int, int, int) override { return 0; }
 #include "modeller/shell/PyxHandlers.def"
 #undef PYX_HANDLER
-    int fileSelect(std::string, std::string) override { return 0; }
+    int fileSelect(std::string, std::string) override
+    {
+        return 0;
+    }
     int addNewModel() override { return 0; }
     int exportModelReport() override { return 0; }
     int exportTargetReport() override { return 0; }

@@ -129,9 +129,7 @@ TEST_F(PipeworkDetails, WidgetsCaptionAndLabels)
     EXPECT_EQ(d->objectName(), "NewPipeworkPopup");
     EXPECT_EQ(d->windowTitle(), "Pipework Details");
     const std::vector<std::pair<const char*, const char*>> labels{
-        {"nameLabel", "Name"},          {"pipeDiamLabel", "Pipe Diameter"}, {"ratingLabel", "Rating"},
-        {"gasketLabel", "Gasket Thickness"}, {"insuThickLabel", "Insulated?"}, {"extra1Label", "Specification"},
-        {"extra2Label", "Service"}};
+        {"nameLabel", "Name"}, {"pipeDiamLabel", "Pipe Diameter"}, {"ratingLabel", "Rating"}, {"gasketLabel", "Gasket Thickness"}, {"insuThickLabel", "Insulated?"}, {"extra1Label", "Specification"}, {"extra2Label", "Service"}};
     for (const auto& [name, text] : labels) {
         auto* label = d->findChild<QLabel*>(name);
         ASSERT_NE(label, nullptr) << name;

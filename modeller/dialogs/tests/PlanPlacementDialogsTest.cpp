@@ -60,7 +60,7 @@ protected:
     PromptAnswerer previous = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PlanPlacementDialogs, PlanFillClampsAndReports)
 {

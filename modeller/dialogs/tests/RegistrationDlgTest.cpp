@@ -204,11 +204,15 @@ TEST_F(RegistrationDialog, LettersAndMinusSignsCannotBeTyped)
         bool finished;
     };
     const Case cases[] = {
-        {"thresholdEdit", "-a1.5b", "1.5", true},    {"thresholdEdit", "7", "7", false},
-        {"thresholdEdit", "0", "0", false},          {"thresholdEdit", "0.00000", "0.00000", false},
+        {"thresholdEdit", "-a1.5b", "1.5", true},
+        {"thresholdEdit", "7", "7", false},
+        {"thresholdEdit", "0", "0", false},
+        {"thresholdEdit", "0.00000", "0.00000", false},
         {"thresholdEdit", "0.00001", "0.00001", true},
-        {"maxIterationsEdit", "-x25", "25", true},   {"maxIterationsEdit", "41", "41", false},
-        {"maxIterationsEdit", "0", "0", false},      {"lineEdit15", "-e0.001", "0.001", true},
+        {"maxIterationsEdit", "-x25", "25", true},
+        {"maxIterationsEdit", "41", "41", false},
+        {"maxIterationsEdit", "0", "0", false},
+        {"lineEdit15", "-e0.001", "0.001", true},
         {"lineEdit15", "0.000001", "0.00000", false},
     };
     for (const Case& c : cases) {
@@ -283,8 +287,7 @@ TEST_F(RegistrationDialog, TheClosingActionsAndWhatEachCalls)
              QTest::mouseClick(button(d, "undo"), Qt::LeftButton);
          },
          {"register", "undo moving", "end"}},
-        {"Close without a run", [](RegistrationDlg& d) { QTest::mouseClick(button(d, "dismiss"), Qt::LeftButton); },
-         {"end"}},
+        {"Close without a run", [](RegistrationDlg& d) { QTest::mouseClick(button(d, "dismiss"), Qt::LeftButton); }, {"end"}},
         {"Esc after a run",
          [](RegistrationDlg& d) {
              // A run needs a threshold the dialog accepts.

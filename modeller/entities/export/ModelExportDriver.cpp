@@ -110,7 +110,11 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
     // A settings question the user closed is no go-ahead to write macros.
     if (lengthUnitsCadPromptBox(&unit, &level, &colour, &weight, &lineLevel, &lineColour, false) != 0)
         return;
-    std::cout << level << "\n" << colour << "\n" << weight << "\n" << lineLevel << "\n" << lineColour << std::endl;
+    std::cout << level << "\n"
+              << colour << "\n"
+              << weight << "\n"
+              << lineLevel << "\n"
+              << lineColour << std::endl;
     sendLayersToCad(level, colour, weight, lineLevel, lineColour);
     s.macroScale = std::fabs(unit - 0.001f) < 0.00001f ? 1000.0 : (std::fabs(unit - 0.01f) < 0.00001f ? 100.0 : 1.0);
 

@@ -11,7 +11,14 @@
 
 class ThreeDEntity;
 
-enum class ModelExportMode { MicroStation, Ddp, Intelligent, Quorbel, Ascii, Scad };
+enum class ModelExportMode {
+    MicroStation,
+    Ddp,
+    Intelligent,
+    Quorbel,
+    Ascii,
+    Scad
+};
 
 // Runs the export the export context selects (its switches in the order
 // of ModelExportMode). No result: failures go to the message callback and

@@ -86,7 +86,12 @@ TEST(PathTail, LastComponent)
         const char* tail;
     };
     const Case cases[] = {
-        {"a\\b\\c.sat", "c.sat"}, {"name", "name"}, {"dir\\sub\\", "sub\\"}, {"\\", "\\"}, {"", ""}, {"a\\", "a\\"},
+        {"a\\b\\c.sat", "c.sat"},
+        {"name", "name"},
+        {"dir\\sub\\", "sub\\"},
+        {"\\", "\\"},
+        {"", ""},
+        {"a\\", "a\\"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(pathTail(c.path), c.tail) << c.path;
@@ -100,9 +105,16 @@ TEST(BranchFileStem, NamesSteerNoPath)
         const char* stem;
     };
     const Case cases[] = {
-        {"two words, third", "two_words"}, {"Pipe?1", "Pipe"},     {"a/b", "a_b"},     {"sub\\file", "sub_file"},
-        {"C:x", "C_x"},                    {"../up", "___up"},     {".hidden", "_hidden"}, {"", ""},
-        {"..\\..", "___"},               {"*", ""},
+        {"two words, third", "two_words"},
+        {"Pipe?1", "Pipe"},
+        {"a/b", "a_b"},
+        {"sub\\file", "sub_file"},
+        {"C:x", "C_x"},
+        {"../up", "___up"},
+        {".hidden", "_hidden"},
+        {"", ""},
+        {"..\\..", "___"},
+        {"*", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(branchFileStem(c.name), c.stem) << c.name;

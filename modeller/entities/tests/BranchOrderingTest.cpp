@@ -77,9 +77,12 @@ TEST_F(BranchOrdering, UniqueNamesCountTheTrailingNumberUp)
         const char* expected;
     };
     const Case cases[] = {
-        {"Pipe", {"Pipe"}, "Pipe1"},          {"Pipe1", {"Pipe1", "Pipe2"}, "Pipe3"},
-        {"Pipe09", {"Pipe09"}, "Pipe10"},     {"12", {"12"}, "13"},
-        {"Free", {"Pipe"}, "Free"},           {"Pipe", {"pipe"}, "Pipe"},
+        {"Pipe", {"Pipe"}, "Pipe1"},
+        {"Pipe1", {"Pipe1", "Pipe2"}, "Pipe3"},
+        {"Pipe09", {"Pipe09"}, "Pipe10"},
+        {"12", {"12"}, "13"},
+        {"Free", {"Pipe"}, "Free"},
+        {"Pipe", {"pipe"}, "Pipe"},
         {"x99999999999999999999", {"x99999999999999999999"}, "x100000000000000000000"},
     };
     for (const Case& c : cases) {

@@ -278,8 +278,7 @@ TEST(BranchGeometry, TurnElevationsSnap)
         double degrees;
         bool bend;
         double snapped;
-    } cases[] = {{43, false, 45},  {47, false, 45},  {37.4, false, 30}, {37.6, false, 45}, {10, false, 0},
-                 {80, false, 60},  {33.4, true, 33}, {33.49, true, 33}, {33.6, true, 34}};
+    } cases[] = {{43, false, 45}, {47, false, 45}, {37.4, false, 30}, {37.6, false, 45}, {10, false, 0}, {80, false, 60}, {33.4, true, 33}, {33.49, true, 33}, {33.6, true, 34}};
     const double toRadians = 3.14159265358979323846 / 180.0;
     for (const auto& c : cases)
         EXPECT_NEAR(snapTurnElevation(c.degrees * toRadians, c.bend), c.snapped * toRadians, 1e-12)

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class Connecting : public EntityTest {
 public:
     void SetUp() override

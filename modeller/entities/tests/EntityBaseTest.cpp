@@ -205,7 +205,7 @@ TEST_F(EntityBase, BackgroundMenuAndTheBodyCheckSwitch)
 {
     // Built once per program: the switch is read when the tables are built.
     EXPECT_EQ(textsOf(getMenuTable(MtNODE)), (std::vector<std::string>{"Create &New Group", "&Display Objects",
-                                                                        "&Clouds", "Update connection status"}));
+                                                                       "&Clouds", "Update connection status"}));
     unsigned char flags[menuEntryCount];
     const bool was = bodyCheckSwitch;
     bodyCheckSwitch = true;

@@ -179,7 +179,7 @@ TEST_F(EntityItems, SurveyPointsBecomeTargetsOfTheirScanNode)
     const TargetPos& t1 = scan->getTargets().at("T1");
     EXPECT_EQ(t1.getSymbol(), 150);
     EXPECT_TRUE(t1.isUsedForRegistration());
-    EXPECT_NEAR(t1.position.x, 0.0f, 1e-6);  // the centre of the cube about the origin
+    EXPECT_NEAR(t1.position.x, 0.0f, 1e-6);                           // the centre of the cube about the origin
     EXPECT_NEAR(scan->getTargets().at("T2").position.x, 9.0f, 1e-6);  // the existing target stays
     EXPECT_TRUE(other->getTargets().empty());
     delete p1;

@@ -532,7 +532,8 @@ private:
     {
         if (from == to)
             return "";
-        return from == world() ? " out of the world view" : to == world() ? " into the world view" : " between viewpoints";
+        return from == world() ? " out of the world view" : to == world() ? " into the world view"
+                                                                          : " between viewpoints";
     }
     template <class T>
     T any(const std::vector<T>& v)

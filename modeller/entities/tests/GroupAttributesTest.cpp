@@ -91,8 +91,8 @@ TEST(GroupAttributeText, OlderTextsReadAsBefore)
     const Case cases[] = {
         {"Name,L1,PipeD,100,", {{"Name", "L1"}, {"PipeD", "100"}}},
         {"Name,Other,PipeD,80", {{"Name", "Other"}, {"PipeD", "80"}}},
-        {"Name,L1,PipeD", {{"Name", "L1"}}},           // unpaired last piece lost
-        {"Spec,A1,Spec,B2,", {{"Spec", "A1"}}},        // the first occurrence wins
+        {"Name,L1,PipeD", {{"Name", "L1"}}},     // unpaired last piece lost
+        {"Spec,A1,Spec,B2,", {{"Spec", "A1"}}},  // the first occurrence wins
         {"Dir,\\\\server\\share,", {{"Dir", "\\\\server\\share"}}},
         {"", {}},
     };

@@ -219,10 +219,10 @@ TEST_F(GroupConnectivity, ConnectionsLeavingTheGroupAreCut)
     join(t, 1, x, 0);
     join(a, 0, x, 1);
     run->walkMemberConnections();
-    EXPECT_TRUE(end(a, 1)->isConnected());  // inside the group
+    EXPECT_TRUE(end(a, 1)->isConnected());   // inside the group
     EXPECT_FALSE(end(b, 1)->isConnected());  // into the sub-group
     EXPECT_FALSE(end(s, 0)->isConnected());
-    EXPECT_TRUE(end(s, 1)->isConnected());  // inside the sub-group
+    EXPECT_TRUE(end(s, 1)->isConnected());   // inside the sub-group
     EXPECT_FALSE(end(t, 1)->isConnected());  // out of the sub-group
     EXPECT_FALSE(end(a, 0)->isConnected());  // out of the group
     EXPECT_FALSE(end(x, 1)->isConnected());

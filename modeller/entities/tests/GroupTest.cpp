@@ -380,9 +380,7 @@ class UnFits : public Groups {};
 
 TEST_F(UnFits, MenuTableByFitType)
 {
-    const std::pair<int, int> table[] = {{2, 23}, {3, 19}, {4, 20}, {5, 21}, {6, 22}, {7, 18}, {9, 17},
-                                         {10, 27}, {33, 27}, {11, 26}, {31, 26}, {32, 26}, {12, 28}, {34, 28},
-                                         {13, 29}, {14, 30}, {15, 31}, {24, 32}, {25, 32}, {35, 33}};
+    const std::pair<int, int> table[] = {{2, 23}, {3, 19}, {4, 20}, {5, 21}, {6, 22}, {7, 18}, {9, 17}, {10, 27}, {33, 27}, {11, 26}, {31, 26}, {32, 26}, {12, 28}, {34, 28}, {13, 29}, {14, 30}, {15, 31}, {24, 32}, {25, 32}, {35, 33}};
     for (auto [type, code] : table) {
         UnFit u(node, nullptr, 0, type, "u");
         EXPECT_EQ(u.getPopUpMenuCode(), code) << type;

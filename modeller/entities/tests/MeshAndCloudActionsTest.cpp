@@ -26,7 +26,6 @@ void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-
 // The file dialog's answer and what it was asked.
 struct DialogScript {
     QString answer;
@@ -172,7 +171,7 @@ TEST_F(MeshAndCloudActions, MeshFilesAreNamedOnTheStatusLineAsThisSystemWritesPa
         {false, "\\sub\\none.wrl", "Problem reading mesh file: " + folder + "/sub/none.wrl"},
         {true, "\\sub\\copy.wrl", "Saved mesh to file: " + folder + "/sub/copy.wrl"},
         {true, "\\gone\\copy.wrl", "Could not save mesh to " + folder + "/gone/copy.wrl. You may not have write "
-                                      "access to this location (check with your system administrator)."},
+                                                                        "access to this location (check with your system administrator)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -300,4 +299,3 @@ TEST_F(MeshAndCloudActions, PlanActionsServeOnlyPlanes)
 }
 
 }  // namespace
-

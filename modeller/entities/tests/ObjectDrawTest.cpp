@@ -15,7 +15,6 @@ namespace {
 
 class ObjectDraw : public EntityGlTest {
 public:
-
     using Line = FeedbackLine;
 
     // Runs draw in feedback mode over the square [-4, 4]^2 drawn 800 pixels wide.
@@ -38,7 +37,6 @@ public:
         glEndList();
         return static_cast<int>(id);
     }
-
 };
 
 TEST_F(ObjectDraw, PipesAreScaledByTheirLengthAndPlacedByTheirBody)

@@ -87,10 +87,7 @@ TEST_F(Objects, CollectSelectedSkipsHiddenDisabledAndOtherTypes)
 
 TEST_F(Objects, MenuCodeByFitType)
 {
-    const std::pair<int, int> table[] = {{1, 16}, {2, 8},   {3, 3},   {4, 4},   {5, 6},   {6, 7},   {7, 2},
-                                         {8, 5},  {9, 1},   {10, 10}, {33, 10}, {11, 9},  {31, 9},  {32, 9},
-                                         {12, 11}, {34, 11}, {13, 12}, {14, 13}, {15, 14}, {24, 15}, {25, 15},
-                                         {35, 17}};
+    const std::pair<int, int> table[] = {{1, 16}, {2, 8}, {3, 3}, {4, 4}, {5, 6}, {6, 7}, {7, 2}, {8, 5}, {9, 1}, {10, 10}, {33, 10}, {11, 9}, {31, 9}, {32, 9}, {12, 11}, {34, 11}, {13, 12}, {14, 13}, {15, 14}, {24, 15}, {25, 15}, {35, 17}};
     PlainObject o;
     for (auto [type, code] : table) {
         o.setType(type);
@@ -207,10 +204,7 @@ TEST_F(Objects, FactoryByFitType)
         delete s;
     }
     const std::pair<int, const std::type_info*> classes[] = {
-        {2, &typeid(DishedEndObject)}, {3, &typeid(ConeObject)},  {4, &typeid(SphereObject)},
-        {5, &typeid(FlangeObject)},    {6, &typeid(BendObject)},  {7, &typeid(PipeObject)},
-        {8, &typeid(PointObject)},     {9, &typeid(PlaneObject)}, {27, &typeid(StandardComponent)},
-        {0, &typeid(UnknownObject)},   {-1, &typeid(UnknownObject)}, {26, &typeid(UnknownObject)}};
+        {2, &typeid(DishedEndObject)}, {3, &typeid(ConeObject)}, {4, &typeid(SphereObject)}, {5, &typeid(FlangeObject)}, {6, &typeid(BendObject)}, {7, &typeid(PipeObject)}, {8, &typeid(PointObject)}, {9, &typeid(PlaneObject)}, {27, &typeid(StandardComponent)}, {0, &typeid(UnknownObject)}, {-1, &typeid(UnknownObject)}, {26, &typeid(UnknownObject)}};
     for (auto [type, info] : classes) {
         ThreeDEntity* o = make(type);
         ASSERT_NE(o, nullptr);

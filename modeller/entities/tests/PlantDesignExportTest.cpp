@@ -121,8 +121,7 @@ TEST_F(PlantDesignExport, StructuresAndShortNames)
     const struct {
         const char* name;
         const char* creation;
-    } cases[] = {{"str", "NEW EQUIP $!Name"}, {"STRUT", "NEW STRU $!Name"}, {"stRu", "NEW STRU $!Name"},
-                 {"Pump", "NEW EQUIP $!Name"}};
+    } cases[] = {{"str", "NEW EQUIP $!Name"}, {"STRUT", "NEW STRU $!Name"}, {"stRu", "NEW STRU $!Name"}, {"Pump", "NEW EQUIP $!Name"}};
     for (const auto& c : cases) {
         macro.str("");
         s.levelLimit = 4;

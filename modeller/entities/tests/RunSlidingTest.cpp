@@ -131,7 +131,7 @@ TEST_F(Sliding, AnInteractiveSlideIsLimitedByThePipesAtItsEnds)
     ASSERT_NE(limits, nullptr);
     double upper = 0, lower = 0;
     EXPECT_TRUE(limits->getLimits(0, upper, lower));
-    EXPECT_EQ(lower, 0.0);        // the 0.004 pipe leaves nothing to slide into
+    EXPECT_EQ(lower, 0.0);       // the 0.004 pipe leaves nothing to slide into
     EXPECT_EQ(upper, 100000.0);  // the free flange end
     ManipulationState& state = window->getManipulationState();
     ASSERT_EQ(state.entities.size(), 1u);

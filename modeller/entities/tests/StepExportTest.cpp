@@ -73,7 +73,7 @@ TEST(StepEquivalents, WellFormedForAnOutsideReader)
     {
         std::ofstream out(path.toStdString(), std::ios::binary);
         SectionStandardXml::write(out, "Euro", "2002", "1.0",
-                             {{"HE 100 A", "HEA100"}, {"W\"12 <x> & y", "W12"}, {"L&T", "L&amp;T"}});
+                                  {{"HE 100 A", "HEA100"}, {"W\"12 <x> & y", "W12"}, {"L&T", "L&amp;T"}});
     }
     QProcess lint;
     lint.start(xmllint, {"--noout", path});

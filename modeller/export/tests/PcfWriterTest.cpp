@@ -6,8 +6,7 @@
 
 namespace {
 
-class PcfRecords : public ::testing::Test
-{
+class PcfRecords : public ::testing::Test {
 protected:
     void SetUp() override { exportOrigin() = Vector(); }
     void TearDown() override { exportOrigin() = Vector(); }
@@ -50,8 +49,7 @@ struct BoreCase {
 
 TEST_F(PcfRecords, InchBoresAreTruncatedWholeInches)
 {
-    const BoreCase cases[] = {{80, 1, "3.000"}, {15, 2, "0.000"}, {80, 0, "80.000"}, {nominalSizeBore(8), 0, "200.000"},
-                              {nominalSizeBore(10), 0, "250.000"}};
+    const BoreCase cases[] = {{80, 1, "3.000"}, {15, 2, "0.000"}, {80, 0, "80.000"}, {nominalSizeBore(8), 0, "200.000"}, {nominalSizeBore(10), 0, "250.000"}};
     for (const BoreCase& c : cases) {
         std::string out;
         PcfWriter::writeCap(out, Vector(), Vector(), c.millimetres, "S", "K", c.units);

@@ -29,7 +29,10 @@
 
 class EncryptedFile : public FileInterface {
 public:
-    enum Mode { Reading = 0, Writing = 1 };
+    enum Mode {
+        Reading = 0,
+        Writing = 1
+    };
     static constexpr int lineBufferSize = 16384;
     static constexpr int tokenBufferSize = 256;
     // The longest plain line a written file may hold: its hexadecimal form,

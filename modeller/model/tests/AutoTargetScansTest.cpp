@@ -232,7 +232,7 @@ protected:
         RotVkNode* survey = addSurveyNode("control.crd");
         for (const auto& [name, p] : near) addTargetPoint(survey, name.c_str(), p, Vector(0, 0, 1));
         const Vector far[] = {Vector(-90, 1, 2), Vector(90, 2, 3), Vector(1, -90, 4),
-                              Vector(2, 90, 5),  Vector(3, 1, -90), Vector(4, 2, 90)};
+                              Vector(2, 90, 5), Vector(3, 1, -90), Vector(4, 2, 90)};
         for (int i = 0; i < 6; ++i)
             addTargetPoint(survey, ("F" + std::to_string(i)).c_str(), far[i], Vector(0, 0, 1));
         {

@@ -101,7 +101,13 @@ void expectNear(const Vector& a, const Vector& b, double tolerance)
 }
 
 // What the dialog script does once the dialog is shown.
-enum class Script { Nothing, RegisterAccept, RegisterReject, RegisterEsc, Close };
+enum class Script {
+    Nothing,
+    RegisterAccept,
+    RegisterReject,
+    RegisterEsc,
+    Close
+};
 Script script = Script::Nothing;
 int shown = 0;
 int iterationsShown = 0;

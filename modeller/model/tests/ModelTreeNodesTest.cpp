@@ -100,8 +100,7 @@ TEST_F(ModelTreeNodesTest, DefaultObjectNamesCountTheNodesObjects)
     RotVkNode* node = addViewpoint(window, "V");
     for (int i = 0; i < 3; ++i) node->getObjectList().addTail(new TestObject("x"));
     const std::vector<std::pair<int, const char*>> cases = {
-        {7, "pipe3"}, {6, "bend3"}, {1, "unknown3"}, {10, "C-beam3"}, {25, "mesh3"}, {24, "mesh3"},
-        {34, "channel3"}, {35, "round_section3"}, {36, "actuator3"}, {20, "composite3"}, {21, "flow3"}};
+        {7, "pipe3"}, {6, "bend3"}, {1, "unknown3"}, {10, "C-beam3"}, {25, "mesh3"}, {24, "mesh3"}, {34, "channel3"}, {35, "round_section3"}, {36, "actuator3"}, {20, "composite3"}, {21, "flow3"}};
     for (const auto& [type, expected] : cases) {
         std::unique_ptr<char[]> text(node->defaultObjectName(type));
         ASSERT_NE(text, nullptr) << type;

@@ -141,8 +141,7 @@ TEST_F(NodeItemsTest, DropChecks)
     RotVkNode* node = addViewpoint(w, "V");
     RotVkNode* elsewhere = addViewpoint(other, "V");
     TestObject pipe("pipe", 7), flange("flange", 5), cloud("cloud", 22), cloud2("c2", 22, nullptr, EkCLOUD);
-    TestObject outer("outer", 20, nullptr, EkGROUP), inner("inner", 20, nullptr, EkGROUP), flow("flow", 21, nullptr,
-                                                                                              EkGROUP);
+    TestObject outer("outer", 20, nullptr, EkGROUP), inner("inner", 20, nullptr, EkGROUP), flow("flow", 21, nullptr, EkGROUP);
     outer.getChildren().addTail(&inner);
     inner.setParentEntity(&outer);
     struct Case {
@@ -154,15 +153,24 @@ TEST_F(NodeItemsTest, DropChecks)
         int status;
     };
     const Case cases[] = {
-        {&pipe, &flange, node, 0, false, 36},   {&flange, &pipe, node, 0, true, 0},
-        {&pipe, &pipe, node, 0, false, 30},     {&pipe, nullptr, elsewhere, 0, false, 31},
-        {&inner, &outer, node, 0, true, 0},     {&outer, &inner, node, 0, false, 36},
-        {&cloud, &pipe, node, 0, false, 33},    {&cloud, &cloud2, node, 3, false, 32},
-        {&cloud, &outer, node, 4, false, 34},   {&cloud, &flow, node, 0, false, 35},
-        {&cloud, nullptr, node, 0, true, 0},    {&pipe, nullptr, node, 5, false, 28},
-        {&cloud, nullptr, node, 5, true, 0},    {&pipe, nullptr, node, 2, false, 37},
-        {&pipe, nullptr, node, 1, false, 38},   {&pipe, nullptr, w.getRootNode(), 1, true, 0},
-        {&pipe, nullptr, node, 6, false, 0},    {&pipe, &flange, node, 7, true, 0},
+        {&pipe, &flange, node, 0, false, 36},
+        {&flange, &pipe, node, 0, true, 0},
+        {&pipe, &pipe, node, 0, false, 30},
+        {&pipe, nullptr, elsewhere, 0, false, 31},
+        {&inner, &outer, node, 0, true, 0},
+        {&outer, &inner, node, 0, false, 36},
+        {&cloud, &pipe, node, 0, false, 33},
+        {&cloud, &cloud2, node, 3, false, 32},
+        {&cloud, &outer, node, 4, false, 34},
+        {&cloud, &flow, node, 0, false, 35},
+        {&cloud, nullptr, node, 0, true, 0},
+        {&pipe, nullptr, node, 5, false, 28},
+        {&cloud, nullptr, node, 5, true, 0},
+        {&pipe, nullptr, node, 2, false, 37},
+        {&pipe, nullptr, node, 1, false, 38},
+        {&pipe, nullptr, w.getRootNode(), 1, true, 0},
+        {&pipe, nullptr, node, 6, false, 0},
+        {&pipe, &flange, node, 7, true, 0},
     };
     for (const Case& c : cases) {
         int status = -1;

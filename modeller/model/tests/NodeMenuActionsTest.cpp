@@ -63,7 +63,7 @@ TEST_F(NodeMenuActionsTest, ScanFilesAreSortedByNameThenByTheirTrailingNumber)
     std::vector<std::string> names = {"/d/scan10.wzc", "/c/scan2.wzc", "/e/scan1.wzc", "/a/zeta.wzc", "/b/alpha.wzc"};
     sortScanFileNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{"/a/zeta.wzc", "/b/alpha.wzc", "/e/scan1.wzc", "/c/scan2.wzc",
-                                                 "/d/scan10.wzc"}));
+                                               "/d/scan10.wzc"}));
 }
 
 TEST_F(NodeMenuActionsTest, EmptyViewpointsThroughTheirQuestion)

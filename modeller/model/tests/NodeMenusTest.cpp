@@ -87,8 +87,8 @@ TEST_F(NodeMenusTest, FiltersFollowTheNodeAndTheTask)
     scan->copyToClipboard();
     EXPECT_FALSE(hidden(createMenuFiltersCmpBrsrNodes(v), 8));
     filter = createMenuFiltersCmpBrsrNodes(w->getRootNode());
-    EXPECT_TRUE(hidden(filter, 3));   // a scan node is not pasted on the world view
-    EXPECT_FALSE(hidden(filter, 12)); // a scan file in a viewpoint from index 3 on
+    EXPECT_TRUE(hidden(filter, 3));    // a scan node is not pasted on the world view
+    EXPECT_FALSE(hidden(filter, 12));  // a scan file in a viewpoint from index 3 on
     filter = createMenuFiltersCmpBrsrNodes(scan);
     EXPECT_FALSE(hidden(filter, 0));  // load
     EXPECT_TRUE(hidden(filter, 2));   // unload

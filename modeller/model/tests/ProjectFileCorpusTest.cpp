@@ -71,8 +71,7 @@ TEST_F(ProjectFileCorpus, SeedsGiveTheirStatus)
 TEST_F(ProjectFileCorpus, KeptInputsReadBack)
 {
     const std::map<std::string, int> expected = {
-        {"model_text", SatRead}, {"model_binary", SatRead}, {"model_truncated", SatRestoreFailed},
-        {"model_primitives", SatRead}};
+        {"model_text", SatRead}, {"model_binary", SatRead}, {"model_truncated", SatRestoreFailed}, {"model_primitives", SatRead}};
     const fs::path dir = corpusDirectory();
     ASSERT_TRUE(fs::is_directory(dir)) << "no corpus at " << dir;
     int files = 0;

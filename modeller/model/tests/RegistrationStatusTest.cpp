@@ -59,12 +59,10 @@ TEST_F(RegistrationStatus, OutsideTheRegistrationTaskNothingIsRated)
 TEST_F(RegistrationStatus, MatchedTargetsGetBothCodes)
 {
     window->setRegistrationThreshold(0.01, false);
-    RotVkNode* scan = scanWith({{"T1", Vector(0, 0, 0.5)}, {"T2", Vector(10.015, 0, 0)}, {"T3", Vector(0, 10, 0)},
-                                {"T4", Vector(3, 3, 3)}});
+    RotVkNode* scan = scanWith({{"T1", Vector(0, 0, 0.5)}, {"T2", Vector(10.015, 0, 0)}, {"T3", Vector(0, 10, 0)}, {"T4", Vector(3, 3, 3)}});
     scan->getTargets().at("T3").setSymbol(126);
     scan->getTargets().at("T4").setUseForRegistration(false);
-    const TargetMap survey = mapOf({{"T1", Vector(0, 0, 0.5)}, {"T2", Vector(10, 0, 0)}, {"T3", Vector(0, 10, 0)},
-                                    {"T4", Vector(3, 3, 3)}});
+    const TargetMap survey = mapOf({{"T1", Vector(0, 0, 0.5)}, {"T2", Vector(10, 0, 0)}, {"T3", Vector(0, 10, 0)}, {"T4", Vector(3, 3, 3)}});
     ResidualMap residuals;
     scan->updateTargetStatus(survey, TargetMap(), &residuals);
     EXPECT_EQ(residuals.size(), 3u);

@@ -493,10 +493,10 @@ TEST_F(ScanNodeTest, ViewerFramesShownTooLittleMoveIntoTheWorkspace)
         int x, y, w, h;
         bool moves;
     };
-    for (const Case c : {Case{100, 50, 400, 400, false},    // wholly inside
-                         Case{-300, 50, 400, 400, true},    // left of the contents
-                         Case{800, 50, 400, 400, true},     // 100 of 400 columns: 25 %
-                         Case{100, 600, 400, 400, true},    // 50 of 400 rows
+    for (const Case c : {Case{100, 50, 400, 400, false},     // wholly inside
+                         Case{-300, 50, 400, 400, true},     // left of the contents
+                         Case{800, 50, 400, 400, true},      // 100 of 400 columns: 25 %
+                         Case{100, 600, 400, 400, true},     // 50 of 400 rows
                          Case{780, 50, 400, 400, false}}) {  // 120 columns: 30 % stays
         int x = c.x, y = c.y;
         EXPECT_EQ(placeInWorkspace(x, y, c.w, c.h, area), c.moves) << c.x;
@@ -668,8 +668,7 @@ TEST_F(ScanNodeTest, ScansWithLevellingReadingsStandUpright)
 {
     // Readings of a scanner standing a few degrees off the vertical.
     auto tilted = [](WZCImage& scan) {
-        const std::pair<int, double> readings[] = {{22020, 1.5}, {22021, -2.0}, {22022, 30.0},
-                                                   {22120, 1.1}, {22121, -1.7}, {22122, 210.0}};
+        const std::pair<int, double> readings[] = {{22020, 1.5}, {22021, -2.0}, {22022, 30.0}, {22120, 1.1}, {22121, -1.7}, {22122, 210.0}};
         for (const auto& [code, value] : readings) scan.setHeaderDouble(code, value);
     };
     threeDrawMulti_c window;

@@ -38,7 +38,7 @@ TargetMap surveyOf(const std::vector<std::pair<std::string, Vector>>& near)
 {
     std::vector<std::pair<std::string, Vector>> all = near;
     const Vector far[] = {Vector(-90, 1, 2), Vector(90, 2, 3), Vector(1, -90, 4),
-                          Vector(2, 90, 5),  Vector(3, 1, -90), Vector(4, 2, 90)};
+                          Vector(2, 90, 5), Vector(3, 1, -90), Vector(4, 2, 90)};
     for (int i = 0; i < 6; ++i) all.emplace_back("F" + std::to_string(i), far[i]);
     TargetMap table;
     for (const auto& [name, p] : all) table.emplace(name, TargetPos(name, FloatVector(p), FloatVector(), 0));
@@ -151,7 +151,8 @@ TEST_F(ScanRegistrationCaches, ALaterRunReadsTheOwnersCacheFilesAndBuildsNothing
     // are built and written afresh.
     {
         std::ofstream damage(base + "/plant2", std::ios::trunc);
-        damage << "1\n5:S1,S2,S3\n" << surveyFingerprint(survey) << "\n";
+        damage << "1\n5:S1,S2,S3\n"
+               << surveyFingerprint(survey) << "\n";
     }
     forgetRegistrationData();
     TargetMap third = unnamedScan(surveyed);

@@ -56,8 +56,8 @@ TEST_F(TargetMaps, CacheFileNamesJoinTheTemporaryFolderAndTheModelBaseName)
         saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
     }
     struct Case {
-        const char* temp;     // null: unset
-        const char* tmpdir;   // null: unset
+        const char* temp;    // null: unset
+        const char* tmpdir;  // null: unset
         const char* model;
         const char* expected;
     };
@@ -258,7 +258,7 @@ TEST_F(TargetMaps, RebuildingTheBundleFromTheRegisteredViewpoints)
     gatherPointTargets(bundle, made);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_NEAR(made.at("T1").position.x, 2.0f, 1e-5);  // the mean of 1 and 3
-    EXPECT_EQ(made.at("T1").typeCode, 1);                // seen twice
+    EXPECT_EQ(made.at("T1").typeCode, 1);               // seen twice
     EXPECT_EQ(made.at("T2").typeCode, 0);
     // With targets in place and no force nothing is redone.
     v2->setFullTransform(Vector(), Vector(5, 0, 0));

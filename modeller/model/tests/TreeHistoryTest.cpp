@@ -28,7 +28,7 @@ std::string dumpNode(const RotVkNode* node)
                           e->translation[1] == node->getTranslation().y &&
                           e->translation[2] == node->getTranslation().z && e->rotation[2] == node->getRotation().z &&
                           e->parent == (node->getParentNode() != nullptr ? node->getParentNode()->getAcisNode()
-                                                                          : nullptr);
+                                                                         : nullptr);
         out << (same ? "|k" : "|MISMATCH");
     } else if (node->getLevel() > 0) {
         out << "|no kernel node";

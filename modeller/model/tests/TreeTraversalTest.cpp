@@ -90,8 +90,10 @@ TEST_F(TreeTraversalTest, CountsAndObjectTreeWalks)
     ThreeDEntity* found = RotVkNode::findInObjectTree(
         top, [](ThreeDEntity* x, void*) -> ThreeDEntity* { return x->getType() == 6 ? x : nullptr; }, nullptr);
     EXPECT_EQ(found, c);
-    EXPECT_TRUE(RotVkNode::orOverObjectTree(top, [](ThreeDEntity* x, void*) { return x->getType() == 6; }, nullptr));
-    EXPECT_FALSE(RotVkNode::orOverObjectTree(nullptr, [](ThreeDEntity*, void*) { return true; }, nullptr));
+    EXPECT_TRUE(RotVkNode::orOverObjectTree(
+        top, [](ThreeDEntity* x, void*) { return x->getType() == 6; }, nullptr));
+    EXPECT_FALSE(RotVkNode::orOverObjectTree(
+        nullptr, [](ThreeDEntity*, void*) { return true; }, nullptr));
 }
 
 TEST_F(TreeTraversalTest, ObjectForEntityIsCached)

@@ -45,8 +45,10 @@ TEST(LengthUnitsPopUp, SelectsTheUnitOfTheScaleGivenIn)
         bool reported;
         float back;
     } cases[] = {
-        {0.001f, "mmRadioButton", false, 0.001f},   {0.00100001f, "mmRadioButton", false, 0.001f},
-        {0.01f, "cmRadioButton", false, 0.01f},     {1.0f, "mRadioButton", false, 1.0f},
+        {0.001f, "mmRadioButton", false, 0.001f},
+        {0.00100001f, "mmRadioButton", false, 0.001f},
+        {0.01f, "cmRadioButton", false, 0.01f},
+        {1.0f, "mRadioButton", false, 1.0f},
         {0.005f, "mRadioButton", true, 1.0f},
     };
     for (const auto& c : cases) {

@@ -6,8 +6,7 @@
 
 #include <vector>
 
-class FakeScan : public ImageInterface
-{
+class FakeScan : public ImageInterface {
 public:
     FakeScan(int columns, int rows)
         : cols(columns), rowCount(rows), points(std::size_t(columns * rows)), values(std::size_t(columns * rows), 0),

@@ -26,13 +26,11 @@ std::vector<std::uint8_t> readBytes(const fs::path& path)
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+}  // namespace
 
 TEST(OrthophotoZBufferCorpus, KeptInputsReadBack)
 {
-    const std::map<std::string, bool> expected = {{"exact_2x3", true},       {"short_last_value", false},
-                                                  {"longer", true},          {"empty_file", false},
-                                                  {"large_image_small_file", false}, {"special_values", true}};
+    const std::map<std::string, bool> expected = {{"exact_2x3", true}, {"short_last_value", false}, {"longer", true}, {"empty_file", false}, {"large_image_small_file", false}, {"special_values", true}};
     const fs::path dir = corpusDirectory();
     ASSERT_TRUE(fs::is_directory(dir)) << "no corpus at " << dir;
     int files = 0;

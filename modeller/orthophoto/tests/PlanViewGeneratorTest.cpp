@@ -82,7 +82,7 @@ protected:
     std::vector<std::string> shown;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Orthophoto, PixelsPerMetreAreWholeAndTheImageFollowsTheOutline)
 {
@@ -97,7 +97,7 @@ TEST_F(Orthophoto, PlaneFramesOfVerticalAndHorizontalPlanes)
 {
     struct Case {
         Vector normal;
-        Vector right, up; // world directions of image +Y and +Z
+        Vector right, up;  // world directions of image +Y and +Z
     };
     const Case cases[] = {{Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)},
                           {Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 1, 0)}};
@@ -120,11 +120,16 @@ TEST_F(Orthophoto, SamplesArePaintedGreyWithinTheSlabAndInsideTheEdges)
         QRgb grey;
     };
     const Case cases[] = {
-        {Vector(0, 0.55, 0.35), 500, true, 0x7F7F7F},   {Vector(0, 0.55, 0.35), 1200, true, 0xFFFFFF},
-        {Vector(0.2, 0.55, 0.35), 0, true, 0x000000},   {Vector(0, 0.0, 0.35), 500, false, 0},
-        {Vector(0, 0.55, 0.0), 500, false, 0},          {Vector(0, 0.95, 0.35), 500, false, 0},
-        {Vector(0, 0.55, 0.95), 500, false, 0},         {Vector(-1.0, 0.55, 0.35), 500, false, 0},
-        {Vector(1.0, 0.55, 0.35), 500, false, 0},       {Vector(-0.99, 0.55, 0.35), 500, true, 0x7F7F7F},
+        {Vector(0, 0.55, 0.35), 500, true, 0x7F7F7F},
+        {Vector(0, 0.55, 0.35), 1200, true, 0xFFFFFF},
+        {Vector(0.2, 0.55, 0.35), 0, true, 0x000000},
+        {Vector(0, 0.0, 0.35), 500, false, 0},
+        {Vector(0, 0.55, 0.0), 500, false, 0},
+        {Vector(0, 0.95, 0.35), 500, false, 0},
+        {Vector(0, 0.55, 0.95), 500, false, 0},
+        {Vector(-1.0, 0.55, 0.35), 500, false, 0},
+        {Vector(1.0, 0.55, 0.35), 500, false, 0},
+        {Vector(-0.99, 0.55, 0.35), 500, true, 0x7F7F7F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.y << " " << c.point.z << " " << c.value);
@@ -160,7 +165,7 @@ TEST_F(Orthophoto, TheSampleFurtherAlongTheNormalWinsWhateverTheOrder)
         g.paintWindowFrom(nearFirst ? nearScan : farScan, w);
         g.paintWindowFrom(nearFirst ? farScan : nearScan, w);
         EXPECT_FLOAT_EQ(zAt(g, 5, 3), -0.2f);
-        EXPECT_EQ(pixelAt(g, 5, 3), 0x191919u); // 100 of 0..1000
+        EXPECT_EQ(pixelAt(g, 5, 3), 0x191919u);  // 100 of 0..1000
     }
 }
 
@@ -183,7 +188,7 @@ TEST_F(Orthophoto, PreviewPaintsEightByEightBlocksOnTheFirstPixelsDepth)
     p.previewOnly = true;
     PlanViewGenerator g(p);
     makeBlank(g);
-    orthophotoZBuffer[std::size_t(21 + 31 * g.width)] = -0.5f; // nearer, inside the block
+    orthophotoZBuffer[std::size_t(21 + 31 * g.width)] = -0.5f;  // nearer, inside the block
     FakeScan scan(1, 1);
     scan.set(0, 0, Vector(0, 0.205, 0.305), 500);
     ImagePartialInfo w(nullptr, identity, identity, 0, 0, 1, 1);
@@ -326,7 +331,7 @@ TEST_F(Orthophoto, AddingToExistingFilesChecksThemFirst)
     struct Case {
         const char* name;
         bool png;
-        int zBytes; // -1 no z-buffer
+        int zBytes;  // -1 no z-buffer
         int result;
         const char* message;
     };
@@ -464,7 +469,7 @@ QByteArray pngOf(const QImage& image)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 // The output, the existing image and z-buffer and the log are named in the
 // suite's form, in a folder whose name is not UTF-8: each is looked at and

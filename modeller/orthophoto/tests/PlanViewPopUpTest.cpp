@@ -91,7 +91,7 @@ protected:
     PlanViewPickServices savedPick;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(OrthophotoDialog, TheFirstShowingOffersTheDefaultsAndWaitsForAPlane)
 {
@@ -115,8 +115,8 @@ TEST_F(OrthophotoDialog, TheFirstShowingOffersTheDefaultsAndWaitsForAPlane)
     EXPECT_TRUE(dialog->checkEnlargePixels->isChecked());
     // Tab order.
     const std::vector<QWidget*> order = {dialog->planViewDepthForwardField, dialog->planViewDepthBackwardField,
-                                         dialog->planViewGridSizeField,     dialog->thinButtonSelectPlane,
-                                         dialog->checkPreview,              dialog->thinButtonOk,
+                                         dialog->planViewGridSizeField, dialog->thinButtonSelectPlane,
+                                         dialog->checkPreview, dialog->thinButtonOk,
                                          dialog->thinButtonCancel};
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
         QWidget* next = order[i]->nextInFocusChain();
@@ -223,7 +223,7 @@ TEST_F(OrthophotoDialog, ARunWritesTheImageAndAnsweringNoKeepsTheDialogOpen)
 namespace {
 QStringList chooserAnswer;
 QStringList answerChooser(FileDialogRequest&) { return chooserAnswer; }
-} // namespace
+}  // namespace
 
 // The image is written under the name the user chose, whatever its bytes:
 // a UTF-8 "é" taken as Latin-1 became the byte 0xE9 alone, another file.

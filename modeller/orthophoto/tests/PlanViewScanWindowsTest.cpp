@@ -77,7 +77,7 @@ protected:
     PlanViewWindowServices saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ScanWindows, SelectedBoxesNearTheEdgesAreStretchedToThem)
 {

@@ -56,7 +56,7 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-} // namespace
+}  // namespace
 
 int categoryFromTypeCode(int typeCode)
 {

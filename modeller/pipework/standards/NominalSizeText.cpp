@@ -34,7 +34,7 @@ bool finiteSize(const std::string& text, double& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool fractionStringToDouble(const std::string& text, double* value)
 {

@@ -49,4 +49,4 @@ inline constexpr const char* tableComponents =
 // The category code of a component type.
 inline constexpr const char* componentTypeCode = "SELECT type FROM ComponentTypes WHERE componentTypeId = ?";
 
-} // namespace standards_sql
+}  // namespace standards_sql

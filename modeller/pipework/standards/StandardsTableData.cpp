@@ -40,7 +40,7 @@ const std::string& orDash(const std::string& text)
     return text.empty() ? dash : text;
 }
 
-} // namespace
+}  // namespace
 
 StandardsTableData::StandardsTableData(int category, const std::string& discipline, const std::string& standard,
                                        const std::string* descriptionRef, const std::string& description,

@@ -38,7 +38,7 @@ private:
     unsigned step = 0;
 };
 
-} // namespace
+}  // namespace
 
 StandardsTableIndex::StandardsTableIndex(Forge* engine) : engine(engine), cursor(standardsTableMap.end()) {}
 

@@ -85,7 +85,7 @@ bool leadingNumber(const std::string& text, double& value)
 
 const char* const wrongCategory = "StandardsTableData::getClosestRow ==> object category is not category required!";
 
-} // namespace
+}  // namespace
 
 ComponentKeyStringLookup setComponentKeyStringLookup(ComponentKeyStringLookup lookup)
 {

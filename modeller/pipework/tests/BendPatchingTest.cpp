@@ -33,7 +33,7 @@ struct Script {
     std::string name = "ELL", standard = "ANSI B16.9";
     int variableCount = 0;
     std::vector<std::string> variableNames;
-    std::string sweepAnswer;          // empty: cancel the sweep-angle prompt
+    std::string sweepAnswer;  // empty: cancel the sweep-angle prompt
     bool cancelRadius = false;
     const char* radiusButton = "1.5 D";
     // Seen on the way.

@@ -187,7 +187,7 @@ TEST_F(ComponentCadExportTest, SpecificationLookUpWalksPairsOfSizeBounds)
         {"Elbow", "300", "4", true, "E1", "31"},
         {"Elbow", "300", "1/2", false, "", ""},
         {"Elbow", "300", "7", false, "", ""},
-        {"Short", "1", "1", false, "", ""},                 // too few fields
+        {"Short", "1", "1", false, "", ""},  // too few fields
         {"Missing", "1", "1", false, "", ""},
     };
     for (const Case& c : cases) {

@@ -801,7 +801,6 @@ TEST_F(Patching, SeededPatchesUndoAndRedoExactly)
         EXPECT_EQ(succeeded.count(kind), 1u) << kind;
 }
 
-
 // Olets between crossing pipes of two runs and traced elbows in the corner
 // of two pipes, each on a scene of its own along y, with the refusals and
 // failures their catalogue answers give (an angle no olet has, a component

@@ -234,7 +234,10 @@ TEST_F(ComponentRecordsTest, SizeTriplesReadUpToThreeWholeSizes)
         int count;
         int sizes[3];
     } cases[] = {
-        {"", 0, {0, 0, 0}}, {"6", 1, {6, 0, 0}}, {"4x2", 2, {4, 2, 0}}, {"4x4x2", 3, {4, 4, 2}},
+        {"", 0, {0, 0, 0}},
+        {"6", 1, {6, 0, 0}},
+        {"4x2", 2, {4, 2, 0}},
+        {"4x4x2", 3, {4, 4, 2}},
     };
     for (const Case& c : cases) {
         int sizes[3] = {0, 0, 0};
@@ -310,7 +313,7 @@ TEST_F(ComponentRecordsTest, PipesBesideACatalogueBendWriteNoPipeRecordOfTheirOw
     EXPECT_TRUE(a->precedesCatalogueBend());
     EXPECT_TRUE(b->followsCatalogueBend);
     b->followsCatalogueBend = false;
-    EXPECT_FALSE(b->precedesCatalogueBend());  // nothing after it
+    EXPECT_FALSE(b->precedesCatalogueBend());    // nothing after it
     EXPECT_TRUE(lone->precedesCatalogueBend());  // not in the branch
     setBranch({{a, 1}, {b, 1}, {bend, 1}});
     EXPECT_FALSE(a->precedesCatalogueBend());  // a pipe follows, not a bend

@@ -86,10 +86,10 @@ TEST_F(PipeDraw, TheFacetedBodyCoversThePipeAndNothingElse)
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3d(1, 1, 1);
     EXPECT_EQ(p->drawSelf(), 1);
-    EXPECT_TRUE(lit(pixel(kSide / 2, kSide / 2)));       // on the axis
-    EXPECT_TRUE(lit(pixel(kSide / 8, kSide / 2)));       // near the start
-    EXPECT_FALSE(lit(pixel(kSide / 2, kSide - 4)));      // above the pipe
-    EXPECT_FALSE(lit(pixel(2, 2)));                       // beyond the start
+    EXPECT_TRUE(lit(pixel(kSide / 2, kSide / 2)));   // on the axis
+    EXPECT_TRUE(lit(pixel(kSide / 8, kSide / 2)));   // near the start
+    EXPECT_FALSE(lit(pixel(kSide / 2, kSide - 4)));  // above the pipe
+    EXPECT_FALSE(lit(pixel(2, 2)));                  // beyond the start
 }
 
 TEST_F(PipeDraw, ConnectorDiscsShowFreeAndJoinedEnds)

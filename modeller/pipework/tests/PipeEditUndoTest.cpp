@@ -124,103 +124,108 @@ const std::vector<Sequence>& sequences()
 }  // namespace
 
 // The pipes on a viewpoint, on the world view, or members of a group.
-enum class Layout { Viewpoint, WorldView, Group, Joined };
+enum class Layout {
+    Viewpoint,
+    WorldView,
+    Group,
+    Joined
+};
 
 TEST_F(PipeEditUndo, EveryStepUndoesAndRedoesInPlace)
 {
     for (bool noteMoves : {true, false})
-    for (int level : {1000, 6})
-    for (Layout layout : {Layout::Viewpoint, Layout::WorldView, Layout::Group, Layout::Joined})
-        for (const Sequence& sequence : sequences()) {
-            const std::string where = std::string(sequence.name) +
-                                      (layout == Layout::Viewpoint  ? " (viewpoint)"
-                                       : layout == Layout::WorldView ? " (world view)"
-                                       : layout == Layout::Group     ? " (group)"
-                                                                     : " (joined)") +
-                                      " level " + std::to_string(level) + (noteMoves ? "" : ", moves not noted");
-            threeDrawMulti_c window(true);
-            window.setHistoryLevel(level);
-            Holder h;
-            h.node = window.getRootNode();
-            if (layout != Layout::WorldView) {
-                h.node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
-                h.node->setName("VP");
-            }
-            // Something before and after the pipes in the same list.
-            auto* first = new PipeObject(Vector(0, -1, 0), Vector(1, -1, 0), 0.05, h.node);
-            first->setName("first");
-            h.node->getObjectList().addTail(first);
-            if (layout == Layout::Group) {
-                h.group = new GenericGroupObjectL(h.node, nullptr, 0, ArCOMPOSITE_GROUP, "G", GbGROUP);
-                h.node->getObjectList().addTail(h.group);
-            }
-            for (int i = 0; i < 4; ++i) {
-                const double y = 0.5 * i;
-                auto* p = new PipeObject(Vector(0, y, 0), Vector(4, y, 0), 0.05, h.node,
-                                         std::string(1, static_cast<char>('a' + i)).c_str(), h.group);
-                h.list().addTail(p);
-                if (layout == Layout::Joined) {
-                    auto* stub = new PipeObject(Vector(4, y, 0), Vector(5, y, 0), 0.05, h.node);
-                    stub->setName(("stub" + std::to_string(i)).c_str());
-                    h.node->getObjectList().addTail(stub);
-                    Global3DEntity::connectConnectors(p->getConnector(0, 1), stub->getConnector(0, 0));
-                }
-            }
-            auto* last = new PipeObject(Vector(0, 5, 0), Vector(1, 5, 0), 0.05, h.node);
-            last->setName("last");
-            h.node->getObjectList().addTail(last);
-            window.noteHistoryState(1);
-            // A move within a list changes no kernel entity: it is no undo step
-            // of its own but part of the state it was made in.
-            const auto both = [&] { return listing(h) + " | " + listing(Holder{h.node, nullptr}); };
-            std::vector<std::string> listings{both()};
-            std::vector<std::string> names{"start"};
-            std::vector<int> states{0};
-            for (const Step& step : sequence.steps) {
-                const int before = window.getNamedStateCount();
-                step.edit(h);
-                if (HasFatalFailure())
-                    return;
-                // An order changed without a note of its own is taken by the next step's first state.
-                if (!step.listOnly || noteMoves)
+        for (int level : {1000, 6})
+            for (Layout layout : {Layout::Viewpoint, Layout::WorldView, Layout::Group, Layout::Joined})
+                for (const Sequence& sequence : sequences()) {
+                    const std::string where = std::string(sequence.name) +
+                                              (layout == Layout::Viewpoint   ? " (viewpoint)"
+                                               : layout == Layout::WorldView ? " (world view)"
+                                               : layout == Layout::Group     ? " (group)"
+                                                                             : " (joined)") +
+                                              " level " + std::to_string(level) + (noteMoves ? "" : ", moves not noted");
+                    threeDrawMulti_c window(true);
+                    window.setHistoryLevel(level);
+                    Holder h;
+                    h.node = window.getRootNode();
+                    if (layout != Layout::WorldView) {
+                        h.node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+                        h.node->setName("VP");
+                    }
+                    // Something before and after the pipes in the same list.
+                    auto* first = new PipeObject(Vector(0, -1, 0), Vector(1, -1, 0), 0.05, h.node);
+                    first->setName("first");
+                    h.node->getObjectList().addTail(first);
+                    if (layout == Layout::Group) {
+                        h.group = new GenericGroupObjectL(h.node, nullptr, 0, ArCOMPOSITE_GROUP, "G", GbGROUP);
+                        h.node->getObjectList().addTail(h.group);
+                    }
+                    for (int i = 0; i < 4; ++i) {
+                        const double y = 0.5 * i;
+                        auto* p = new PipeObject(Vector(0, y, 0), Vector(4, y, 0), 0.05, h.node,
+                                                 std::string(1, static_cast<char>('a' + i)).c_str(), h.group);
+                        h.list().addTail(p);
+                        if (layout == Layout::Joined) {
+                            auto* stub = new PipeObject(Vector(4, y, 0), Vector(5, y, 0), 0.05, h.node);
+                            stub->setName(("stub" + std::to_string(i)).c_str());
+                            h.node->getObjectList().addTail(stub);
+                            Global3DEntity::connectConnectors(p->getConnector(0, 1), stub->getConnector(0, 0));
+                        }
+                    }
+                    auto* last = new PipeObject(Vector(0, 5, 0), Vector(1, 5, 0), 0.05, h.node);
+                    last->setName("last");
+                    h.node->getObjectList().addTail(last);
                     window.noteHistoryState(1);
-                const int made = window.getNamedStateCount() - before;
-                if (made == 0) {
-                    if (noteMoves)
-                        listings.back() = both();
-                    names.back() += std::string(", ") + step.what;
-                    continue;
+                    // A move within a list changes no kernel entity: it is no undo step
+                    // of its own but part of the state it was made in.
+                    const auto both = [&] { return listing(h) + " | " + listing(Holder{h.node, nullptr}); };
+                    std::vector<std::string> listings{both()};
+                    std::vector<std::string> names{"start"};
+                    std::vector<int> states{0};
+                    for (const Step& step : sequence.steps) {
+                        const int before = window.getNamedStateCount();
+                        step.edit(h);
+                        if (HasFatalFailure())
+                            return;
+                        // An order changed without a note of its own is taken by the next step's first state.
+                        if (!step.listOnly || noteMoves)
+                            window.noteHistoryState(1);
+                        const int made = window.getNamedStateCount() - before;
+                        if (made == 0) {
+                            if (noteMoves)
+                                listings.back() = both();
+                            names.back() += std::string(", ") + step.what;
+                            continue;
+                        }
+                        states.push_back(made);
+                        names.push_back(step.what);
+                        listings.push_back(both());
+                    }
+                    // A short history undoes the steps it still holds.
+                    std::size_t from = listings.size() - 1;
+                    for (std::size_t i = listings.size() - 1; i > 0; --i) {
+                        int rolled = 0;
+                        while (rolled < states[i] && window.undo() != 0)
+                            ++rolled;
+                        if (rolled < states[i]) {
+                            // The oldest states kept: what was rolled of the step goes forward again.
+                            ASSERT_LT(level, 1000) << where << ": undo of " << names[i];
+                            for (int k = 0; k < rolled; ++k)
+                                ASSERT_NE(window.redo(), 0) << where << ": redo of " << names[i];
+                            EXPECT_EQ(both(), listings[i]) << where << ": after redoing part of " << names[i];
+                            break;
+                        }
+                        from = i - 1;
+                        EXPECT_EQ(both(), listings[i - 1]) << where << ": after undoing " << names[i];
+                    }
+                    if (level >= 1000) {
+                        EXPECT_EQ(window.undo(), 0) << where;
+                    }
+                    for (std::size_t i = from + 1; i < listings.size(); ++i) {
+                        for (int k = 0; k < states[i]; ++k)
+                            ASSERT_NE(window.redo(), 0) << where << ": redo of " << names[i];
+                        EXPECT_EQ(both(), listings[i]) << where << ": after redoing " << names[i];
+                    }
                 }
-                states.push_back(made);
-                names.push_back(step.what);
-                listings.push_back(both());
-            }
-            // A short history undoes the steps it still holds.
-            std::size_t from = listings.size() - 1;
-            for (std::size_t i = listings.size() - 1; i > 0; --i) {
-                int rolled = 0;
-                while (rolled < states[i] && window.undo() != 0)
-                    ++rolled;
-                if (rolled < states[i]) {
-                    // The oldest states kept: what was rolled of the step goes forward again.
-                    ASSERT_LT(level, 1000) << where << ": undo of " << names[i];
-                    for (int k = 0; k < rolled; ++k)
-                        ASSERT_NE(window.redo(), 0) << where << ": redo of " << names[i];
-                    EXPECT_EQ(both(), listings[i]) << where << ": after redoing part of " << names[i];
-                    break;
-                }
-                from = i - 1;
-                EXPECT_EQ(both(), listings[i - 1]) << where << ": after undoing " << names[i];
-            }
-            if (level >= 1000) {
-                EXPECT_EQ(window.undo(), 0) << where;
-            }
-            for (std::size_t i = from + 1; i < listings.size(); ++i) {
-                for (int k = 0; k < states[i]; ++k)
-                    ASSERT_NE(window.redo(), 0) << where << ": redo of " << names[i];
-                EXPECT_EQ(both(), listings[i]) << where << ": after redoing " << names[i];
-            }
-        }
 }
 
 namespace {

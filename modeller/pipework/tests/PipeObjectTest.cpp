@@ -92,7 +92,7 @@ TEST_F(PipeObjectTest, HollowPipeAnswersItsOuterRadiusWhateverTheFaceOrder)
         inBracket([&] {
             SHELL* shell = b->lump()->shell();
             auto* bore = ACIS_NEW CONE(SPAposition(0, 0, 0), SPAunit_vector(1, 0, 0), SPAvector(0, 0.08, 0), 1.0,
-                                        0.0, 1.0);
+                                       0.0, 1.0);
             FACE* inner = ACIS_NEW FACE(nullptr, nullptr, bore, REVERSED);
             inner->set_shell(shell);
             if (innerFirst) {
@@ -390,8 +390,10 @@ TEST_F(PipeObjectTest, DuplicatesNeedCloseRadiiDirectionAndLine)
         bool reversed, duplicate;
     };
     const Case cases[] = {
-        {"ratio 0.85", 0.085, 0, false, true}, {"ratio 0.75", 0.075, 0, false, false},
-        {"2.5 degrees", 0.1, 2.5, false, true}, {"3.5 degrees", 0.1, 3.5, false, false},
+        {"ratio 0.85", 0.085, 0, false, true},
+        {"ratio 0.75", 0.075, 0, false, false},
+        {"2.5 degrees", 0.1, 2.5, false, true},
+        {"3.5 degrees", 0.1, 3.5, false, false},
         {"the other way", 0.1, 0, true, true},
     };
     for (const Case& c : cases) {

@@ -93,7 +93,6 @@ PipeObject* findPipe(RotVkNode* node, const char* name)
     return nullptr;
 }
 
-
 class PipeworkPatchingTest : public PipeRunTest {
 public:
     void SetUp() override
@@ -875,7 +874,6 @@ TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
     ASSERT_NE(findPipe(node, "pipe1"), nullptr);
 }
 
-
 // Tees picked along pipes (splitting the pipe, or on its end by the branch),
 // tees refused on a connected end or cancelled at their angle prompt, and
 // standard pipes on open ends, in seeded runs: every step is undone and
@@ -932,7 +930,8 @@ TEST_F(PipeworkPatchingTest, SeededTeeAndPipePatchesUndoAndRedoExactly)
                     const Vector at = nearEnd ? b + (a - b) * (0.05 / vectorLength(a - b)) : (a + b) * 0.5;
                     result = p->patchTee(end, at, made, {0, 0}, nullptr, std::numbers::pi / 2, false);
                     s.variableCount = 0;
-                    what = kind == 2 ? "tee cancelled" : nearEnd ? "tee on the end" : "tee in the pipe";
+                    what = kind == 2 ? "tee cancelled" : nearEnd ? "tee on the end"
+                                                                 : "tee in the pipe";
                     if (end->isConnected() && result.has_value() && kind != 2)
                         what = "tee refused";
                 }

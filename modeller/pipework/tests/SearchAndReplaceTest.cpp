@@ -104,7 +104,11 @@ TEST_F(SearchAndReplaceTest, AngleTermMatchesWithinTheTolerance)
         const char* keys;
         bool matches;
     } cases[] = {
-        {"an-90", true}, {"an-90.0", true}, {"an-90.000001", true}, {"an-90.0001", false}, {"cn-X", false},
+        {"an-90", true},
+        {"an-90.0", true},
+        {"an-90.000001", true},
+        {"an-90.0001", false},
+        {"cn-X", false},
     };
     SearchParameterDouble term("an", 90.0);
     for (const Case& c : cases)

@@ -79,11 +79,11 @@ TEST_F(ComponentGeometry, EccentricityMeasuresTheOffsetBetweenTheAxes)
         double offset;
         int expected;
     } cases[] = {
-        {"oc-103", 0.001, 2},      // 1 mm off over 100 mm
-        {"oc-103", 0.00005, 0},    // 0.05 mm off
+        {"oc-103", 0.001, 2},    // 1 mm off over 100 mm
+        {"oc-103", 0.00005, 0},  // 0.05 mm off
         {"oc-103", 0.0, 0},
-        {"oc-101", 0.001, 1},      // elbows are not asked
-        {"oc-111", 0.0, 1},        // nor bends
+        {"oc-101", 0.001, 1},  // elbows are not asked
+        {"oc-111", 0.0, 1},    // nor bends
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.keys) + " " + std::to_string(k.offset));

@@ -31,14 +31,16 @@ struct Widget : DXFPlanWidget {
     void bumpListCounter() override { ++counter; }
 };
 
-std::string pairs(const std::vector<std::pair<int, std::string>>& p) {
+std::string pairs(const std::vector<std::pair<int, std::string>>& p)
+{
     std::string s;
     for (const auto& e : p) s += std::to_string(e.first) + "\n" + e.second + "\n";
     return s;
 }
 
 // Whether any pixel within one of (x, y) has the colour.
-bool near(const std::vector<unsigned char>& px, int x, int y, int r, int g, int b) {
+bool near(const std::vector<unsigned char>& px, int x, int y, int r, int g, int b)
+{
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int i = ((y + dy) * side + (x + dx)) * 4;
@@ -50,9 +52,11 @@ bool near(const std::vector<unsigned char>& px, int x, int y, int r, int g, int 
 // Reads the plan text and draws it into the buffer with the window corners
 // given; px holds the pixels afterwards. Null when the plan is not read.
 std::unique_ptr<DXFDrawing> drawPlan(const std::string& text, const FloatVector& low, const FloatVector& high,
-                                     std::vector<unsigned char>& px) {
+                                     std::vector<unsigned char>& px)
+{
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("dxfplan_gl_" + std::to_string(::getpid()) + ".dxf")).string();
+                              ("dxfplan_gl_" + std::to_string(::getpid()) + ".dxf"))
+                                 .string();
     std::ofstream(path, std::ios::binary) << text;
     // The drawing keeps its viewer: one for the test program's run.
     static Widget widget;
@@ -88,23 +92,14 @@ std::unique_ptr<DXFDrawing> drawPlan(const std::string& text, const FloatVector&
     return drawing;
 }
 
-} // namespace
+}  // namespace
 
-TEST(DXFPlanGL, BlocksInsertsAndTextsDrawFromLists) {
+TEST(DXFPlanGL, BlocksInsertsAndTextsDrawFromLists)
+{
     testsupport::ScopedGlxPixelBuffer gl;
     if (!gl.open(side)) GTEST_SKIP() << "no X display with GLX pixel buffers";
 
-    const std::string text = pairs({
-        {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"},
-        {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"},
-        {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "BAR"}, {10, "0"}, {20, "0"}, {30, "0"},
-        {0, "LINE"}, {8, "0"}, {62, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "10"}, {21, "0"}, {31, "0"},
-        {0, "ENDBLK"}, {0, "ENDSEC"},
-        {0, "SECTION"}, {2, "ENTITIES"},
-        {0, "INSERT"}, {8, "0"}, {2, "BAR"}, {10, "10"}, {20, "20.5"}, {30, "0"}, {41, "2"},
-        {0, "CIRCLE"}, {8, "0"}, {62, "3"}, {10, "45"}, {20, "45"}, {30, "0"}, {40, "10"},
-        {0, "TEXT"}, {8, "0"}, {10, "5"}, {20, "40"}, {30, "0"}, {40, "12.2"}, {1, "$"},
-        {0, "ENDSEC"}, {0, "EOF"}});
+    const std::string text = pairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "BAR"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "LINE"}, {8, "0"}, {62, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "10"}, {21, "0"}, {31, "0"}, {0, "ENDBLK"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"}, {2, "BAR"}, {10, "10"}, {20, "20.5"}, {30, "0"}, {41, "2"}, {0, "CIRCLE"}, {8, "0"}, {62, "3"}, {10, "45"}, {20, "45"}, {30, "0"}, {40, "10"}, {0, "TEXT"}, {8, "0"}, {10, "5"}, {20, "40"}, {30, "0"}, {40, "12.2"}, {1, "$"}, {0, "ENDSEC"}, {0, "EOF"}});
     std::vector<unsigned char> px;
     std::unique_ptr<DXFDrawing> drawing = drawPlan(text, FloatVector(0, 0, 0), FloatVector(side, side, 0), px);
     ASSERT_NE(drawing, nullptr);
@@ -125,27 +120,24 @@ TEST(DXFPlanGL, BlocksInsertsAndTextsDrawFromLists) {
 // codes, as writers of 2D plans leave them out), a circle inside it and a
 // text: every one of them is drawn. Four pixels to a drawing unit, the
 // origin at pixel (8, 8).
-TEST(DXFPlanGL, LinesOfARectangleDrawBesideACircleAndAText) {
+TEST(DXFPlanGL, LinesOfARectangleDrawBesideACircleAndAText)
+{
     testsupport::ScopedGlxPixelBuffer gl;
     if (!gl.open(side)) GTEST_SKIP() << "no X display with GLX pixel buffers";
     for (const bool withZ : {true, false}) {
         SCOPED_TRACE(withZ ? "with z codes" : "without z codes");
         std::vector<std::pair<int, std::string>> entities = {
-            {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"},
-            {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
+            {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
         const int corners[4][2] = {{0, 0}, {10, 0}, {10, 8}, {0, 8}};
         for (int k = 0; k < 4; ++k) {
             const int* a = corners[k];
             const int* b = corners[(k + 1) % 4];
-            entities.insert(entities.end(), {{0, "LINE"}, {8, "0"}, {62, "1"}, {10, std::to_string(a[0])},
-                                             {20, std::to_string(a[1])}});
+            entities.insert(entities.end(), {{0, "LINE"}, {8, "0"}, {62, "1"}, {10, std::to_string(a[0])}, {20, std::to_string(a[1])}});
             if (withZ) entities.push_back({30, "0"});
             entities.insert(entities.end(), {{11, std::to_string(b[0])}, {21, std::to_string(b[1])}});
             if (withZ) entities.push_back({31, "0"});
         }
-        entities.insert(entities.end(), {{0, "CIRCLE"}, {8, "0"}, {62, "3"}, {10, "5"}, {20, "4"}, {30, "0"},
-                                         {40, "2"}, {0, "TEXT"}, {8, "0"}, {62, "7"}, {10, "1"}, {20, "1"},
-                                         {30, "0"}, {40, "1.5"}, {1, "$"}, {0, "ENDSEC"}, {0, "EOF"}});
+        entities.insert(entities.end(), {{0, "CIRCLE"}, {8, "0"}, {62, "3"}, {10, "5"}, {20, "4"}, {30, "0"}, {40, "2"}, {0, "TEXT"}, {8, "0"}, {62, "7"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "1.5"}, {1, "$"}, {0, "ENDSEC"}, {0, "EOF"}});
         std::vector<unsigned char> px;
         const std::unique_ptr<DXFDrawing> drawing =
             drawPlan(pairs(entities), FloatVector(-2, -2, 0), FloatVector(14, 14, 0), px);

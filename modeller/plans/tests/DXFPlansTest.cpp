@@ -24,14 +24,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string>& hookMessages() {
+std::vector<std::string>& hookMessages()
+{
     static std::vector<std::string> m;
     return m;
 }
 void recordHook(const char* text, int) { hookMessages().push_back(text); }
 
 // A DXF text from "code value" pairs, one per entry, LF or CR LF ended.
-std::string dxf(const std::vector<std::pair<int, std::string>>& pairs, const char* eol = "\n") {
+std::string dxf(const std::vector<std::pair<int, std::string>>& pairs, const char* eol = "\n")
+{
     std::string s;
     for (const auto& p : pairs) s += std::to_string(p.first) + eol + p.second + eol;
     return s;
@@ -39,7 +41,8 @@ std::string dxf(const std::vector<std::pair<int, std::string>>& pairs, const cha
 
 class TempFile {
 public:
-    explicit TempFile(const std::string& content) {
+    explicit TempFile(const std::string& content)
+    {
         static int n = 0;
         path = (fs::temp_directory_path() / ("dxfplan_" + std::to_string(::getpid()) + "_" + std::to_string(n++) + ".dxf")).string();
         std::ofstream(path, std::ios::binary) << content;
@@ -53,7 +56,8 @@ struct Read {
     DXFReader reader;
     std::unique_ptr<DXFDrawing> drawing;
     int status = -100;
-    explicit Read(const std::string& content, int swap = 0, bool parseFont = true) {
+    explicit Read(const std::string& content, int swap = 0, bool parseFont = true)
+    {
         TempFile file(content);
         reader.messageHook = recordHook;
         if (parseFont) {
@@ -65,7 +69,8 @@ struct Read {
         status = reader.readFile(swap);
         reader.closeFile();
     }
-    template <class T> std::vector<T*> all() const {
+    template <class T> std::vector<T*> all() const
+    {
         std::vector<T*> out;
         const Node<DXFEntity>* n = drawing->entities.head;
         for (int i = 0; i < drawing->entities.count; ++i, n = n->nextNode())
@@ -76,24 +81,30 @@ struct Read {
 
 using P = std::vector<std::pair<int, std::string>>;
 
-P tables(const std::string& layer = "0", int colour = 7, const std::string& ltype = "CONTINUOUS") {
-    return {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {2, layer},
-            {70, "0"}, {62, std::to_string(colour)}, {6, ltype}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+P tables(const std::string& layer = "0", int colour = 7, const std::string& ltype = "CONTINUOUS")
+{
+    return {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {2, layer}, {70, "0"}, {62, std::to_string(colour)}, {6, ltype}, {0, "ENDTAB"}, {0, "ENDSEC"}};
 }
-P operator+(P a, const P& b) { a.insert(a.end(), b.begin(), b.end()); return a; }
+P operator+(P a, const P& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 P entities(const P& body) { return P{{0, "SECTION"}, {2, "ENTITIES"}} + body + P{{0, "ENDSEC"}, {0, "EOF"}}; }
 
-void expectNear(const FloatVector& a, const FloatVector& b, float tol = 1e-4f) {
+void expectNear(const FloatVector& a, const FloatVector& b, float tol = 1e-4f)
+{
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- drawing model
 
-TEST(DXFDrawingModel, CircleArcAndEllipseOutlines) {
+TEST(DXFDrawingModel, CircleArcAndEllipseOutlines)
+{
     DXFCircle c;
     c.setCentre(FloatVector(1, 2, 3));
     c.setRadius(2);
@@ -144,10 +155,14 @@ TEST(DXFDrawingModel, CircleArcAndEllipseOutlines) {
     EXPECT_TRUE(arc.empty());
 }
 
-TEST(DXFDrawingModel, LineStipples) {
-    struct Case { int type; int how; std::uint16_t pattern; };
-    const Case cases[] = {{2, 0, 0}, {3, 1, 0xFE10}, {4, 1, 0xFFC0}, {5, 1, 0x0101}, {9, 1, 0xFFF0},
-                          {0, 2, 0}, {1, 2, 0}, {6, 2, 0}, {7, 2, 0}, {8, 2, 0}};
+TEST(DXFDrawingModel, LineStipples)
+{
+    struct Case {
+        int type;
+        int how;
+        std::uint16_t pattern;
+    };
+    const Case cases[] = {{2, 0, 0}, {3, 1, 0xFE10}, {4, 1, 0xFFC0}, {5, 1, 0x0101}, {9, 1, 0xFFF0}, {0, 2, 0}, {1, 2, 0}, {6, 2, 0}, {7, 2, 0}, {8, 2, 0}};
     for (const Case& c : cases) {
         int factor = 0;
         std::uint16_t pattern = 0;
@@ -159,7 +174,8 @@ TEST(DXFDrawingModel, LineStipples) {
     }
 }
 
-TEST(DXFDrawingModel, ExtentsBlocksAndDefaults) {
+TEST(DXFDrawingModel, ExtentsBlocksAndDefaults)
+{
     DXFDrawing d("plan.dxf", 1.0f);
     EXPECT_EQ(d.blockIdByName("A"), -1);
     EXPECT_EQ(d.getGLListId(), -67);
@@ -196,7 +212,8 @@ TEST(DXFDrawingModel, ExtentsBlocksAndDefaults) {
     EXPECT_EQ(copy.lineType, DXF_LT_CONTINUOUS);
 }
 
-TEST(DXFDrawingModel, FixedFieldsAreCutNotOverrun) {
+TEST(DXFDrawingModel, FixedFieldsAreCutNotOverrun)
+{
     LogCapture log;
     const std::string longName(300, 'n');
     DXFDrawing d(longName.c_str(), 1.0f);
@@ -217,7 +234,8 @@ TEST(DXFDrawingModel, FixedFieldsAreCutNotOverrun) {
     EXPECT_NE(text.find("DXF text value of 250 characters cut to 199"), std::string::npos) << text;
 }
 
-TEST(DXFDrawingModel, PolylineGrowsGeometrically) {
+TEST(DXFDrawingModel, PolylineGrowsGeometrically)
+{
     DXFPolyLine p;
     std::set<int> capacities;
     for (int i = 0; i < 100000; ++i) {
@@ -235,7 +253,8 @@ TEST(DXFDrawingModel, PolylineGrowsGeometrically) {
 
 // ---------------------------------------------------------------- stroke font
 
-TEST(DXFStrokeFontTest, BuiltInFontMetrics) {
+TEST(DXFStrokeFontTest, BuiltInFontMetrics)
+{
     DXFReader reader;
     DXFCharsSet& font = *reader.getCharsSet();
     ASSERT_EQ(font.parseCharsSet(), 0);
@@ -264,17 +283,16 @@ TEST(DXFStrokeFontTest, BuiltInFontMetrics) {
     };
     const auto& dollar = font.glyphStrokes()[font.glyphOf('$')];
     ASSERT_EQ(dollar.size(), 2u);
-    same(dollar[0], S{{0, 5351, 0}, {46, 5351, 0}, {61, 5366, 0}, {46, 5381, 0}, {15, 5381, 0}, {0, 5396, 0},
-                      {15, 5412, 0}, {61, 5412, 0}});
+    same(dollar[0], S{{0, 5351, 0}, {46, 5351, 0}, {61, 5366, 0}, {46, 5381, 0}, {15, 5381, 0}, {0, 5396, 0}, {15, 5412, 0}, {61, 5412, 0}});
     same(dollar[1], S{{31, 5427, 0}, {31, 5336, 0}});
     const auto& c = font.glyphStrokes()[font.glyphOf('C')];
     ASSERT_EQ(c.size(), 1u);
-    same(c[0], S{{61, 5351, 0}, {46, 5336, 0}, {15, 5336, 0}, {0, 5351, 0}, {0, 5412, 0}, {15, 5427, 0},
-                 {46, 5427, 0}, {61, 5412, 0}});
+    same(c[0], S{{61, 5351, 0}, {46, 5336, 0}, {15, 5336, 0}, {0, 5351, 0}, {0, 5412, 0}, {15, 5427, 0}, {46, 5427, 0}, {61, 5412, 0}});
     EXPECT_EQ(std::string(DXFCharsSet::builtInFontText()).rfind("91 $%&'()", 0), 0u);
 }
 
-TEST(DXFStrokeFontTest, ParsingAgainGivesNewListsSameMetrics) {
+TEST(DXFStrokeFontTest, ParsingAgainGivesNewListsSameMetrics)
+{
     DXFReader reader;
     DXFCharsSet& font = *reader.getCharsSet();
     ASSERT_EQ(font.parseCharsSet(), 0);
@@ -287,7 +305,8 @@ TEST(DXFStrokeFontTest, ParsingAgainGivesNewListsSameMetrics) {
     EXPECT_EQ(font.getAverageWidth(), 53);
 }
 
-TEST(DXFStrokeFontTest, TextLayoutBoxesAndSpaces) {
+TEST(DXFStrokeFontTest, TextLayoutBoxesAndSpaces)
+{
     DXFReader reader;
     ASSERT_EQ(reader.getCharsSet()->parseCharsSet(), 0);
     const DXFCharsSet& font = *reader.getCharsSet();
@@ -317,7 +336,8 @@ TEST(DXFStrokeFontTest, TextLayoutBoxesAndSpaces) {
     expectNear(empty.getMaxEdge(), FloatVector(1, 5, 0));
 }
 
-TEST(DXFStrokeFontTest, WrongToleranceIsRefused) {
+TEST(DXFStrokeFontTest, WrongToleranceIsRefused)
+{
     hookMessages().clear();
     DXFReader reader;
     reader.messageHook = recordHook;
@@ -335,14 +355,18 @@ TEST(DXFStrokeFontTest, WrongToleranceIsRefused) {
 
 // ---------------------------------------------------------------- reader
 
-TEST(DXFReaderTest, Statuses) {
-    struct Case { const char* name; P pairs; int status; };
+TEST(DXFReaderTest, Statuses)
+{
+    struct Case {
+        const char* name;
+        P pairs;
+        int status;
+    };
     const Case cases[] = {
         {"rogue vertex", tables() + entities({{0, "VERTEX"}, {8, "0"}}), 7},
         {"undefined block", tables() + entities({{0, "INSERT"}, {8, "0"}, {2, "NONE"}}), 8},
         {"insert before blocks",
-         tables() + P{{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {2, "B"}, {0, "ENDSEC"}, {0, "SECTION"},
-                      {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}, {0, "ENDBLK"}, {0, "ENDSEC"}, {0, "EOF"}},
+         tables() + P{{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {2, "B"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}, {0, "ENDBLK"}, {0, "ENDSEC"}, {0, "EOF"}},
          8},
         {"insert without name", tables() + entities({{0, "INSERT"}, {8, "0"}, {0, "LINE"}}), 9},
         {"no layer table", entities({{0, "LINE"}, {8, "0"}}), 13},
@@ -358,10 +382,9 @@ TEST(DXFReaderTest, Statuses) {
     EXPECT_EQ(unparsed.status, 50);
 }
 
-TEST(DXFReaderTest, KeywordsByPrefixAndCrLf) {
-    const P body = tables() + entities({{0, "line"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"},
-                                        {21, "5"}, {31, "6"}, {0, "LINESTRING"}, {8, "0"}, {10, "7"}, {20, "8"},
-                                        {30, "0"}, {11, "9"}, {21, "9"}});
+TEST(DXFReaderTest, KeywordsByPrefixAndCrLf)
+{
+    const P body = tables() + entities({{0, "line"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"}, {0, "LINESTRING"}, {8, "0"}, {10, "7"}, {20, "8"}, {30, "0"}, {11, "9"}, {21, "9"}});
     for (const char* eol : {"\n", "\r\n"}) {
         Read r(dxf(body, eol));
         ASSERT_EQ(r.status, 0);
@@ -377,15 +400,15 @@ TEST(DXFReaderTest, KeywordsByPrefixAndCrLf) {
     }
 }
 
-TEST(DXFReaderTest, Palette) {
-    struct Case { long number; int swap; bool decoded; int r, g, b; };
-    const Case cases[] = {{0, 0, true, 0, 0, 0},       {0, 1, true, 255, 255, 255}, {7, 1, true, 0, 0, 0},
-                          {1, 0, true, 255, 0, 0},     {11, 0, true, 255, 170, 170}, {12, 0, true, 189, 0, 0},
-                          {100, 0, true, 0, 255, 63},  {181, 0, true, 191, 170, 255}, {90, 0, true, 0, 255, 0},
-                          {130, 0, true, 0, 255, 255}, {170, 0, true, 0, 0, 255},     {210, 0, true, 255, 0, 255},
-                          {250, 0, true, 51, 51, 51},  {255, 0, true, 255, 255, 255}, {-5, 0, true, 0, 0, 255},
-                          {256, 0, false, 9, 9, 9},    {300, 0, false, 9, 9, 9},      {-300, 0, false, 9, 9, 9},
-                          {-2147483648L, 0, false, 9, 9, 9}};
+TEST(DXFReaderTest, Palette)
+{
+    struct Case {
+        long number;
+        int swap;
+        bool decoded;
+        int r, g, b;
+    };
+    const Case cases[] = {{0, 0, true, 0, 0, 0}, {0, 1, true, 255, 255, 255}, {7, 1, true, 0, 0, 0}, {1, 0, true, 255, 0, 0}, {11, 0, true, 255, 170, 170}, {12, 0, true, 189, 0, 0}, {100, 0, true, 0, 255, 63}, {181, 0, true, 191, 170, 255}, {90, 0, true, 0, 255, 0}, {130, 0, true, 0, 255, 255}, {170, 0, true, 0, 0, 255}, {210, 0, true, 255, 0, 255}, {250, 0, true, 51, 51, 51}, {255, 0, true, 255, 255, 255}, {-5, 0, true, 0, 0, 255}, {256, 0, false, 9, 9, 9}, {300, 0, false, 9, 9, 9}, {-300, 0, false, 9, 9, 9}, {-2147483648L, 0, false, 9, 9, 9}};
     for (const Case& c : cases) {
         FloatVector col(9 / 255.0f, 9 / 255.0f, 9 / 255.0f);
         EXPECT_EQ(DXFReader::decodeColour(c.number, c.swap, col), c.decoded) << c.number;
@@ -395,11 +418,10 @@ TEST(DXFReaderTest, Palette) {
     }
 }
 
-TEST(DXFReaderTest, EntityColoursAndLineTypes) {
+TEST(DXFReaderTest, EntityColoursAndLineTypes)
+{
     const P body = tables("walls", -1, "DASHED2") +
-                   entities({{0, "LINE"}, {8, "walls"}, {0, "LINE"}, {8, "walls"}, {62, "0"}, {0, "LINE"},
-                             {62, "3"}, {8, "walls"}, {62, "256"}, {0, "LINE"}, {8, "walls"}, {62, "999"},
-                             {6, "CENTER"}});
+                   entities({{0, "LINE"}, {8, "walls"}, {0, "LINE"}, {8, "walls"}, {62, "0"}, {0, "LINE"}, {62, "3"}, {8, "walls"}, {62, "256"}, {0, "LINE"}, {8, "walls"}, {62, "999"}, {6, "CENTER"}});
     Read r(dxf(body));
     ASSERT_EQ(r.status, 0);
     auto lines = r.all<DXFLine>();
@@ -417,32 +439,18 @@ TEST(DXFReaderTest, EntityColoursAndLineTypes) {
     expectNear(swapped.all<DXFLine>()[0]->colour, FloatVector(1, 1, 1));
 
     // Colour and line type by block in the header: the layer's are not taken.
-    const P header = {{0, "SECTION"}, {2, "HEADER"}, {9, "$CECOLOR"}, {62, "0"}, {9, "$CELTYPE"},
-                      {6, "DASHDOT"}, {0, "ENDSEC"}};
+    const P header = {{0, "SECTION"}, {2, "HEADER"}, {9, "$CECOLOR"}, {62, "0"}, {9, "$CELTYPE"}, {6, "DASHDOT"}, {0, "ENDSEC"}};
     Read byBlock(dxf(header + tables("0", 1, "DOT") + entities({{0, "LINE"}, {8, "0"}})));
     ASSERT_EQ(byBlock.status, 0);
     expectNear(byBlock.all<DXFLine>()[0]->colour, FloatVector(1, 1, 1));
     EXPECT_EQ(byBlock.all<DXFLine>()[0]->lineType, DXF_LT_DEFAULT);
 }
 
-TEST(DXFReaderTest, PolylinesTextsAndBlocks) {
-    const P blocks = {{0, "SECTION"}, {2, "BLOCKS"},
-                      {0, "BLOCK"}, {2, "OUTER"}, {10, "0"}, {20, "0"}, {30, "0"},
-                      {0, "INSERT"}, {8, "0"}, {2, "INNER"}, {10, "5"}, {20, "5"}, {30, "0"},
-                      {0, "LINE"}, {8, "0"}, {67, "1"}, {0, "ENDBLK"},
-                      {0, "BLOCK"}, {2, "INNER"}, {10, "1"}, {20, "2"}, {30, "0"},
-                      {0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "1"}, {0, "ENDBLK"},
-                      {0, "ENDSEC"}};
+TEST(DXFReaderTest, PolylinesTextsAndBlocks)
+{
+    const P blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "OUTER"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "INSERT"}, {8, "0"}, {2, "INNER"}, {10, "5"}, {20, "5"}, {30, "0"}, {0, "LINE"}, {8, "0"}, {67, "1"}, {0, "ENDBLK"}, {0, "BLOCK"}, {2, "INNER"}, {10, "1"}, {20, "2"}, {30, "0"}, {0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "1"}, {0, "ENDBLK"}, {0, "ENDSEC"}};
     const P body = tables() + blocks +
-                   entities({{0, "LWPOLYLINE"}, {8, "0"}, {38, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "1"},
-                             {20, "0"}, {10, "1"}, {20, "1"},
-                             {0, "POLYLINE"}, {8, "0"}, {70, "1"}, {0, "VERTEX"}, {8, "0"}, {70, "32"}, {10, "1"},
-                             {20, "1"}, {30, "1"}, {0, "VERTEX"}, {8, "0"}, {10, "2"}, {20, "2"}, {30, "2"},
-                             {0, "SEQEND"}, {8, "0"},
-                             {0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "1.22"}, {1, "A!b"},
-                             {0, "ATTRIB"}, {8, "0"}, {10, "3"}, {20, "3"}, {30, "0"}, {1, "x"},
-                             {0, "INSERT"}, {8, "0"}, {2, "OUTER"}, {10, "1"}, {20, "2"}, {30, "0"}, {41, "2"},
-                             {50, "90"}});
+                   entities({{0, "LWPOLYLINE"}, {8, "0"}, {38, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"}, {10, "1"}, {20, "1"}, {0, "POLYLINE"}, {8, "0"}, {70, "1"}, {0, "VERTEX"}, {8, "0"}, {70, "32"}, {10, "1"}, {20, "1"}, {30, "1"}, {0, "VERTEX"}, {8, "0"}, {10, "2"}, {20, "2"}, {30, "2"}, {0, "SEQEND"}, {8, "0"}, {0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "1.22"}, {1, "A!b"}, {0, "ATTRIB"}, {8, "0"}, {10, "3"}, {20, "3"}, {30, "0"}, {1, "x"}, {0, "INSERT"}, {8, "0"}, {2, "OUTER"}, {10, "1"}, {20, "2"}, {30, "0"}, {41, "2"}, {50, "90"}});
     Read r(dxf(body));
     ASSERT_EQ(r.status, 0);
     auto polys = r.all<DXFPolyLine>();
@@ -493,13 +501,12 @@ TEST(DXFReaderTest, PolylinesTextsAndBlocks) {
     EXPECT_EQ(d2.blockIdByName("OUTER"), next);
 }
 
-TEST(DXFReaderTest, LongLinesAreReadWholeThenCut) {
+TEST(DXFReaderTest, LongLinesAreReadWholeThenCut)
+{
     LogCapture log;
     const std::string longText(5000, 'w');
     const std::string longLayer(400, 'L');
-    Read r(dxf(tables() + entities({{0, "TEXT"}, {8, "0"}, {1, longText}, {999, std::string(3000, 'c')},
-                                    {0, "LINE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "1"}, {0, "LINE"},
-                                    {8, longLayer}})));
+    Read r(dxf(tables() + entities({{0, "TEXT"}, {8, "0"}, {1, longText}, {999, std::string(3000, 'c')}, {0, "LINE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "1"}, {0, "LINE"}, {8, longLayer}})));
     // The cut layer name is looked up (and missing): the pairs after the long
     // lines are still read in step.
     EXPECT_EQ(r.status, 13);
@@ -511,7 +518,8 @@ TEST(DXFReaderTest, LongLinesAreReadWholeThenCut) {
     EXPECT_NE(log.text().find("DXF line 34 of 5000 characters cut to 255"), std::string::npos) << log.text();
 }
 
-TEST(DXFReaderTest, LastPairWithoutLineFeedIsNotHandled) {
+TEST(DXFReaderTest, LastPairWithoutLineFeedIsNotHandled)
+{
     std::string text = dxf(tables() + entities({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "1"}}));
     text = text.substr(0, text.find("0\nENDSEC\n0\nEOF"));
     text += "30\n5";
@@ -520,7 +528,8 @@ TEST(DXFReaderTest, LastPairWithoutLineFeedIsNotHandled) {
     ASSERT_EQ(r.all<DXFLine>().size(), 0u);  // never completed
 }
 
-TEST(DXFReaderTest, OpenFailuresAndMarkers) {
+TEST(DXFReaderTest, OpenFailuresAndMarkers)
+{
     hookMessages().clear();
     DXFReader reader;
     reader.messageHook = recordHook;
@@ -541,7 +550,8 @@ TEST(DXFReaderTest, OpenFailuresAndMarkers) {
 }
 
 // Every input the fuzzer kept, crashers included, reads to a status.
-TEST(DXFReaderCorpus, FuzzCorpusReadsBack) {
+TEST(DXFReaderCorpus, FuzzCorpusReadsBack)
+{
     const fs::path dir = fs::path(TEST_DATA_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "dxf_reader";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
     int files = 0;
@@ -614,7 +624,8 @@ for b in ('INNER', 'OUTER'): print('BLOCK', b, len(doc.blocks.get(b)), v(doc.blo
 
 bool haveEzdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
 
-std::vector<std::string> runEzdxf(const std::string& version, const std::string& path) {
+std::vector<std::string> runEzdxf(const std::string& version, const std::string& path)
+{
     const TempFile script(kEzdxfScript);
     const std::string out = path + ".txt";
     const std::string cmd = "/usr/bin/python3 " + script.path + " " + version + " " + path + " > " + out;
@@ -626,17 +637,19 @@ std::vector<std::string> runEzdxf(const std::string& version, const std::string&
     return lines;
 }
 
-FloatVector readVector(std::istringstream& in) {
+FloatVector readVector(std::istringstream& in)
+{
     FloatVector p;
     in >> p.x >> p.y >> p.z;
     return p;
 }
 
-} // namespace
+}  // namespace
 
 class DXFReaderEzdxf : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(DXFReaderEzdxf, ReadsWhatEzdxfReads) {
+TEST_P(DXFReaderEzdxf, ReadsWhatEzdxfReads)
+{
     if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     const TempFile plan("");
     const std::vector<std::string> expected = runEzdxf(GetParam(), plan.path);

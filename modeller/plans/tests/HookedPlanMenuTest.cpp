@@ -125,7 +125,7 @@ protected:
     Vector centre;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(HookedPlanMenu, NoMenuWithBothTogglesOff)
 {
@@ -140,8 +140,8 @@ TEST_F(HookedPlanMenu, NoMenuWithBothTogglesOff)
 TEST_F(HookedPlanMenu, SitesAtOneDistanceEachGetABlockAndANearerOneReplacesThem)
 {
     frame->sites = {{"scans\\a.wzc", offset(1, 0), false},
-                   {"scans\\b.wzc", offset(0, 1), true},
-                   {"scans\\far.wzc", offset(3, 0), false}};
+                    {"scans\\b.wzc", offset(0, 1), true},
+                    {"scans\\far.wzc", offset(3, 0), false}};
     ASSERT_TRUE(plan->populateMenu(100, 50, 200, 100));
     const std::vector<std::string> both = {"a.wzc", "", "Load", "Load and View 2D", "Load and View Bubble", "",
                                            "b.wzc", "", "Unload", "View 2D", "View Bubble", ""};
@@ -295,7 +295,7 @@ int answerPictureDialog(QDialog& dialog)
     return dialog.result();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(HookedPlanMenu, AStandalonePictureIsAttachedAtTheEyeOnce)
 {

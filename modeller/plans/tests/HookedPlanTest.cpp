@@ -100,7 +100,7 @@ protected:
     ENTITY_FLOORPLAN* entity = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(HookedPlan, ReadsThePlanAndWritesItsEntity)
 {

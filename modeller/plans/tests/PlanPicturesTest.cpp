@@ -74,7 +74,7 @@ struct Windows {
     static void close(Picture*) { ++closed; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PlanPictures, AttributeHoldsTheLastTwoPathComponentsAndThePlacement)
 {

@@ -51,13 +51,10 @@ inline std::string dxfText(const std::vector<std::pair<int, std::string>>& pairs
 // The four red walls of a rectangle (layer 0 white, lines colour 1).
 inline std::string rectanglePlan(double x0, double y0, double x1, double y1)
 {
-    std::vector<std::pair<int, std::string>> p = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"},
-                                                  {0, "LAYER"},   {2, "0"},      {62, "7"},    {6, "CONTINUOUS"},
-                                                  {0, "ENDTAB"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
+    std::vector<std::pair<int, std::string>> p = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
     const double xs[5] = {x0, x1, x1, x0, x0}, ys[5] = {y0, y0, y1, y1, y0};
     for (int i = 0; i < 4; ++i) {
-        p.insert(p.end(), {{0, "LINE"}, {8, "0"}, {62, "1"}, {10, std::to_string(xs[i])}, {20, std::to_string(ys[i])},
-                           {30, "0"}, {11, std::to_string(xs[i + 1])}, {21, std::to_string(ys[i + 1])}, {31, "0"}});
+        p.insert(p.end(), {{0, "LINE"}, {8, "0"}, {62, "1"}, {10, std::to_string(xs[i])}, {20, std::to_string(ys[i])}, {30, "0"}, {11, std::to_string(xs[i + 1])}, {21, std::to_string(ys[i + 1])}, {31, "0"}});
     }
     p.insert(p.end(), {{0, "ENDSEC"}, {0, "EOF"}});
     return dxfText(p);

@@ -57,7 +57,7 @@ bool drawOffscreen(DXFViewerP* w)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PlanViewer, ExtentsAreFoundFromThePixelsAndListsHandedOver)
 {
@@ -99,9 +99,7 @@ TEST_F(PlanViewer, KnownExtentsNeedNoSearchAndFailuresLeaveNoDrawing)
         std::string text;
         int code;
     };
-    const Case cases[] = {{"", -1}, {dxfText({{0, "SECTION"}, {2, "ENTITIES"}, {0, "VERTEX"}, {8, "0"},
-                                               {0, "ENDSEC"}, {0, "EOF"}}),
-                                     -2}};
+    const Case cases[] = {{"", -1}, {dxfText({{0, "SECTION"}, {2, "ENTITIES"}, {0, "VERTEX"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}}), -2}};
     for (const Case& c : cases) {
         DXFViewer other;
         other.createDXF(false, nullptr);
@@ -120,9 +118,7 @@ TEST_F(PlanViewer, KnownExtentsNeedNoSearchAndFailuresLeaveNoDrawing)
 TEST_F(PlanViewer, AnEmptyPlanFailsTheSearchAndKeepsTheReadersExtents)
 {
     MessageCapture messages;
-    const PlanFile file(dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"},
-                                 {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"},
-                                 {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}}));
+    const PlanFile file(dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}}));
     DXFViewer owner;
     owner.createDXF(false, nullptr);
     FloatVector lo, hi;

@@ -11,12 +11,10 @@ class StandalonePlan : public PlanGlTest {};
 
 std::string emptyPlan()
 {
-    return dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"},
-                    {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"},
-                    {0, "EOF"}});
+    return dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(StandalonePlan, WidgetAndFrameSizedByTheExtents)
 {
@@ -100,7 +98,7 @@ void deleteHolder(ContainerS*)
     ++containersDeleted;
     deleteDXFSingle(heldWindow);
 }
-} // namespace
+}  // namespace
 
 TEST_F(StandalonePlan, DismissDeletesTheHolderWhichDeletesTheWindow)
 {

@@ -36,8 +36,7 @@ TEST_F(CloudThinning, KeepsOnePointPerOccupiedCell)
         {"two points in one cell across rows", 0.01f, {{2, 0}, {1, 3}}, 1.0f, {{1, 3}}},
         {"two points three spacings apart", 1.0f, {{0, 0}, {0, 3}}, 1.0f, {{0, 0}, {0, 3}}},
         {"a fine grid over the whole cloud", 1.0f, {{0, 0}, {2, 3}, {1, 1}}, 0.0001f, {{0, 0}, {1, 1}, {2, 3}}},
-        {"a grid of more cells than 64 bits number", 2000.0f, {{0, 0}, {2, 3}, {1, 1}}, 0.000001f,
-         {{0, 0}, {1, 1}, {2, 3}}},
+        {"a grid of more cells than 64 bits number", 2000.0f, {{0, 0}, {2, 3}, {1, 1}}, 0.000001f, {{0, 0}, {1, 1}, {2, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

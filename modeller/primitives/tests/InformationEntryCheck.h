@@ -38,6 +38,7 @@ inline void expectInformationEntry(const std::string& text, int entry, const std
 {
     std::smatch fields;
     ASSERT_TRUE(std::regex_match(text, fields, std::regex(informationEntryPattern(entry))))
-        << "entry " << entry << " does not give\n" << text;
+        << "entry " << entry << " does not give\n"
+        << text;
     EXPECT_EQ(fields[1].str(), name);
 }

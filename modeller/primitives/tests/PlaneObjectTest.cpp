@@ -558,14 +558,10 @@ TEST_F(PlaneTest, TrimmingToALineExtendsOrCutsBack)
         double lineY;
         Outline expected;
     } cases[] = {
-        {"rectangle to y=0", {Vector(0, 1, 0), Vector(4, 1, 0), Vector(4, 3, 0), Vector(0, 3, 0)}, 0.0,
-         {{4, 0}, {4, 3}, {0, 3}, {0, 0}}},
-        {"rectangle to y=2", {Vector(0, 1, 0), Vector(4, 1, 0), Vector(4, 3, 0), Vector(0, 3, 0)}, 2.0,
-         {{0, 2}, {0, 1}, {4, 1}, {4, 2}}},
-        {"triangle to y=0", {Vector(0, 1, 0), Vector(4, 1, 0), Vector(2, 3, 0)}, 0.0,
-         {{4, 0}, {4, 1}, {2, 3}, {0, 1}, {0, 0}}},
-        {"diamond to y=0", {Vector(0, -1, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0)}, 0.0,
-         {{1, 0}, {0, 1}, {-1, 0}}},
+        {"rectangle to y=0", {Vector(0, 1, 0), Vector(4, 1, 0), Vector(4, 3, 0), Vector(0, 3, 0)}, 0.0, {{4, 0}, {4, 3}, {0, 3}, {0, 0}}},
+        {"rectangle to y=2", {Vector(0, 1, 0), Vector(4, 1, 0), Vector(4, 3, 0), Vector(0, 3, 0)}, 2.0, {{0, 2}, {0, 1}, {4, 1}, {4, 2}}},
+        {"triangle to y=0", {Vector(0, 1, 0), Vector(4, 1, 0), Vector(2, 3, 0)}, 0.0, {{4, 0}, {4, 1}, {2, 3}, {0, 1}, {0, 0}}},
+        {"diamond to y=0", {Vector(0, -1, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0)}, 0.0, {{1, 0}, {0, 1}, {-1, 0}}},
     };
     for (const Case& k : cases) {
         // The plane is the given outline; its trim is read back through a

@@ -116,9 +116,7 @@ protected:
             return nullptr;
         const std::filesystem::path p(nativePath(dir + "\\" + suiteName));
         std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"},
-                                     {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"},
-                                     {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
+        std::ofstream(p) << dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
         return createStandaloneDXF(nullptr, (dir + "\\" + suiteName).c_str(), nullptr);
     }
     // A stored plane body with its plan entity and pictures.

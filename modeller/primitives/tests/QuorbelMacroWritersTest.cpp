@@ -35,9 +35,9 @@ protected:
     static std::vector<std::string> namingBlock(const std::string& keyword, const std::string& name, int label)
     {
         const std::string n = std::to_string(label);
-        return {"!Name = '/" + name + "'",     "NEW " + keyword + " $!Name", "handle(41,12)",
+        return {"!Name = '/" + name + "'", "NEW " + keyword + " $!Name", "handle(41,12)",
                 "  !Type = '" + keyword + "'", "  !Label = '/CONTINUE" + n + "'", "  golabel /CHANGENAME",
-                "endhandle",                   "label /CONTINUE" + n};
+                "endhandle", "label /CONTINUE" + n};
     }
     static std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b)
     {
@@ -57,10 +57,14 @@ TEST(MacroPhrases, MillimetresAndDirections)
         Vector direction;
         const char* expected;
     } cases[] = {
-        {{1, 0, 0}, "x 0.0000 y 0.0000 z"},   {{0, 1, 0}, "x 90.0000 y 0.0000 z"},
-        {{0, -1, 0}, "x -90.0000 y 0.0000 z"}, {{-1, 0, 0}, "x 180.0000 y 0.0000 z"},
-        {{0, 0, 1}, "x 90.0000 y 90.0000 z"},  {{0, 0, -1}, "x 90.0000 y -90.0000 z"},
-        {{0, 0, 3}, "x 90.0000 y 90.0000 z"},  {{1, 0, -1}, "x 0.0000 y -45.0000 z"},
+        {{1, 0, 0}, "x 0.0000 y 0.0000 z"},
+        {{0, 1, 0}, "x 90.0000 y 0.0000 z"},
+        {{0, -1, 0}, "x -90.0000 y 0.0000 z"},
+        {{-1, 0, 0}, "x 180.0000 y 0.0000 z"},
+        {{0, 0, 1}, "x 90.0000 y 90.0000 z"},
+        {{0, 0, -1}, "x 90.0000 y -90.0000 z"},
+        {{0, 0, 3}, "x 90.0000 y 90.0000 z"},
+        {{1, 0, -1}, "x 0.0000 y -45.0000 z"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatDirectionAngles(c.direction), c.expected) << c.expected;

@@ -105,8 +105,11 @@ TEST_F(SphereTest, SameSphereByRadiusRatioAndCentreDistance)
         double r1, r2, apart;
         bool same;
     } cases[] = {
-        {0.5, 0.4, 0.04, true}, {0.4, 0.5, 0.04, true},  {0.5, 0.39, 0.04, false},
-        {0.5, 0.5, 0.06, false}, {0.5, 0.5, 0.05, true},
+        {0.5, 0.4, 0.04, true},
+        {0.4, 0.5, 0.04, true},
+        {0.5, 0.39, 0.04, false},
+        {0.5, 0.5, 0.06, false},
+        {0.5, 0.5, 0.05, true},
     };
     for (const Case& c : cases) {
         SphereObject a(Vector(0, 0, 0), c.r1, node);

@@ -32,8 +32,7 @@ std::vector<std::uint8_t> readBytes(const fs::path& path)
 TEST(RegistrationCacheCorpus, KeptInputsReadBack)
 {
     const std::map<std::string, bool> expected = {
-        {"lists_good", true},          {"lists_count_mismatch", false}, {"lists_empty", false},
-        {"lists_index_outside", false}, {"lists_no_survey", false},      {"tree_truncated", false}};
+        {"lists_good", true}, {"lists_count_mismatch", false}, {"lists_empty", false}, {"lists_index_outside", false}, {"lists_no_survey", false}, {"tree_truncated", false}};
     const fs::path dir = corpusDirectory();
     ASSERT_TRUE(fs::is_directory(dir)) << "no corpus at " << dir;
     int files = 0;
@@ -53,8 +52,8 @@ TEST(RegistrationCacheCorpus, AWrittenCacheReadsBack)
 {
     TargetTable survey;
     // A triangle inside, and far targets that hold the survey's extremes.
-    const Vector points[] = {Vector(0, 0, 0),     Vector(11, 0, 1),    Vector(3, 13, -1),   Vector(-90, 1, 2),
-                             Vector(90, 2, 3),    Vector(1, -90, 4),   Vector(2, 90, 5),    Vector(3, 1, -90),
+    const Vector points[] = {Vector(0, 0, 0), Vector(11, 0, 1), Vector(3, 13, -1), Vector(-90, 1, 2),
+                             Vector(90, 2, 3), Vector(1, -90, 4), Vector(2, 90, 5), Vector(3, 1, -90),
                              Vector(4, 2, 90)};
     for (int i = 0; i < 9; ++i) {
         const std::string name = "S" + std::to_string(i + 1);

@@ -80,4 +80,4 @@ TEST(RegistrationModule, ParametersAndEnabledSearchPaths)
     EXPECT_TRUE(enabledSearchPaths().empty());
 }
 
-} // namespace
+}  // namespace

@@ -180,11 +180,11 @@ TEST_F(ConstellationTest, SidesAtTheWindowsEndsExcludeTheTriangle)
     // P Q R with P at the origin, Q on x, R above the middle; far targets
     // hold the survey's extremes so that P, Q and R lie inside its box.
     const Case cases[] = {
-        {10.0, 5.0, 12.0, 0},   // |PQ| exactly 10
-        {10.5, 5.0, 12.0, 6},   // all three sides inside
-        {18.0, 9.0, 12.0, 0},   // |PQ| exactly 18
-        {17.5, 9.0, 12.0, 6},   // all three sides inside
-        {12.0, 6.0, 7.0, 0},    // |PR| below 10
+        {10.0, 5.0, 12.0, 0},  // |PQ| exactly 10
+        {10.5, 5.0, 12.0, 6},  // all three sides inside
+        {18.0, 9.0, 12.0, 0},  // |PQ| exactly 18
+        {17.5, 9.0, 12.0, 6},  // all three sides inside
+        {12.0, 6.0, 7.0, 0},   // |PR| below 10
     };
     for (const Case& c : cases) {
         const TargetTable survey = tableOf({{"P", Vector(0, 0, 0)},
@@ -220,8 +220,7 @@ TEST_F(ConstellationTest, LargeSurveysSplitIntoRegionsOfAtMost400)
             EXPECT_LE(regions.members[r].size(), 400u);
             for (int i : regions.members[r]) {
                 const Vector& p = positions[std::size_t(i)];
-                EXPECT_TRUE(p.x > regions.mins[r].x && p.x < regions.maxs[r].x && p.y > regions.mins[r].y
-                            && p.y < regions.maxs[r].y && p.z > regions.mins[r].z && p.z < regions.maxs[r].z);
+                EXPECT_TRUE(p.x > regions.mins[r].x && p.x < regions.maxs[r].x && p.y > regions.mins[r].y && p.y < regions.maxs[r].y && p.z > regions.mins[r].z && p.z < regions.maxs[r].z);
                 EXPECT_TRUE(placed.insert(i).second) << "in two regions: " << i;
             }
         }
@@ -249,9 +248,9 @@ TEST_F(ConstellationTest, MovedScansWithMissingExtraAndNoisyTargetsTakeTheirSurv
     struct Case {
         const char* what;
         Motion motion;
-        int skipEvery;   // every n-th survey target is not seen (0: none)
-        int extras;      // targets the survey does not hold
-        double noise;    // largest error of each coordinate
+        int skipEvery;  // every n-th survey target is not seen (0: none)
+        int extras;     // targets the survey does not hold
+        double noise;   // largest error of each coordinate
     };
     const double tilt = 1 / std::sqrt(3.0);
     const Case cases[] = {
@@ -436,7 +435,7 @@ TEST(TargetConstellation, TheBuildPrintsItsRegionsAndTheMatchItsTriangles)
     matchTargetConstellation(*tree, scan, survey, 18.0, 10.0, 0.05, names);
     setConstellationLog(saved);
     for (const char* text : {"sMin :", "sMax :", "volume :", "regionMins[0] :", "regionCounts[0] :",
-                             "numTriangles: " , "Testing for ", " to ", "Lengths: ", "result "})
+                             "numTriangles: ", "Testing for ", " to ", "Lengths: ", "result "})
         EXPECT_NE(log.str().find(text), std::string::npos) << text;
 }
 

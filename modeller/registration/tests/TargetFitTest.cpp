@@ -134,9 +134,7 @@ TEST(TargetFit, ResidualLimitIsInclusive)
     const std::vector<TargetPair> over = {{{0.0401, 0, 0}, {0, 0, 0}}};
     EXPECT_EQ(targetPairResidual(I, over), -1.0);
     // The mean counts, not a single pair: one pair of 0.15 is no bar.
-    const std::vector<TargetPair> mixed = {{{0.15, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}},
-                                           {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}},
-                                           {{0, 0, 0}, {0, 0, 0}}};
+    const std::vector<TargetPair> mixed = {{{0.15, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}};
     EXPECT_NEAR(targetPairResidual(I, mixed), 0.03, 1e-15);
     EXPECT_EQ(targetPairResidual(I, {}), -1.0);
     const std::vector<TargetPair> none = {{{0, 0, 0}, {0, 0, 0}}};
@@ -232,4 +230,4 @@ TEST(SurveyTargetLookup, BearingIsCounterClockwiseFromAbove)
     EXPECT_FALSE(findSurveyTargetBearing(targets, "key", Vector(11, 20, 5), angle, centre, 0.1, high));
 }
 
-} // namespace
+}  // namespace

@@ -76,8 +76,7 @@ TEST(TargetFitAcceptance, PerfectMatchRegistersAndTheLimitDoesNot)
         double fit;
         bool accepted;
     };
-    const Case cases[] = {{-1.0, false}, {0.0, true},   {1e-17, true}, {0.0399999, true},
-                          {0.04, false}, {0.0401, false}, {std::numeric_limits<double>::quiet_NaN(), false}};
+    const Case cases[] = {{-1.0, false}, {0.0, true}, {1e-17, true}, {0.0399999, true}, {0.04, false}, {0.0401, false}, {std::numeric_limits<double>::quiet_NaN(), false}};
     for (const Case& c : cases)
         EXPECT_EQ(isAcceptedTargetFit(c.fit), c.accepted) << c.fit;
 }
@@ -466,7 +465,7 @@ TEST(InconsistentTargetNames, PairsThatAgreeWithNoOtherPair)
     EXPECT_EQ(inconsistentTargetNames(pairs), (std::vector<std::string>{"A", "C"}));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -516,4 +515,4 @@ TEST_F(RegisterViewpointByTargets, OddInputsNeverRegisterNonsense)
     }
 }
 
-} // namespace
+}  // namespace

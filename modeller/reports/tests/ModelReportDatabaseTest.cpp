@@ -279,8 +279,7 @@ TEST_F(ModelReportDatabase, ModelsShareNoDatabase)
 
     ASSERT_TRUE(exportAs("other.sat", 3.0, 1));
     ASSERT_EQ(messages().size(), 1u);
-    for (const auto& [model, held] : {std::pair<std::string, bool>{"other", true}, {"plant1", false},
-                                      {modelDatabaseName("plant 1.sat").substr(4), false}}) {
+    for (const auto& [model, held] : {std::pair<std::string, bool>{"other", true}, {"plant1", false}, {modelDatabaseName("plant 1.sat").substr(4), false}}) {
         auto rebuilt = std::make_unique<threeDrawMulti_c>(true);
         RotVkNode* root = rebuilt->getRootNode();
         const int before = root->getChildCount();

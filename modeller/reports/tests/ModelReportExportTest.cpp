@@ -621,9 +621,11 @@ TEST_F(ModelReportImport, AMatrixWithoutSixteenNumbersLeavesTheIdentity)
     const std::string fifteen = "1 0 0 5 0 1 0 6 0 0 1 7 0 0 0";
     const std::string sixteen = fifteen + " 1";
     const std::string name = writeReport("<viewpoint viewpointMatrix=\"" + fifteen + "\"><Viewpoint:name>Few</Viewpoint:name>"
-                                         "<image imageMatrix=\"\"/></viewpoint>"
-                                         "<viewpoint viewpointMatrix=\"" + sixteen + "\"><Viewpoint:name>Full</Viewpoint:name>"
-                                         "<image imageMatrix=\"" + sixteen + "\"/></viewpoint>");
+                                                                                     "<image imageMatrix=\"\"/></viewpoint>"
+                                                                                     "<viewpoint viewpointMatrix=\"" +
+                                         sixteen + "\"><Viewpoint:name>Full</Viewpoint:name>"
+                                                   "<image imageMatrix=\"" +
+                                         sixteen + "\"/></viewpoint>");
     const int before = world()->getChildCount();
     ASSERT_TRUE(world()->readModelReport(name));
     ASSERT_EQ(world()->getChildCount(), before + 2);
@@ -686,7 +688,7 @@ TEST_F(ModelReportImport, ImportingTwiceAddsViewpointsWithUniqueNames)
 TEST_F(ModelReportImport, ATextNotWellFormedIsToldAndAddsNothing)
 {
     for (const std::string& body : {std::string("<viewpoint><Viewpoint:name>A</Viewpoint:name>"),
-                                   std::string("<viewpoint></image></viewpoint>")}) {
+                                    std::string("<viewpoint></image></viewpoint>")}) {
         SCOPED_TRACE(body);
         messages().clear();
         const std::string name = writeReport(body);
@@ -852,8 +854,10 @@ TEST(TargetReportTable, RecordsBecomeCsvOrAlignedText)
               ",\nMean error from survey,0,\n\nSurvey,S,\nTarget Name,Position X,\nA,1.5,\nLongName,2,extra,more,\n");
     EXPECT_EQ(formatReportTable(records, false),
               "    \nMean error from survey 0 \n\nSurvey    S    \nTarget Name    Position X    \n"
-              "A" + std::string(14, ' ') + "1.5" + std::string(11, ' ') + "\n"
-              "LongName       2" + std::string(13, ' ') + "extra more \n");
+              "A" +
+                  std::string(14, ' ') + "1.5" + std::string(11, ' ') + "\n"
+                                                                        "LongName       2" +
+                  std::string(13, ' ') + "extra more \n");
 }
 
 TEST(TargetReportTable, LongLinesAreKeptWhole)

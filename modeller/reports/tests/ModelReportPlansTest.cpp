@@ -49,7 +49,8 @@ protected:
     std::string writeReport(const std::string& body)
     {
         const std::string name = path("plans.pxr");
-        std::ofstream(name, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<model>\n" << body
+        std::ofstream(name, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<model>\n"
+                                              << body
                                               << "</model>\n";
         return name;
     }

@@ -119,4 +119,3 @@ protected:
     SearchPathHooks savedSearch;
     TargetReportFileChooser savedChooser = nullptr;
 };
-

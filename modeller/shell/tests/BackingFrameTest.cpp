@@ -72,8 +72,8 @@ TEST_F(Frame, DefaultAndGivenSizesAndTheGeometryRule)
         int maxW, maxH, fullW, fullH, contentsW, contentsH, frameW, frameH;
     };
     const Case cases[] = {
-        {0, 0, 100, 50, 160, 22, 168, 50},       // the minimum width wins
-        {0, 0, 168, 10, 160, 0, 168, 28},        // no negative height
+        {0, 0, 100, 50, 160, 22, 168, 50},  // the minimum width wins
+        {0, 0, 168, 10, 160, 0, 168, 28},   // no negative height
         {300, 200, 1000, 1000, 300, 200, 308, 228},
         {100, 100, 1000, 1000, 160, 100, 168, 128},  // minimum over maximum
         {0, 0, 508, 428, 500, 400, 508, 428},
@@ -162,9 +162,10 @@ TEST_F(Frame, TopIconChoosesComboOrCrossAndRestoreShowsTheRememberedOne)
     BackingFrame frame(workspace.get(), 0, 400, 300);
     frame.show();
     std::vector<QString> picked;
-    frame.setComboItems({"1", "2", "4", "8", "16", "32"},
-                        [](void* data, const QString& text) { static_cast<std::vector<QString>*>(data)->push_back(text); },
-                        &picked, "Subsample factor");
+    frame.setComboItems(
+        {"1", "2", "4", "8", "16", "32"},
+        [](void* data, const QString& text) { static_cast<std::vector<QString>*>(data)->push_back(text); },
+        &picked, "Subsample factor");
     EXPECT_EQ(frame.comboBox()->count(), 6);
     EXPECT_EQ(frame.comboBox()->toolTip(), "Subsample factor");
     EXPECT_EQ(frame.iconButton()->toolTip(), "Subsample factor");
@@ -249,9 +250,7 @@ TEST_F(Frame, NewFrameRectangleByHotSpot)
     struct Case {
         int index, x, y, w, h;
     };
-    const Case cases[] = {{-1, 110, 220, 300, 400}, {0, 110, 220, 290, 380}, {1, 100, 220, 300, 380},
-                          {2, 100, 220, 310, 380},  {3, 110, 200, 290, 400}, {4, 100, 200, 310, 400},
-                          {5, 110, 200, 290, 420},  {6, 100, 200, 300, 420}, {7, 100, 200, 310, 420}};
+    const Case cases[] = {{-1, 110, 220, 300, 400}, {0, 110, 220, 290, 380}, {1, 100, 220, 300, 380}, {2, 100, 220, 310, 380}, {3, 110, 200, 290, 400}, {4, 100, 200, 310, 400}, {5, 110, 200, 290, 420}, {6, 100, 200, 300, 420}, {7, 100, 200, 310, 420}};
     for (const Case& c : cases) {
         int x, y, w, h;
         getNewFrameSize(&widget, x, y, w, h, 10, 20, c.index);

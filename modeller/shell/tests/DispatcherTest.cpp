@@ -30,13 +30,20 @@ TEST_F(DispatcherTest, EveryTableNumberReachesItsHandlerWithTheCodesUnchanged)
         const char* handler;
     };
     const Row rows[] = {
-        {1, "setFileOperation"},        {1001, "saveModel"},
-        {2001, "editUndo"},             {2017, "editDeleteObjectTypeMesh"},
-        {3004, "viewUserDefinedProfiles"}, {4004, "toolsFlyingRotation"},
-        {4030, "toolsSingleTargetReg"}, {5025, "modelPlanesIntersect3Concave"},
-        {5052, "modelStructuralFitOptions"}, {5110, "model2PipesPatchDished"},
-        {5145, "model2PipesPatchValve"}, {5151, "model2PipesPatchUnclassified"},
-        {6004, "optionsGlobalOptions"}, {7004, "helpAboutQt"},
+        {1, "setFileOperation"},
+        {1001, "saveModel"},
+        {2001, "editUndo"},
+        {2017, "editDeleteObjectTypeMesh"},
+        {3004, "viewUserDefinedProfiles"},
+        {4004, "toolsFlyingRotation"},
+        {4030, "toolsSingleTargetReg"},
+        {5025, "modelPlanesIntersect3Concave"},
+        {5052, "modelStructuralFitOptions"},
+        {5110, "model2PipesPatchDished"},
+        {5145, "model2PipesPatchValve"},
+        {5151, "model2PipesPatchUnclassified"},
+        {6004, "optionsGlobalOptions"},
+        {7004, "helpAboutQt"},
     };
     for (const Row& row : rows) {
         commands.calls.clear();
@@ -52,8 +59,7 @@ TEST_F(DispatcherTest, EveryTableNumberReachesItsHandlerWithTheCodesUnchanged)
 
 TEST_F(DispatcherTest, SinglePipeAndTwoPipeNumbersShareOneHandler)
 {
-    const std::pair<int, int> pairs[] = {{5006, 5106}, {5007, 5107}, {5008, 5108},
-                                         {5009, 5109}, {5014, 5114}, {5049, 5149}};
+    const std::pair<int, int> pairs[] = {{5006, 5106}, {5007, 5107}, {5008, 5108}, {5009, 5109}, {5014, 5114}, {5049, 5149}};
     for (auto [one, two] : pairs) {
         commands.calls.clear();
         setPyxFnc(0.0, one, 1, 0, 3);

@@ -274,9 +274,9 @@ TEST_F(Filters, MeasuringFilterHandsInputToItsCallback)
     filter.removeWidget(&second);
     EXPECT_TRUE(filter.isListed(&second));  // listed twice, removed once
 
-    key(&other, Qt::Key_Escape, true);   // an auto-repeated Escape still counts
-    key(&other, Qt::Key_Space, true);    // other repeats do not
-    key(&other, Qt::Key_A);              // nor keys without a meaning here
+    key(&other, Qt::Key_Escape, true);  // an auto-repeated Escape still counts
+    key(&other, Qt::Key_Space, true);   // other repeats do not
+    key(&other, Qt::Key_A);             // nor keys without a meaning here
     key(&other, Qt::Key_A, false, QEvent::KeyRelease);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].type, int(QEvent::KeyPress));

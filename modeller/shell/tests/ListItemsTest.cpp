@@ -104,14 +104,14 @@ TEST_F(ListItemsTest, VariantIndexFollowsWarningAcceptedRejectedAndOnOrder)
         bool enabled, on, warning, accepted, rejected, live;
         int variant;
     } cases[] = {
-        {7, true, true, true, true, true, true, 4},    // warning wins
-        {7, true, true, false, true, true, true, 2},   // accepted over rejected
+        {7, true, true, true, true, true, true, 4},   // warning wins
+        {7, true, true, false, true, true, true, 2},  // accepted over rejected
         {7, true, true, false, false, true, true, 3},
         {7, true, true, false, false, false, true, 0},
-        {7, true, false, false, false, false, true, 1},  // off mark
-        {22, true, false, false, false, false, true, 0}, // a cloud never takes the off mark
-        {7, true, true, false, false, false, false, 5},  // not live: struck out
-        {7, false, true, false, false, false, true, 6},  // disabled: struck out with the off mark
+        {7, true, false, false, false, false, true, 1},   // off mark
+        {22, true, false, false, false, false, true, 0},  // a cloud never takes the off mark
+        {7, true, true, false, false, false, false, 5},   // not live: struck out
+        {7, false, true, false, false, false, true, 6},   // disabled: struck out with the off mark
         {7, true, false, false, false, false, false, 6},
         {7, true, true, true, false, false, false, 9},
     };
@@ -125,8 +125,8 @@ TEST_F(ListItemsTest, BasePicturesByKindSetAndCategory)
     EXPECT_EQ(listIconBase(20, 2, false, 7), picDefault);
     EXPECT_NE(listIconBase(20, 2, false, 1), picDefault);
     EXPECT_EQ(listIconBase(20, 1, false, 1), picDefault);
-    EXPECT_NE(listIconBase(9, 1, true, 0), listIconBase(9, 1, false, 0));  // plane with a plan
-    EXPECT_NE(listIconBase(7, 1, false, 0), listIconBase(7, 2, false, 0)); // green and blue sets
+    EXPECT_NE(listIconBase(9, 1, true, 0), listIconBase(9, 1, false, 0));   // plane with a plan
+    EXPECT_NE(listIconBase(7, 1, false, 0), listIconBase(7, 2, false, 0));  // green and blue sets
     EXPECT_EQ(listIconBase(22, 1, false, 0), listIconBase(22, 2, false, 0));
     EXPECT_EQ(listIconBase(140, 1, false, 0), picSurveyRed);
     EXPECT_EQ(listIconBase(141, 1, false, 0), picSurveyBlue);

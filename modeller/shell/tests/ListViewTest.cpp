@@ -40,8 +40,8 @@ DropRecord drops;
 // Drops are handed to the list as the toolkit's drag manager would.
 class DropTarget : public GenericListView {
 public:
-    using GenericListView::GenericListView;
     using GenericListView::dropEvent;
+    using GenericListView::GenericListView;
 };
 
 class ListViewTest : public ListTest {

@@ -180,7 +180,8 @@ std::string entries(const QMenu& menu)
     for (QAction* a : menu.actions()) {
         if (!out.empty())
             out += "|";
-        out += a->isSeparator() ? "---" : a->menu() ? ">" + a->text().toStdString() : a->text().toStdString();
+        out += a->isSeparator() ? "---" : a->menu() ? ">" + a->text().toStdString()
+                                                    : a->text().toStdString();
     }
     return out;
 }

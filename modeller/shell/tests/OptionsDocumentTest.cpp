@@ -193,7 +193,8 @@ TEST_F(OptionsDir, VersionGatingByTheSaver)
     EXPECT_EQ(old.defaultFlyingSensitivity, 0.02);
 }
 
-TEST_F(OptionsDir, AStoredValueIsKeptFromTheVersionItsDefaultAppliesFrom) {
+TEST_F(OptionsDir, AStoredValueIsKeptFromTheVersionItsDefaultAppliesFrom)
+{
     // A file saved by a program older than an option's default resets it;
     // one saved by that version or later keeps the stored value.
     struct Case {

@@ -31,7 +31,8 @@ TEST(ProgramConstants, DirectionWords)
 
 // The frame colours are checked where a frame draws its border
 // (BackingFrameTest); these starting values have no other check.
-TEST(ProgramConstants, StartingValues) {
+TEST(ProgramConstants, StartingValues)
+{
     EXPECT_EQ(macroPipingClassName + ".csv", "ab.csv");
     EXPECT_EQ(componentSizeText, "1");
     EXPECT_EQ(voxelCornerOffsets[7], (std::array<float, 3>{1, 1, 1}));

@@ -191,11 +191,28 @@ TEST_F(Progress, MessageBoxKindsAndAnswers)
         unsigned answer;
     };
     const Case cases[] = {
-        {0, "OK", 1},       {1, "OK", 1},          {2, "&Yes", 1},       {2, "&No", 0},     {2, "close", 0},
-        {3, "&Yes", 1},     {3, "Escape", 0},      {5, "&No", 0},        {6, "OK", 1},      {7, "OK", 1},
-        {8, "Retry", 1},    {8, "Ignore", 0},      {8, "&Ignore all", 2}, {9, "&Update", 1}, {9, "Save &As", 0},
-        {9, "&Ignore", 2},  {10, "OK", 1},         {10, "Abort", 2},     {10, "Enter", 2},  {10, "Escape", 1},
-        {11, "OK", 1},      {0, "Escape", 0},
+        {0, "OK", 1},
+        {1, "OK", 1},
+        {2, "&Yes", 1},
+        {2, "&No", 0},
+        {2, "close", 0},
+        {3, "&Yes", 1},
+        {3, "Escape", 0},
+        {5, "&No", 0},
+        {6, "OK", 1},
+        {7, "OK", 1},
+        {8, "Retry", 1},
+        {8, "Ignore", 0},
+        {8, "&Ignore all", 2},
+        {9, "&Update", 1},
+        {9, "Save &As", 0},
+        {9, "&Ignore", 2},
+        {10, "OK", 1},
+        {10, "Abort", 2},
+        {10, "Enter", 2},
+        {10, "Escape", 1},
+        {11, "OK", 1},
+        {0, "Escape", 0},
     };
     for (const Case& c : cases) {
         answerNextBox([c](MessageBox* box) {

@@ -26,8 +26,8 @@ protected:
     {
         ATTRIB_CONNECT* c = nullptr;
         EXPECT_TRUE(inBracket([&] {
-            c = ACIS_NEW ATTRIB_CONNECT(owner, p, SPAvector(0, 0, 1), SPAvector(1, 0, 0), type, id);
-        }).ok());
+                        c = ACIS_NEW ATTRIB_CONNECT(owner, p, SPAvector(0, 0, 1), SPAvector(1, 0, 0), type, id);
+                    }).ok());
         return c;
     }
     BODY* body()
@@ -64,9 +64,17 @@ TEST_F(Connection, EndTypeTable)
         int expected;
     };
     const Case cases[] = {
-        {2, 1, "2,1,0,2,2,3", 2}, {2, 2, "2,1,0,2,2,3", 3}, {2, 1, "2,1,5", 0}, {2, 1, "2,1", 0},
-        {3, 0, "", 4},            {0, 0, "", 1},            {4, 0, "", 1},      {1, 0, "", 0},
-        {-1, -1, "", 0},          {2, 7, "2,1\\,7,0", 0},   {2, 9, "1,9,0,2,9,3", 3},
+        {2, 1, "2,1,0,2,2,3", 2},
+        {2, 2, "2,1,0,2,2,3", 3},
+        {2, 1, "2,1,5", 0},
+        {2, 1, "2,1", 0},
+        {3, 0, "", 4},
+        {0, 0, "", 1},
+        {4, 0, "", 1},
+        {1, 0, "", 0},
+        {-1, -1, "", 0},
+        {2, 7, "2,1\\,7,0", 0},
+        {2, 9, "1,9,0,2,9,3", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(make(b, c.type, c.id)->getEndType(c.ct), c.expected) << c.type << " " << c.id << " " << c.ct;
@@ -82,11 +90,11 @@ TEST_F(Connection, JoinsAreMutualAndRefuseATakenSide)
     EXPECT_EQ(a->getConnectedPartner(), c);
     EXPECT_EQ(c->getConnectedPartner(), a);
     ASSERT_TRUE(inBracket([&] {
-        EXPECT_FALSE(a->connectTo(d, false));
-        // c is taken: d stays free and c stays with a.
-        EXPECT_FALSE(d->connectTo(c, false));
-        EXPECT_FALSE(d->connectTo(nullptr, false));
-    }).ok());
+                    EXPECT_FALSE(a->connectTo(d, false));
+                    // c is taken: d stays free and c stays with a.
+                    EXPECT_FALSE(d->connectTo(c, false));
+                    EXPECT_FALSE(d->connectTo(nullptr, false));
+                }).ok());
     EXPECT_FALSE(d->isConnected());
     EXPECT_EQ(d->getPartner(), nullptr);
     EXPECT_EQ(c->getPartner(), a);
@@ -95,9 +103,9 @@ TEST_F(Connection, JoinsAreMutualAndRefuseATakenSide)
     EXPECT_EQ(d->getPartner(), nullptr);
     EXPECT_EQ(c->getPartner(), a);
     ASSERT_TRUE(inBracket([&] {
-        EXPECT_TRUE(a->disconnect(false));
-        EXPECT_FALSE(a->disconnect(false));
-    }).ok());
+                    EXPECT_TRUE(a->disconnect(false));
+                    EXPECT_FALSE(a->disconnect(false));
+                }).ok());
     EXPECT_FALSE(a->isConnected());
     EXPECT_FALSE(c->isConnected());
     EXPECT_EQ(c->getPartner(), nullptr);
@@ -361,8 +369,8 @@ TEST_F(ConnectionDraw, AxesAreRedAndGreenArrows)
 {
     ATTRIB_CONNECT* a = nullptr;
     ASSERT_TRUE(inBracket([&] {
-        a = ACIS_NEW ATTRIB_CONNECT(nullptr, SPAposition(0.2, 0.1, 0), SPAvector(1, 0, 0), SPAvector(0, 1, 0), 0, 0);
-    }).ok());
+                    a = ACIS_NEW ATTRIB_CONNECT(nullptr, SPAposition(0.2, 0.1, 0), SPAvector(1, 0, 0), SPAvector(0, 1, 0), 0, 0);
+                }).ok());
     // One model unit is 1000 pixels, so the feedback coordinates are exact enough.
     glViewport(0, 0, 1000, 1000);
     glMatrixMode(GL_PROJECTION);
@@ -394,9 +402,12 @@ TEST_F(ConnectionDraw, AxesAreRedAndGreenArrows)
     // +30 and -30 degrees about the up direction (y): they leave the x-y plane
     // to +z and -z. Green: the axis to (0.2, 0.2, 0), strokes turned about x.
     const Line expected[] = {
-        {0.2, 0.1, 0, 0.3, 0.1, 0, 1, 0},     {0.3, 0.1, 0, 0.3 - c, 0.1, s, 1, 0},
-        {0.3, 0.1, 0, 0.3 - c, 0.1, -s, 1, 0}, {0.2, 0.1, 0, 0.2, 0.2, 0, 0, 1},
-        {0.2, 0.2, 0, 0.2, 0.2 - c, -s, 0, 1}, {0.2, 0.2, 0, 0.2, 0.2 - c, s, 0, 1},
+        {0.2, 0.1, 0, 0.3, 0.1, 0, 1, 0},
+        {0.3, 0.1, 0, 0.3 - c, 0.1, s, 1, 0},
+        {0.3, 0.1, 0, 0.3 - c, 0.1, -s, 1, 0},
+        {0.2, 0.1, 0, 0.2, 0.2, 0, 0, 1},
+        {0.2, 0.2, 0, 0.2, 0.2 - c, -s, 0, 1},
+        {0.2, 0.2, 0, 0.2, 0.2 - c, s, 0, 1},
     };
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);

@@ -323,10 +323,10 @@ TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
         // across the tilted cone is an ellipse, the narrower the steeper.
         double width = 0.02;
     } cases[] = {
-        {0, 2, 0.5, 0.4, 0.1, 0, 2, 1e-9},  // along +X
-        {2, 0, 0.5, 0.4, 0.1, 2, 0, 1e-9},  // along -X
-        {0, 2, 0.4, 0.5, 0.1, 2, 0, 1e-9},  // the larger radius given second
-        {0, 2, 0.5, 0.2, 0.3, 0, 2, 1e-9},  // a steeper taper
+        {0, 2, 0.5, 0.4, 0.1, 0, 2, 1e-9},   // along +X
+        {2, 0, 0.5, 0.4, 0.1, 2, 0, 1e-9},   // along -X
+        {0, 2, 0.4, 0.5, 0.1, 2, 0, 1e-9},   // the larger radius given second
+        {0, 2, 0.5, 0.2, 0.3, 0, 2, 1e-9},   // a steeper taper
         {0, 2, 0.5, 0.4, -0.1, 0, 2, 1e-9},  // lowered, along +X
         {2, 0, 0.5, 0.4, -0.1, 2, 0, 1e-9},  // lowered, along -X
         {0, 2, 0.4, 0.5, -0.1, 2, 0, 1e-9},  // lowered, the larger radius given second

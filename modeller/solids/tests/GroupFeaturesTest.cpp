@@ -173,10 +173,10 @@ TEST_F(Features, ColourParametersAndTheDisabledBit)
     ASSERT_TRUE(api_make_cuboid(1, 1, 1, body).ok());
     ATTRIB_FT* ft = nullptr;
     ASSERT_TRUE(inBracket([&] {
-        ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
-        ft->setColour(1.0, 0.5, 0.0);
-        ft->setParameter(4, 12.5);
-    }).ok());
+                    ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
+                    ft->setColour(1.0, 0.5, 0.0);
+                    ft->setParameter(4, 12.5);
+                }).ok());
     EXPECT_EQ(ft->getFlags(), 0x87);
     ENTITY_LIST list;
     list.add(body);
@@ -196,14 +196,14 @@ TEST_F(Features, ColourParametersAndTheDisabledBit)
         EXPECT_FALSE(r->hasParameter(3));
     }
     ASSERT_TRUE(inBracket([&] {
-        ft->setEnabled();
-        ft->clearColour();
-        ft->clearParameter(4);
-        ft->setParameter(0, 0.1);
-        // Outside the 28 parameters nothing is held.
-        ft->setParameter(28, 5);
-        ft->setParameter(-1, 5);
-    }).ok());
+                    ft->setEnabled();
+                    ft->clearColour();
+                    ft->clearParameter(4);
+                    ft->setParameter(0, 0.1);
+                    // Outside the 28 parameters nothing is held.
+                    ft->setParameter(28, 5);
+                    ft->setParameter(-1, 5);
+                }).ok());
     EXPECT_FALSE(ft->hasColour());
     double r = 0, g = 0, b = 0;
     ft->getColour(r, g, b);

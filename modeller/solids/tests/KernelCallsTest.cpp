@@ -28,7 +28,8 @@ TEST_F(KernelCalls, ReportIsTwoRunLogLinesAndABell)
     reportApiError(1100, "src\\ApiTRV\\makeBend", 57);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(runLogText(), "API Error:1100 in file: src\\ApiTRV\\makeBend at line: 57\n"
-                            "     ===> " + std::string(find_err_mess(1100)) + "\n");
+                            "     ===> " +
+                                std::string(find_err_mess(1100)) + "\n");
     EXPECT_EQ(out, "\a\n");
 }
 
@@ -117,37 +118,37 @@ TEST_F(LinkEdges, EdgesJoinTheirVerticesOnce)
     EDGE* e = static_cast<EDGE*>(edges[0]);
     VERTEX* v = e->start();
     ASSERT_TRUE(inBracket([&] {
-        // The vertex lists the edge and no other edge of its group: not again.
-        while (v->edge(0))
-            v->delete_edge(v->edge(0));
-        v->add_edge(e);
-        linkEdgeToVertices(e);
-        EXPECT_EQ(v->count_edges(), 1);
-        // A vertex with no edges gets it without any test.
-        while (v->edge(0))
-            v->delete_edge(v->edge(0));
-        linkEdgeToVertices(e);
-        ASSERT_EQ(v->count_edges(), 1);
-        EXPECT_EQ(v->edge(0), e);
-    }).ok());
+                    // The vertex lists the edge and no other edge of its group: not again.
+                    while (v->edge(0))
+                        v->delete_edge(v->edge(0));
+                    v->add_edge(e);
+                    linkEdgeToVertices(e);
+                    EXPECT_EQ(v->count_edges(), 1);
+                    // A vertex with no edges gets it without any test.
+                    while (v->edge(0))
+                        v->delete_edge(v->edge(0));
+                    linkEdgeToVertices(e);
+                    ASSERT_EQ(v->count_edges(), 1);
+                    EXPECT_EQ(v->edge(0), e);
+                }).ok());
 
     // An edge without coedges counts only itself.
     ASSERT_TRUE(inBracket([&] {
-        VERTEX* a = ACIS_NEW VERTEX(ACIS_NEW APOINT(5, 7, 5));
-        VERTEX* b = ACIS_NEW VERTEX(ACIS_NEW APOINT(6, 7, 5));
-        EDGE* lone = ACIS_NEW EDGE(a, b, nullptr);
-        while (a->edge(0))
-            a->delete_edge(a->edge(0));
-        linkEdgeToVertices(lone);
-        ASSERT_EQ(a->count_edges(), 1);
-        EXPECT_EQ(a->edge(0), lone);
-        linkEdgeToVertices(lone);
-        EXPECT_EQ(a->count_edges(), 1);
-        a->add_edge(lone);
-        const int twice = a->count_edges();
-        linkEdgeToVertices(lone);
-        EXPECT_EQ(a->count_edges(), twice + 1);
-    }).ok());
+                    VERTEX* a = ACIS_NEW VERTEX(ACIS_NEW APOINT(5, 7, 5));
+                    VERTEX* b = ACIS_NEW VERTEX(ACIS_NEW APOINT(6, 7, 5));
+                    EDGE* lone = ACIS_NEW EDGE(a, b, nullptr);
+                    while (a->edge(0))
+                        a->delete_edge(a->edge(0));
+                    linkEdgeToVertices(lone);
+                    ASSERT_EQ(a->count_edges(), 1);
+                    EXPECT_EQ(a->edge(0), lone);
+                    linkEdgeToVertices(lone);
+                    EXPECT_EQ(a->count_edges(), 1);
+                    a->add_edge(lone);
+                    const int twice = a->count_edges();
+                    linkEdgeToVertices(lone);
+                    EXPECT_EQ(a->count_edges(), twice + 1);
+                }).ok());
 }
 
 TEST_F(LinkEdges, VertexWithTwoEdgesOfTheGroupGetsItOnceMore)
@@ -159,20 +160,20 @@ TEST_F(LinkEdges, VertexWithTwoEdgesOfTheGroupGetsItOnceMore)
     EDGE* e = static_cast<EDGE*>(edges[0]);
     VERTEX* v = e->start();
     ASSERT_TRUE(inBracket([&] {
-        // The cube's edges at a corner share one group; with two of them
-        // listed the count is not 1, so the edge is added.
-        while (v->edge(0))
-            v->delete_edge(v->edge(0));
-        for (int i = 0; i < edges.count() && v->count_edges() < 2; ++i) {
-            EDGE* other = static_cast<EDGE*>(edges[i]);
-            if (other != e && (other->start() == v || other->end() == v))
-                v->add_edge(other);
-        }
-        ASSERT_EQ(v->count_edges(), 2);
-        linkEdgeToVertices(e);
-        EXPECT_EQ(v->count_edges(), 3);
-        EXPECT_EQ(v->edge(2), e);
-    }).ok());
+                    // The cube's edges at a corner share one group; with two of them
+                    // listed the count is not 1, so the edge is added.
+                    while (v->edge(0))
+                        v->delete_edge(v->edge(0));
+                    for (int i = 0; i < edges.count() && v->count_edges() < 2; ++i) {
+                        EDGE* other = static_cast<EDGE*>(edges[i]);
+                        if (other != e && (other->start() == v || other->end() == v))
+                            v->add_edge(other);
+                    }
+                    ASSERT_EQ(v->count_edges(), 2);
+                    linkEdgeToVertices(e);
+                    EXPECT_EQ(v->count_edges(), 3);
+                    EXPECT_EQ(v->edge(2), e);
+                }).ok());
 }
 
 TEST_F(LinkEdges, SameEdgeGroupWalksAroundTheVertex)

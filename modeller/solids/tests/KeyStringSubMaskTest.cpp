@@ -132,8 +132,8 @@ protected:
     {
         ATTRIB_SUBMASK* a = nullptr;
         EXPECT_TRUE(inBracket([&] {
-            a = ACIS_NEW ATTRIB_SUBMASK(owner, name, "grid.xyzim", 0.1, 0.2, 0.3, 1.0 / 3, 5, 6, 7, 8, 9, 10);
-        }).ok());
+                        a = ACIS_NEW ATTRIB_SUBMASK(owner, name, "grid.xyzim", 0.1, 0.2, 0.3, 1.0 / 3, 5, 6, 7, 8, 9, 10);
+                    }).ok());
         return a;
     }
 };
@@ -146,8 +146,7 @@ TEST_F(SubMask, NamesKeepTheLastDirectory)
         const char* given;
         const char* stored;
     };
-    const Case cases[] = {{"C:\\scans\\masks\\cloud1.msk", "masks\\cloud1.msk"}, {"a/b/c.msk", "b\\c.msk"},
-                          {"unsaved", ""}, {nullptr, ""}};
+    const Case cases[] = {{"C:\\scans\\masks\\cloud1.msk", "masks\\cloud1.msk"}, {"a/b/c.msk", "b\\c.msk"}, {"unsaved", ""}, {nullptr, ""}};
     for (const Case& c : cases)
         EXPECT_STREQ(make(g, c.given)->getSubMaskName(), c.stored) << (c.given ? c.given : "null");
 }

@@ -11,9 +11,9 @@ protected:
     {
         ENTITY_FLOORPLAN* plan = nullptr;
         EXPECT_TRUE(inBracket([&] {
-            plan = ACIS_NEW ENTITY_FLOORPLAN(2, 1, "plans\\a.dxf", origin, 10.5f, 0.5f, 0, SPAposition(),
-                                             SPAposition(), -1.0e7f, 1.0e7f, 1.5f, 7, 8, 9, 10);
-        }).ok());
+                        plan = ACIS_NEW ENTITY_FLOORPLAN(2, 1, "plans\\a.dxf", origin, 10.5f, 0.5f, 0, SPAposition(),
+                                                         SPAposition(), -1.0e7f, 1.0e7f, 1.5f, 7, 8, 9, 10);
+                    }).ok());
         return plan;
     }
 };
@@ -96,19 +96,19 @@ TEST_F(Plan, UndoBringsBackPlanAndPictureChangesButNotTheViewer)
     ENTITY_FLOORPLAN* plan = makePlan(SPAposition(1, 2, 0));
     ATTRIB_GIFIMAGE* pic = nullptr;
     ASSERT_TRUE(inBracket([&] {
-        pic = ACIS_NEW ATTRIB_GIFIMAGE(1, plan, 0, "a\\b.jpg", SPAposition(1, 1, 0), 5.0f);
-    }).ok());
+                    pic = ACIS_NEW ATTRIB_GIFIMAGE(1, plan, 0, "a\\b.jpg", SPAposition(1, 1, 0), 5.0f);
+                }).ok());
     note();
     ASSERT_TRUE(inBracket([&] {
-        plan->setOrigin(SPAposition(5, 5, 0));
-        plan->setPlanFileName("plans\\other.dxf");
-        plan->setScale(3);
-        plan->setPlanRefPntX(99);
-        pic->setFileName("c\\d.jpg");
-        pic->setPosition(SPAposition(9, 9, 0));
-        pic->setDirection(90);
-        pic->setViewerShown(1);
-    }).ok());
+                    plan->setOrigin(SPAposition(5, 5, 0));
+                    plan->setPlanFileName("plans\\other.dxf");
+                    plan->setScale(3);
+                    plan->setPlanRefPntX(99);
+                    pic->setFileName("c\\d.jpg");
+                    pic->setPosition(SPAposition(9, 9, 0));
+                    pic->setDirection(90);
+                    pic->setViewerShown(1);
+                }).ok());
     note();
     undo();
     EXPECT_EQ(plan->getOrigin().x(), 1);
@@ -125,8 +125,8 @@ TEST_F(Plan, PictureNamesAreCutAndDirectionsKeepSinglePrecision)
     ENTITY_FLOORPLAN* plan = makePlan(SPAposition(1, 2, 0));
     ATTRIB_GIFIMAGE* pic = nullptr;
     ASSERT_TRUE(inBracket([&] {
-        pic = ACIS_NEW ATTRIB_GIFIMAGE(1, plan, 1, std::string(300, 'p').c_str(), SPAposition(1.25, -7, 0), 0.1f);
-    }).ok());
+                    pic = ACIS_NEW ATTRIB_GIFIMAGE(1, plan, 1, std::string(300, 'p').c_str(), SPAposition(1.25, -7, 0), 0.1f);
+                }).ok());
     EXPECT_EQ(std::strlen(pic->getFileName()), 255u);
     ENTITY_LIST list;
     list.add(plan);
@@ -164,9 +164,9 @@ TEST_F(Plan, MarkersAndLabelsPrintAndRoundTrip)
     ATTRIB_LABEL* label = nullptr;
     ATTRIB_IDD* mark = nullptr;
     ASSERT_TRUE(inBracket([&] {
-        label = ACIS_NEW ATTRIB_LABEL(body, std::string(200, 'L').c_str(), nullptr);
-        mark = ACIS_NEW ATTRIB_IDD(facesOf(body)[0], 900);
-    }).ok());
+                    label = ACIS_NEW ATTRIB_LABEL(body, std::string(200, 'L').c_str(), nullptr);
+                    mark = ACIS_NEW ATTRIB_IDD(facesOf(body)[0], 900);
+                }).ok());
     EXPECT_EQ(std::strlen(label->label), 127u);
     EXPECT_EQ(findLabelAttrib(nullptr), nullptr);
     EXPECT_EQ(findIdentifyAttrib(nullptr), nullptr);

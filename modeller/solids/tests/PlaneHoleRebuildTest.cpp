@@ -207,9 +207,9 @@ struct HalfCircleHole {
     const char* name;
     std::vector<BoundaryPoint> points;
     double area;
-    bool circle;                       // a round hole about (2, 2) of radius 0.5
-    std::vector<SPAposition> inHole;   // points of the plane inside the hole
-    std::vector<SPAposition> onSlab;   // points of the plane left in the slab
+    bool circle;                      // a round hole about (2, 2) of radius 0.5
+    std::vector<SPAposition> inHole;  // points of the plane inside the hole
+    std::vector<SPAposition> onSlab;  // points of the plane left in the slab
 };
 
 std::vector<HalfCircleHole> halfCircleHoles()
@@ -221,12 +221,10 @@ std::vector<HalfCircleHole> halfCircleHoles()
     const double slot = 2 + round;
     const std::vector<SPAposition> slotIn = {{3.45, 2, 0}, {0.55, 2, 0}, {2, 2.45, 0}};
     const std::vector<SPAposition> slotOut = {{3.55, 2, 0}, {0.45, 2, 0}, {2, 2.55, 0}, {3.45, 2.4, 0}};
-    std::vector<BoundaryPoint> slotPoints = {{{1, 1.5, 0}, 0}, {{3, 1.5, 0}, 0}, {{3, 2, 0}, 1},
-                                             {{3, 2.5, 0}, 0}, {{1, 2.5, 0}, 0}, {{1, 2, 0}, 1}};
+    std::vector<BoundaryPoint> slotPoints = {{{1, 1.5, 0}, 0}, {{3, 1.5, 0}, 0}, {{3, 2, 0}, 1}, {{3, 2.5, 0}, 0}, {{1, 2.5, 0}, 0}, {{1, 2, 0}, 1}};
     std::vector<BoundaryPoint> slotClockwise(slotPoints.rbegin(), slotPoints.rend());
     return {
-        {"two half circles", {{{2.5, 2, 0}, 0}, {{2, 2, 0}, 1}, {{1.5, 2, 0}, 0}, {{2, 2, 0}, 1}}, round, true,
-         roundIn, roundOut},
+        {"two half circles", {{{2.5, 2, 0}, 0}, {{2, 2, 0}, 1}, {{1.5, 2, 0}, 0}, {{2, 2, 0}, 1}}, round, true, roundIn, roundOut},
         {"closed on its first point",
          {{{2, 1.5, 0}, 0}, {{2, 2, 0}, 1}, {{2, 2.5, 0}, 0}, {{2, 2, 0}, 1}, {{2, 1.5, 0}, 0}},
          round,

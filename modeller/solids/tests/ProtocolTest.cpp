@@ -16,10 +16,10 @@ class Protocol : public SolidsTest {};
 
 TEST_F(Protocol, FourteenClassesRegisterBeforeMainWithDistinctCodes)
 {
-    const int codes[] = {ATTRIB_NODE_PTR_TYPE, ATTRIB_CONNECT_TYPE,  ATTRIB_FLOORPLANPTR_TYPE, ATTRIB_FT_TYPE,
-                         ATTRIB_GIFIMAGE_TYPE, ATTRIB_IDD_TYPE,      ATTRIB_KEY_STRING_TYPE,   ATTRIB_LABEL_TYPE,
-                         ATTRIB_SUBMASK_TYPE,  ATTRIB_TRV_TYPE,      ENTITY_FLOORPLAN_TYPE,    ENTITY_TRV_TYPE,
-                         GroupNode_TYPE,       AcisNode_TYPE};
+    const int codes[] = {ATTRIB_NODE_PTR_TYPE, ATTRIB_CONNECT_TYPE, ATTRIB_FLOORPLANPTR_TYPE, ATTRIB_FT_TYPE,
+                         ATTRIB_GIFIMAGE_TYPE, ATTRIB_IDD_TYPE, ATTRIB_KEY_STRING_TYPE, ATTRIB_LABEL_TYPE,
+                         ATTRIB_SUBMASK_TYPE, ATTRIB_TRV_TYPE, ENTITY_FLOORPLAN_TYPE, ENTITY_TRV_TYPE,
+                         GroupNode_TYPE, AcisNode_TYPE};
     std::set<int> distinct(std::begin(codes), std::end(codes));
     EXPECT_EQ(distinct.size(), 14u);
     for (int c : codes)
@@ -38,28 +38,43 @@ TEST_F(Protocol, IdentityFollowsTheDeclaredDepths)
     AcisNode* node = nullptr;
     ENTITY_FLOORPLAN* plan = nullptr;
     ASSERT_TRUE(inBracket([&] {
-        np = ACIS_NEW ATTRIB_NODE_PTR(nullptr, nullptr, 1, "x", nullptr);
-        ft = ACIS_NEW ATTRIB_FT(nullptr, 0, nullptr);
-        label = ACIS_NEW ATTRIB_LABEL(nullptr, "l", nullptr);
-        pic = ACIS_NEW ATTRIB_GIFIMAGE;
-        group = ACIS_NEW GroupNode(nullptr, nullptr, 0, 123, 20, 1, "g");
-        node = ACIS_NEW AcisNode;
-        plan = ACIS_NEW ENTITY_FLOORPLAN;
-    }).ok());
+                    np = ACIS_NEW ATTRIB_NODE_PTR(nullptr, nullptr, 1, "x", nullptr);
+                    ft = ACIS_NEW ATTRIB_FT(nullptr, 0, nullptr);
+                    label = ACIS_NEW ATTRIB_LABEL(nullptr, "l", nullptr);
+                    pic = ACIS_NEW ATTRIB_GIFIMAGE;
+                    group = ACIS_NEW GroupNode(nullptr, nullptr, 0, 123, 20, 1, "g");
+                    node = ACIS_NEW AcisNode;
+                    plan = ACIS_NEW ENTITY_FLOORPLAN;
+                }).ok());
     struct Case {
         const ENTITY* e;
         int level;
         int expected;
     };
     const Case cases[] = {
-        {np, 0, ATTRIB_NODE_PTR_TYPE}, {np, 3, ATTRIB_NODE_PTR_TYPE}, {np, 4, -1},
-        {np, 2, ATTRIB_TRV_TYPE},      {np, -1, ATTRIB_TRV_TYPE},      {np, 1, ATTRIB_TYPE},
-        {ft, 3, -1},                   {ft, 4, ATTRIB_FT_TYPE},        {ft, 0, ATTRIB_FT_TYPE},
-        {ft, 2, ATTRIB_TRV_TYPE},      {label, 3, -1},                 {label, 4, ATTRIB_LABEL_TYPE},
-        {pic, 3, ATTRIB_GIFIMAGE_TYPE}, {pic, 4, -1},                  {group, 2, -1},
-        {group, 3, GroupNode_TYPE},    {group, 1, ENTITY_TRV_TYPE},    {group, 4, -1},
-        {node, 2, AcisNode_TYPE},      {node, 1, ENTITY_TRV_TYPE},     {node, -1, ENTITY_TRV_TYPE},
-        {plan, 2, ENTITY_FLOORPLAN_TYPE}, {plan, 3, -1},
+        {np, 0, ATTRIB_NODE_PTR_TYPE},
+        {np, 3, ATTRIB_NODE_PTR_TYPE},
+        {np, 4, -1},
+        {np, 2, ATTRIB_TRV_TYPE},
+        {np, -1, ATTRIB_TRV_TYPE},
+        {np, 1, ATTRIB_TYPE},
+        {ft, 3, -1},
+        {ft, 4, ATTRIB_FT_TYPE},
+        {ft, 0, ATTRIB_FT_TYPE},
+        {ft, 2, ATTRIB_TRV_TYPE},
+        {label, 3, -1},
+        {label, 4, ATTRIB_LABEL_TYPE},
+        {pic, 3, ATTRIB_GIFIMAGE_TYPE},
+        {pic, 4, -1},
+        {group, 2, -1},
+        {group, 3, GroupNode_TYPE},
+        {group, 1, ENTITY_TRV_TYPE},
+        {group, 4, -1},
+        {node, 2, AcisNode_TYPE},
+        {node, 1, ENTITY_TRV_TYPE},
+        {node, -1, ENTITY_TRV_TYPE},
+        {plan, 2, ENTITY_FLOORPLAN_TYPE},
+        {plan, 3, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.e->identity(c.level), c.expected) << c.e->type_name() << " level " << c.level;

@@ -231,31 +231,31 @@ EveryClassModel buildEveryClass()
     EXPECT_TRUE(inBracket([&] { m.group->setTransform(translate_transf(SPAvector(1, 2, 3))); }).ok());
     EXPECT_TRUE(api_make_cuboid(1, 2, 3, m.body).ok());
     EXPECT_TRUE(inBracket([&] {
-        m.plan = ACIS_NEW ENTITY_FLOORPLAN(2, 1, "plans\\floor.dxf", SPAposition(12.5, -3, 0), 30.5f, 2.0f, 1,
-                                           SPAposition(-1, -2, 0), SPAposition(3, 4, 0), -5.0f, 50.0f, 1.75f, 1.0f,
-                                           2.0f, 3.0f, 4.0f);
-        ACIS_NEW ATTRIB_GIFIMAGE(1, m.plan, 1, "photos\\p1.jpg", SPAposition(1.5, 2.5, 0), 45.25f);
-        ACIS_NEW ATTRIB_GIFIMAGE(1, m.plan, 0, "photos\\p2.jpg", SPAposition(-1, -1, 0), 0.1f);
-        ACIS_NEW ATTRIB_NODE_PTR(m.body, m.scanNode, 7, "Pipe_1", m.group);
-        ATTRIB_FT* ft = ACIS_NEW ATTRIB_FT(m.body, 0, nullptr);
-        ft->setColour(1.0, 0.5, 0.0);
-        ft->setParameter(4, 12.5);
-        ACIS_NEW ATTRIB_KEY_STRING(m.body, "key=value;other=2", nullptr);
-        ACIS_NEW ATTRIB_FLOORPLANPTR(1, m.body, m.plan);
-        ACIS_NEW ATTRIB_LABEL(m.body, "label_on_body", nullptr);
-        ACIS_NEW ATTRIB_TRV(m.body);
-        const std::vector<FACE*> faces = facesOf(m.body);
-        auto* a = ACIS_NEW ATTRIB_CONNECT(faces[0], SPAposition(0.5, 1, 0), SPAvector(0, 0, -1), SPAvector(1, 0, 0),
-                                          0, 0);
-        auto* b = ACIS_NEW ATTRIB_CONNECT(faces[1], SPAposition(0.5, 1, 3), SPAvector(0, 0, 1), SPAvector(1, 0, 0),
-                                          0, 1);
-        a->connectTo(b, false);
-        ACIS_NEW ATTRIB_IDD(faces[0], 876);
-        ACIS_NEW ATTRIB_SUBMASK(m.group, "C:\\scans\\masks\\cloud1.msk", "scan1.xyzim", 0.1, 0.2, 0.3, 4, 5, 6, 10, 20,
-                                300, 400);
-        m.freeLabel = ACIS_NEW ATTRIB_LABEL(nullptr, "free_text", nullptr);
-        m.bareEntity = ACIS_NEW ENTITY_TRV;
-    }).ok());
+                    m.plan = ACIS_NEW ENTITY_FLOORPLAN(2, 1, "plans\\floor.dxf", SPAposition(12.5, -3, 0), 30.5f, 2.0f, 1,
+                                                       SPAposition(-1, -2, 0), SPAposition(3, 4, 0), -5.0f, 50.0f, 1.75f, 1.0f,
+                                                       2.0f, 3.0f, 4.0f);
+                    ACIS_NEW ATTRIB_GIFIMAGE(1, m.plan, 1, "photos\\p1.jpg", SPAposition(1.5, 2.5, 0), 45.25f);
+                    ACIS_NEW ATTRIB_GIFIMAGE(1, m.plan, 0, "photos\\p2.jpg", SPAposition(-1, -1, 0), 0.1f);
+                    ACIS_NEW ATTRIB_NODE_PTR(m.body, m.scanNode, 7, "Pipe_1", m.group);
+                    ATTRIB_FT* ft = ACIS_NEW ATTRIB_FT(m.body, 0, nullptr);
+                    ft->setColour(1.0, 0.5, 0.0);
+                    ft->setParameter(4, 12.5);
+                    ACIS_NEW ATTRIB_KEY_STRING(m.body, "key=value;other=2", nullptr);
+                    ACIS_NEW ATTRIB_FLOORPLANPTR(1, m.body, m.plan);
+                    ACIS_NEW ATTRIB_LABEL(m.body, "label_on_body", nullptr);
+                    ACIS_NEW ATTRIB_TRV(m.body);
+                    const std::vector<FACE*> faces = facesOf(m.body);
+                    auto* a = ACIS_NEW ATTRIB_CONNECT(faces[0], SPAposition(0.5, 1, 0), SPAvector(0, 0, -1), SPAvector(1, 0, 0),
+                                                      0, 0);
+                    auto* b = ACIS_NEW ATTRIB_CONNECT(faces[1], SPAposition(0.5, 1, 3), SPAvector(0, 0, 1), SPAvector(1, 0, 0),
+                                                      0, 1);
+                    a->connectTo(b, false);
+                    ACIS_NEW ATTRIB_IDD(faces[0], 876);
+                    ACIS_NEW ATTRIB_SUBMASK(m.group, "C:\\scans\\masks\\cloud1.msk", "scan1.xyzim", 0.1, 0.2, 0.3, 4, 5, 6, 10, 20,
+                                            300, 400);
+                    m.freeLabel = ACIS_NEW ATTRIB_LABEL(nullptr, "free_text", nullptr);
+                    m.bareEntity = ACIS_NEW ENTITY_TRV;
+                }).ok());
     for (ENTITY* e : std::initializer_list<ENTITY*>{m.viewpoint, m.scanNode, m.plan, m.group, m.body, m.freeLabel,
                                                     m.bareEntity})
         m.list.add(e);

@@ -31,7 +31,11 @@
 #include <vector>
 
 // The three sinks every class is written through.
-enum class FileForm { Text, Binary, Interface };
+enum class FileForm {
+    Text,
+    Binary,
+    Interface
+};
 const char* formName(FileForm form);
 inline const FileForm allForms[] = {FileForm::Text, FileForm::Binary, FileForm::Interface};
 

@@ -12,7 +12,8 @@ namespace {
 
 class SplitCopy : public SolidsTest {};
 
-int countOf(const ENTITY* e, int type) {
+int countOf(const ENTITY* e, int type)
+{
     int n = 0;
     for (ATTRIB* a = find_leaf_attrib(e, type); a; a = find_next_leaf_attrib(a)) ++n;
     return n;
@@ -20,7 +21,8 @@ int countOf(const ENTITY* e, int type) {
 
 // The top face of a slab cut in two: the cut makes two new faces, and each
 // hears of the split from the face it came from.
-TEST_F(SplitCopy, ACutAcrossASlabCopiesToBothPieces) {
+TEST_F(SplitCopy, ACutAcrossASlabCopiesToBothPieces)
+{
     for (int suppress : {0, 1}) {
         SCOPED_TRACE(suppress);
         BODY* slab = makeSlab(0.1);
@@ -61,7 +63,8 @@ TEST_F(SplitCopy, ACutAcrossASlabCopiesToBothPieces) {
     }
 }
 
-TEST_F(SplitCopy, SeparatedBodiesTakeTheirAttributes) {
+TEST_F(SplitCopy, SeparatedBodiesTakeTheirAttributes)
+{
     for (int suppress : {0, 1}) {
         SCOPED_TRACE(suppress);
         BODY* slab = makeSlab(0.1);
@@ -124,7 +127,8 @@ TEST_F(SplitCopy, SeparatedBodiesTakeTheirAttributes) {
 }
 
 // The far cap of a sweep is a copy of the swept face: copy_owner.
-TEST_F(SplitCopy, TheFarCapOfASweepTakesCopies) {
+TEST_F(SplitCopy, TheFarCapOfASweepTakesCopies)
+{
     for (int suppress : {0, 1}) {
         SCOPED_TRACE(suppress);
         BODY* sheet = polygonSheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
@@ -166,7 +170,8 @@ TEST_F(SplitCopy, TheFarCapOfASweepTakesCopies) {
 
 // api_copy_body copies every attribute by copy_data: links into the body stay
 // inside the copy, links out of it are cut, and a key string turns enciphered.
-TEST_F(SplitCopy, BodyCopiesKeepInnerLinksOnly) {
+TEST_F(SplitCopy, BodyCopiesKeepInnerLinksOnly)
+{
     BODY* body = nullptr;
     ASSERT_TRUE(api_make_cuboid(1, 1, 1, body).ok());
     BODY* outside = nullptr;

@@ -133,4 +133,4 @@ TEST_F(FlangeSnapTest, RefusalsEndTheToolWithoutASlide)
     EXPECT_TRUE(shows("Nothing selected. Operation cancelled."));
 }
 
-} // namespace
+}  // namespace

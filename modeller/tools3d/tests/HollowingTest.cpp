@@ -127,8 +127,7 @@ TEST_F(HollowingTest, BlendRefusalsAreToldInABoxInTheirOrder)
         std::vector<Step> steps;
         const char* box;
     } cases[] = {
-        {"standard and not", {on("a", v(0.5, 0, 0)), on("standard", v(3.5, 0, 0))},
-         "Cannot blend standard and non-standard pipes together"},
+        {"standard and not", {on("a", v(0.5, 0, 0)), on("standard", v(3.5, 0, 0))}, "Cannot blend standard and non-standard pipes together"},
         {"the same pipe twice", {on("a", v(0.5, 0, 0)), on("a", v(0.6, 0, 0))}, "You must use different objects!"},
     };
     for (Case& c : cases) {

@@ -89,10 +89,8 @@ TEST_F(PipeCuttingTest, CancelsAndRefusalsLeaveThePipeWhole)
     } cases[] = {
         {"Escape at the object", {escape()}, "Cut cancelled."},
         {"not a pipe or section", {on("flange", v(1.05, 0, 0))}, "Not a pipe or section"},
-        {"another pipe at the first end", {on("p", v(0.5, 0, 0)), on("other", v(0.2, 0, 0))},
-         "Cut cancelled - point must be on the object to be cut"},
-        {"Escape at the second end", {on("p", v(0.5, 0, 0)), on("p", v(0.2, 0, 0)), escape()},
-         "Cut cancelled - point must be on the object to be cut"},
+        {"another pipe at the first end", {on("p", v(0.5, 0, 0)), on("other", v(0.2, 0, 0))}, "Cut cancelled - point must be on the object to be cut"},
+        {"Escape at the second end", {on("p", v(0.5, 0, 0)), on("p", v(0.2, 0, 0)), escape()}, "Cut cancelled - point must be on the object to be cut"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,8 +80,7 @@ TEST_F(PipeEndsTest, StandardPipesAndCancelsEndTheIntersection)
         {"Escape first", {escape()}, "Pipe intersection cancelled."},
         {"Escape second", {on("a", v(0.5, 0, 0)), escape()}, "Pipe intersection cancelled."},
         {"a standard pipe first", {on("standard", v(2, 0.5, 0))}, "Cannot do this operation on a standard pipe"},
-        {"a standard pipe second", {on("a", v(0.5, 0, 0)), on("standard", v(2, 0.5, 0))},
-         "Cannot do this operation on a standard pipe"},
+        {"a standard pipe second", {on("a", v(0.5, 0, 0)), on("standard", v(2, 0.5, 0))}, "Cannot do this operation on a standard pipe"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,8 +23,8 @@ TEST(PipeListText, PipesAreNamedAfterTheirLinesAndShiftedByTheOffset)
                              "pipe,1,1,1,2,2,2,1\n"
                              "Offset (100; 200; 0)\n"
                              "Pipe 0 0 0 0 10 0 2\n"
-                             "Pipe 1 2 3 4 5 6\n"          // six values: skipped
-                             "Offset 7 8\n"                // two values: skipped, the offset stays
+                             "Pipe 1 2 3 4 5 6\n"  // six values: skipped
+                             "Offset 7 8\n"        // two values: skipped, the offset stays
                              "Pipe \"0\" 0 0 0 0 5 1\n"
                              "Comment Pipe 1 2 3 4 5 6 7\n";
     const std::vector<PipeListEntry> pipes = parsePipeList(text);

@@ -223,7 +223,7 @@ TEST_F(SteelSectionFitTest, FromABubbleMeasurement)
     EXPECT_TRUE(sections().empty());
 
     Global3DEntity* made = window->fitSectionFromBubble(node, ArUNIVERSAL_COLUMN, 2.0, v(5, 0, 0), placement,
-                                                "h+0.3-w+0.15-wb+0.01-fg+0.02-cn+Col1");
+                                                        "h+0.3-w+0.15-wb+0.01-fg+0.02-cn+Col1");
     ASSERT_NE(made, nullptr) << statusText();
     EXPECT_TRUE(shows("Section fitting: done."));
     EXPECT_STREQ(made->getName(), "Col1");

@@ -92,12 +92,12 @@ TEST(SurveyFileText, CoordinateFilesStopAtALineWithoutFourFields)
         int badLine;
         std::size_t points;
     } cases[] = {
-        {"A,1,2,3\nB,4,5,6\n", 0, 2},          // one line break at the end is no empty line
-        {"A,1,2,3\nB,4,5,6", 0, 2},            // nor is its absence
-        {"A,1,2,3\r\nB,4,5,6\r\n", 0, 2},      // carriage returns end lines too
-        {"A,1,2,3\nB,4,5,6\n\n", 3, 2},        // an empty last line
-        {"A,1,2,3\nB,4,5\nC,1,1,1\n", 2, 1},   // three fields
-        {"A,1,2,3,4\n", 1, 0},                 // five
+        {"A,1,2,3\nB,4,5,6\n", 0, 2},         // one line break at the end is no empty line
+        {"A,1,2,3\nB,4,5,6", 0, 2},           // nor is its absence
+        {"A,1,2,3\r\nB,4,5,6\r\n", 0, 2},     // carriage returns end lines too
+        {"A,1,2,3\nB,4,5,6\n\n", 3, 2},       // an empty last line
+        {"A,1,2,3\nB,4,5\nC,1,1,1\n", 2, 1},  // three fields
+        {"A,1,2,3,4\n", 1, 0},                // five
         {"", 0, 0},
     };
     for (const auto& c : cases) {

@@ -126,9 +126,18 @@ TEST(OutlineInclusion, HalfOpenEdgesCountASharedVertexOnce)
         int inside;
     };
     const Case cases[] = {
-        {&square, 5, 5, 1},    {&square, 15, 5, 0},  {&square, 5, 0, 1},   {&square, 5, 10, 0},
-        {&square, 0, 5, 1},    {&square, 10, 5, 0},  {&diamond, 2, 5, 1},  {&diamond, 12, 5, 0},
-        {&diamond, -1, 5, 0},  {&diamond, 5, 0, 0},  {&diamond, 5, 9.9, 1}, {&diamond, 5, 10, 0},
+        {&square, 5, 5, 1},
+        {&square, 15, 5, 0},
+        {&square, 5, 0, 1},
+        {&square, 5, 10, 0},
+        {&square, 0, 5, 1},
+        {&square, 10, 5, 0},
+        {&diamond, 2, 5, 1},
+        {&diamond, 12, 5, 0},
+        {&diamond, -1, 5, 0},
+        {&diamond, 5, 0, 0},
+        {&diamond, 5, 9.9, 1},
+        {&diamond, 5, 10, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isInsidePolygon(*c.polygon, Vector(c.x, c.y, 0)), c.inside) << c.x << ", " << c.y;

@@ -154,8 +154,7 @@ protected:
 
 TEST(VolumeGrid, TheStepThinsTheSpanToAboutThreeHundredColumns)
 {
-    const std::pair<int, int> cases[] = {{0, 1},    {1, 1},    {300, 1},  {301, 2},   {600, 2},  {601, 4},
-                                         {1200, 4}, {2400, 8}, {4800, 16}, {4801, 32}, {100000, 32}};
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {300, 1}, {301, 2}, {600, 2}, {601, 4}, {1200, 4}, {2400, 8}, {4800, 16}, {4801, 32}, {100000, 32}};
     for (auto [span, step] : cases) EXPECT_EQ(volumeSubsampleFactor(span), step) << span;
 }
 

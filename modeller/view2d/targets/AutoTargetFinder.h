@@ -17,8 +17,7 @@ namespace targets {
 
 // What the finder needs of the scan and its node beyond the pixels; the
 // scan node fills it in for a converted scan image.
-class AutoTargetScan : public AutoTargetPixels
-{
+class AutoTargetScan : public AutoTargetPixels {
 public:
     // The scan's horizontal angular extent (radians).
     virtual double horizontalExtent() = 0;
@@ -82,8 +81,7 @@ public:
 int readCodeRing(const AutoTargetPixels& pixels, const AutoTargetScan::CodeRingRead& read, bool stripLayout,
                  std::string* error = nullptr);
 
-class AutoTargetFinder
-{
+class AutoTargetFinder {
 public:
     AutoTargetFinder(AutoTargetScan& scan, const char* groupName, double maxRange, double threshold,
                      int codeReaderInt1, int codeReaderInt2, double codeReaderA, double codeReaderB,

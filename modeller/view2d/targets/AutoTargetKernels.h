@@ -12,8 +12,7 @@
 
 namespace targets {
 
-class AutoTargetPixels
-{
+class AutoTargetPixels {
 public:
     virtual ~AutoTargetPixels() = default;
     virtual int columns() const = 0;

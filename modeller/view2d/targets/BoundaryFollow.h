@@ -18,7 +18,7 @@ struct SpotCentre {
 struct Contour {
     int width = 0;
     int height = 0;
-    std::vector<int> pixels;  // tracing order; ends with the start when closed
+    std::vector<int> pixels;        // tracing order; ends with the start when closed
     int corners[4] = {0, 0, 0, 0};  // (minx,miny) (maxx,miny) (maxx,maxy) (minx,maxy)
     int centreX = 0;
     int centreY = 0;

@@ -24,7 +24,10 @@ struct EigenDirections {
 };
 
 // How small a curvature along a direction counts as flat.
-enum class CurvatureGuard { BelowTolerance, ExactlyZero };
+enum class CurvatureGuard {
+    BelowTolerance,
+    ExactlyZero
+};
 
 // Least-squares fit of a size x size window (odd, 3..11) centred on
 // (row, column). 0 on success; 1 when the window leaves the image, the size

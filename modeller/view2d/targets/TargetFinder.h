@@ -21,8 +21,7 @@ double pointZenith(const FloatVector& p);
 // corner. weights[r][k]: outer offset r - 1, inner offset k - 1.
 void resampleWeights(double fo, double fi, double weights[3][3]);
 
-class PatchData
-{
+class PatchData {
 public:
     double minValue;
     double maxValue;
@@ -50,8 +49,7 @@ private:
     bool inRange(int i, int j) const;
 };
 
-class PatchAnalyser
-{
+class PatchAnalyser {
 public:
     bool resampled = false;
     double sourceOuterCount = 0.0;
@@ -65,8 +63,7 @@ public:
     void resample();
 };
 
-class TargetFinder
-{
+class TargetFinder {
 public:
     TargetFinder();
     virtual ~TargetFinder();

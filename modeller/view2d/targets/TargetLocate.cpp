@@ -54,8 +54,7 @@ bool scanPixelPoint(WZCImage& image, int column, int row, float* point)
 
 namespace {
 
-class ScanPixels : public PatchPixelSource
-{
+class ScanPixels : public PatchPixelSource {
 public:
     explicit ScanPixels(WZCImage& scan) : image(scan) {}
     int columns() const override { return image.getSizeX(); }

@@ -57,8 +57,7 @@ struct PatchBox {
 // The patch around (x, y), each bound clamped to the image.
 PatchBox patchTargetBox(int x, int y, int halfWidth, int halfHeight, int columns, int rows);
 
-class PatchPixelSource
-{
+class PatchPixelSource {
 public:
     virtual ~PatchPixelSource() = default;
     virtual int columns() const = 0;

@@ -89,4 +89,4 @@ TEST(MeasuringWayPoints, ResetDropsTheFloatingPointAndEmptyObjects)
     EXPECT_EQ(line.wayPointCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -33,7 +33,11 @@ QApplication& app()
 }
 
 std::vector<std::string> refusals;
-int recordRefusal(const char* text, int) { refusals.emplace_back(text); return 1; }
+int recordRefusal(const char* text, int)
+{
+    refusals.emplace_back(text);
+    return 1;
+}
 
 std::string writePicture(const QTemporaryDir& dir, int width, int height)
 {
@@ -113,7 +117,11 @@ TEST(PictureWindow, APictureTooLargeToMagnifyRefusesEveryZoom)
 namespace {
 
 std::vector<std::string> shownMessages;
-int keepShown(const char* text, int) { shownMessages.emplace_back(text); return 1; }
+int keepShown(const char* text, int)
+{
+    shownMessages.emplace_back(text);
+    return 1;
+}
 int planAnswer = 0;
 std::vector<int> planCalls;
 int attachedPlan = 0;

@@ -89,8 +89,8 @@ TEST_F(ScrollView, WindowFollowsMeanAndDeviationAndIsWidened)
     std::vector<uint16_t> values(100);
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = i % 2 ? 300 : 100;
-    values[0] = 10;      // an outlier far below
-    values[1] = 60000;   // and one far above
+    values[0] = 10;     // an outlier far below
+    values[1] = 60000;  // and one far above
     scroll_c view(nullptr, nullptr);
     view.attachImage(values.data(), nullptr, 10, 10);
     double sum = std::accumulate(values.begin(), values.end(), 0.0), squares = 0;

@@ -109,4 +109,4 @@ TEST_F(TwoDMeasuring, ARunFollowsThePointerAndEndsOnEscape)
     EXPECT_EQ(window.startLineMeasuring(nullptr, 2), 0);
 }
 
-} // namespace
+}  // namespace

@@ -145,8 +145,8 @@ TEST_F(TwoDWindow, OverlayBytesAndTheirColours)
     EXPECT_EQ(window.overlayData[32], 0);
     EXPECT_EQ(window.overlayData[0], 0);
     EXPECT_EQ(window.displayImage.pixel(33, 0), QColor("green").rgb());
-    const QRgb codes[] = {QColor("green").rgb(),  QColor("yellow").rgb(),     QColor("red").rgb(),
-                          QColor("purple").rgb(), QColor("orange").rgb(),     QColor(39, 64, 139).rgb(),
+    const QRgb codes[] = {QColor("green").rgb(), QColor("yellow").rgb(), QColor("red").rgb(),
+                          QColor("purple").rgb(), QColor("orange").rgb(), QColor(39, 64, 139).rgb(),
                           QColor("steelblue").rgb()};
     for (int b = 64; b <= 70; ++b)
         EXPECT_EQ(window.pixelColour(0, b, 0), codes[b - 64]) << b;

@@ -13,8 +13,7 @@ class QSqlTableModel;
 class QTableView;
 class QEventLoop;
 
-class ChooseModel : public QDialog
-{
+class ChooseModel : public QDialog {
     Q_OBJECT
 public:
     explicit ChooseModel(QWidget* parent = nullptr);

@@ -68,7 +68,12 @@ void ReportNode::refreshColour()
 
 namespace {
 
-enum class Mark { bad, marginal, good, incomplete };
+enum class Mark {
+    bad,
+    marginal,
+    good,
+    incomplete
+};
 
 // A file name the report stores in the suite's form, shown as this system
 // names files; its bytes are kept through the round trip.
@@ -171,7 +176,8 @@ void ReportFileParser::classify(const QString& text)
         t = angle;
     }
     const double a = std::fabs(d);
-    markUp(node, t > a ? Mark::good : a < 2 * t ? Mark::marginal : Mark::bad);
+    markUp(node, t > a ? Mark::good : a < 2 * t ? Mark::marginal
+                                                : Mark::bad);
     node->setValue(text);
 }
 
@@ -186,35 +192,62 @@ bool ReportFileParser::startElement(const QXmlStreamReader& xml)
     auto is = [&](const char16_t* name) { return qualified == QStringView(name); };
     switch (state) {
     case State::document:
-        if (is(u"model") && stack.empty()) { open("Model", details, false); state = State::model; }
+        if (is(u"model") && stack.empty()) {
+            open("Model", details, false);
+            state = State::model;
+        }
         break;
     case State::model:
-        if (is(u"viewpoint")) { open("Viewpoint", details, false); state = State::viewpoint; }
-        else if (is(u"tolerance")) { open("Tolerance", details, false)->setFlags(
-                Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable); state = State::tolerance; }
+        if (is(u"viewpoint")) {
+            open("Viewpoint", details, false);
+            state = State::viewpoint;
+        } else if (is(u"tolerance")) {
+            open("Tolerance", details, false)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            state = State::tolerance;
+        }
         break;
     case State::viewpoint:
-        if (is(u"image")) { open("Image", details, false); state = State::image; }
+        if (is(u"image")) {
+            open("Image", details, false);
+            state = State::image;
+        }
         break;
     case State::image:
         if (is(u"target")) {
             open("Target", details, false);
             targetPositionLocal = xml.attributes().value(QStringLiteral("targetPositionLocal")).toString();
             state = State::target;
-        } else if (is(u"surveyPoint")) { open("Survey point", details, false); state = State::surveyPoint; }
+        } else if (is(u"surveyPoint")) {
+            open("Survey point", details, false);
+            state = State::surveyPoint;
+        }
         break;
     case State::surveyPoint:
-        if (is(u"SurveyPoint:vector")) { open("Vector", details, false); state = State::surveyVector; }
+        if (is(u"SurveyPoint:vector")) {
+            open("Vector", details, false);
+            state = State::surveyVector;
+        }
         break;
     case State::target:
-        if (is(u"resultantDistance")) { open("Displacement from survey or bundle", details, true); state = State::distance; }
-        else if (is(u"displacementVector")) { open("Vector", details, false); state = State::displacement; }
+        if (is(u"resultantDistance")) {
+            open("Displacement from survey or bundle", details, true);
+            state = State::distance;
+        } else if (is(u"displacementVector")) {
+            open("Vector", details, false);
+            state = State::displacement;
+        }
         break;
     case State::displacement:
-        if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) { open(localName(qualified), details, true); state = State::coordinate; }
+        if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) {
+            open(localName(qualified), details, true);
+            state = State::coordinate;
+        }
         break;
     case State::surveyVector:
-        if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) { open(localName(qualified), details, false); state = State::coordinate; }
+        if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) {
+            open(localName(qualified), details, false);
+            state = State::coordinate;
+        }
         break;
     default: break;
     }
@@ -225,9 +258,15 @@ bool ReportFileParser::endElement(QStringView qualified)
 {
     auto is = [&](const char16_t* name) { return qualified == QStringView(name); };
     switch (state) {
-    case State::model: if (is(u"model")) close(State::document); break;
-    case State::tolerance: if (is(u"tolerance")) close(State::model); break;
-    case State::viewpoint: if (is(u"viewpoint")) close(State::model); break;
+    case State::model:
+        if (is(u"model")) close(State::document);
+        break;
+    case State::tolerance:
+        if (is(u"tolerance")) close(State::model);
+        break;
+    case State::viewpoint:
+        if (is(u"viewpoint")) close(State::model);
+        break;
     case State::image:
         if (is(u"image")) {
             ReportNode* image = stack.back();
@@ -238,11 +277,21 @@ bool ReportFileParser::endElement(QStringView qualified)
             close(State::viewpoint);
         }
         break;
-    case State::surveyPoint: if (is(u"surveyPoint")) close(State::image); break;
-    case State::target: if (is(u"target")) close(State::image); break;
-    case State::distance: if (is(u"resultantDistance")) close(State::target); break;
-    case State::displacement: if (is(u"displacementVector")) close(State::target); break;
-    case State::surveyVector: if (is(u"SurveyPoint:vector")) close(State::surveyPoint); break;
+    case State::surveyPoint:
+        if (is(u"surveyPoint")) close(State::image);
+        break;
+    case State::target:
+        if (is(u"target")) close(State::image);
+        break;
+    case State::distance:
+        if (is(u"resultantDistance")) close(State::target);
+        break;
+    case State::displacement:
+        if (is(u"displacementVector")) close(State::target);
+        break;
+    case State::surveyVector:
+        if (is(u"SurveyPoint:vector")) close(State::surveyPoint);
+        break;
     case State::coordinate:
         if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) close(State::surveyVector);
         else if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) close(State::displacement);
@@ -261,10 +310,18 @@ bool ReportFileParser::characters(const QString& text)
     case State::model:
         if (at(u"Model:filename")) top->setValue(shownPath(text));
         break;
-    case State::viewpoint: if (at(u"Viewpoint:name")) top->setValue(text); break;
-    case State::surveyPoint: if (at(u"SurveyPoint:name")) top->setValue(text); break;
-    case State::image: if (at(u"Image:filename")) top->setValue(shownPath(text)); break;
-    case State::target: if (at(u"Target:name")) top->setValue(text); break;
+    case State::viewpoint:
+        if (at(u"Viewpoint:name")) top->setValue(text);
+        break;
+    case State::surveyPoint:
+        if (at(u"SurveyPoint:name")) top->setValue(text);
+        break;
+    case State::image:
+        if (at(u"Image:filename")) top->setValue(shownPath(text));
+        break;
+    case State::target:
+        if (at(u"Target:name")) top->setValue(text);
+        break;
     case State::tolerance:
         if (at(u"tolerance")) {
             top->setValue(text);
@@ -274,7 +331,9 @@ bool ReportFileParser::characters(const QString& text)
             display->setTolerance(value, scaled);
         }
         break;
-    case State::distance: if (at(u"resultantDistance")) classify(text); break;
+    case State::distance:
+        if (at(u"resultantDistance")) classify(text);
+        break;
     case State::coordinate:
         if (at(u"Target:x") || at(u"Target:y") || at(u"Target:z")) classify(text);
         else if (at(u"SurveyPoint:x") || at(u"SurveyPoint:y") || at(u"SurveyPoint:z")) top->setValue(text);

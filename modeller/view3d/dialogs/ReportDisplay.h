@@ -32,12 +32,32 @@ public:
     ReportNode* parentNode() const { return static_cast<ReportNode*>(parent()); }
 
     // Each marks this node alone; callers walk the ancestors.
-    void markBad() { bad = true; refreshColour(); }
-    void markMarginal() { marginal = true; refreshColour(); }
-    void markGood() { good = true; refreshColour(); }
-    void markIncomplete() { incomplete = true; refreshColour(); }
+    void markBad()
+    {
+        bad = true;
+        refreshColour();
+    }
+    void markMarginal()
+    {
+        marginal = true;
+        refreshColour();
+    }
+    void markGood()
+    {
+        good = true;
+        refreshColour();
+    }
+    void markIncomplete()
+    {
+        incomplete = true;
+        refreshColour();
+    }
     // Clears the bad and incomplete marks; good and marginal stay.
-    void clearMarks() { bad = incomplete = false; refreshColour(); }
+    void clearMarks()
+    {
+        bad = incomplete = false;
+        refreshColour();
+    }
     bool isBad() const { return bad; }
     bool isMarginal() const { return marginal; }
     bool isGood() const { return good; }
@@ -150,8 +170,19 @@ public:
     bool characters(const QString& text);
 
 private:
-    enum class State { document, model, tolerance, viewpoint, image, target, surveyPoint, distance, displacement,
-                       surveyVector, coordinate };
+    enum class State {
+        document,
+        model,
+        tolerance,
+        viewpoint,
+        image,
+        target,
+        surveyPoint,
+        distance,
+        displacement,
+        surveyVector,
+        coordinate
+    };
 
     ReportNode* open(const QString& name, const QString& details, bool value);
     void close(State next);

@@ -84,7 +84,7 @@ void setButtonsFor(int code)
     box->closePushButton->setVisible(code == 0);
 }
 
-} // namespace
+}  // namespace
 
 WorkingStandardsPageOpener& workingStandardsPageOpener()
 {

@@ -21,8 +21,19 @@ namespace {
 bool choosableCategory(int category)
 {
     switch (category) {
-    case ArDISHED_END: case ArFLANGE: case ArPIPE: case ArVALVE: case ArELBOW: case ArREDUCER: case ArTEE:
-    case ArACTUATOR: case ArNOZZLE: case ArEQUIPMENT: case ArOLET: case ArCATALOGUE_BEND: case ArUNCLASSIFIED:
+    case ArDISHED_END:
+    case ArFLANGE:
+    case ArPIPE:
+    case ArVALVE:
+    case ArELBOW:
+    case ArREDUCER:
+    case ArTEE:
+    case ArACTUATOR:
+    case ArNOZZLE:
+    case ArEQUIPMENT:
+    case ArOLET:
+    case ArCATALOGUE_BEND:
+    case ArUNCLASSIFIED:
     case ArSPACER:
         return true;
     default:
@@ -35,7 +46,7 @@ QString qText(const std::string& text) { return QString::fromStdString(text); }
 // The gating angle every section fit is given: 5 degrees.
 constexpr float sectionGatingAngle = 0.0872665f;
 
-} // namespace
+}  // namespace
 
 std::map<int, StandardsTable*>& lastClickedTable()
 {

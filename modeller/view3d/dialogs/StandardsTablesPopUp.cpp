@@ -35,16 +35,28 @@ bool noCompatibleComponents = false;
 namespace {
 
 // The categories with a table list of their own, in the dialog's order.
-constexpr int ownListCategories[] = {ArPIPE,       ArFLANGE,        ArELBOW,          ArVALVE,          ArREDUCER,
-                                     ArTEE,        ArSPHERE,        ArDISHED_END,     ArACTUATOR,       ArNOZZLE,
-                                     ArEQUIPMENT,  ArOLET,          ArCATALOGUE_BEND, ArUNCLASSIFIED,   ArSPACER,
-                                     ArGASKET,     ArUNIVERSAL_BEAM, ArUNIVERSAL_COLUMN, ArCHANNEL,     ArANGLE,
+constexpr int ownListCategories[] = {ArPIPE, ArFLANGE, ArELBOW, ArVALVE, ArREDUCER,
+                                     ArTEE, ArSPHERE, ArDISHED_END, ArACTUATOR, ArNOZZLE,
+                                     ArEQUIPMENT, ArOLET, ArCATALOGUE_BEND, ArUNCLASSIFIED, ArSPACER,
+                                     ArGASKET, ArUNIVERSAL_BEAM, ArUNIVERSAL_COLUMN, ArCHANNEL, ArANGLE,
                                      ArSQUARE_SECTION, ArROUND_SECTION};
 
 bool isPipingCode(int code)
 {
     switch (code) {
-    case 2: case 5: case 7: case 26: case 28: case 29: case 30: case 36: case 38: case 39: case 40: case 41: case 42:
+    case 2:
+    case 5:
+    case 7:
+    case 26:
+    case 28:
+    case 29:
+    case 30:
+    case 36:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
         return true;
     default:
         return false;
@@ -140,7 +152,7 @@ private:
     unsigned step = 0;
 };
 
-} // namespace
+}  // namespace
 
 int activeWorkingStandard(int category, std::string& standard)
 {

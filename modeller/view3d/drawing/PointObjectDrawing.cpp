@@ -23,8 +23,7 @@ namespace {
 
 constexpr float h = 0.05f;
 // The corners of the marker's cube and its centre, where every apex lies.
-constexpr float P[9][3] = {{0, 0, 0},  {h, -h, -h}, {-h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                           {h, h, h},  {-h, h, h},  {h, -h, h},   {-h, -h, h}};
+constexpr float P[9][3] = {{0, 0, 0}, {h, -h, -h}, {-h, -h, -h}, {h, h, -h}, {-h, h, -h}, {h, h, h}, {-h, h, h}, {h, -h, h}, {-h, -h, h}};
 // Triangles by corner (0: the centre): the sides of the two pyramids,
 // alternating between the lists.
 constexpr int listATriangles[4][3] = {{3, 4, 0}, {2, 1, 0}, {8, 6, 0}, {5, 7, 0}};
@@ -172,4 +171,3 @@ bool drawPointConnectors(PointObject& self)
     glEndList();
     return true;
 }
-

@@ -191,8 +191,7 @@ TEST_F(FitOperations, APlaneIsASlabOverTheInliersRectangle)
 
 TEST_F(FitOperations, ABoundaryWindingCounterClockwiseAboutTheNormalTurnedToTheViewer)
 {
-    const BoundaryPoint square[4] = {{Vector(0, 0, 0), 0}, {Vector(1, 0, 0), 0}, {Vector(1, 1, 0), 0},
-                                     {Vector(0, 1, 0), 0}};
+    const BoundaryPoint square[4] = {{Vector(0, 0, 0), 0}, {Vector(1, 0, 0), 0}, {Vector(1, 1, 0), 0}, {Vector(0, 1, 0), 0}};
     struct Case {
         Vector normal, viewer;
         bool counterClockwise;
@@ -436,7 +435,8 @@ TEST_F(FitOperations, ABendBetweenItsNeighbourPipesIsFittedWithoutPicks)
         const Vector radial(std::sin(phi), -std::cos(phi), 0.0);
         const Vector spine = Vector(0, bendRadius, 0) + bendRadius * radial;
         return spine + tube * (std::cos(theta) * radial + std::sin(theta) * Vector(0, 0, 1));
-    }, 24, 16);
+    },
+                                24, 16);
     UnFit* unfit = MCF::placeUnFit({cloud}, ArBEND);
     ASSERT_NE(unfit, nullptr);
     unfit->reparent(view, run, nullptr);

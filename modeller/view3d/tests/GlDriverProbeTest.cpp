@@ -3,7 +3,6 @@
 #include "modeller/entities/tests/EntityFixture.h"
 #include "modeller/view3d/SingleScanWindow.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -28,7 +28,7 @@ TEST(LassoTest, ControlSnapsThePointerToTheNearestOf22AndAHalfDegrees)
         {"horizontal", 10, 1, 10, 0},
         {"22.5 degrees", 10, 5, 10, 4},  // r = 11.18: (10.33, 4.28)
         {"45 degrees at the same distance", 10, 10, 10, 10},
-        {"67.5 degrees", 5, 8, 3, 8},    // r = 9.43: (3.61, 8.71)
+        {"67.5 degrees", 5, 8, 3, 8},  // r = 9.43: (3.61, 8.71)
         {"vertical", 1, 10, 0, 10},
         {"vertical for no dx", 0, -7, 0, -7},
         {"the pointer's directions kept", -10, -10, -10, -10},

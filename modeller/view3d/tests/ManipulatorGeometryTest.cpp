@@ -252,7 +252,7 @@ TEST(ManipulatorProjection, AnAxisSeenEndOnGivesNoDistance)
 TEST(ManipulatorProjection, RingsSeenEdgeOnAndFaceOn)
 {
     const ManipulatorView view = topView();
-    EXPECT_TRUE(isEdgeOn(view, Vector(1, 0, 0), Vector(), 3.0));   // view ray in the ring's plane
+    EXPECT_TRUE(isEdgeOn(view, Vector(1, 0, 0), Vector(), 3.0));  // view ray in the ring's plane
     EXPECT_TRUE(isEdgeOn(view, Vector(0, 1, 0), Vector(1, 2, 0), 3.0));
     EXPECT_FALSE(isEdgeOn(view, Vector(0, 0, 1), Vector(), 3.0));  // view ray along the axis
     // Tilted by 10 degrees out of edge-on.

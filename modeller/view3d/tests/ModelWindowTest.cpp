@@ -359,10 +359,10 @@ TEST_F(ModelWindowTest, ASecondTieInWithALabelInUseAsksAgainUntilCancelled)
 
     messages().clear();
     tieInAnswers = {
-        {"", "1", "2", "3", true},        // no label: asked again
-        {"T2", "1", "", "3", true},       // badly formed: asked again
-        {"T1", "0", "0", "1", true},      // in use: told, asked again
-        {"T1", "0", "0", "1", false},     // cancelled
+        {"", "1", "2", "3", true},     // no label: asked again
+        {"T2", "1", "", "3", true},    // badly formed: asked again
+        {"T1", "0", "0", "1", true},   // in use: told, asked again
+        {"T1", "0", "0", "1", false},  // cancelled
     };
     tieInAsked = 0;
     EXPECT_FALSE(addTieIn(window, nullptr));

@@ -238,8 +238,12 @@ TEST_F(ModellingControlWindowTest, TheWindowKeepsItsSmallestSize)
         bool frameMoves;
     };
     const Case cases[] = {
-        {true, 500, 400, 500, 400, false}, {true, 370, 330, 370, 330, false}, {true, 300, 400, 370, 400, true},
-        {true, 500, 329, 500, 330, true},  {false, 380, 230, 380, 230, false}, {false, 380, 200, 380, 230, true},
+        {true, 500, 400, 500, 400, false},
+        {true, 370, 330, 370, 330, false},
+        {true, 300, 400, 370, 400, true},
+        {true, 500, 329, 500, 330, true},
+        {false, 380, 230, 380, 230, false},
+        {false, 380, 200, 380, 230, true},
         {false, 100, 100, 370, 230, true},
     };
     for (const Case& c : cases) {

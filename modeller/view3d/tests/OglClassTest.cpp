@@ -176,9 +176,9 @@ TEST_F(OglClassTest, NodeAxesAndTheWindowsViewMatrices)
 {
     window->setNodeAxesShown(true);
     QImage image = widget->grabFramebuffer();
-    EXPECT_TRUE(near(image, 0.25, 0.0, Qt::red));    // +x
-    EXPECT_TRUE(near(image, 0.0, 0.25, Qt::green));  // +y
-    EXPECT_TRUE(near(image, -0.25, 0.0, Qt::white)); // -x, not highlighted
+    EXPECT_TRUE(near(image, 0.25, 0.0, Qt::red));     // +x
+    EXPECT_TRUE(near(image, 0.0, 0.25, Qt::green));   // +y
+    EXPECT_TRUE(near(image, -0.25, 0.0, Qt::white));  // -x, not highlighted
     // The view translation moves the whole model.
     double* t = window->getViewTranslation();
     t[12] = -0.5;

@@ -148,7 +148,7 @@ TEST_F(Options3DDialogTest, TheDialogComesUpInItsFrameWithNinePagesAndIsHandedTo
     EXPECT_EQ(d->getFrame()->height(), 405);
     EXPECT_EQ(d->tabWidget->size(), QSize(580, 310));
     const QStringList tabs{"Control", "Lighting", "Standards", "Points", "Eye Position",
-                           "Fitting", "Output",   "Meshing",   "Miscellaneous"};
+                           "Fitting", "Output", "Meshing", "Miscellaneous"};
     ASSERT_EQ(d->tabWidget->count(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(d->tabWidget->tabText(i), tabs[i]);

@@ -180,8 +180,7 @@ TEST_F(SingleScanAddTest, SeveralSelectedPartialsAreGivenUpOnlyOnTheUsersWord)
         int kept;
         bool partial;
     };
-    const Case cases[] = {{0, 0, false, true, 0, false}, {1, 0, false, true, 1, true}, {2, 0, true, false, 2, false},
-                          {2, 1, true, true, 0, false},  {3, 1, true, true, 0, false}};
+    const Case cases[] = {{0, 0, false, true, 0, false}, {1, 0, false, true, 1, true}, {2, 0, true, false, 2, false}, {2, 1, true, true, 0, false}, {3, 1, true, true, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("boxes " + std::to_string(c.boxes) + " answer " + std::to_string(c.answer));
         RotVkNode* viewpoint = addViewpointAt(("V" + std::to_string(c.boxes) + std::to_string(c.answer)).c_str(),
@@ -352,9 +351,14 @@ TEST_F(SingleScanAddTest, TheAddedNodeHasItsBrowserRowAndModellingControlEntry)
     world()->idItemModCtrlSetup(0);
     for (int i = 0; i < world()->getChildCount(); ++i) world()->getChildNode(i)->idItem();
 
-    enum class Kind { Scan, Grid, Other };
+    enum class Kind {
+        Scan,
+        Grid,
+        Other
+    };
     for (const Kind kind : {Kind::Scan, Kind::Grid, Kind::Other}) {
-        const char* label = kind == Kind::Scan ? "converted scan" : kind == Kind::Grid ? "point grid" : "other image";
+        const char* label = kind == Kind::Scan ? "converted scan" : kind == Kind::Grid ? "point grid"
+                                                                                       : "other image";
         SCOPED_TRACE(label);
         RotVkNode* viewpoint = addViewpointAt(label, Vector(), Vector());
         viewpoint->idItem();

@@ -324,7 +324,6 @@ TEST_F(ViewHooksTest, MatrixCopiesAndTheScanNodeOfAnImage)
     EXPECT_EQ(window->findScanNodeOfImage(nullptr), nullptr);
 }
 
-
 // The view's picture as it is now in its framebuffer (no paint runs).
 QImage shownPicture(OglClass& view)
 {

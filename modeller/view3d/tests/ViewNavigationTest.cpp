@@ -181,9 +181,7 @@ TEST_F(ViewTest, MouseModeCodesSetTheSharedWord)
     struct Case {
         int before, code, after;
     };
-    const Case cases[] = {{0x1234, 0, 0},        {0x0102, 1, 0x0103},     {0x0403, 8, 0x0408},
-                          {0x04ff, 254, 0xfe},   {0x0002, 1024, 0x0402},  {0x0003, 4096, 0x1003},
-                          {0x0002, 8192, 0x2002}, {0x0002, 16384, 16384}, {0x0002, 77, 0x0002}};
+    const Case cases[] = {{0x1234, 0, 0}, {0x0102, 1, 0x0103}, {0x0403, 8, 0x0408}, {0x04ff, 254, 0xfe}, {0x0002, 1024, 0x0402}, {0x0003, 4096, 0x1003}, {0x0002, 8192, 0x2002}, {0x0002, 16384, 16384}, {0x0002, 77, 0x0002}};
     for (const Case& c : cases) {
         ViewMouseMode = c.before;
         window->setMouseMode(c.code);

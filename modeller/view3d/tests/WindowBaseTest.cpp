@@ -163,12 +163,12 @@ TEST_F(WindowBase, NearAndFarStayApartAndPositive)
         double value, nearAfter, farAfter;
     };
     const Case cases[] = {
-        {0.1, 3.0, true, 5.0, 2.998, 3.0},    // near not below far: far - 0.002
-        {0.1, 3.0, true, 0.0, 0.001, 3.0},    // raised to 0.001
+        {0.1, 3.0, true, 5.0, 2.998, 3.0},  // near not below far: far - 0.002
+        {0.1, 3.0, true, 0.0, 0.001, 3.0},  // raised to 0.001
         {0.1, 3.0, true, 1.0, 1.0, 3.0},
-        {0.1, 3.0, false, 0.0, 0.1, 0.102},   // raised to 0.001, then to near + 0.002
+        {0.1, 3.0, false, 0.0, 0.1, 0.102},  // raised to 0.001, then to near + 0.002
         {0.1, 3.0, false, 50.0, 0.1, 50.0},
-        {2.0, 3.0, false, 2.0, 2.0, 2.002},   // equal to near
+        {2.0, 3.0, false, 2.0, 2.0, 2.002},  // equal to near
     };
     for (const Case& c : cases) {
         threeDrawMulti_c window;
@@ -273,7 +273,7 @@ TEST_F(WindowBase, TheOptionsDialogsChangesReachTheView)
     for (int field : {0, 1, 2, 3, 4, 9}) window.controlContentsChanged(field);
     for (int field : {1, 2, 3}) window.pointsContentsChanged(field);
     const std::vector<std::string> expected = {"projection", "refacet", "projection", "refacet refined",
-                                               "points 1",   "points 2"};
+                                               "points 1", "points 2"};
     EXPECT_EQ(optionCalls, expected);
     // Field 0 repaints twice in a model window: its overlay switch repaints as it flips.
     EXPECT_EQ(window.getRepaintCount(), repaints + 9);
@@ -451,7 +451,7 @@ TEST_F(WindowBase, ScanSitesAreTheScansOfTheViewpointsWithinTheHeights)
 struct ToolLog {
     std::vector<threeDrawClass_c*> runs;
     int result = 1;
-    int cancelAfter = -1;     // raise the tool button's cancel flag after that many runs
+    int cancelAfter = -1;                  // raise the tool button's cancel flag after that many runs
     threeDrawClass_c* switchTo = nullptr;  // made active by the first run
     bool throwing = false;
     bool changeModel = true;
@@ -519,7 +519,8 @@ TEST_F(RunWrappers, ACancelledRunIsRolledBackAndRepeatsUntilAFlag)
     toolLog.result = 0;
     toolLog.cancelAfter = 2;
     const int named = window->getNamedStateCount();
-    runViewCommandInt(1, [](threeDrawClass_c* w, int a) { return a == 5 ? recordingTool(w) : -1; }, 5);
+    runViewCommandInt(
+        1, [](threeDrawClass_c* w, int a) { return a == 5 ? recordingTool(w) : -1; }, 5);
     EXPECT_EQ(toolLog.runs.size(), 2u);
     EXPECT_EQ(window->getNamedStateCount(), named);
     // Without repeat one run only.
@@ -535,9 +536,11 @@ TEST_F(RunWrappers, TheToolFollowsTheUserIntoASecondWindow)
     second.noteHistoryState(1);
     toolLog.switchTo = &second;
     const int named = second.getNamedStateCount();
-    runViewCommandIntText(0, [](threeDrawClass_c* w, int, const char* text) {
-        return std::string(text) == "Pipe" ? recordingTool(w) : -1;
-    }, 7, "Pipe");
+    runViewCommandIntText(
+        0, [](threeDrawClass_c* w, int, const char* text) {
+            return std::string(text) == "Pipe" ? recordingTool(w) : -1;
+        },
+        7, "Pipe");
     ASSERT_EQ(toolLog.runs.size(), 2u);  // starts over in the new window without repeat mode
     EXPECT_EQ(toolLog.runs[0], window.get());
     EXPECT_EQ(toolLog.runs[1], &second);
@@ -550,14 +553,16 @@ TEST_F(RunWrappers, AnExceptionIsToldAndNeitherCommittedNorRolledBack)
     toolLog.throwing = true;
     const int named = window->getNamedStateCount();
     const int repaints = window->getRepaintCount();
-    runViewCommandIntInt(1, [](threeDrawClass_c* w, int, int) { return recordingTool(w); }, 0, 1);
+    runViewCommandIntInt(
+        1, [](threeDrawClass_c* w, int, int) { return recordingTool(w); }, 0, 1);
     EXPECT_EQ(toolLog.runs.size(), 1u);
     ASSERT_EQ(shownBoxes.size(), 1u);
     EXPECT_EQ(shownBoxes[0], std::string("Unknown error, please save your work and restart ") + programDisplayName);
     EXPECT_EQ(window->getNamedStateCount(), named);
     EXPECT_EQ(window->getRepaintCount(), repaints);
     // The wrappers without history let it through.
-    EXPECT_THROW(runViewCommandIntNoHistory(0, [](threeDrawClass_c* w, int) { return recordingTool(w); }, 0),
+    EXPECT_THROW(runViewCommandIntNoHistory(
+                     0, [](threeDrawClass_c* w, int) { return recordingTool(w); }, 0),
                  std::runtime_error);
 }
 

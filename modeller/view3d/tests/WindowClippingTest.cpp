@@ -145,9 +145,9 @@ TEST(TunnelProfileLine, FieldsAreSplitAtQuotesTabsCommasSemicolonsAndParentheses
     const Case cases[] = {
         {"1,2,3,0,1,0", true, Vector(1, 2, 3), Vector(0, 1, 0)},
         {"(10;20;30)\t(1;0;0)\r", true, Vector(10, 20, 30), Vector(1, 0, 0)},
-        {"1,2,3,0,1", false, {}, {}},      // fewer than 6 fields
-        {"1,2,3,0,0,0", false, {}, {}},    // no axis
-        {"1,2,x,0,1,0", false, {}, {}},    // not a number
+        {"1,2,3,0,1", false, {}, {}},    // fewer than 6 fields
+        {"1,2,3,0,0,0", false, {}, {}},  // no axis
+        {"1,2,x,0,1,0", false, {}, {}},  // not a number
         {"\"name\",1,2,3,0,1,0", true, Vector(1, 2, 3), Vector(0, 1, 0)},
         {"\"name\",1,2,x,0,1,0", false, {}, {}},
     };
@@ -374,10 +374,10 @@ TEST(ProfileScanChoice, ScansNearThePlaneAreLoadedElseTheNearestWithinReach)
         std::vector<int> choice;
     };
     const Case cases[] = {
-        {{0.0, 4.9, 5.0, -1.0}, {1, 1, 0, -1}},     // the near ones; not a scan file left alone
-        {{7.0, 6.0, 12000.0}, {0, 1, 0}},           // none near: the nearest
-        {{10000.0, 20000.0}, {0, 0}},               // none within reach
-        {{-1.0, -1.0}, {-1, -1}},                   // no scan file at all
+        {{0.0, 4.9, 5.0, -1.0}, {1, 1, 0, -1}},  // the near ones; not a scan file left alone
+        {{7.0, 6.0, 12000.0}, {0, 1, 0}},        // none near: the nearest
+        {{10000.0, 20000.0}, {0, 0}},            // none within reach
+        {{-1.0, -1.0}, {-1, -1}},                // no scan file at all
         {{}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(chooseProfileScans(c.distances), c.choice);

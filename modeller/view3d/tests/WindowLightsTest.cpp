@@ -32,7 +32,7 @@ Colour frontMaterial(GLenum name)
 void expectColour(const Colour& got, const Colour& want, const char* what)
 {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)], 1e-5)
-        << what << " component " << k;
+                                    << what << " component " << k;
 }
 
 // A shown GL view of the window (not on the offscreen platform); null when

@@ -86,4 +86,4 @@ TEST(XorOverlay, DrawingTwiceRestoresThePixelsAndTheStateIsRestored)
     EXPECT_FALSE(glIsEnabled(GL_COLOR_LOGIC_OP));
 }
 
-} // namespace
+}  // namespace

@@ -166,31 +166,12 @@ void checkBodiesThenClose(PyxInterface* window)
         const double R = 0.229, t = 0.1683 / 2;  // 6 inch long-radius elbow
         const double r45 = std::sqrt(0.5);
         const BodyCase cases[] = {
-            {"ELL90_6", "ASME B16.9",
-             {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}},
-              {{0, 1}, {SPAposition(R, 0, -R), SPAvector(0, 0, -1)}}},
-             SPAposition(0, -t, -R), SPAposition(R + t, t, t)},
-            {"ELL45_6", "ASME B16.9",
-             {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}},
-              {{0, 1}, {SPAposition(R * r45, 0, R * r45 - R), SPAvector(r45, 0, -r45)}}},
-             SPAposition(0, -t, R * r45 - R - t * r45), SPAposition(R * r45 + t * r45, t, t)},
-            {"TEE_4", "ASME B16.9",
-             {{{0, 0}, {SPAposition(-0.105, 0, 0), SPAvector(-1, 0, 0)}},
-              {{0, 1}, {SPAposition(0.105, 0, 0), SPAvector(1, 0, 0)}},
-              {{0, 2}, {SPAposition(0, 0, 0.105), SPAvector(0, 0, 1)}}},
-             SPAposition(-0.105, -0.05715, -0.05715), SPAposition(0.105, 0.05715, 0.105)},
-            {"CRED_6x4", "ASME B16.9",
-             {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}},
-              {{0, 1}, {SPAposition(0.140, 0, 0), SPAvector(1, 0, 0)}}},
-             SPAposition(0, -0.08415, -0.08415), SPAposition(0.140, 0.08415, 0.08415)},
-            {"WN150_6", "ASME B16.5",
-             {{{2, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}},
-              {{0, 0}, {SPAposition(3.5 * 0.0254, 0, 0), SPAvector(1, 0, 0)}}},
-             SPAposition(0, -5.5 * 0.0254, -5.5 * 0.0254), SPAposition(3.5 * 0.0254, 5.5 * 0.0254, 5.5 * 0.0254)},
-            {"PIPE_8", "ASME B36.10",
-             {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}},
-              {{0, 1}, {SPAposition(1, 0, 0), SPAvector(1, 0, 0)}}},
-             SPAposition(0, -0.10955, -0.10955), SPAposition(1, 0.10955, 0.10955)},
+            {"ELL90_6", "ASME B16.9", {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}}, {{0, 1}, {SPAposition(R, 0, -R), SPAvector(0, 0, -1)}}}, SPAposition(0, -t, -R), SPAposition(R + t, t, t)},
+            {"ELL45_6", "ASME B16.9", {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}}, {{0, 1}, {SPAposition(R * r45, 0, R * r45 - R), SPAvector(r45, 0, -r45)}}}, SPAposition(0, -t, R * r45 - R - t * r45), SPAposition(R * r45 + t * r45, t, t)},
+            {"TEE_4", "ASME B16.9", {{{0, 0}, {SPAposition(-0.105, 0, 0), SPAvector(-1, 0, 0)}}, {{0, 1}, {SPAposition(0.105, 0, 0), SPAvector(1, 0, 0)}}, {{0, 2}, {SPAposition(0, 0, 0.105), SPAvector(0, 0, 1)}}}, SPAposition(-0.105, -0.05715, -0.05715), SPAposition(0.105, 0.05715, 0.105)},
+            {"CRED_6x4", "ASME B16.9", {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}}, {{0, 1}, {SPAposition(0.140, 0, 0), SPAvector(1, 0, 0)}}}, SPAposition(0, -0.08415, -0.08415), SPAposition(0.140, 0.08415, 0.08415)},
+            {"WN150_6", "ASME B16.5", {{{2, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}}, {{0, 0}, {SPAposition(3.5 * 0.0254, 0, 0), SPAvector(1, 0, 0)}}}, SPAposition(0, -5.5 * 0.0254, -5.5 * 0.0254), SPAposition(3.5 * 0.0254, 5.5 * 0.0254, 5.5 * 0.0254)},
+            {"PIPE_8", "ASME B36.10", {{{0, 0}, {SPAposition(0, 0, 0), SPAvector(-1, 0, 0)}}, {{0, 1}, {SPAposition(1, 0, 0), SPAvector(1, 0, 0)}}}, SPAposition(0, -0.10955, -0.10955), SPAposition(1, 0.10955, 0.10955)},
         };
         Forge* engine = getForge();
         ASSERT_NE(engine, nullptr);

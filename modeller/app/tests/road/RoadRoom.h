@@ -179,8 +179,8 @@ inline PipeRun movedBy(const PipeRun& run, const Vector& offset)
 inline PipeRun roomPipeRun() { return movedBy(PipeRun(), Vector(0, -0.6, 0.3)); }
 
 struct Target {
-    int number;    // printed on its ring: 980 and up; 0: a target without a ring
-    double y, z;   // its centre on the wall
+    int number;   // printed on its ring: 980 and up; 0: a target without a ring
+    double y, z;  // its centre on the wall
 };
 
 // The grey levels (0 white .. 3 black) of the ring's cells 1 to 6 for a

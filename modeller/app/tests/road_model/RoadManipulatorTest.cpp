@@ -200,7 +200,8 @@ protected:
         threeDrawClass_c* model = openRoadModel(window);
         if (model == nullptr || !fitPipeRun(window, model)) {
             ADD_FAILURE() << "the pipe run was not fitted: " << joined(messages) << "\ndialogs: " << joined(dialogs.seen)
-                          << "\n" << statusText(window);
+                          << "\n"
+                          << statusText(window);
             return nullptr;
         }
         fitted = readRun(model);
@@ -351,7 +352,8 @@ TEST_F(RoadManipulator, APipeOfTheRunIsDraggedAlongAHandleUndoneRedoneAndKeptByS
         threeDrawClass_c* model = startWithFittedRun(window, fitted);
         ASSERT_NE(model, nullptr);
         drag = dragHandle(window, model, onPipe, Qt::LeftButton);
-        ASSERT_TRUE(drag.started) << "no manipulation started; " << joined(messages) << "\n" << drag.prompt;
+        ASSERT_TRUE(drag.started) << "no manipulation started; " << joined(messages) << "\n"
+                                  << drag.prompt;
         rightClick(model);
         endedByRightButton = model->getActiveChain() == nullptr;
         afterApply = readRun(model);
@@ -404,7 +406,8 @@ TEST_F(RoadManipulator, APipeOfTheRunIsDraggedAlongAHandleUndoneRedoneAndKeptByS
     EXPECT_LT(largestOffset(afterApply, afterRedo), 1e-6) << describe(afterRedo);
 
     // The model opened again holds the moved run.
-    EXPECT_LT(largestOffset(afterRedo, afterReopen), 1e-6) << describe(afterReopen) << "\n" << joined(messages);
+    EXPECT_LT(largestOffset(afterRedo, afterReopen), 1e-6) << describe(afterReopen) << "\n"
+                                                           << joined(messages);
 }
 
 // The middle button chooses the pipe's group, the pipe run, which moves as
@@ -421,7 +424,8 @@ TEST_F(RoadManipulator, TheMiddleButtonMovesTheWholeRunAndEscapePutsADragBack)
         threeDrawClass_c* model = startWithFittedRun(window, fitted);
         ASSERT_NE(model, nullptr);
         group = dragHandle(window, model, onPipe, Qt::MiddleButton);
-        ASSERT_TRUE(group.started) << "no manipulation started; " << joined(messages) << "\n" << group.prompt;
+        ASSERT_TRUE(group.started) << "no manipulation started; " << joined(messages) << "\n"
+                                   << group.prompt;
         if (group.target != nullptr && group.target->getName() != nullptr)
             groupName = group.target->getName();
         rightClick(model);
@@ -429,7 +433,8 @@ TEST_F(RoadManipulator, TheMiddleButtonMovesTheWholeRunAndEscapePutsADragBack)
 
         beforeEscape = undoStates(window);
         dropped = dragHandle(window, model, onPipe + group.axis * group.expected, Qt::LeftButton);
-        ASSERT_TRUE(dropped.started) << "no manipulation started; " << joined(messages) << "\n" << dropped.prompt;
+        ASSERT_TRUE(dropped.started) << "no manipulation started; " << joined(messages) << "\n"
+                                     << dropped.prompt;
         QTest::keyClick(model->getOglClass(), Qt::Key_Escape);
         QCoreApplication::processEvents();
         endedByEscape = model->getActiveChain() == nullptr;

@@ -28,8 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using namespace running;
 using namespace road;
@@ -199,8 +198,7 @@ std::string shown(const std::vector<std::vector<std::string>>& rows)
     return text;
 }
 
-class RoadModelDatabase : public RoadModelProgram
-{
+class RoadModelDatabase : public RoadModelProgram {
 protected:
     void TearDown() override
     {

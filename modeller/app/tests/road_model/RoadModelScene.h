@@ -202,8 +202,8 @@ using running::chooseRowEntry;
 // takes is rejected, so that one the script did not expect ends its step.
 struct ModalDialogs {
     struct Answer {
-        std::string text;    // a part of the dialog's texts
-        QString button;      // the button to press, or
+        std::string text;                      // a part of the dialog's texts
+        QString button;                        // the button to press, or
         std::function<bool(QDialog*)> handle;  // what to do with it
     };
     std::vector<std::string> seen;

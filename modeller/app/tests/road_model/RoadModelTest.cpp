@@ -101,7 +101,7 @@ Fitted readFitted(threeDrawClass_c* model)
     f.bends = int(objectsOfKind<BendObject>(model->getRootNode()).size());
     for (StandardComponent* c : objectsOfKind<StandardComponent>(model->getRootNode()))
         if (ThreeDEntity* group = c->getParentEntity(); group != nullptr && group->getName() != nullptr &&
-                                                          std::string(group->getName()) == "Line 1") {
+                                                        std::string(group->getName()) == "Line 1") {
             f.components.push_back(c->getName() != nullptr ? c->getName() : "");
             double angle = 0;
             bool prefixed = false;
@@ -563,7 +563,7 @@ TEST_F(RoadModel, TheRunIsFittedPatchedUndoneRedoneAndSaved)
     // The patch leaves the run's members in order along the run, and Redo
     // brings them back in that order.
     EXPECT_EQ(afterElbow.runMembers, (std::vector<std::string>{typeid(PipeObject).name(), typeid(StandardComponent).name(),
-                                                              typeid(PipeObject).name()}));
+                                                               typeid(PipeObject).name()}));
     EXPECT_EQ(afterRedo.runMembers, afterElbow.runMembers);
     auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
@@ -625,7 +625,8 @@ TEST_F(RoadModel, TheRunIsExportedAsStlAndVrmlThatAssimpAndVtkRead)
     // The STL and VRML files as assimp reads them: the same triangles in both,
     // spanning the fitted run and wall (the STL in millimetres).
     const MeshSummary stl = readMeshes(stlPath);
-    ASSERT_TRUE(stl.error.empty()) << stl.error << "\n" << context();
+    ASSERT_TRUE(stl.error.empty()) << stl.error << "\n"
+                                   << context();
     MeshSummary vrml;
     std::istringstream(runPython(vrmlTriangles, vrmlPath)) >> vrml.triangles >> vrml.low.x >> vrml.low.y >>
         vrml.low.z >> vrml.high.x >> vrml.high.y >> vrml.high.z;
@@ -689,18 +690,19 @@ TEST_F(RoadModel, TheRunIsExportedAsAnIsogenFileFromItsModellingControlRow)
     // The ISOGEN file of the run, line by line: its header, then the run's
     // components in flow order, each of the 4 inch (100 mm) bore.
     QFile pcf(QString::fromStdString(pcfPath));
-    ASSERT_TRUE(pcf.open(QIODevice::ReadOnly | QIODevice::Text)) << joined(dialogs.seen) << "\n" << joined(messages);
+    ASSERT_TRUE(pcf.open(QIODevice::ReadOnly | QIODevice::Text)) << joined(dialogs.seen) << "\n"
+                                                                 << joined(messages);
     std::vector<std::string> lines;
     for (const QByteArray& line : pcf.readAll().split('\n'))
         lines.push_back(line.toStdString());
-    const std::vector<std::string> header = {"ISOGEN-FILES isogen.fls", "UNITS-BORE MM",       "UNITS-CO-ORDS MM",
-                                             "UNITS-BOLT-DIA MM",       "UNITS-BOLT-LENGTH MM", "UNITS-WEIGHT KGS",
+    const std::vector<std::string> header = {"ISOGEN-FILES isogen.fls", "UNITS-BORE MM", "UNITS-CO-ORDS MM",
+                                             "UNITS-BOLT-DIA MM", "UNITS-BOLT-LENGTH MM", "UNITS-WEIGHT KGS",
                                              "PIPELINE-REFERENCE Line 1"};
     ASSERT_GE(lines.size(), header.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(header.size())), header);
     std::vector<std::string> records;
     std::vector<std::vector<Vector>> pipeEnds;  // each PIPE record's end points, in metres
-    std::vector<Vector> flangeEnds;            // the FLANGE record's, in metres
+    std::vector<Vector> flangeEnds;             // the FLANGE record's, in metres
     int endPoints = 0, bores = 0;
     for (const std::string& line : lines) {
         if (!line.empty() && line[0] != ' ' && line[0] != '!' && line.find("-") == std::string::npos &&
@@ -760,7 +762,8 @@ TEST_F(RoadModel, TheRunIsExportedAsAnIsogenFileFromItsModellingControlRow)
             matched[i] = matched[i] || found;
         }
         EXPECT_TRUE(found) << "no pipe ends at " << ends[0].x << " " << ends[0].y << " " << ends[0].z << " and "
-                           << ends[1].x << " " << ends[1].y << " " << ends[1].z << "\n" << joined(lines);
+                           << ends[1].x << " " << ends[1].y << " " << ends[1].z << "\n"
+                           << joined(lines);
     }
     EXPECT_EQ(pipeEnds.size(), 2u);
 }

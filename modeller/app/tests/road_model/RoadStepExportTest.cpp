@@ -103,14 +103,14 @@ struct ReaderView {
     int entities = 0;
     std::string schema, fileName;
     std::vector<std::string> fails;
-    std::map<std::string, int> types;       // type name (complex: joined by '+') -> count
-    std::multiset<std::string> profiles;    // SECTION_PROFILE's name, as written
-    std::multiset<std::string> parts;       // DESIGN_PART's name
-    std::vector<double> lengths;            // POSITIVE_LENGTH_MEASURE values
-    std::vector<Vector> points;             // CARTESIAN_POINT coordinates
+    std::map<std::string, int> types;     // type name (complex: joined by '+') -> count
+    std::multiset<std::string> profiles;  // SECTION_PROFILE's name, as written
+    std::multiset<std::string> parts;     // DESIGN_PART's name
+    std::vector<double> lengths;          // POSITIVE_LENGTH_MEASURE values
+    std::vector<Vector> points;           // CARTESIAN_POINT coordinates
 };
 
-std::string typeName(const Handle(Standard_Transient)& e)
+std::string typeName(const Handle(Standard_Transient) & e)
 {
     auto u = Handle(StepData_UndefinedEntity)::DownCast(e);
     if (u.IsNull())
@@ -121,7 +121,7 @@ std::string typeName(const Handle(Standard_Transient)& e)
     return name;
 }
 
-std::string literal(const Handle(Interface_UndefinedContent)& c, int n)
+std::string literal(const Handle(Interface_UndefinedContent) & c, int n)
 {
     if (c.IsNull() || n > c->NbParams() || c->IsParamEntity(n) || c->ParamValue(n).IsNull())
         return {};
@@ -185,20 +185,14 @@ int instanceLines(const std::string& path)
 // The units the export writes its lengths in, as the options' "Default
 // Units" row gives them, and what the reader must see of them.
 struct ExportUnits {
-    int clicks;        // double clicks on the row from "Metres"
-    const char* shown; // the row's value then
+    int clicks;         // double clicks on the row from "Metres"
+    const char* shown;  // the row's value then
     double perMetre;
     std::map<std::string, int> unitEntities;
 };
-const ExportUnits metres = {0, "Metres", 1000.0,
-                            {{"NAMED_UNIT+PRESSURE_UNIT+SI_UNIT", 1}, {"StepBasic_SiUnitAndLengthUnit", 2}}};
+const ExportUnits metres = {0, "Metres", 1000.0, {{"NAMED_UNIT+PRESSURE_UNIT+SI_UNIT", 1}, {"StepBasic_SiUnitAndLengthUnit", 2}}};
 // The inch is a unit defined by its millimetres, with its dimensions.
-const ExportUnits inches = {1, "Feet and Inches (Decimals)", 39.3700787,
-                            {{"NAMED_UNIT+PRESSURE_UNIT+SI_UNIT", 1},
-                             {"StepBasic_DimensionalExponents", 1},
-                             {"StepBasic_SiUnitAndLengthUnit", 1},
-                             {"StepBasic_LengthMeasureWithUnit", 1},
-                             {"StepBasic_ConversionBasedUnitAndLengthUnit", 2}}};
+const ExportUnits inches = {1, "Feet and Inches (Decimals)", 39.3700787, {{"NAMED_UNIT+PRESSURE_UNIT+SI_UNIT", 1}, {"StepBasic_DimensionalExponents", 1}, {"StepBasic_SiUnitAndLengthUnit", 1}, {"StepBasic_LengthMeasureWithUnit", 1}, {"StepBasic_ConversionBasedUnitAndLengthUnit", 2}}};
 
 // Options > Global Options, the "Default Units" row double-clicked the
 // given number of times; its value afterwards.

@@ -58,7 +58,13 @@ namespace {
 
 using namespace running;
 
-enum class Kind { None, Model, ScanWindow2D, BubbleView, Plan };
+enum class Kind {
+    None,
+    Model,
+    ScanWindow2D,
+    BubbleView,
+    Plan
+};
 
 const char* kindName(Kind kind)
 {
@@ -78,7 +84,7 @@ struct Entry {
     QString where;  // "File > Open > Model ..." or "[Pipework Operations] Patch Pipe"
     QAction* action = nullptr;
     QToolButtonExtended* button = nullptr;
-    QToolBar* bar = nullptr;  // null: a menu entry, reachable in every task
+    QToolBar* bar = nullptr;                // null: a menu entry, reachable in every task
     QToolButtonExtended* menuOf = nullptr;  // the button whose menu holds the entry
 };
 
@@ -457,7 +463,10 @@ bool stillUnbuilt(const std::string& seam)
 int decline(const std::string&, int kind)
 {
     switch (kind) {
-    case 2: case 3: case 5: case 8: return 0;
+    case 2:
+    case 3:
+    case 5:
+    case 8: return 0;
     case 9: return 2;
     default: return 1;
     }
@@ -827,15 +836,19 @@ TEST_F(RightClickWalk, TheBrowserRowsOfAModel)
         RotVkNode* viewpoint = scan->getParentNode();
         RotVkNode* world = viewpoint->getWorldView();
         messageAnswerer = decline;
-        walkMenu(window, "world view row", [&] { return rowMenuOpens(window, world); }, nullptr, result);
-        walkMenu(window, "viewpoint row", [&] { return rowMenuOpens(window, viewpoint); }, nullptr, result);
-        walkMenu(window, "scan row", [&] { return rowMenuOpens(window, scan); }, nullptr, result);
+        walkMenu(
+            window, "world view row", [&] { return rowMenuOpens(window, world); }, nullptr, result);
+        walkMenu(
+            window, "viewpoint row", [&] { return rowMenuOpens(window, viewpoint); }, nullptr, result);
+        walkMenu(
+            window, "scan row", [&] { return rowMenuOpens(window, scan); }, nullptr, result);
         // The loaded scan's row offers its other entries.
         if (!scan->isImageLoaded()) {
             rowMenu(window, scan, "&Load Scan");
             waitFor([&] { return scan->isImageLoaded(); });
         }
-        walkMenu(window, "loaded scan row", [&] { return rowMenuOpens(window, scan); }, nullptr, result);
+        walkMenu(
+            window, "loaded scan row", [&] { return rowMenuOpens(window, scan); }, nullptr, result);
         messageAnswerer = nullptr;
     });
     report(result, "the browser's rows");
@@ -853,17 +866,20 @@ TEST_F(RightClickWalk, TheScanViewsOfAModel)
         ASSERT_NE(bubble, nullptr);
         ASSERT_TRUE(waitFor([&] { return bubble->isVisible(); }));
         messageAnswerer = decline;
-        walkMenu(window, "bubble view", [&] { return viewMenuOpens(bubble); }, bubble, result);
+        walkMenu(
+            window, "bubble view", [&] { return viewMenuOpens(bubble); }, bubble, result);
         if (!bubble->isFlatView())
             menuOfView(bubble, bubble->rect().center(), "Switch to Flat View");
         EXPECT_TRUE(bubble->isFlatView());
-        walkMenu(window, "flat view", [&] { return viewMenuOpens(bubble); }, bubble, result);
+        walkMenu(
+            window, "flat view", [&] { return viewMenuOpens(bubble); }, bubble, result);
         messageAnswerer = nullptr;
         // Scans shown in 2D windows (the options' choice).
         QWidget* area = scanIn2DWindow(window, scan);
         ASSERT_NE(area, nullptr);
         messageAnswerer = decline;
-        walkMenu(window, "2D scan window", [&] { return viewMenuOpens(area); }, area, result);
+        walkMenu(
+            window, "2D scan window", [&] { return viewMenuOpens(area); }, area, result);
         messageAnswerer = nullptr;
     });
     report(result, "the scan's views");
@@ -893,9 +909,7 @@ TEST_F(TaskChoice, TheActiveModelWindowsLassoFollowsTheTaskChosen)
             seen.emplace_back(task, lasso->isEnabled());
         }
     });
-    const std::vector<std::pair<std::string, bool>> expected = {{"Pipework", false},     {"Structure", true},
-                                                                {"Miscellaneous", false}, {"Equipment", true},
-                                                                {"Registration", true},  {"Pipework", false}};
+    const std::vector<std::pair<std::string, bool>> expected = {{"Pipework", false}, {"Structure", true}, {"Miscellaneous", false}, {"Equipment", true}, {"Registration", true}, {"Pipework", false}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -928,9 +942,7 @@ TEST_F(TaskChoice, TheActive2DScanWindowsLassoFollowsTheTaskChosen)
             seen.emplace_back(task, lasso->isEnabled());
         }
     });
-    const std::vector<std::pair<std::string, bool>> expected = {{"Pipework", false},     {"Structure", true},
-                                                                {"Registration", false}, {"Equipment", true},
-                                                                {"Miscellaneous", false}};
+    const std::vector<std::pair<std::string, bool>> expected = {{"Pipework", false}, {"Structure", true}, {"Registration", false}, {"Equipment", true}, {"Miscellaneous", false}};
     EXPECT_EQ(seen, expected);
 }
 

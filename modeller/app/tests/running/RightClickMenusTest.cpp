@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // "Optimise Contrast" on the sphere-wall scan, whose intensities fill a
 // narrow band: the view's picture spreads its greys wider than before.
-enum class ContrastView { Flat, TwoD };
+enum class ContrastView {
+    Flat,
+    TwoD
+};
 
 void PrintTo(ContrastView where, std::ostream* out)
 {

@@ -100,7 +100,6 @@ TEST_F(ScanEntries, ScanInformationShowsTheConvertedScansHeader)
                 status = field->toPlainText();
             if (viewer->popUp != nullptr)
                 shortBox = viewer->popUp->imageInfo();
-
         },
         path);
     ASSERT_NE(fullText.find("SizeXY = \"360,180\""), std::string::npos) << fullText;

@@ -88,23 +88,23 @@ TEST_F(ViewSeams, ABubbleViewsMenuTurnsItsFlatView)
     const std::string path = temp.path().toStdString() + "/converted.wzc";
     int mode = -1, before = -1, after = -1;
     run([&](PyxInterface* window) {
-            ASSERT_TRUE(writeSphereWallScan(path));
-            openScan(window, path);
-            auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
-            ASSERT_NE(commands, nullptr);
-            ASSERT_EQ(commands->standalone.count, 1);
-            BubbleViewer* viewer = commands->standalone.head->element->scanViewer;
-            ASSERT_NE(viewer, nullptr);
-            TvBubbleView* view = viewer->getActiveView();
-            ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
-            QTest::qWait(100);
-            // A scan opened on its own shows flat.
-            mode = view->getViewMode();
-            before = view->getRotation();
-            QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
-            ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
-            ASSERT_TRUE(choosePopupEntry("Rotate")) << "no Rotate in the view's menu";
-            after = view->getRotation();
+        ASSERT_TRUE(writeSphereWallScan(path));
+        openScan(window, path);
+        auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
+        ASSERT_NE(commands, nullptr);
+        ASSERT_EQ(commands->standalone.count, 1);
+        BubbleViewer* viewer = commands->standalone.head->element->scanViewer;
+        ASSERT_NE(viewer, nullptr);
+        TvBubbleView* view = viewer->getActiveView();
+        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        QTest::qWait(100);
+        // A scan opened on its own shows flat.
+        mode = view->getViewMode();
+        before = view->getRotation();
+        QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        ASSERT_TRUE(choosePopupEntry("Rotate")) << "no Rotate in the view's menu";
+        after = view->getRotation();
     });
     EXPECT_EQ(mode, 1);
     // Half a turn.
@@ -116,26 +116,26 @@ TEST_F(ViewSeams, AScanWindowsMenuTurnsItsImage)
     const std::string path = temp.path().toStdString() + "/grid.XYZim";
     int before = -1, after = -1;
     run([&](PyxInterface* window) {
-            {
-                XYZim grid;
-                fillGrid(grid, 40, 30);
-                ASSERT_EQ(grid.writeXYZimFile(path), ScanWriteOk);
-            }
-            // A point grid opens in a 2D scan window.
-            openScan(window, path);
-            auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
-            ASSERT_NE(commands, nullptr);
-            ASSERT_EQ(commands->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
-            twoDrawClass_c* scanWindow = commands->standalone.head->element->imageWindow;
-            ASSERT_NE(scanWindow, nullptr);
-            ASSERT_TRUE(waitFor([&] { return scanWindow->isVisible(); }));
-            QTest::qWait(100);
-            before = scanWindow->rotation;
-            QWidget* area = scanWindow->drawingArea;
-            QTest::mouseClick(area, Qt::RightButton, {}, QPoint(5, 5));
-            ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
-            ASSERT_TRUE(choosePopupEntry("Rotate Clockwise\t\t\tCtrl ->")) << "no Rotate Clockwise in the menu";
-            after = scanWindow->rotation;
+        {
+            XYZim grid;
+            fillGrid(grid, 40, 30);
+            ASSERT_EQ(grid.writeXYZimFile(path), ScanWriteOk);
+        }
+        // A point grid opens in a 2D scan window.
+        openScan(window, path);
+        auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
+        ASSERT_NE(commands, nullptr);
+        ASSERT_EQ(commands->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+        twoDrawClass_c* scanWindow = commands->standalone.head->element->imageWindow;
+        ASSERT_NE(scanWindow, nullptr);
+        ASSERT_TRUE(waitFor([&] { return scanWindow->isVisible(); }));
+        QTest::qWait(100);
+        before = scanWindow->rotation;
+        QWidget* area = scanWindow->drawingArea;
+        QTest::mouseClick(area, Qt::RightButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        ASSERT_TRUE(choosePopupEntry("Rotate Clockwise\t\t\tCtrl ->")) << "no Rotate Clockwise in the menu";
+        after = scanWindow->rotation;
     });
     ASSERT_NE(before, -1);
     EXPECT_EQ(after, (before + 1) % 4);

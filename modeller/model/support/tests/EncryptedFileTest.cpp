@@ -107,7 +107,7 @@ protected:
         selectCipherKeyTable(0);
         setCipherKey(nistKey(), 0);
         dir = fs::temp_directory_path() / ("sae_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override
@@ -155,8 +155,8 @@ protected:
 
 TEST_F(EncryptedFiles, LinesArePaddedToWholeBlocksAndChainedThroughTheFile)
 {
-    const std::string fifteen = " abcdefghijklmn";    // 15 characters
-    const std::string sixteen = " abcdefghijklmno";   // 16 characters
+    const std::string fifteen = " abcdefghijklmn";   // 15 characters
+    const std::string sixteen = " abcdefghijklmno";  // 16 characters
     {
         EncryptedFile writer(path("blocks.sae"), EncryptedFile::Writing);
         ASSERT_TRUE(writer.usable());

@@ -89,9 +89,11 @@ protected:
 TEST_F(SearchPath, SeveralCandidatesAreListedInDirectoryOrderAndTheFirstIsUsed)
 {
     const std::string expected = "<h3>Found the following files in the search path:</h3>\n"
-                                 "<li>" + a + "\\Scans\\s01.wzc\n"
-                                 "<li>" + b + "\\Scans\\s01.wzc\n"
-                                 "<li>Using the first.";
+                                 "<li>" +
+                                 a + "\\Scans\\s01.wzc\n"
+                                     "<li>" +
+                                 b + "\\Scans\\s01.wzc\n"
+                                     "<li>Using the first.";
     testing::internal::CaptureStdout();
     EXPECT_EQ(findFileInSearchPath({a, b}, "Scans\\s01.wzc", false), a + "\\Scans\\s01.wzc");
     ASSERT_EQ(warnings.size(), 1u);

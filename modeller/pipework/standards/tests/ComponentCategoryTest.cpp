@@ -26,10 +26,10 @@ TEST(ComponentCategoryNames, WordsOfTheNameGiveTheCategory)
         {"Dished End", ArDISHED_END},
         {"End Cap", ArDISHED_END},
         {"TBeam", ArUNIVERSAL_BEAM},
-        {"Long Radius Bend", ArCATALOGUE_BEND},   // "bend" before "end"
-        {"Pipe Tee Reducing", ArPIPE},            // "pipe" before every later word
+        {"Long Radius Bend", ArCATALOGUE_BEND},  // "bend" before "end"
+        {"Pipe Tee Reducing", ArPIPE},           // "pipe" before every later word
         {"WELD NECK FLANGE", ArFLANGE},
-        {"Ball Valve", ArVALVE},                  // "all" is only the whole name
+        {"Ball Valve", ArVALVE},  // "all" is only the whole name
         {"Wall Bracket", ArUNKNOWN},
         {"Equal Angle", ArANGLE},
         {"Round Section", ArROUND_SECTION},
@@ -56,11 +56,15 @@ struct DisplayCase {
 TEST(ComponentCategoryNames, CategoriesHaveTheirDisplayNames)
 {
     const DisplayCase cases[] = {
-        {ArDISHED_END, "Dished End", "End Cap"},     {ArFLANGE, "Flange", "Flange"},
-        {ArPIPE, "Pipe", "Pipe"},                    {ArTBEAM, "TBeam", "Unknown"},
+        {ArDISHED_END, "Dished End", "End Cap"},
+        {ArFLANGE, "Flange", "Flange"},
+        {ArPIPE, "Pipe", "Pipe"},
+        {ArTBEAM, "TBeam", "Unknown"},
         {ArSQUARE_SECTION, "Square Section", "Square Section"},
-        {ArCATALOGUE_BEND, "Bend", "Bend"},          {ArGASKET, "Gasket", "Gasket"},
-        {ArSPHERE, "ArUNKNOWN", "Unknown"},          {0, "ArUNKNOWN", "Unknown"},
+        {ArCATALOGUE_BEND, "Bend", "Bend"},
+        {ArGASKET, "Gasket", "Gasket"},
+        {ArSPHERE, "ArUNKNOWN", "Unknown"},
+        {0, "ArUNKNOWN", "Unknown"},
         {ArUNKNOWN, "ArUNKNOWN", "Unknown"},
     };
     for (const DisplayCase& c : cases) {
@@ -157,9 +161,16 @@ struct FractionCase {
 TEST(NominalSizeText, SizesReadAsWholeNumbersAndFractions)
 {
     const FractionCase cases[] = {
-        {"1 1/2", true, 1.5}, {"3/4", true, 0.75}, {"2", true, 2.0},       {"", true, 0.0},
-        {"1 2", false, 99},   {"1 1/0", true, 1.0}, {"1  1/2", false, 99}, {"12.5", true, 12.5},
-        {"6 x 4", false, 99}, {"1 1/2 3", false, 99},
+        {"1 1/2", true, 1.5},
+        {"3/4", true, 0.75},
+        {"2", true, 2.0},
+        {"", true, 0.0},
+        {"1 2", false, 99},
+        {"1 1/0", true, 1.0},
+        {"1  1/2", false, 99},
+        {"12.5", true, 12.5},
+        {"6 x 4", false, 99},
+        {"1 1/2 3", false, 99},
     };
     for (int pass = 0; pass < 2; ++pass) {
         // The second pass is answered from what the first remembered.
@@ -171,4 +182,4 @@ TEST(NominalSizeText, SizesReadAsWholeNumbersAndFractions)
     }
 }
 
-} // namespace
+}  // namespace

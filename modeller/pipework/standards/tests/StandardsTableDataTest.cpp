@@ -288,4 +288,4 @@ TEST_F(StandardsTableTest, UnreadableCatalogueFailsTheTableWithItsMessage)
     EXPECT_EQ(messages[0].second, 0);
 }
 
-} // namespace
+}  // namespace

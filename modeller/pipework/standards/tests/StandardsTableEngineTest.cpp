@@ -92,4 +92,4 @@ TEST_F(StandardsEngineTest, ElbowAnglesAreMatchedAsNumbers)
     EXPECT_EQ(angles.at("m_an"), "45.000000");
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,7 @@ void recordWarning(const std::string&, const std::string&) {}
 MessageBoxEntry previousMessageEntry = nullptr;
 CatalogueWarningEntry previousWarningEntry = nullptr;
 
-} // namespace
+}  // namespace
 
 void StandardsTableTest::SetUpTestSuite()
 {

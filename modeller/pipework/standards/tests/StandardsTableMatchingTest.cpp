@@ -171,7 +171,12 @@ TEST_F(StandardsMatchingTest, ClosestPipeRowHasTheNearestDiameter)
     const auto table = tableOf(107, "Pipe", {{"", "2", "da+0.5"}, {"", "3", "da+1.0"}, {"", "4", "da+1.5"}});
     ASSERT_NE(table, nullptr);
     const ClosestCase cases[] = {
-        {1.0, 1}, {1.1, 1}, {0.75, 0} /* between two: the first */, {10.0, 2}, {-3.0, 0}, {1.3, 2},
+        {1.0, 1},
+        {1.1, 1},
+        {0.75, 0} /* between two: the first */,
+        {10.0, 2},
+        {-3.0, 0},
+        {1.3, 2},
     };
     for (const ClosestCase& c : cases) {
         int row = -1;
@@ -237,17 +242,27 @@ struct SizesCase {
 TEST_F(StandardsMatchingTest, RowsMatchTheFittedSizes)
 {
     const auto table = tableOf(103, "Concentric Reducer",
-                               {{"", "6 x 4", ""}, {"", "6 x 6 x 4", ""}, {"", "2", ""}, {"", "1 1/2", ""},
-                                {"", "A B C", ""}, {"", "8 x 6 x 4 x 2", ""}});
+                               {{"", "6 x 4", ""}, {"", "6 x 6 x 4", ""}, {"", "2", ""}, {"", "1 1/2", ""}, {"", "A B C", ""}, {"", "8 x 6 x 4 x 2", ""}});
     ASSERT_NE(table, nullptr);
     const SizesCase cases[] = {
-        {"6 x 4", 6, 4, true},       {"6 x 4", 4, 6, true},      {"6 x 4", 6, -1, true},
-        {"6 x 4", 4, -1, true},      {"6 x 4", 6, 6, false},     {"6 x 4", 6, 0, false},
-        {"6 x 6 x 4", 6, 4, true},   {"6 x 6 x 4", 4, 6, true},  {"6 x 6 x 4", 6, 0, true},
-        {"6 x 6 x 4", 4, 0, false},  {"6 x 6 x 4", 4, -1, true}, {"6 x 6 x 4", 6, 5, false},
-        {"2", 2, 99, true},          {"2", 3, 2, false},         {"1 1/2", 1.5, -1, true},
+        {"6 x 4", 6, 4, true},
+        {"6 x 4", 4, 6, true},
+        {"6 x 4", 6, -1, true},
+        {"6 x 4", 4, -1, true},
+        {"6 x 4", 6, 6, false},
+        {"6 x 4", 6, 0, false},
+        {"6 x 6 x 4", 6, 4, true},
+        {"6 x 6 x 4", 4, 6, true},
+        {"6 x 6 x 4", 6, 0, true},
+        {"6 x 6 x 4", 4, 0, false},
+        {"6 x 6 x 4", 4, -1, true},
+        {"6 x 6 x 4", 6, 5, false},
+        {"2", 2, 99, true},
+        {"2", 3, 2, false},
+        {"1 1/2", 1.5, -1, true},
         {"A B C", 7, 7, true},  // no number: not decoded, any sizes
-        {"8 x 6 x 4 x 2", 2, 0, true}, {"8 x 6 x 4 x 2", 3, 0, false},
+        {"8 x 6 x 4 x 2", 2, 0, true},
+        {"8 x 6 x 4 x 2", 3, 0, false},
     };
     for (const SizesCase& c : cases) {
         const int row = rowOfSize(*table, c.size);
@@ -312,4 +327,4 @@ TEST_F(StandardsMatchingTest, SizesAreTakenFromTheFirstShownColumn)
     EXPECT_TRUE(table->rowMatchesSizes({3, -1}, row3, 2));
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@ namespace {
 // A wall 10 m away, 1 cm a pixel: pixel (c, r) at (c / 100, 10, r / 100).
 // Location answers the wall's point under the pick (shifted by `miss`),
 // names it "located_N" and keeps the identified list.
-class WallScan : public AutoTargetScan
-{
+class WallScan : public AutoTargetScan {
 public:
     WallScan(int w, int h) : width(w), height(h), values(size_t(w) * size_t(h), 1638.4) {}
     int columns() const override { return width; }
@@ -238,6 +237,6 @@ TEST(AutoTargetFinder, AStripOfTooManySpotsIsReportedAndTheSearchGoesOn)
     ASSERT_EQ(scan.logged.size(), 1u);
     EXPECT_EQ(scan.logged[0], "Automatic target finding: the strip at columns 0 to 1999 of scan wall.zfs holds " +
                                   std::to_string(spots) + " bright spots, more than the 5000 that can be searched "
-                                  "for targets; it is passed over");
+                                                          "for targets; it is passed over");
     EXPECT_EQ(finder.confirmedNames(), std::vector<std::string>{"unnamed_1"});
 }

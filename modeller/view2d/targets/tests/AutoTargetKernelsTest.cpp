@@ -14,11 +14,10 @@ namespace {
 
 // A wall 10 m away; pixel (c, r) is at (c * pitch, 10, r * pitch). Bright
 // pixels are listed; everything else has a tenth of full intensity.
-class Wall : public AutoTargetPixels
-{
+class Wall : public AutoTargetPixels {
 public:
     Wall(int w, int h, double pitchMetres = 0.01) : width(w), height(h), pitch(pitchMetres),
-        values(static_cast<size_t>(w) * h, 1638.4) {}
+                                                    values(static_cast<size_t>(w) * h, 1638.4) {}
     int columns() const override { return width; }
     int rows() const override { return height; }
     int scannerType() const override { return 0; }
@@ -50,11 +49,16 @@ private:
 
 TEST(StripClassification, ThresholdIsLoweredWhileFewPixelsAreBright)
 {
-    struct Case { double brightFraction; int brightPixels; int passes; double lastThreshold; };
+    struct Case {
+        double brightFraction;
+        int brightPixels;
+        int passes;
+        double lastThreshold;
+    };
     const Case cases[] = {
-        {0.99, 30, 1, 0.95},   // enough at once
-        {0.99, 24, 6, 0.45},   // too few at every threshold down to 0.45
-        {0.80, 25, 3, 0.75},   // 25 bright from 0.75 on ends the lowering
+        {0.99, 30, 1, 0.95},  // enough at once
+        {0.99, 24, 6, 0.45},  // too few at every threshold down to 0.45
+        {0.80, 25, 3, 0.75},  // 25 bright from 0.75 on ends the lowering
         {0.50, 40, 6, 0.45},
     };
     for (const Case& c : cases) {
@@ -83,7 +87,10 @@ TEST(StripClassification, NineBrightPixelsGiveNoSpotsAndTenGoToTheSpotFinder)
 {
     // A 3 x 3 dot the spot finder keeps in a 200 x 200 class image; a tenth
     // bright pixel elsewhere lets the strip reach the finder.
-    struct Case { bool extraPixel; size_t spots; };
+    struct Case {
+        bool extraPixel;
+        size_t spots;
+    };
     for (const Case c : {Case{false, 0}, Case{true, 1}}) {
         Wall wall(201, 201);
         wall.block(100, 100, 3, 3, 1.0);
@@ -100,7 +107,11 @@ TEST(StripClassification, NineBrightPixelsGiveNoSpotsAndTenGoToTheSpotFinder)
 
 TEST(SpotMerging, CloseSpotsBecomeTheirMidpointOnlyWhenFewPixelsApart)
 {
-    struct Case { double pitch; int apart; size_t count; };
+    struct Case {
+        double pitch;
+        int apart;
+        size_t count;
+    };
     // 0.09 m apart in both cases: 5 pixels apart merge, 6 pixels are dropped.
     for (const Case c : {Case{0.018, 5, 2}, Case{0.015, 6, 1}}) {
         Wall wall(100, 100, c.pitch);
@@ -130,10 +141,17 @@ TEST(TargetTriangles, SidesMatchInAnyOrderWithinTolerance)
         const double y = std::sqrt(std::max(0.0, s02 * s02 - x * x));
         return std::vector<Vector>{Vector(0, 10, 0), Vector(s01, 10, 0), Vector(x, 10, y)};
     };
-    struct Case { double a, b, c; bool target; };
+    struct Case {
+        double a, b, c;
+        bool target;
+    };
     const Case cases[] = {
-        {0.19, 0.29, 0.29, true}, {0.29, 0.19, 0.29, true}, {0.29, 0.29, 0.19, true},
-        {0.22, 0.26, 0.32, true}, {0.24, 0.29, 0.29, false}, {0.19, 0.19, 0.29, false},
+        {0.19, 0.29, 0.29, true},
+        {0.29, 0.19, 0.29, true},
+        {0.29, 0.29, 0.19, true},
+        {0.22, 0.26, 0.32, true},
+        {0.24, 0.29, 0.29, false},
+        {0.19, 0.19, 0.29, false},
     };
     for (const Case& c : cases) {
         const auto found = matchTargetTriangles(dots(c.a, c.b, c.c));

@@ -61,8 +61,7 @@ TEST(BoundaryFollow, TracesSmallShapes)
         {"single", 20, 20, {{7, 3}}, {{7, 3}}, 0},
         {"diagonal", 20, 20, {{5, 5}, {6, 6}}, {{5, 5}, {6, 6}, {5, 5}}, 1},
         {"pair", 20, 20, {{5, 5}, {6, 5}}, {{5, 5}, {6, 5}, {5, 5}}, 0},
-        {"square", 20, 20, {{2, 2}, {3, 2}, {2, 3}, {3, 3}},
-         {{2, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 2}}, 1},
+        {"square", 20, 20, {{2, 2}, {3, 2}, {2, 3}, {3, 3}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 2}}, 1},
         {"top-left corner", 6, 6, {{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {1, 0}, {0, 1}, {0, 0}}, 1},
         {"bottom-right corner", 6, 6, {{5, 5}, {4, 5}}, {{4, 5}, {5, 5}, {4, 5}}, 0},
     };
@@ -119,7 +118,10 @@ TEST(BoundaryFollow, RingGetsOuterAndHoleContours)
 TEST(BoundaryFollow, SizeWindowDependsOnImageSize)
 {
     // A 3 x 3 block with value 50: A = 4, d = 2, kept only in a 200 x 200 image.
-    struct Case { int w, h; size_t kept; };
+    struct Case {
+        int w, h;
+        size_t kept;
+    };
     for (const Case& k : {Case{200, 200, 1}, Case{201, 200, 0}, Case{60, 40, 0}}) {
         Strip s(k.w, k.h);
         s.block(10, 10, 3, 3);
@@ -137,12 +139,12 @@ TEST(BoundaryFollow, KeepsMidSizedSpotsInTracingOrder)
 {
     // value * area / 96 must lie strictly between 4 and 100.
     Strip s(300, 60);
-    s.set(2, 2);                 // single pixel: area 0
-    s.block(40, 30, 5, 5, 40);   // A 16: d 6, kept
-    s.block(20, 10, 6, 4, 60);   // A 15: d 9, kept
-    s.block(100, 5, 30, 30, 60); // A 841: d 525, too big
-    s.block(200, 40, 3, 3, 100); // A 4: d 4, too small
-    s.block(250, 20, 9, 7, 127); // A 48: d 63, kept
+    s.set(2, 2);                  // single pixel: area 0
+    s.block(40, 30, 5, 5, 40);    // A 16: d 6, kept
+    s.block(20, 10, 6, 4, 60);    // A 15: d 9, kept
+    s.block(100, 5, 30, 30, 60);  // A 841: d 525, too big
+    s.block(200, 40, 3, 3, 100);  // A 4: d 4, too small
+    s.block(250, 20, 9, 7, 127);  // A 48: d 63, kept
     const auto centres = findSpotCentres(s.bytes.data(), 300, 60);
     ASSERT_EQ(centres.size(), 3u);
     EXPECT_EQ(centres[0].x, 22);

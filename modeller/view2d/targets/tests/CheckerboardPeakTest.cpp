@@ -36,7 +36,11 @@ std::vector<int32_t> renderCheckerboard(int rows, int cols, double u, double v, 
 
 TEST(CheckerboardKernel, QuadrantsFollowPolarity)
 {
-    struct Case { bool polarity; int32_t topLeft; int32_t topRight; };
+    struct Case {
+        bool polarity;
+        int32_t topLeft;
+        int32_t topRight;
+    };
     for (const Case& k : {Case{true, -1, 1}, Case{false, 1, -1}}) {
         std::vector<int32_t> kernel(16);
         makeCheckerboardKernel(kernel.data(), 4, k.polarity);
@@ -67,12 +71,15 @@ TEST(CheckerboardKernel, BorderWindowsAndSmallPatchesCorrelateToZero)
 
 TEST(CheckerboardStretch, MapsToByteRangeAndFlatPatchesToZero)
 {
-    struct Case { std::vector<int32_t> in; std::vector<int32_t> out; };
+    struct Case {
+        std::vector<int32_t> in;
+        std::vector<int32_t> out;
+    };
     const Case cases[] = {
         {{0, 50, 100}, {0, 127, 255}},
         {{-100, 0, 100}, {0, 127, 255}},
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},          // max == min: no division by zero
-        {{40, 40, 40}, {0, 0, 0}},              // first value raises max, the rest match
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},  // max == min: no division by zero
+        {{40, 40, 40}, {0, 0, 0}},     // first value raises max, the rest match
         {{-5, -5}, {0, 0}},
     };
     for (const Case& k : cases) {
@@ -95,7 +102,12 @@ TEST(CheckerboardEqualise, CumulativeLookUp)
 
 TEST(CheckerboardPeakSearch, FirstOfEqualMaximaAndCentreForZeros)
 {
-    struct Case { std::vector<int32_t> v; int row; int col; int value; };
+    struct Case {
+        std::vector<int32_t> v;
+        int row;
+        int col;
+        int value;
+    };
     const Case cases[] = {
         {{0, 5, 0, 0, 5, 0}, 0, 1, 5},
         {{0, 0, 0, 0, 0, 0}, 1, 1, 0},
@@ -114,12 +126,15 @@ TEST(CheckerboardPeakSearch, FirstOfEqualMaximaAndCentreForZeros)
 TEST(CheckerboardSubPixel, StepsOnlyWithPositiveNeighbours)
 {
     // 3 x 3 values around a centre of 100; left/right and up/down vary.
-    struct Case { int32_t left, right, up, down; bool colStep, rowStep; };
+    struct Case {
+        int32_t left, right, up, down;
+        bool colStep, rowStep;
+    };
     const Case cases[] = {
         {50, 50, 50, 50, false, false},  // symmetric: zero step
         {40, 80, 80, 40, true, true},
-        {40, 0, 50, 50, false, false},   // right neighbour 0
-        {40, -7, 0, 60, false, false},   // negative right, zero upper
+        {40, 0, 50, 50, false, false},  // right neighbour 0
+        {40, -7, 0, 60, false, false},  // negative right, zero upper
         {0, 80, 60, -1, false, false},
     };
     for (const Case& k : cases) {
@@ -165,7 +180,10 @@ TEST(CheckerboardFind, FlatPatchGivesCentreAndNoNaN)
 
 TEST(CheckerboardFind, RecoversRenderedCentre)
 {
-    struct Case { double u, v; int a; };
+    struct Case {
+        double u, v;
+        int a;
+    };
     const Case cases[] = {{20.0, 20.0, 16}, {20.3, 19.6, 16}, {18.75, 21.4, 12}, {24.5, 17.2, 20}};
     for (const Case& k : cases) {
         const int rows = 42, cols = 46;

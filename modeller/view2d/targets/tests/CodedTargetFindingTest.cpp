@@ -24,8 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A wall 10 m ahead, 5 mm a pixel, seen straight on at the target centre
 // (c0, r0): pixel (c, r) is at ((c - c0) p, 10, (r - r0) p), so up in the
 // scan is +z. Location answers the wall's point at the candidate.
-class CodedWallScan : public AutoTargetScan
-{
+class CodedWallScan : public AutoTargetScan {
 public:
     static constexpr int width = 400, height = 1300, c0 = 200, r0 = 1150;
     static constexpr double pitch = 0.005;

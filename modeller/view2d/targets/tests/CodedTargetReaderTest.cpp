@@ -114,7 +114,11 @@ ReadOutcome readTarget(const SyntheticTarget& t, bool strip, double apexDegrees 
 
 TEST(CodedTargetNumber, DigitsAndCheck)
 {
-    struct Case { int s[6]; int number; bool valid; };
+    struct Case {
+        int s[6];
+        int number;
+        bool valid;
+    };
     const Case cases[] = {
         {{3, 0, 0, 0, 0, 0}, 1772, true},
         {{2, 0, 0, 0, 0, 0}, 1772, false},
@@ -133,11 +137,17 @@ TEST(CodedTargetNumber, DigitsAndCheck)
 
 TEST(CodedTargetNumber, LevelBoundsAndStripCells)
 {
-    struct Level { double value; int level; };
+    struct Level {
+        double value;
+        int level;
+    };
     for (const Level& k : {Level{0.0, 0}, Level{0.14, 0}, Level{0.15, 1}, Level{0.4, 1},
                            Level{0.41, 2}, Level{0.75, 2}, Level{0.76, 3}, Level{1.2, 3}})
         EXPECT_EQ(codeLevelOfValue(k.value), k.level) << k.value;
-    struct Cell { double y; int cell; };
+    struct Cell {
+        double y;
+        int cell;
+    };
     for (const Cell& k : {Cell{0.0, 0}, Cell{0.01, 0}, Cell{-0.1, 1}, Cell{-0.06, 2}, Cell{-0.03, 3},
                           Cell{0.03, 4}, Cell{0.06, 5}, Cell{0.1, 6}, Cell{0.13, 0}, Cell{-0.05, 0}})
         EXPECT_EQ(stripCellOf(k.y), k.cell) << k.y;
@@ -145,7 +155,11 @@ TEST(CodedTargetNumber, LevelBoundsAndStripCells)
 
 TEST(CodedTargetReader, ReadsRenderedTargets)
 {
-    struct Case { int cells[6]; bool strip; int number; };
+    struct Case {
+        int cells[6];
+        bool strip;
+        int number;
+    };
     const Case cases[] = {
         {{3, 0, 0, 0, 0, 0}, false, 1772},
         {{2, 1, 2, 3, 0, 1}, false, 1865},
@@ -228,7 +242,10 @@ TEST(CodedTargetReader, NoPointsWhenTheCentreIsOutside)
 TEST(CodedTargetReader, CloseTargetsWidenTheWindow)
 {
     const int good[6] = {3, 0, 0, 0, 0, 0};
-    struct Case { float centreRange; int originColumn; };
+    struct Case {
+        float centreRange;
+        int originColumn;
+    };
     for (const Case& k : {Case{0.8f, 0}, Case{5.0f, 100}}) {
         SyntheticTarget t(good, false);
         t.range[150 * 301 + 150] = k.centreRange;

@@ -32,7 +32,11 @@ std::vector<double> renderTarget(int columns, int rows, double u, double v, doub
 
 TEST(QuadraticFit, RecoversEachMonomialForEverySize)
 {
-    struct Case { const char* name; std::function<double(double, double)> f; QuadraticFit want; };
+    struct Case {
+        const char* name;
+        std::function<double(double, double)> f;
+        QuadraticFit want;
+    };
     const Case cases[] = {
         {"constant", [](double, double) { return 7.0; }, {7, 0, 0, 0, 0, 0}},
         {"x", [](double x, double) { return x; }, {0, 1, 0, 0, 0, 0}},
@@ -40,8 +44,7 @@ TEST(QuadraticFit, RecoversEachMonomialForEverySize)
         {"xx", [](double x, double) { return x * x; }, {0, 0, 0, 1, 0, 0}},
         {"yy", [](double, double y) { return y * y; }, {0, 0, 0, 0, 1, 0}},
         {"xy", [](double x, double y) { return x * y; }, {0, 0, 0, 0, 0, 1}},
-        {"mixed", [](double x, double y) { return 2 - 3 * x + 0.5 * y + x * x - 2 * y * y + 0.25 * x * y; },
-         {2, -3, 0.5, 1, -2, 0.25}},
+        {"mixed", [](double x, double y) { return 2 - 3 * x + 0.5 * y + x * x - 2 * y * y + 0.25 * x * y; }, {2, -3, 0.5, 1, -2, 0.25}},
     };
     const int cx = 12, cy = 12;
     for (int size : {3, 5, 7, 9, 11})
@@ -62,13 +65,21 @@ TEST(QuadraticFit, RefusesWindowsOutsideUnsupportedSizesAndZeros)
 {
     const auto ones = sample(9, 9, [](double, double) { return 1.0; });
     const auto zeros = sample(9, 9, [](double, double) { return 0.0; });
-    struct Case { const std::vector<double>* image; int row, col, size, result; };
+    struct Case {
+        const std::vector<double>* image;
+        int row, col, size, result;
+    };
     const Case cases[] = {
-        {&ones, 4, 4, 3, 0}, {&zeros, 4, 4, 3, 1},  // an all-zero window fails
-        {&ones, 1, 4, 3, 0}, {&ones, 1, 4, 5, 1},  // one pixel from the edge
-        {&ones, 4, 7, 3, 0}, {&ones, 4, 8, 3, 1},
-        {&ones, 4, 4, 4, 1}, {&ones, 4, 4, 1, 1},  // even and too small
-        {&ones, 4, 4, 9, 0}, {&ones, 6, 6, 13, 1},
+        {&ones, 4, 4, 3, 0},
+        {&zeros, 4, 4, 3, 1},  // an all-zero window fails
+        {&ones, 1, 4, 3, 0},
+        {&ones, 1, 4, 5, 1},  // one pixel from the edge
+        {&ones, 4, 7, 3, 0},
+        {&ones, 4, 8, 3, 1},
+        {&ones, 4, 4, 4, 1},
+        {&ones, 4, 4, 1, 1},  // even and too small
+        {&ones, 4, 4, 9, 0},
+        {&ones, 6, 6, 13, 1},
     };
     for (const Case& k : cases) {
         QuadraticFit fit;
@@ -105,9 +116,12 @@ TEST(QuadraticFit, CheckerboardCornerIsAPureTwist)
 
 TEST(QuadraticFit, EigenDirectionsOrderAndAxes)
 {
-    struct Case { QuadraticFit f; double l1, l2, u1x, u1y; };
+    struct Case {
+        QuadraticFit f;
+        double l1, l2, u1x, u1y;
+    };
     const Case cases[] = {
-        {{0, 0, 0, 1, -1, 0}, -2, 2, 0, 1},   // equal magnitude: the lower first
+        {{0, 0, 0, 1, -1, 0}, -2, 2, 0, 1},  // equal magnitude: the lower first
         {{0, 0, 0, 3, 1, 0}, 6, 2, 1, 0},
         {{0, 0, 0, 0.5, -2, 0}, -4, 1, 0, 1},
     };
@@ -130,7 +144,9 @@ TEST(QuadraticFit, EigenDirectionsOrderAndAxes)
 
 TEST(QuadraticFit, StationaryOffsetOfSampledSurfaces)
 {
-    struct Case { double x0, y0, twist; };
+    struct Case {
+        double x0, y0, twist;
+    };
     for (const Case& k : {Case{0.3, -0.2, 0}, Case{-0.45, 0.35, 0.6}, Case{1.2, 0.8, -0.3}}) {
         const auto image = sample(11, 11, [&](double x, double y) {
             const double u = x - 5 - k.x0, v = y - 5 - k.y0;
@@ -158,7 +174,9 @@ TEST(QuadraticFit, StationaryOffsetOfSampledSurfaces)
 
 TEST(QuadraticFit, LargeRefinementStepsDroppedOnlyWhenBothAxesJump)
 {
-    struct Case { double dx, dy, wantX, wantY; };
+    struct Case {
+        double dx, dy, wantX, wantY;
+    };
     for (const Case& k : {Case{4, 0.5, 4, 0.5}, Case{4, -3.5, 0, 0}, Case{-3, 3.1, -3, 3.1},
                           Case{0.2, -0.1, 0.2, -0.1}}) {
         double dx = k.dx, dy = k.dy;
@@ -193,7 +211,9 @@ TEST(MedianFilter, SizesAndBorders)
 
 TEST(SaddleSearch, PatchSearchFindsRenderedCentre)
 {
-    struct Case { double u, v; };
+    struct Case {
+        double u, v;
+    };
     for (const Case& k : {Case{20.0, 20.0}, Case{20.3, 19.6}, Case{18.7, 22.45}}) {
         const auto image = renderTarget(41, 41, k.u, k.v);
         SaddleResult r[4];
@@ -205,7 +225,10 @@ TEST(SaddleSearch, PatchSearchFindsRenderedCentre)
 
 TEST(SaddleSearch, WindowSearchFindsRenderedCentre)
 {
-    struct Case { double u, v; int size; };
+    struct Case {
+        double u, v;
+        int size;
+    };
     for (const Case& k : {Case{20.0, 20.0, 5}, Case{20.3, 19.6, 9}, Case{21.6, 18.25, 11}}) {
         const auto image = renderTarget(41, 41, k.u, k.v);
         SaddleResult r[4];

@@ -49,7 +49,9 @@ SyntheticPatch makePatch(int width, int height, double centreI, double centreJ, 
 
 TEST(TargetFinder, CentralAreaIsTheMiddleThreeFifthsEndingShortOnMultiplesOfFive)
 {
-    struct Case { int count, first, end; };
+    struct Case {
+        int count, first, end;
+    };
     for (const Case c : {Case{50, 10, 39}, Case{40, 8, 31}, Case{30, 6, 23}, Case{33, 6, 26}}) {
         int first = -1, end = -1;
         TargetFinder::centralRange(c.count, first, end);
@@ -106,7 +108,11 @@ TEST(TargetFinder, ResampledPatchReportsOffsetsOnTheSourcePatch)
 
 TEST(TargetFinder, ReportsNotFoundWithZeroResultsAndKeepsTheCallersNormal)
 {
-    struct Case { const char* name; bool board; bool flatPoints; };
+    struct Case {
+        const char* name;
+        bool board;
+        bool flatPoints;
+    };
     for (const Case c : {Case{"featureless patch", false, false},
                          Case{"no plane under the board (points without a return)", true, true}}) {
         SyntheticPatch p = makePatch(50, 50, 24.0, 24.0, c.board);
@@ -131,7 +137,11 @@ TEST(TargetFinder, ReportsNotFoundWithZeroResultsAndKeepsTheCallersNormal)
 TEST(TargetFinder, WithoutAPatchNothingRunsAndNothingIsWritten)
 {
     const SyntheticPatch p = makePatch(10, 10, 5, 5);
-    struct Case { const FloatVector* points; const double* values; int w, h; };
+    struct Case {
+        const FloatVector* points;
+        const double* values;
+        int w, h;
+    };
     for (const Case c : {Case{nullptr, p.values.data(), 10, 10}, Case{p.points.data(), nullptr, 10, 10},
                          Case{p.points.data(), p.values.data(), 0, 10}}) {
         TargetFinder finder;

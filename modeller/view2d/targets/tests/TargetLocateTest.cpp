@@ -107,7 +107,10 @@ TEST(LocateTarget, AFailedSphereFitIsReportedAndStoresNothing)
 TEST(LocateTarget, ALocatedCheckerboardIsAddedWithItsTypeAndSymbol)
 {
     TargetMessages messages;
-    struct Case { int code; int symbol; };
+    struct Case {
+        int code;
+        int symbol;
+    };
     for (const Case c : {Case{0, 115}, Case{1, 114}, Case{3, 120}, Case{5, 120}}) {
         patchPickState() = PatchPickState();
         WZCImage scan;

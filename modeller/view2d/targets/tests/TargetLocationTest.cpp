@@ -9,10 +9,19 @@ using namespace targets;
 
 TEST(TargetTypes, CodesGiveTheirSymbolsAndSearchSizes)
 {
-    struct Case { int code; int symbol; double size; bool patch; };
+    struct Case {
+        int code;
+        int symbol;
+        double size;
+        bool patch;
+    };
     const Case cases[] = {
-        {0, 115, 0.45, true}, {1, 114, 0.45, true}, {2, 116, 0.15, false},
-        {3, 120, 0.45, true}, {4, 126, 0.3, false},  {5, 120, 0.2, true},
+        {0, 115, 0.45, true},
+        {1, 114, 0.45, true},
+        {2, 116, 0.15, false},
+        {3, 120, 0.45, true},
+        {4, 126, 0.3, false},
+        {5, 120, 0.2, true},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(isTargetTypeCode(c.code));
@@ -30,10 +39,18 @@ TEST(TargetTypes, CodesGiveTheirSymbolsAndSearchSizes)
 TEST(PatchPicks, RepeatedPicksNearbyShrinkTheWidthLimit)
 {
     PatchPickState state;
-    struct Pick { int x, y, limit; };
+    struct Pick {
+        int x, y, limit;
+    };
     const Pick picks[] = {
-        {100, 100, 40}, {103, 101, 20}, {100, 108, 20}, {102, 104, 20}, {101, 104, 10},
-        {101, 105, 10}, {111, 105, 40}, {111, 106, 20},
+        {100, 100, 40},
+        {103, 101, 20},
+        {100, 108, 20},
+        {102, 104, 20},
+        {101, 104, 10},
+        {101, 105, 10},
+        {111, 105, 40},
+        {111, 106, 20},
     };
     for (const Pick& p : picks)
         EXPECT_EQ(patchWidthLimit(state, p.x, p.y), p.limit) << p.x << "," << p.y;
@@ -41,9 +58,14 @@ TEST(PatchPicks, RepeatedPicksNearbyShrinkTheWidthLimit)
 
 TEST(PatchPicks, OnlyTheWidthIsComparedAndTheHeightFollows)
 {
-    struct Case { int hw, hh, limit, wantW, wantH; };
+    struct Case {
+        int hw, hh, limit, wantW, wantH;
+    };
     const Case cases[] = {
-        {30, 50, 40, 30, 50}, {30, 50, 20, 20, 33}, {30, 50, 10, 10, 16}, {20, 90, 20, 20, 90},
+        {30, 50, 40, 30, 50},
+        {30, 50, 20, 20, 33},
+        {30, 50, 10, 10, 16},
+        {20, 90, 20, 20, 90},
     };
     for (const Case& c : cases) {
         int hw = c.hw, hh = c.hh;
@@ -69,7 +91,9 @@ TEST(PatchPicks, BoxIsClampedToTheImage)
 
 TEST(FlatTargets, SpanIsCappedAndMadeEven)
 {
-    struct Case { int pixels, span, half; };
+    struct Case {
+        int pixels, span, half;
+    };
     for (const Case c : {Case{81, 80, 64}, Case{51, 52, 41}, Case{200, 80, 64}, Case{10, 10, 8}}) {
         EXPECT_EQ(flatTargetBoxSpan(c.pixels), c.span) << c.pixels;
         EXPECT_EQ(flatTargetHalfSize(c.pixels), c.half) << c.pixels;
@@ -80,8 +104,7 @@ namespace {
 
 // A wall at x = 10 seen from the origin, with a checkerboard centred on
 // pixel (cx, cy); columns step the azimuth, rows the zenith.
-class WallScan : public PatchPixelSource
-{
+class WallScan : public PatchPixelSource {
 public:
     WallScan(int columns, int rows, double cx, double cy) : w(columns), h(rows), centre(direction(cx, cy))
     {

@@ -23,7 +23,7 @@ bool dialogKeyString(const std::string& name, const std::string& standard, std::
 
 ComponentKeyStringLookup previousLookup = nullptr;
 
-} // namespace
+}  // namespace
 
 void StandardsDialogTest::SetUp()
 {

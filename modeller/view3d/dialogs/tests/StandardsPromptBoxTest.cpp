@@ -316,11 +316,16 @@ TEST_F(StandardsPromptBoxTest, SizeFilterTextsBecomeFittedSizes)
         const char* text;
         FittedSizes sizes;
     } cases[] = {
-        {"", {0, 0}}, {"4", {4, -1}}, {"1 1/2", {1.5, -1}}, {"6 x 4", {6, 4}}, {"6 x 6 x 4", {6, 4}},
-        {"big", {0, 0}}, {"6 x", {0, 0}},
+        {"", {0, 0}},
+        {"4", {4, -1}},
+        {"1 1/2", {1.5, -1}},
+        {"6 x 4", {6, 4}},
+        {"6 x 6 x 4", {6, 4}},
+        {"big", {0, 0}},
+        {"6 x", {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sizesFromFilterText(c.text), c.sizes) << c.text;
 }
 
-} // namespace
+}  // namespace

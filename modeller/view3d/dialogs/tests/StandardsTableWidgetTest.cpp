@@ -157,8 +157,7 @@ TEST_F(StandardsTableWidgetTest, SizeFilterHidesRowsConstraintsHideColumns)
                                 1,
                                 101,
                                 7,
-                                {{"150", "2", "m_an+90"}, {"300", "2", "m_an+45"}, {"150", "3", "m_an+90"},
-                                 {"300", "3", "m_an+45"}}});
+                                {{"150", "2", "m_an+90"}, {"300", "2", "m_an+45"}, {"150", "3", "m_an+90"}, {"300", "3", "m_an+45"}}});
     StandardsTable* t = shown.table;
     // Any size: every row stays, the constraint still picks the columns.
     EXPECT_TRUE(t->filterRowsAndColumns({0, 0}, {{"m_an", "45.000000"}}));
@@ -225,4 +224,4 @@ TEST_F(StandardsTableWidgetTest, ListsKeepTablesInByteOrderOfTheirDescriptions)
     EXPECT_EQ(StandardsTablePtrList::compareItems(tables[0], tables[4]), 0);
 }
 
-} // namespace
+}  // namespace

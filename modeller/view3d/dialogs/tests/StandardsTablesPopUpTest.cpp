@@ -289,4 +289,4 @@ TEST_F(StandardsTablesPopUpTest, ClosestRowsAndTheSoleVisibleCell)
     EXPECT_EQ(standard, "");
 }
 
-} // namespace
+}  // namespace
