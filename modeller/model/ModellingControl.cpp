@@ -225,7 +225,11 @@ void ModellingControl::selectImageNode(ModControlViewpoint* layer, EntityListVie
 
 void ModellingControl::secedeViewpointLayer(ModControlViewpoint* layer)
 {
-    if (layer == nullptr || layer == worldLayer) return;
+    if (layer == nullptr) {
+        runLog << "ModellingControl::secedeViewpointLayer ==> viewpoint is NULL!" << std::endl;
+        return;
+    }
+    if (layer == worldLayer) return;
     layer->attached = false;
     toWindow(windowHooks().removeViewpointLayer, popUp, layer);
     if (current == layer) setCurrentViewpoint(worldLayer);
@@ -244,7 +248,11 @@ void ModControlViewpoint::secedeImageNodeLayer(EntityListViewItem* row)
 
 void ModellingControl::reparentViewpointLayer(ModControlViewpoint* layer, Layer* worldEntry, const char* name)
 {
-    if (layer == nullptr || layer == worldLayer) return;
+    if (layer == nullptr) {
+        runLog << "ModellingControl::reparentViewpointLayer ==> viewpoint is NULL!" << std::endl;
+        return;
+    }
+    if (layer == worldLayer) return;
     layer->attached = worldEntry != nullptr;
     if (name != nullptr) layer->renameViewpoint(name);
     if (layer->attached) {

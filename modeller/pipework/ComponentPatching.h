@@ -8,6 +8,7 @@
 // ElbowTracing.cpp.
 
 #include "core/SeamStatus.h"
+#include "ConnectionTypes.h"
 #include "core/Vector.h"
 
 #include <array>
@@ -22,11 +23,6 @@ class Global3DEntity;
 class ModelDocument;
 class RotVkNode;
 class StandardComponent;
-
-// The same names the standards tables use for their constraints.
-using ConnectionTypeTriple = std::array<int, 3>;
-using ConnectionTypeSet = std::set<ConnectionTypeTriple>;
-using KeyConstraints = std::map<std::string, std::string>;
 
 // (size of the patched object, size of the other object) as the prompt filters by them.
 using PatchSizes = std::pair<double, double>;

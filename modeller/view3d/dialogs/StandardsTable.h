@@ -5,6 +5,8 @@
 // Clicks become the dialog's selection; rows and columns that do not fit
 // the fitted sizes and the component constraints are hidden.
 
+#include "ConnectionTypes.h"
+
 #include <QTableWidget>
 
 #include <array>
@@ -15,11 +17,6 @@
 #include <vector>
 
 class StandardsTableData;
-
-// A required or offered connection: connector type, subtype, end type.
-using ConnectionTypeTriple = std::array<int, 3>;
-using ConnectionTypeSet = std::set<ConnectionTypeTriple>;
-using KeyConstraints = std::map<std::string, std::string>;
 
 class StandardsTable : public QTableWidget {
     Q_OBJECT

@@ -223,7 +223,7 @@ TEST_F(ModellingControlLayersTest, AViewpointLayerMovesIntoAnotherModelWindowsCo
     EXPECT_EQ(a->getControlEntry(), nullptr);
 }
 
-TEST_F(ModellingControlLayersTest, AMissingScanRowAndAMoveIntoASingleScanWindowAreLogged)
+TEST_F(ModellingControlLayersTest, AMissingScanRowOrViewpointAndAMoveIntoASingleScanWindowAreLogged)
 {
     window = std::make_unique<threeDrawSingle_c>();
     ASSERT_NE(open(*window), nullptr);
@@ -237,10 +237,15 @@ TEST_F(ModellingControlLayersTest, AMissingScanRowAndAMoveIntoASingleScanWindowA
     layer->secedeImageNodeLayer(nullptr);
     layer->reparentImageNodeLayer(nullptr);
     layer->reparentImageNodeLayer(row);
+    ModellingControl* control = ModellingControl::of(window.get(), false);
+    control->secedeViewpointLayer(nullptr);
+    control->reparentViewpointLayer(nullptr, layer, "A");
     static_cast<std::ostream&>(runLog).rdbuf(saved);
     EXPECT_EQ(log.str(), "ModControlViewpoint::secedeImageNodeLayer ==> imageNode is NULL!\n"
                          "ModControlViewpoint::reparentImageNodeLayer ==> imageNode is NULL!\n"
-                         "ModControlViewpoint::reparentImageNodeLayer ==> invalid: adding to singleThreeDraw_c!!\n");
+                         "ModControlViewpoint::reparentImageNodeLayer ==> invalid: adding to singleThreeDraw_c!!\n"
+                         "ModellingControl::secedeViewpointLayer ==> viewpoint is NULL!\n"
+                         "ModellingControl::reparentViewpointLayer ==> viewpoint is NULL!\n");
     EXPECT_TRUE(layer->rows.empty());
     EXPECT_EQ(row->treeWidget(), nullptr);
 }
