@@ -14,13 +14,17 @@
 #include "scan/masks/SubMask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,55 +35,86 @@ enum class Walk {
     missing
 };
 
-// Walks the set pixels of one patch (rows outer, columns inner, ascending;
-// one pixel per mask cell of a scan image) and hands f each point, taken
-// into the cloud node's frame, with its pixel. missing: the scan holding the
-// patch is not to be had; skipped: no mask, or a transform that cannot be built.
-template <class F>
-Walk walkPatch(const ModelDocument* document, const SubCloud& patch, F&& f)
-{
-    SubMask* m = patch.getSubMask();
-    const ATTRIB_SUBMASK* a = patch.getAttribute();
-    if (m == nullptr || a == nullptr)
-        return Walk::skipped;
+// One patch made ready to walk: where its points come from, its transform
+// into the cloud node's frame, and the rows it covers. missing: the scan
+// holding the patch is not to be had; skipped: no mask, or a transform that
+// cannot be built.
+struct PatchWalk {
+    Walk status = Walk::skipped;
+    SubMask* mask = nullptr;
     const float* gridPoints = nullptr;
     int64_t gridPixels = 0;
     const CartImage* partial = nullptr;
+    double T[12] = {};
+    int rowStep = 1, columnStep = 1;
+    int64_t rowEnd = 0, columnEnd = 0;
+    // The number of rows the walk visits, and the pixels each may visit.
+    int64_t rows() const { return mask ? (rowEnd - mask->row0 + rowStep - 1) / rowStep : 0; }
+    int64_t rowWidth() const { return mask ? (columnEnd - mask->column0 + columnStep - 1) / columnStep : 0; }
+};
+
+PatchWalk preparePatch(const ModelDocument* document, const SubCloud& patch)
+{
+    PatchWalk w;
+    SubMask* m = patch.getSubMask();
+    const ATTRIB_SUBMASK* a = patch.getAttribute();
+    if (m == nullptr || a == nullptr)
+        return w;
     if (XYZim* owner = m->getGridOwner()) {
         // The mask's own grid: copies of a scan node hold grids of one name and window.
-        const int w[4] = {a->getWindowMinX(), a->getWindowMinY(), a->getWindow2(), a->getWindow3()};
-        const RotVkNode* holder = document ? document->findScanNode(a->getXYZimName(), w, owner) : nullptr;
+        const int window[4] = {a->getWindowMinX(), a->getWindowMinY(), a->getWindow2(), a->getWindow3()};
+        const RotVkNode* holder = document ? document->findScanNode(a->getXYZimName(), window, owner) : nullptr;
         XYZim* grid = holder ? owner : nullptr;
-        if (grid == nullptr || grid->getPointArray() == nullptr)
-            return Walk::missing;
-        gridPoints = grid->getPointArray();
-        gridPixels = grid->pixelCount();
+        if (grid == nullptr || grid->getPointArray() == nullptr) {
+            w.status = Walk::missing;
+            return w;
+        }
+        w.gridPoints = grid->getPointArray();
+        w.gridPixels = grid->pixelCount();
     } else if (m->getScanOwner() != nullptr) {
-        partial = m->getScanOwner()->findPartialInfo(*m);
-        if (partial == nullptr)
-            return Walk::missing;
+        w.partial = m->getScanOwner()->findPartialInfo(*m);
+        if (w.partial == nullptr) {
+            w.status = Walk::missing;
+            return w;
+        }
     } else {
-        return Walk::missing;
+        w.status = Walk::missing;
+        return w;
     }
     matrixStatus = 0;
     const Matrix t = patchTransform(*a);
     if (matrixStatus != 0 || t.data == nullptr) {
         matrixStatus = 0;
-        return Walk::skipped;
+        return w;
     }
-    const double* T = t.data;
-    const int rowStep = gridPoints ? 1 : std::max(1, m->cellHeight);
-    const int columnStep = gridPoints ? 1 : std::max(1, m->cellWidth);
-    const int64_t rowEnd = int64_t(m->row0) + m->regionHeight, columnEnd = int64_t(m->column0) + m->regionWidth;
+    std::copy(t.data, t.data + 12, w.T);
+    w.mask = m;
+    w.rowStep = w.gridPoints ? 1 : std::max(1, m->cellHeight);
+    w.columnStep = w.gridPoints ? 1 : std::max(1, m->cellWidth);
+    w.rowEnd = int64_t(m->row0) + m->regionHeight;
+    w.columnEnd = int64_t(m->column0) + m->regionWidth;
+    w.status = Walk::done;
+    return w;
+}
+
+// Walks the set pixels of the walk's rows [firstRow, lastRow) (counted from
+// the patch's first row; rows outer, columns inner, ascending; one pixel per
+// mask cell of a scan image) and hands f each point, taken into the cloud
+// node's frame, with its pixel. Only for a walk that is done.
+template <class F>
+void walkRows(const PatchWalk& w, int64_t firstRow, int64_t lastRow, F&& f)
+{
+    SubMask* m = w.mask;
+    const double* T = w.T;
     auto visit = [&](int64_t r, int64_t c) {
         const int64_t index = r * m->imageWidth + c;
         FloatVector p;
-        if (gridPoints) {
-            if (index < 0 || index >= gridPixels)
+        if (w.gridPoints) {
+            if (index < 0 || index >= w.gridPixels)
                 return;
-            p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
+            p = FloatVector(w.gridPoints[3 * index], w.gridPoints[3 * index + 1], w.gridPoints[3 * index + 2]);
         } else {
-            p = partial->getPointAt(index);
+            p = w.partial->getPointAt(index);
         }
         const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
                             float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
@@ -88,15 +123,17 @@ Walk walkPatch(const ModelDocument* document, const SubCloud& patch, F&& f)
         if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
             f(q, int(r), int(c), m);
     };
+    const int64_t rowBegin = m->row0 + firstRow * w.rowStep;
+    const int64_t rowStop = std::min(w.rowEnd, m->row0 + lastRow * w.rowStep);
     const uint32_t* words = m->getWords();
-    const bool oneVisitPerCell = rowStep == m->cellHeight && columnStep == m->cellWidth;
+    const bool oneVisitPerCell = w.rowStep == m->cellHeight && w.columnStep == m->cellWidth;
     if (words != nullptr && !m->isInverted() && oneVisitPerCell && m->cellWidth > 0 &&
         m->regionWidth % m->cellWidth == 0) {
         // The walk visits one pixel per cell, so the set bits of each row of
         // cells are the pixels: whole empty words are passed over at once.
         const int64_t cellsPerRow = m->regionWidth / m->cellWidth;
         const int64_t bits = int64_t(m->wordCount) * 32;
-        for (int64_t r = m->row0, cellRow = 0; r < rowEnd; r += rowStep, ++cellRow) {
+        for (int64_t r = rowBegin, cellRow = firstRow; r < rowStop; r += w.rowStep, ++cellRow) {
             const int64_t first = cellRow * cellsPerRow, last = std::min(first + cellsPerRow, bits);
             for (int64_t k = first; k < last;) {
                 const uint32_t word = words[k >> 5] << (k & 31);
@@ -107,17 +144,25 @@ Walk walkPatch(const ModelDocument* document, const SubCloud& patch, F&& f)
                 k += std::countl_zero(word);
                 if (k >= last)
                     break;
-                visit(r, m->column0 + (k - first) * columnStep);
+                visit(r, m->column0 + (k - first) * w.columnStep);
                 ++k;
             }
         }
-        return Walk::done;
+        return;
     }
-    for (int64_t r = m->row0; r < rowEnd; r += rowStep)
-        for (int64_t c = m->column0; c < columnEnd; c += columnStep)
+    for (int64_t r = rowBegin; r < rowStop; r += w.rowStep)
+        for (int64_t c = m->column0; c < w.columnEnd; c += w.columnStep)
             if (m->testPixel(int(r), int(c)))
                 visit(r, c);
-    return Walk::done;
+}
+
+template <class F>
+Walk walkPatch(const ModelDocument* document, const SubCloud& patch, F&& f)
+{
+    const PatchWalk w = preparePatch(document, patch);
+    if (w.status == Walk::done)
+        walkRows(w, 0, w.rows(), f);
+    return w.status;
 }
 
 // A cell by its indices along the axes; compared as z, then y, then x, so
@@ -169,13 +214,23 @@ public:
         ++count_;
     }
     std::size_t size() const { return count_; }
-    // Every kept pixel, in no particular order.
+    bool contains(uint64_t key) const
+    {
+        if (keys_.empty())
+            return false;
+        const std::size_t mask = keys_.size() - 1;
+        for (std::size_t i = slotOf(key); keys_[i] != kEmpty; i = (i + 1) & mask)
+            if (keys_[i] == key)
+                return true;
+        return false;
+    }
+    // Every cell with its kept pixel, in no particular order.
     template <class F>
     void forEach(F&& f) const
     {
         for (std::size_t i = 0; i < keys_.size(); ++i)
             if (keys_[i] != kEmpty)
-                f(pixels_[i]);
+                f(keys_[i], pixels_[i]);
     }
 
 private:
@@ -214,16 +269,82 @@ private:
     int shift_ = 64;
 };
 
-// Every patch of the cloud walked; false as soon as one is missing.
+// A run of rows of one patch: the piece of work the passes share out
+// between threads, in walk order.
+struct RowRun {
+    const PatchWalk* walk = nullptr;
+    int64_t first = 0, last = 0;
+};
+
+// The points of one run and the box around them.
+struct RunBounds {
+    int64_t count = 0;
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    void add(const float* q)
+    {
+        for (int k = 0; k < 3; ++k) {
+            if (count == 0 || q[k] < low[k])
+                low[k] = q[k];
+            if (count == 0 || q[k] > high[k])
+                high[k] = q[k];
+        }
+        ++count;
+    }
+    void add(const RunBounds& other)
+    {
+        if (other.count == 0)
+            return;
+        for (int k = 0; k < 3; ++k) {
+            if (count == 0 || other.low[k] < low[k])
+                low[k] = other.low[k];
+            if (count == 0 || other.high[k] > high[k])
+                high[k] = other.high[k];
+        }
+        count += other.count;
+    }
+};
+
+// Runs job(j) for every j in [0, jobs) on up to `threads` threads, the
+// calling one among them; an exception of a job is thrown again here.
 template <class F>
-bool walkCloud(const ModelDocument* document, const Cloud& cloud, F&& f)
+void runJobs(int threads, int64_t jobs, F&& job)
 {
-    Node<SubCloud>* n = cloud.getSubClouds().head;
-    for (int i = 0; i < cloud.getSubClouds().count && n != nullptr; ++i, n = n->next)
-        if (walkPatch(document, *n->element, f) == Walk::missing)
-            return false;
-    return true;
+    if (threads <= 1 || jobs <= 1) {
+        for (int64_t j = 0; j < jobs; ++j)
+            job(j);
+        return;
+    }
+    std::atomic<int64_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            for (int64_t j; (j = next.fetch_add(1)) < jobs;)
+                job(j);
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = jobs;
+        }
+    };
+    std::vector<std::thread> workers;
+    const int64_t helpers = std::min<int64_t>(threads, jobs) - 1;
+    workers.reserve(std::size_t(helpers));
+    for (int64_t t = 0; t < helpers; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
+
+// Pixels a run covers at most; small enough that the threads share the
+// work evenly, large enough that a run costs more than taking it.
+constexpr int64_t runPixels = int64_t(1) << 16;
+// Below this many pixels the walk stays on the calling thread.
+constexpr int64_t pixelsForThreads = int64_t(1) << 20;
 
 }  // namespace
 
@@ -237,17 +358,6 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     ModelDocument* document = hostDocument(source->getHostNode());
     auto* thinned = new Cloud(*source);
 
-    int64_t pointsIn = 0;
-    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-    const bool found = walkCloud(document, *thinned, [&](const float* q, int, int, SubMask*) {
-        for (int k = 0; k < 3; ++k) {
-            if (pointsIn == 0 || q[k] < low[k])
-                low[k] = q[k];
-            if (pointsIn == 0 || q[k] > high[k])
-                high[k] = q[k];
-        }
-        ++pointsIn;
-    });
     // A scan that went away: the copy would keep every point under the
     // source's name, so it goes again and the source stays as it was.
     auto dropCopy = [&] {
@@ -257,10 +367,45 @@ void thinCloud(ThreeDEntity* entity, float spacing)
             node->getObjectList().removeElement(thinned);
         delete thinned;
     };
-    if (!found) {
-        dropCopy();
-        return;
+    std::vector<PatchWalk> walks;
+    {
+        Node<SubCloud>* n = thinned->getSubClouds().head;
+        for (int i = 0; i < thinned->getSubClouds().count && n != nullptr; ++i, n = n->next) {
+            PatchWalk w = preparePatch(document, *n->element);
+            if (w.status == Walk::missing) {
+                dropCopy();
+                return;
+            }
+            if (w.status == Walk::done)
+                walks.push_back(w);
+        }
     }
+    // The patches cut into runs of rows, in walk order: each pass shares the
+    // runs out between threads, and the first pixel met in a cell is the one
+    // the whole walk in this order would meet first.
+    std::vector<RowRun> runs;
+    int64_t area = 0;
+    for (const PatchWalk& w : walks) {
+        const int64_t rows = w.rows(), width = std::max<int64_t>(1, w.rowWidth());
+        const int64_t rowsPerRun = std::max<int64_t>(1, runPixels / width);
+        for (int64_t r = 0; r < rows; r += rowsPerRun)
+            runs.push_back(RowRun{&w, r, std::min(rows, r + rowsPerRun)});
+        area += rows * width;
+    }
+    const int threads = area >= pixelsForThreads ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+
+    std::vector<RunBounds> runBounds(runs.size());
+    runJobs(threads, int64_t(runs.size()), [&](int64_t j) {
+        RunBounds& b = runBounds[std::size_t(j)];
+        walkRows(*runs[std::size_t(j)].walk, runs[std::size_t(j)].first, runs[std::size_t(j)].last,
+                 [&b](const float* q, int, int, SubMask*) { b.add(q); });
+    });
+    RunBounds bounds;
+    for (const RunBounds& b : runBounds)
+        bounds.add(b);
+    const int64_t pointsIn = bounds.count;
+    const float* low = bounds.low;
+    const float* high = bounds.high;
 
     const float inverse = 1.0f / spacing;
     const float origin[3] = {low[0] - spacing, low[1] - spacing, low[2] - spacing};
@@ -271,34 +416,62 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     // Setting a mask's pixels does not depend on their order: the kept
     // pixels are set as the table holds them, with no sort.
     std::vector<KeptPixel> kept;
-    bool walked = false;
     if (cells[0] * cells[1] * cells[2] < 9.0e18) {
         const uint64_t nx = uint64_t(cells[0]), nxy = nx * uint64_t(cells[1]);
-        CellTable table;
-        walked = walkCloud(document, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
-            const uint64_t key = uint64_t(cellIndex((q[0] - origin[0]) * inverse)) +
-                                 uint64_t(cellIndex((q[1] - origin[1]) * inverse)) * nx +
-                                 uint64_t(cellIndex((q[2] - origin[2]) * inverse)) * nxy;
-            table.insert(key, KeptPixel{row, column, mask});
+        // Each thread takes one stretch of runs, about as many points as
+        // the others, so that the stretches in their order are the walk.
+        const int groups = int(std::min<int64_t>(threads, int64_t(runs.size())));
+        std::vector<std::size_t> groupStart(std::size_t(groups) + 1, runs.size());
+        groupStart[0] = 0;
+        for (std::size_t i = 0, g = 1, seen = 0; i < runs.size() && g < std::size_t(groups); ++i) {
+            seen += std::size_t(runBounds[i].count);
+            while (g < std::size_t(groups) && seen * std::size_t(groups) >= std::size_t(pointsIn) * g)
+                groupStart[g++] = i + 1;
+        }
+        std::vector<CellTable> tables(std::size_t(std::max(groups, 1)));
+        runJobs(groups, groups, [&](int64_t g) {
+            CellTable& table = tables[std::size_t(g)];
+            for (std::size_t i = groupStart[std::size_t(g)]; i < groupStart[std::size_t(g) + 1]; ++i)
+                walkRows(*runs[i].walk, runs[i].first, runs[i].last, [&](const float* q, int row, int column, SubMask* mask) {
+                    const uint64_t key = uint64_t(cellIndex((q[0] - origin[0]) * inverse)) +
+                                         uint64_t(cellIndex((q[1] - origin[1]) * inverse)) * nx +
+                                         uint64_t(cellIndex((q[2] - origin[2]) * inverse)) * nxy;
+                    table.insert(key, KeptPixel{row, column, mask});
+                });
         });
-        if (walked) {
-            kept.reserve(table.size());
-            table.forEach([&](const KeptPixel& pixel) { kept.push_back(pixel); });
+        // A cell met by several stretches keeps the pixel of the first: each
+        // stretch drops the cells an earlier one holds. The tables are only
+        // read here, so the stretches are judged side by side.
+        std::vector<std::vector<KeptPixel>> keptBy(tables.size());
+        runJobs(groups, groups, [&](int64_t g) {
+            std::vector<KeptPixel>& mine = keptBy[std::size_t(g)];
+            mine.reserve(tables[std::size_t(g)].size());
+            tables[std::size_t(g)].forEach([&](uint64_t key, const KeptPixel& pixel) {
+                for (int64_t earlier = 0; earlier < g; ++earlier)
+                    if (tables[std::size_t(earlier)].contains(key))
+                        return;
+                mine.push_back(pixel);
+            });
+        });
+        std::size_t total = 0;
+        for (const std::vector<KeptPixel>& k : keptBy)
+            total += k.size();
+        kept.reserve(total);
+        for (std::vector<KeptPixel>& k : keptBy) {
+            kept.insert(kept.end(), k.begin(), k.end());
+            k = std::vector<KeptPixel>();
         }
     } else {
         // A grid too fine to number its cells in 64 bits: keyed by the three indices.
         std::map<CellKey, KeptPixel> cellsKept;
-        walked = walkCloud(document, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
-            const CellKey key{cellIndex((q[2] - origin[2]) * inverse), cellIndex((q[1] - origin[1]) * inverse),
-                              cellIndex((q[0] - origin[0]) * inverse)};
-            cellsKept.try_emplace(key, KeptPixel{row, column, mask});
-        });
+        for (const RowRun& run : runs)
+            walkRows(*run.walk, run.first, run.last, [&](const float* q, int row, int column, SubMask* mask) {
+                const CellKey key{cellIndex((q[2] - origin[2]) * inverse), cellIndex((q[1] - origin[1]) * inverse),
+                                  cellIndex((q[0] - origin[0]) * inverse)};
+                cellsKept.try_emplace(key, KeptPixel{row, column, mask});
+            });
         for (const auto& [key, pixel] : cellsKept)
             kept.push_back(pixel);
-    }
-    if (!walked) {
-        dropCopy();
-        return;
     }
 
     Node<SubCloud>* n = thinned->getSubClouds().head;
