@@ -229,16 +229,20 @@ bool WZCImageCore::readTargetArea(QDataStream& stream, int version)
     const uint64_t p = streamPos(stream);
     const uint64_t end = p + uint64_t(s) * TargetPos::recordSize;
     const uint64_t cursor = p + uint64_t(n) * TargetPos::recordSize;
-    // The area is read in one block and its records from memory: reading
-    // each oriented target's second record and going back costs the file
-    // two seeks and a refill of its buffer. Records that do not fit the area
-    // (a name longer than its block) are read from the file as before.
+    // The records in use are read in one block and parsed from memory:
+    // reading each oriented target's second record and going back costs the
+    // file two seeks and a refill of its buffer. The block ends after the
+    // last second record there can be (one per target), not at the area's
+    // end: the unused slots after them are most of the area. Records that do
+    // not fit the block (a name longer than its slot) are read from the file
+    // as before.
     std::vector<TargetPos> read;
     read.reserve(std::size_t(n));
     constexpr uint64_t largestAreaInMemory = uint64_t(1) << 26;
+    const uint64_t used = std::min(end, cursor + uint64_t(n) * TargetPos::recordSize);
     QByteArray area;
-    if (n > 0 && end - p <= largestAreaInMemory)
-        area.resize(qsizetype(end - p));
+    if (n > 0 && used - p <= largestAreaInMemory)
+        area.resize(qsizetype(used - p));
     if (!area.isEmpty() && stream.readRawData(area.data(), int(area.size())) == int(area.size())) {
         QDataStream memory(area);
         memory.setVersion(stream.version());
