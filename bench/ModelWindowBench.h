@@ -9,6 +9,7 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/view3d/drawing/ObjectDrawersInstall.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
@@ -81,6 +82,8 @@ struct Scene {
     ImageNode* node = nullptr;
     Scene()
     {
+        // The nodes and objects draw through the view library's drawers.
+        installObjectDrawers();
         view = std::make_unique<OglClass>(&window);
         view->resize(viewSize, viewSize);
         window.setOglClass(view.get());

@@ -40,7 +40,8 @@ BOTH_WAYS = {
     ("view2d", "view3d"),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Quoted includes, and bracketed ones of the modeller's own headers.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<(modeller/[^>]+)>)')
 
 
 def folder_of(path, modeller):
@@ -84,7 +85,7 @@ def main():
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                included = m.group(1)
+                included = m.group(1) or m.group(2)
                 targets = set()
                 if included.startswith("modeller/"):
                     targets.add(folder_of(os.path.join(root, included), modeller))

@@ -221,4 +221,7 @@ void installScanNodeViewHooks()
     hooks.refreshTwoDWindowAtScale = refreshTwoDWindowAtScale;
     hooks.redrawViewer = [](BubbleViewer* viewer) { viewer->redrawAll(); };
     hooks.viewerPosition = viewerPosition;
+    hooks.showTwoDPosition = [](twoDrawClass_c* window, int column, int row) {
+        window->showImagePosition(column, row);
+    };
 }

@@ -7,7 +7,7 @@
 #include "RotVkNode.h"
 
 #include <modeller/shell/GenericListView.h>
-#include <modeller/view2d/TwoDrawClass.h>
+#include "ScanNodeViewHooks.h"
 #include <scan/targets/TargetPos.h>
 
 namespace {
@@ -21,7 +21,8 @@ void showTargetInTwoDWindow(TargetPos* target)
     if (scan == nullptr || scan->getTwoDWindow() == nullptr) return;
     const auto found = scan->getTargets().find(target->name);
     if (found == scan->getTargets().end()) return;
-    scan->getTwoDWindow()->showImagePosition(int(found->second.x), int(found->second.y));
+    if (scanNodeViewHooks().showTwoDPosition)
+        scanNodeViewHooks().showTwoDPosition(scan->getTwoDWindow(), int(found->second.x), int(found->second.y));
 }
 
 }  // namespace

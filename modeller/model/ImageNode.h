@@ -91,6 +91,11 @@ public:
     void draw3D(int highlight) override;
     void drawOnPlan(int flag) override;
     void rotateAbout(const Vector& angles, const Vector& point) override;
+    // The window's half of the three above, defined by the view library
+    // (see RotVkNode::draw3DInWindow).
+    void drawScan3DInWindow(int highlight);
+    void drawScanOnPlanInWindow(int flag);
+    void rotateScanAboutInWindow(const Vector& angles, const Vector& point);
     void showMask(int on) override;
     int getNodeKind() const override;
     bool setTargetFlag(const char* name, int flag) override;

@@ -218,6 +218,14 @@ public:
     void viewFromNode();
     void setViewStatic(int flag);
     void moveToViewpoint();
+    // The window's half of draw3D, drawOnPlan, rotateAbout, moveToViewpoint
+    // and moveToTarget (GL and view motion): defined by the view library,
+    // which reaches them through nodeDrawers().
+    void draw3DInWindow(int flag);
+    void drawOnPlanInWindow(int flag);
+    void rotateAboutInWindow(const Vector& angles, const Vector& point);
+    void moveToViewpointInWindow();
+    void moveToTargetInWindow(const TargetPos* target);
     // The viewpoint placement dialog for this node (views from the node,
     // makes the dialog once, fills and shows it); updateViewpointPlacement
     // fills it again when it shows this node.

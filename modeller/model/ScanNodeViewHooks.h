@@ -55,6 +55,8 @@ struct ScanNodeViewHooks {
     // The scanner's place in the world in the viewer's view (null: the
     // active viewer); false without a viewer or a bubble view.
     bool (*viewerPosition)(BubbleViewer* viewer, Vector& position) = nullptr;
+    // Turns a 2D window to a scan column and row.
+    void (*showTwoDPosition)(twoDrawClass_c* window, int column, int row) = nullptr;
     // Each slot by name and whether it is filled.
     SeamMembers members() const
     {
@@ -62,8 +64,9 @@ struct ScanNodeViewHooks {
                 SEAM_MEMBER(deleteTwoDWindow), SEAM_MEMBER(openViewer), SEAM_MEMBER(raiseViewer),
                 SEAM_MEMBER(deleteViewer), SEAM_MEMBER(setViewerTransform), SEAM_MEMBER(turnViewerTo),
                 SEAM_MEMBER(keepViewerVisible), SEAM_MEMBER(repaintTwoDWindow), SEAM_MEMBER(repaintActiveViews),
-                SEAM_MEMBER(refreshTwoDWindowAtScale), SEAM_MEMBER(redrawViewer), SEAM_MEMBER(viewerPosition)};
+                SEAM_MEMBER(refreshTwoDWindowAtScale), SEAM_MEMBER(redrawViewer), SEAM_MEMBER(viewerPosition),
+                SEAM_MEMBER(showTwoDPosition)};
     }
 };
-static_assert(sizeof(ScanNodeViewHooks) == 15 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(ScanNodeViewHooks) == 16 * sizeof(void (*)()), "a new slot is listed in members()");
 ScanNodeViewHooks& scanNodeViewHooks();

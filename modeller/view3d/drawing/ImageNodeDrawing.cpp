@@ -45,7 +45,7 @@ void inverse3(const double m[9], double out[9])
 }
 }  // namespace
 
-void ImageNode::rotateAbout(const Vector& angles, const Vector& point)
+void ImageNode::rotateScanAboutInWindow(const Vector& angles, const Vector& point)
 {
     if (window == nullptr) return;
     RotVkNode* parent = getParentNode();
@@ -69,7 +69,7 @@ void ImageNode::rotateAbout(const Vector& angles, const Vector& point)
     setViewMotion(window, D, v);
 }
 
-void ImageNode::draw3D(int highlight)
+void ImageNode::drawScan3DInWindow(int highlight)
 {
     if (window == nullptr || !visible) return;
     if (window->getViewingNode() == this) highlight = 1;
@@ -94,7 +94,7 @@ void ImageNode::draw3D(int highlight)
     RotVkNode::draw3D(highlight);
 }
 
-void ImageNode::drawOnPlan(int flag)
+void ImageNode::drawScanOnPlanInWindow(int flag)
 {
     (void)flag;
     if (!visible) return;

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <numbers>
 
-void RotVkNode::rotateAbout(const Vector& angles, const Vector& point)
+void RotVkNode::rotateAboutInWindow(const Vector& angles, const Vector& point)
 {
     if (window == nullptr) return;
     Vector r, t;
@@ -35,7 +35,7 @@ void RotVkNode::rotateAbout(const Vector& angles, const Vector& point)
     setViewMotion(window, D, v);
 }
 
-void RotVkNode::moveToViewpoint()
+void RotVkNode::moveToViewpointInWindow()
 {
     rvkTrace("RotVkNode::moveToViewpoint ==> this = ", static_cast<const void*>(this));
     viewFromNode();
@@ -43,7 +43,7 @@ void RotVkNode::moveToViewpoint()
     repaintWindow();
 }
 
-void RotVkNode::moveToTarget(const TargetPos* target)
+void RotVkNode::moveToTargetInWindow(const TargetPos* target)
 {
     if (window == nullptr || target == nullptr) return;
     rvkTrace("RotVkNode::moveToTarget ==> this = ", static_cast<const void*>(this));
@@ -71,7 +71,7 @@ void RotVkNode::moveToTarget(const TargetPos* target)
     repaintWindow();
 }
 
-void RotVkNode::drawOnPlan(int flag)
+void RotVkNode::drawOnPlanInWindow(int flag)
 {
     if (!visible) return;
     RotVkNode* viewing = getViewingNode();
@@ -122,7 +122,7 @@ void RotVkNode::drawNodeAxes(bool highlight)
     glEnd();
 }
 
-void RotVkNode::draw3D(int flag)
+void RotVkNode::draw3DInWindow(int flag)
 {
     if (window == nullptr || !visible) return;
     RotVkNode* viewing = window->getViewingNode();

@@ -1,6 +1,7 @@
 #pragma once
 // The view library's drawers of the modelled objects (GL into the current
-// context), and the one call that installs them in objectDrawers().
+// context), and the one call that installs them and the nodes' drawers in
+// objectDrawers() and nodeDrawers().
 
 class BendSolver;
 class GenericGroupObjectL;
