@@ -1,9 +1,9 @@
 #pragma once
 // The triangle mesh a mesh object holds until it is accepted as a body: built
 // from the reconstruction's vertex map and triangle list or read from a
-// ".wrl" (VRML 2.0) or ".smf" file, coloured, drawn through display lists,
-// decimated by quadric-error pair contraction, saved, and turned into a
-// kernel body. All geometry is single precision.
+// ".wrl" (VRML 2.0) or ".smf" file, coloured, drawn through display lists
+// (drawing/), decimated by quadric-error pair contraction, saved, and turned
+// into a kernel body. All geometry is single precision.
 //
 // Records are numbered from 1 (entry 0 of each array is never used); removed
 // vertices and triangles stay in their arrays with the in-use flag cleared.
@@ -175,6 +175,8 @@ private:
     std::int32_t colourMode_ = MeshShadedGrey;
     MeshIntensityRange range_;
     int texturedList_ = -1, flatList_ = -1, pickList_ = -1;
+    // Set by the drawing that compiled the lists: how clear() frees them.
+    void (*releaseList_)(int list) = nullptr;
     std::multimap<float, std::int32_t> queue_;
     FloatVector offset_;
     std::vector<DeciVertex> vertices_;

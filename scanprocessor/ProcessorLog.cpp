@@ -4,7 +4,7 @@
 
 #include "core/KdTree.h"
 #include "core/NativePath.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/support/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scan/support/ScanLibraryVersion.h"

@@ -77,7 +77,7 @@
 #include <modeller/view3d/WindowCommands.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowPointExport.h>
-#include <scan/drawing/CartImage.h>
+#include <scan/images/CartImage.h>
 #include <scan/targets/CompBrowserEntry.h>
 #include <scan/regions/ImageRegionHooks.h>
 #include <scan/volumes/PointThinning.h>

@@ -57,7 +57,7 @@
 #include <core/KdTree.h>
 #include <kernel/Startup.h>
 #include <core/StringCipher.h>
-#include <scan/drawing/CartImage.h>
+#include <scan/images/CartImage.h>
 #include <scan/regions/ImageRegionHooks.h>
 #include <scan/support/ProgramHookInstallers.h>
 #include <scan/images/WZCImageCore.h>

@@ -19,6 +19,8 @@ struct ObjectDrawers {
     // geometry alone.
     int (*meshSelf)(MeshObject& mesh) = nullptr;  // 0
     void (*meshGeometry)(MeshObject& mesh, int mode) = nullptr;
+    // The mesh model's textured list at a resolution (0 compiles and draws it).
+    void (*meshResolution)(MeshObject& mesh, int value) = nullptr;
     // Points: the marker's two display lists compiled, the object, its
     // geometry alone and its connectors.
     void (*pointMarkerLists)(int listA, int listB) = nullptr;
@@ -42,13 +44,14 @@ struct ObjectDrawers {
 
     SeamMembers members() const
     {
-        return {SEAM_MEMBER(meshSelf), SEAM_MEMBER(meshGeometry), SEAM_MEMBER(pointMarkerLists),
+        return {SEAM_MEMBER(meshSelf), SEAM_MEMBER(meshGeometry), SEAM_MEMBER(meshResolution),
+                SEAM_MEMBER(pointMarkerLists),
                 SEAM_MEMBER(pointSelf), SEAM_MEMBER(pointGeometry), SEAM_MEMBER(pointConnectors),
                 SEAM_MEMBER(pipeConnectors), SEAM_MEMBER(pipePreview), SEAM_MEMBER(componentConnectors),
                 SEAM_MEMBER(bendSolver), SEAM_MEMBER(objectSelf), SEAM_MEMBER(objectGeometry),
                 SEAM_MEMBER(objectWireList), SEAM_MEMBER(groupMembers)};
     }
 };
-static_assert(sizeof(ObjectDrawers) == 14 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(ObjectDrawers) == 15 * sizeof(void (*)()), "a new slot is listed in members()");
 
 ObjectDrawers& objectDrawers();

@@ -26,6 +26,9 @@ forget_moc_timestamp(model)
 target_include_directories(model PUBLIC ${model_tree_includes} ${PROJECT_SOURCE_DIR})
 target_link_libraries(model PUBLIC project_version solids dialogs shell mesh scan kernel core
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL)
+# The views draw the scans, the connection frames and the mesh models
+# through the GL parts of their libraries.
+target_link_libraries(model PUBLIC scan_drawing solids_drawing mesh_drawing OpenGL::GLU)
 # The model report import reads its XML with libxml2's streaming parser.
 find_package(LibXml2 REQUIRED)
 target_link_libraries(model PRIVATE LibXml2::LibXml2)

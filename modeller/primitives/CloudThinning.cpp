@@ -8,7 +8,7 @@
 #include "modeller/solids/ATTRIB_SUBMASK.h"
 
 #include "core/Matrix.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZim.h"
 #include "scan/masks/SubMask.h"

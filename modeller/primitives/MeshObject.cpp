@@ -117,7 +117,7 @@ void MeshObject::draw()
 
 bool MeshObject::setResolution(int value)
 {
-    if (meshModel)
-        meshModel->drawTextured(value);
+    if (objectDrawers().meshResolution)
+        objectDrawers().meshResolution(*this, value);
     return true;
 }

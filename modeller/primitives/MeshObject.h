@@ -17,6 +17,7 @@ public:
     // The view library draws it.
     friend int drawMeshObject(MeshObject&);
     friend void drawMeshGeometry(MeshObject&, int);
+    friend void drawMeshResolution(MeshObject&, int);
 
     // A mesh of the model (may be null: an empty mesh) on a placeholder
     // cylinder; fit type ArDMESH.

@@ -13,7 +13,7 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZim.h"
 #include "scan/masks/SubMask.h"

@@ -8,7 +8,7 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 #include "scan/masks/SubMask.h"
 

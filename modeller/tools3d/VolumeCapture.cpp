@@ -7,7 +7,7 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "core/LUDecomposition.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/volumes/FrustumWindow.h"
 #include "scan/images/PartialBox.h"
 #include "scan/images/WZCImage.h"

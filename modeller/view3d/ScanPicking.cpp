@@ -9,7 +9,7 @@
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZim.h"
 #include "scan/masks/SubMask.h"

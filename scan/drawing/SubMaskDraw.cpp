@@ -2,7 +2,7 @@
 
 #include "scan/masks/SubMask.h"
 
-#include "CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 
 #include <GL/gl.h>

@@ -127,7 +127,7 @@ struct XYZim::PointUploads {
     std::vector<xyzimdraw::ContextBuffers> contexts;
 };
 
-void XYZim::PointUploadsDeleter::operator()(PointUploads* uploads) const
+void XYZim::freePointUploads(PointUploads* uploads)
 {
     // Buffers of a context that is not current go with that context.
     const GLXContext current = glXGetCurrentContext();
@@ -358,7 +358,7 @@ int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImag
         if (!current || compiling != 0)
             return nullptr;
         if (!pointUploads)
-            pointUploads.reset(new PointUploads);
+            pointUploads = std::unique_ptr<PointUploads, PointUploadsDeleter>(new PointUploads, {freePointUploads});
         std::vector<xyzimdraw::ContextBuffers>& all = pointUploads->contexts;
         auto found = std::find_if(all.begin(), all.end(),
                                   [&](const xyzimdraw::ContextBuffers& c) { return c.context == current; });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "ImageInterface.h"
 #include "scan/support/ScanStatusCode.h"
 #include "PartialBox.h"

@@ -289,9 +289,12 @@ private:
     // The points as last drawn, held in vertex buffers of the GL contexts
     // that drew them (scan/drawing/XYZimDraw.cpp); never copied with the grid.
     struct PointUploads;
+    // The drawing leaves its own free function with the buffers it keeps.
     struct PointUploadsDeleter {
-        void operator()(PointUploads* uploads) const;
+        void (*free)(PointUploads*);  // null until the drawing keeps something
+        void operator()(PointUploads* uploads) const { free(uploads); }
     };
+    static void freePointUploads(PointUploads* uploads);
     std::unique_ptr<PointUploads, PointUploadsDeleter> pointUploads;
 
     int readHeader(std::istream& in, bool& swap, int& version);

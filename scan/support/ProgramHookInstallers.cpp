@@ -1,7 +1,7 @@
 #include "ProgramHookInstallers.h"
 
 #include "ScanHooks.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 
 void setCoreProgressBegin(int (*hook)(const char*, int, int)) { setScanProgressBegin(hook); }
 void setCoreProgressStep(void (*hook)(int, int, int)) { setScanProgressStep(hook); }

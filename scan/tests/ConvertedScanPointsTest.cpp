@@ -4,7 +4,7 @@
 // encoders and must give the same points as they always did.
 
 #include "ScanImageFixtures.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 #include "scan/scanner/ScannerAlder.h"
 #include "scan/support/ScanStatusCode.h"

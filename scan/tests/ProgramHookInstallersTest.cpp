@@ -1,5 +1,5 @@
 #include "ScanImageFixtures.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/support/ProgramHookInstallers.h"
 #include "scan/support/ScanHooks.h"
 

@@ -1,7 +1,7 @@
 #include "PointThinning.h"
 
 #include "core/Seam.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 #include "scan/images/ImageCore.h"
 #include "scan/masks/ImageMask.h"
 

@@ -8,7 +8,7 @@
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
-#include "scan/drawing/CartImage.h"
+#include "scan/images/CartImage.h"
 
 #include <QTest>
 #include <QTextDocumentFragment>

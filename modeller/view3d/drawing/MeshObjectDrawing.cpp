@@ -37,6 +37,12 @@ int drawMeshObject(MeshObject& self)
     return 1;
 }
 
+void drawMeshResolution(MeshObject& self, int value)
+{
+    if (self.meshModel)
+        self.meshModel->drawTextured(value);
+}
+
 void drawMeshGeometry(MeshObject& self, int mode)
 {
     if (!self.shownInOverlay() || self.getType() != ArDMESH || !self.meshModel)

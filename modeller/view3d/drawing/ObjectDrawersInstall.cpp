@@ -11,6 +11,7 @@ void installObjectDrawers()
     ObjectDrawers& drawers = objectDrawers();
     drawers.meshSelf = drawMeshObject;
     drawers.meshGeometry = drawMeshGeometry;
+    drawers.meshResolution = drawMeshResolution;
     drawers.pointMarkerLists = compilePointMarkerLists;
     drawers.pointSelf = drawPointObject;
     drawers.pointGeometry = drawPointGeometry;

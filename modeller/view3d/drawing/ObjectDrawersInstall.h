@@ -15,6 +15,7 @@ void installObjectDrawers();
 
 int drawMeshObject(MeshObject& mesh);
 void drawMeshGeometry(MeshObject& mesh, int mode);
+void drawMeshResolution(MeshObject& mesh, int value);
 void compilePointMarkerLists(int listA, int listB);
 int drawPointObject(PointObject& point);
 void drawPointGeometry(PointObject& point, int flag);

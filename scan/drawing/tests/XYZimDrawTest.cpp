@@ -1,7 +1,7 @@
 // Draws point grids into an off-screen GLX pixel buffer and reads the
 // pixels and selection hits back. Needs an X display (Xvfb in the test run).
 
-#include "PointGridFixtures.h"
+#include "scan/tests/PointGridFixtures.h"
 #include "scan/images/XYZim.h"
 
 #include "tests/support/GlxPixelBuffer.h"

@@ -138,7 +138,14 @@ public:
     int fillCount = 0;
 
 private:
+    // Made and freed by the drawing (scan/drawing/), which leaves its own
+    // free function with what it keeps: this library needs no GL.
     struct DrawBuffers;
+    struct DrawBuffersDeleter {
+        void (*free)(DrawBuffers*);  // null until the drawing keeps something
+        void operator()(DrawBuffers* buffers) const { free(buffers); }
+    };
+    static void freeDrawBuffers(DrawBuffers* buffers);
     // The valid cells as x, y, z, r, g, b each, in the drawing's order.
     void gatherValidCells(int colourMode, std::vector<float>& out) const;
     // Bumps the version of the points and grey values that drawing keeps.
@@ -171,5 +178,5 @@ private:
     uint64_t contentVersion_ = 0;
     // The valid cells as uploaded for drawing, one buffer a GL context
     // group; not copied with the grid.
-    mutable std::unique_ptr<DrawBuffers> drawBuffers_;
+    mutable std::unique_ptr<DrawBuffers, DrawBuffersDeleter> drawBuffers_;
 };

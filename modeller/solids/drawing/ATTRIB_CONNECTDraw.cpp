@@ -1,6 +1,6 @@
 // Drawing of a connection's frame, apart from its kernel data.
 
-#include "ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include "core/MatrixStack.h"
 

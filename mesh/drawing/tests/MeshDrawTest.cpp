@@ -54,6 +54,14 @@ protected:
         glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
         return {rgb[0], rgb[1], rgb[2]};
     }
+    // Display lists of the context among the first ids handed out.
+    static int listsInUse()
+    {
+        int n = 0;
+        for (GLuint id = 1; id <= 256; ++id)
+            n += glIsList(id) ? 1 : 0;
+        return n;
+    }
     MeshModel mesh;
 };
 
@@ -100,6 +108,18 @@ TEST_F(MeshDrawing, TexturedListOutlinesInWhiteAndFillsWithTheShade)
     mesh.drawTextured(1);
     mesh.drawList(2);
     EXPECT_EQ(pixel(11, 5), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(MeshDrawing, ClearingFreesTheCompiledLists)
+{
+    const int before = listsInUse();
+    mesh.drawTextured(0);
+    mesh.drawList(0);
+    mesh.drawList(1);
+    EXPECT_EQ(listsInUse(), before + 3);
+    mesh.clear();
+    EXPECT_EQ(listsInUse(), before);
+    EXPECT_FALSE(mesh.ok());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ScanImageFixtures.h"
+#include "scan/tests/ScanImageFixtures.h"
 #include "scan/images/WZCImage.h"
 
 #include <QImage>
@@ -27,7 +27,7 @@ namespace {
 // A current legacy GL context on an off-screen surface, made once per run.
 class WZCImageDraw : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ready = OffscreenGlContext::open("scan_tests"); }
+    static void SetUpTestSuite() { ready = OffscreenGlContext::open("scan_drawing_tests"); }
     static void TearDownTestSuite()
     {
         OffscreenGlContext::close();
