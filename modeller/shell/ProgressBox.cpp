@@ -29,10 +29,10 @@ bool progressBoxCancelled(ProgressMeter* meter)
 
 int startProgressPromptBox(const std::string& title, int steps, bool withCancel)
 {
-    // A library step run outside the program's application (before its
-    // start-up or after it ended) has no window to show progress in.
     if (batchProgressMeter || progressMeter)
         return 1;
+    // A library step run outside the program's application (before its
+    // start-up or after it ended) has no window to show progress in.
     ProgressMeter* box = makeProgressBox(title, withCancel, steps, true);
     if (!box)
         return 1;
