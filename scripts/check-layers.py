@@ -4,7 +4,9 @@
 The document folders (the model tree and the modelled objects) sit below the
 view folders (the windows, their drawing and their tools): a document folder
 must not include a view header, and no two folders of the modeller may
-include each other both ways.
+include each other both ways. Of the shell, a document folder includes only
+the headers of its widget-free part (`shellbase`, named in
+modeller/shell/CMakeLists.txt, and the headers they include).
 
 The model library still holds both layers while they are being pulled apart.
 What is left of the crossings is written down below as ceilings: the count
@@ -40,6 +42,14 @@ BOTH_WAYS = {
     ("view2d", "view3d"),
 }
 
+# Shell headers with widgets that document folders still include: the list
+# rows and browsers, which are being moved out of their way.
+SHELL_WIDGETS_IN_DOCUMENT = {
+    "BrowserEntries.h", "ComponentsBrowser.h", "EntityListRows.h",
+    "EntityListViewItem.h", "GenericListView.h", "ListEntityHooks.h",
+    "ListViewIcons.h",
+}
+
 # Quoted includes, and bracketed ones of the modeller's own headers.
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<(modeller/[^>]+)>)')
 
@@ -53,6 +63,36 @@ def folder_of(path, modeller):
             os.path.join(modeller, parts[0], parts[1], "CMakeLists.txt")):
         return parts[0] + "/" + parts[1]
     return parts[0]
+
+
+def shell_base_headers(modeller):
+    """The headers of the shell's widget-free part: those of the sources
+    that modeller/shell/CMakeLists.txt names for it, and every shell header
+    they include."""
+    shell = os.path.join(modeller, "shell")
+    m = None
+    if os.path.exists(os.path.join(shell, "CMakeLists.txt")):
+        with open(os.path.join(shell, "CMakeLists.txt"), encoding="utf-8") as f:
+            m = re.search(r"set\(shellbase_names([^)]*)\)", f.read())
+    pending = [name + suffix for name in (m.group(1).split() if m else [])
+               for suffix in (".h", ".cpp")]
+    found = set()
+    while pending:
+        name = pending.pop()
+        path = os.path.join(shell, name)
+        if name in found or not os.path.exists(path):
+            continue
+        found.add(name)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                inc = INCLUDE.match(line)
+                if inc:
+                    included = inc.group(1) or inc.group(2)
+                    if included.startswith("modeller/shell/"):
+                        included = included[len("modeller/shell/"):]
+                    if "/" not in included:
+                        pending.append(included)
+    return {name for name in found if name.endswith(".h")}
 
 
 def main():
@@ -75,6 +115,8 @@ def main():
 
     counts = collections.Counter()
     where = collections.defaultdict(list)
+    shell_base = shell_base_headers(modeller)
+    shell_breaches = []
     for path in sources:
         rel_in_modeller = path[len(modeller):]
         if os.sep + "tests" + os.sep in rel_in_modeller:
@@ -93,13 +135,19 @@ def main():
                     targets.add(source_folder)
                 else:
                     targets = by_name.get(os.path.basename(included), set())
+                if (source_folder in DOCUMENT and "shell" in targets and
+                        os.path.basename(included) not in shell_base and
+                        os.path.basename(included) not in SHELL_WIDGETS_IN_DOCUMENT):
+                    shell_breaches.append(
+                        "%s includes the shell's widget header %s: %s:%d" %
+                        (source_folder, included, os.path.relpath(path, root), number))
                 for target in targets:
                     if target != source_folder:
                         counts[(source_folder, target)] += 1
                         where[(source_folder, target)].append(
                             "%s:%d" % (os.path.relpath(path, root), number))
 
-    breaches = []
+    breaches = shell_breaches
     for (source, target), count in sorted(counts.items()):
         if source in DOCUMENT and target in VIEW:
             ceiling = DOCUMENT_INTO_VIEW.get((source, target), 0)

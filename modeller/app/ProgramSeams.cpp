@@ -9,7 +9,7 @@
 #include "ViewServices.h"
 #include "VxWorkSpace.h"
 
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MessageBox.h>
 #include <ProgressBox.h>
 #include <RunLog.h>

@@ -12,7 +12,7 @@
 #include <DebugFlags.h>
 #include <GlobalVariables.h>
 #include <ListViewIcons.h>
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MeasurementLogText.h>
 #include <PyxFunctionality.h>
 #include <RunLog.h>

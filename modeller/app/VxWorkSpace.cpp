@@ -1,7 +1,7 @@
 #include "VxWorkSpace.h"
 
 #include <GlobalVariables.h>
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -10,7 +10,7 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ScanNodeViewHooks.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view2d/TwoDrawClass.h"
 #include "modeller/view3d/ThreeDrawFrame.h"
 #include "scan/images/WZCImage.h"

@@ -5,7 +5,7 @@
 #include "NumberInputRules.h"
 
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/MessageBoxWidget.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -5,7 +5,7 @@
 
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/DebugFlags.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 

@@ -1,7 +1,7 @@
 #include "RegistrationDlg.h"
 
 #include "core/Seam.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QCloseEvent>
 #include <QDoubleValidator>

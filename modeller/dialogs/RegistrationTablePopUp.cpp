@@ -1,7 +1,7 @@
 #include "RegistrationTablePopUp.h"
 
 #include "modeller/shell/GenericListView.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 
 #include <QFont>

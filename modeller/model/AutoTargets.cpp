@@ -59,14 +59,6 @@ void outliersOut(ImageNode* scan, double threshold)
     if (!outliers.empty()) scan->dropOutlierTargets(outliers);
 }
 
-bool cancelled(ProgressMeter* meter)
-{
-    auto* box = dynamic_cast<ProgressBox*>(meter);
-    if (box == nullptr) return false;
-    QCoreApplication::processEvents();
-    return box->wasCanceled();
-}
-
 }  // namespace
 
 int RotVkNode::findAutoTargets()
@@ -80,8 +72,8 @@ int RotVkNode::findAutoTargets()
 
     ProgressMeter* meter = nullptr;
     if (QCoreApplication::instance() != nullptr && hasMainWindow())
-        meter = new ProgressBox("Automatic Target Finding", "Cancel", getChildCount() - 2, getMainWindow(), false);
-    else
+        meter = makeProgressBox("Automatic Target Finding", true, getChildCount() - 2, false);
+    if (meter == nullptr)
         meter = new ProgressMeter("Automatic Target Finding", static_cast<unsigned>(std::max(getChildCount() - 2, 0)),
                                   false);
     batchProgressMeter = meter;
@@ -96,7 +88,7 @@ int RotVkNode::findAutoTargets()
             RotVkNode* viewpoint = getChildNode(i);
             for (int j = 0; j < viewpoint->getChildCount(); ++j) {
                 // The Cancel button ends the run between two scans.
-                if (cancelled(meter)) {
+                if (progressBoxCancelled(meter)) {
                     stopped = true;
                     break;
                 }

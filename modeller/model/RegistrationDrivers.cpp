@@ -18,7 +18,7 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/registration/TargetRegistration.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/shell/MeasurementLogText.h"
+#include "modeller/shell/MeasurementLog.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/AcisNode.h"
 

@@ -18,7 +18,7 @@
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/MeasurementLogText.h"
+#include "modeller/shell/MeasurementLog.h"
 #include "modeller/shell/WindowLayout.h"
 
 #include "core/LUDecomposition.h"

@@ -15,7 +15,7 @@
 #include "core/ReplaceFile.h"
 #include "scan/images/ImageInterface.h"
 
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MessageBox.h>
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "BackingFrame.h"
 
-#include "MainWindowServices.h"
+#include "MainWindowWidgets.h"
 #include "ProgramConstants.h"
 
 #include <QComboBox>

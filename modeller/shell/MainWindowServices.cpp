@@ -2,60 +2,16 @@
 
 #include "GlobalVariables.h"
 #include "PyxFunctionality.h"
+#include "ShellToolkit.h"
 
 #include <scan/support/ColourNames.h>
 
-#include <QApplication>
-#include <QFile>
 #include <QDir>
-#include <QFileDialog>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-#include <QPointer>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextEdit>
+#include <QFile>
 
 #include <array>
 
 namespace {
-
-QPointer<QWidget> mainWindow;
-QPointer<QWidget> workspace;
-QPointer<QWidget> workspaceBackground;
-QPointer<QTextEdit> statusField;
-
-QStringList toolkitFileDialog(FileDialogRequest& request)
-{
-    QFileDialog dialog(request.parent, request.caption, request.startIn, request.filter);
-    dialog.setObjectName(request.objectName);
-    dialog.setOption(QFileDialog::DontResolveSymlinks, true);
-    switch (request.kind) {
-    case FileDialogRequest::OpenFile:
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        break;
-    case FileDialogRequest::OpenFiles:
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        break;
-    case FileDialogRequest::SaveFile:
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        break;
-    case FileDialogRequest::Directory:
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        break;
-    }
-    if (!request.selectedFilter.isEmpty())
-        dialog.selectNameFilter(request.selectedFilter);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    request.selectedFilter = dialog.selectedNameFilter();
-    return accepted ? dialog.selectedFiles() : QStringList();
-}
-
-FileDialogEntry dialogEntry = toolkitFileDialog;
 
 // Colours that the shared name table does not hold and Qt does not know.
 struct OwnColour {
@@ -67,21 +23,26 @@ constexpr std::array<OwnColour, 2> ownColours = {{
     {"taupe", qRgb(72, 60, 50)},
 }};
 
+// Null while the toolkit's dialog answers.
+FileDialogEntry dialogEntry = nullptr;
+
+// Without the widget part nobody can choose: the dialog is cancelled.
+QStringList nothingChosen(FileDialogRequest&) { return {}; }
+
+FileDialogEntry toolkitDialog()
+{
+    const FileDialogEntry toolkit = shellToolkit().fileDialog;
+    return toolkit ? toolkit : nothingChosen;
+}
+
 }  // namespace
 
-QApplication* getApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
-bool hasMainWindow() { return !mainWindow.isNull(); }
-QWidget* getMainWindow() { return mainWindow.data(); }
-QWidget* getWorkspace() { return workspace.data(); }
-QWidget* getWorkspaceBackground() { return workspaceBackground.data(); }
-QTextEdit* getStatusTextField() { return statusField.data(); }
+bool hasMainWindow() { return getMainWindow() != nullptr; }
 
-void registerMainWindow(QWidget* window, QWidget* space, QWidget* background, QTextEdit* field)
+QWidget* getMainWindow()
 {
-    mainWindow = window;
-    workspace = space;
-    workspaceBackground = background;
-    statusField = field;
+    QWidget* (*const window)() = shellToolkit().mainWindow;
+    return window ? window() : nullptr;
 }
 
 GlobalVariables* currentOptions()
@@ -90,12 +51,6 @@ GlobalVariables* currentOptions()
     if (getPyxFnc(&out, 1, 2, 0, 0) != 0)
         return nullptr;
     return static_cast<GlobalVariables*>(out.p);
-}
-
-QIcon* iconSetFromXpm(const char** xpm)
-{
-    const QImage image(xpm);
-    return new QIcon(QPixmap::fromImage(image));
 }
 
 QColor colourByName(const std::string& name)
@@ -120,88 +75,35 @@ QColor colourByIndex(int n)
     return colourByName(names[static_cast<std::size_t>(n)]);
 }
 
-void setRichTextFontSize(QTextEdit* field, int size)
-{
-    if (!field || size <= 0)
-        return;
-    QFont font = field->document()->defaultFont();
-    font.setPointSize(size);
-    field->document()->setDefaultFont(font);
-}
-
-namespace {
-
-void appendStatus(const char* text, const QColor& colour)
-{
-    QTextEdit* field = statusField.data();
-    if (!field)
-        return;
-    QTextDocument* document = field->document();
-    // Keep the field short: at most four paragraphs after the append.
-    while (document->blockCount() > 3) {
-        QTextCursor cursor(document->firstBlock());
-        cursor.select(QTextCursor::BlockUnderCursor);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    field->setTextColor(colour);
-    if (GlobalVariables* options = currentOptions())
-        setRichTextFontSize(field, options->StatusAreaFontSize);
-    const QString message = QString::fromLocal8Bit(text ? text : "");
-    // Only a message that says it is rich text is taken as markup; anything
-    // else (a path with "<", a name containing "qt") is shown as written.
-    const bool rich = message.trimmed().startsWith("<qt>", Qt::CaseInsensitive) ||
-                      message.trimmed().startsWith("<qt ", Qt::CaseInsensitive);
-    field->append(rich ? message : "<qt>" + message.toHtmlEscaped() + "</qt>");
-    if (QScrollBar* bar = field->verticalScrollBar())
-        bar->setValue(bar->maximum());
-}
-
-}  // namespace
-
 int showStatusMessage(const char* text)
 {
-    appendStatus(text, Qt::black);
+    if (auto* const show = shellToolkit().statusMessage)
+        show(text, Qt::black);
     return 0;
 }
 
 void showStatusMessageColoured(const char* text, const char* colourName)
 {
-    appendStatus(text, colourByName(colourName ? colourName : "black"));
+    if (auto* const show = shellToolkit().statusMessage)
+        show(text, colourByName(colourName ? colourName : "black"));
 }
 
 void setWaitCursor()
 {
-    if (getApplication())
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (auto* const set = shellToolkit().setWaitCursor)
+        set();
 }
 
 void restoreCursor()
 {
-    if (getApplication())
-        QApplication::restoreOverrideCursor();
-}
-
-void setWidgetPalette(QWidget* widget, const QColor& colour)
-{
-    if (!widget)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, QPalette::Highlight, colour);
-    palette.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
-    widget->setPalette(palette);
-}
-
-void unsetWidgetPalette(QWidget* widget)
-{
-    if (widget)
-        widget->setPalette(QPalette());
+    if (auto* const restore = shellToolkit().restoreCursor)
+        restore();
 }
 
 FileDialogEntry setFileDialogEntry(FileDialogEntry entry)
 {
-    FileDialogEntry previous = dialogEntry;
-    dialogEntry = entry ? entry : toolkitFileDialog;
+    const FileDialogEntry previous = dialogEntry ? dialogEntry : toolkitDialog();
+    dialogEntry = entry;
     return previous;
 }
 
@@ -213,7 +115,7 @@ QStringList runFileDialog(FileDialogRequest& request)
     if (start.size() >= 2 && start.size() <= 3 && start[0].isLetter() && start[1] == QLatin1Char(':') &&
         (start.size() == 2 || start[2] == QLatin1Char('\\') || start[2] == QLatin1Char('/')))
         request.startIn = QDir::homePath();
-    return dialogEntry(request);
+    return (dialogEntry ? dialogEntry : toolkitDialog())(request);
 }
 
 std::string fileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }

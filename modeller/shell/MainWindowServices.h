@@ -1,8 +1,9 @@
 #pragma once
 // Small services through which code without a reference to the main window
-// reaches it: the application, the main window and its workspace, named
-// colours, the status field, the wait cursor and the file dialogs. The main
-// window registers its parts when it is built.
+// reaches it: the main window, the options, named colours, the status field,
+// the wait cursor and the file dialogs. They need no widget library: the
+// shell's widget part (MainWindowWidgets.h) shows them once the main window
+// registers its parts.
 
 #include <QColor>
 #include <QStringList>
@@ -10,42 +11,26 @@
 #include <string>
 
 class GlobalVariables;
-class QApplication;
-class QIcon;
-class QTextEdit;
 class QWidget;
 
-QApplication* getApplication();
 bool hasMainWindow();
 QWidget* getMainWindow();
-QWidget* getWorkspace();
-QWidget* getWorkspaceBackground();
-QTextEdit* getStatusTextField();
-// The main window records itself and its parts (null clears them).
-void registerMainWindow(QWidget* mainWindow, QWidget* workspace, QWidget* workspaceBackground,
-                        QTextEdit* statusField);
 
 // The options object behind the command object (getPyxFnc item 2), or null.
 GlobalVariables* currentOptions();
 
-// A new icon (the caller owns it) from an XPM image.
-QIcon* iconSetFromXpm(const char** xpm);
 // Named colour by number: 0 "white" ... 34 "red"; others "black". Names no
 // table knows get a fixed colour of our own, never an invalid one.
 QColor colourByIndex(int n);
 // A colour by name through the shared table; never invalid (black for a name
 // nobody knows).
 QColor colourByName(const std::string& name);
-// Font size of the rich text the field shows.
-void setRichTextFontSize(QTextEdit* field, int size);
 // Appends a message to the status field (at most four stay): rich text only
 // when it starts with a <qt> tag, any other text shown as it is written.
 int showStatusMessage(const char* text);
 void showStatusMessageColoured(const char* text, const char* colourName);
 void setWaitCursor();
 void restoreCursor();
-void setWidgetPalette(QWidget* widget, const QColor& colour);
-void unsetWidgetPalette(QWidget* widget);
 
 // The file dialogs go through one replaceable entry, so tests can answer them.
 struct FileDialogRequest {

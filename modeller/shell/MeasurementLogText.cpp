@@ -3,6 +3,7 @@
 #include "GlobalVariables.h"
 #include "MainWindowServices.h"
 #include "MessageBox.h"
+#include "ShellToolkit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -87,10 +88,12 @@ void registerMeasurementLog(MeasurementLogText* log, QWidget* dock)
     registeredDock = dock;
 }
 
-void appendMeasurementLog(const char* text)
+void installMeasurementLogWidget(ShellToolkit& toolkit)
 {
-    if (registeredDock)
-        registeredDock->show();
-    if (registeredLog)
-        registeredLog->append(QString::fromLatin1(text ? text : ""));
+    toolkit.measurementLog = [](const char* text) {
+        if (registeredDock)
+            registeredDock->show();
+        if (registeredLog)
+            registeredLog->append(QString::fromLatin1(text ? text : ""));
+    };
 }

@@ -4,7 +4,11 @@
 // it. Its text size follows the option StatusAreaFontSize, applied again
 // before every change, so a changed option shows with the next line.
 
+#include "MeasurementLog.h"
+
 #include <QTextEdit>
+
+struct ShellToolkit;
 
 class MeasurementLogText : public QTextEdit {
     Q_OBJECT
@@ -32,7 +36,7 @@ private:
     void applyFontSize();
 };
 
-// Shows the main window's log dock and appends the text to its log.
-void appendMeasurementLog(const char* text);
 // The main window registers its log and the dock showing it.
 void registerMeasurementLog(MeasurementLogText* log, QWidget* dock);
+// Makes the registered log the one appendMeasurementLog writes to.
+void installMeasurementLogWidget(ShellToolkit& toolkit);

@@ -1,69 +1,12 @@
 #include "ProgressBox.h"
 
 #include "DebugFlags.h"
-#include "MainWindowServices.h"
 #include "RunLog.h"
-
-#include <QCoreApplication>
-
-ProgressBox::ProgressBox(const QString& label, const QString& cancelText, int totalSteps, QWidget* parent, bool modal)
-    : ProgressMeter(label.toLatin1().toStdString(), static_cast<unsigned>(std::max(totalSteps, 0)), modal),
-      QProgressDialog(label, cancelText, 0, totalSteps, parent)
-{
-    setObjectName("ProgressBox");
-    setModal(modal);
-    if (progressBoxDebug)
-        runLog << "ProgressBox::ProgressBox" << std::endl;
-    setMinimumDuration(0);
-    // Cancel closes the dialog; the box stays current until the end call.
-    setAutoClose(false);
-    setAutoReset(false);
-}
-
-ProgressBox::~ProgressBox()
-{
-    if (progressBoxDebug)
-        runLog << "ProgressBox::~ProgressBox" << std::endl;
-}
-
-void ProgressBox::finish()
-{
-    if (currentStep < numberSteps)
-        setValue(static_cast<int>(numberSteps) - 1);
-}
-
-void ProgressBox::display()
-{
-    setValue(static_cast<int>(currentStep));
-    setMaximum(static_cast<int>(numberSteps));
-    QCoreApplication::processEvents();
-}
-
-void ProgressBox::cancel()
-{
-    if (progressBoxDebug)
-        runLog << "ProgressBox::cancel" << std::endl;
-    killProgressMeter();
-}
-
-void ProgressBox::setLabel(const std::string& text) { setLabelText(QString::fromLatin1(text.c_str())); }
-
-void ProgressBox::setVisible(bool visible)
-{
-    QProgressDialog::setVisible(visible);
-    QCoreApplication::processEvents();
-}
+#include "ShellToolkit.h"
 
 namespace {
 
-ProgressBox* makeBox(const std::string& title, int steps, bool withCancel)
-{
-    QWidget* parent = hasMainWindow() ? getMainWindow() : nullptr;
-    return new ProgressBox(QString::fromLatin1(title.c_str()), withCancel ? QString("Cancel") : QString(), steps,
-                           parent, true);
-}
-
-void traceStart(const ProgressBox* box, int steps)
+void traceStart(const ProgressMeter* box, int steps)
 {
     if (progressBoxDebug)
         runLog << "startProgressPromptBox : progressMeter = " << static_cast<const void*>(box) << "; steps = " << steps
@@ -72,13 +15,27 @@ void traceStart(const ProgressBox* box, int steps)
 
 }  // namespace
 
+ProgressMeter* makeProgressBox(const std::string& title, bool withCancel, int steps, bool modal)
+{
+    auto* const make = shellToolkit().makeProgressBox;
+    return make ? make(title, withCancel, steps, modal) : nullptr;
+}
+
+bool progressBoxCancelled(ProgressMeter* meter)
+{
+    auto* const cancelled = shellToolkit().progressCancelled;
+    return meter && cancelled && cancelled(meter);
+}
+
 int startProgressPromptBox(const std::string& title, int steps, bool withCancel)
 {
+    if (batchProgressMeter || progressMeter)
+        return 1;
     // A library step run outside the program's application (before its
     // start-up or after it ended) has no window to show progress in.
-    if (batchProgressMeter || progressMeter || !getApplication())
+    ProgressMeter* box = makeProgressBox(title, withCancel, steps, true);
+    if (!box)
         return 1;
-    ProgressBox* box = makeBox(title, steps, withCancel);
     progressMeter = box;
     traceStart(box, steps);
     return 0;
@@ -91,12 +48,12 @@ int startProgressPromptBox(const std::string& title, int steps, bool intoHandle,
         return 1;
     if (intoHandle && !handle)
         return 1;
-    if (!getApplication()) {
+    ProgressMeter* box = makeProgressBox(title, withCancel && !intoHandle, steps, true);
+    if (!box) {
         if (intoHandle)
             *handle = nullptr;
         return 1;
     }
-    ProgressBox* box = makeBox(title, steps, withCancel && !intoHandle);
     if (intoHandle)
         *handle = box;
     else
@@ -109,10 +66,15 @@ namespace {
 
 void relabel(ProgressMeter* meter, const std::string& text)
 {
-    if (auto* box = dynamic_cast<ProgressBox*>(meter))
-        box->setLabel(text);
-    else
+    auto* const setLabel = shellToolkit().setProgressLabel;
+    if (!meter || !setLabel || !setLabel(meter, text))
         runLog << "updateProgressBox ==> there is no Progress box!" << std::endl;
+}
+
+void showBox(bool shown)
+{
+    if (auto* const show = shellToolkit().showProgressBox; show && progressMeter)
+        show(progressMeter, shown);
 }
 
 }  // namespace
@@ -121,14 +83,6 @@ void updateProgressBox(const std::string& text) { relabel(progressMeter, text); 
 
 void updateProgressBox(ProgressMeter* box, const std::string& text) { relabel(box ? box : progressMeter, text); }
 
-void showCurrentProgressBox()
-{
-    if (auto* box = dynamic_cast<ProgressBox*>(progressMeter))
-        box->show();
-}
+void showCurrentProgressBox() { showBox(true); }
 
-void hideCurrentProgressBox()
-{
-    if (auto* box = dynamic_cast<ProgressBox*>(progressMeter))
-        box->hide();
-}
+void hideCurrentProgressBox() { showBox(false); }

@@ -1,28 +1,11 @@
 #pragma once
-// The progress dialog: the only kind of meter the program makes. Its bar
-// never reaches its total, so the dialog never closes or resets by itself;
-// it stays until the end call deletes it.
+// The progress box: the only kind of meter the program shows. These calls
+// need no widget library; the box itself is the widget part's
+// (ProgressBoxWidget.h), and without it no box is made.
 
 #include "ProgressMeter.h"
 
-#include <QProgressDialog>
-
 #include <string>
-
-class ProgressBox : public ProgressMeter, public QProgressDialog {
-public:
-    // A null cancel text gives a dialog without a cancel button.
-    ProgressBox(const QString& label, const QString& cancelText, int totalSteps, QWidget* parent, bool modal);
-    ~ProgressBox() override;
-
-    void finish() override;
-    void display() override;
-    // Ends the current display as killProgressMeter() does.
-    virtual void cancel();
-    virtual void setLabel(const std::string& text);
-
-    void setVisible(bool visible) override;
-};
 
 // Creates a box and makes it the current meter: 0; nothing (1) while a current
 // or batch meter exists.
@@ -36,6 +19,12 @@ inline int startSeparateProgressPromptBox(const std::string& title, int steps, b
 {
     return startProgressPromptBox(title, steps, separate, handle, withCancel);
 }
+// A box of its own over the main window ("Cancel" on its button when asked
+// for), which the caller owns; null when no box can be shown.
+ProgressMeter* makeProgressBox(const std::string& title, bool withCancel, int steps, bool modal);
+// Whether the user cancelled the meter's box; its input is taken first. A
+// meter that is no box is never cancelled.
+bool progressBoxCancelled(ProgressMeter* meter);
 // New label text of the current box (or of the given one).
 void updateProgressBox(const std::string& text);
 void updateProgressBox(ProgressMeter* box, const std::string& text);

@@ -3,7 +3,7 @@
 #include "Options2DPopUp.h"
 
 #include "modeller/shell/GlobalVariables.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QString>
 

@@ -14,7 +14,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/images/ImageInterface.h"
 

@@ -10,7 +10,7 @@
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/ProgramFonts.h"
 #include "modeller/shell/RunLog.h"

@@ -7,7 +7,7 @@
 #include "modeller/options/GlobalOptionsStandardsTab.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/GlobalVariables.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "scan/support/RandomUnit.h"

@@ -5,7 +5,7 @@
 
 #include "ModelWindowEntries.h"
 
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MessageBox.h>
 #include <CommandTrace.h>
 

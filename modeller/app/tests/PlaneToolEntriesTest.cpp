@@ -3,7 +3,7 @@
 
 #include "ModelWindowEntries.h"
 
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MessageBox.h>
 
 #include <modeller/entities/EntitySync.h>

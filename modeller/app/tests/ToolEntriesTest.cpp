@@ -4,7 +4,7 @@
 
 #include "ModelWindowEntries.h"
 
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MessageBox.h>
 
 #include <modeller/entities/EntitySync.h>

@@ -7,7 +7,7 @@
 #include "EntityPromptBoxes.h"
 #include "PlacementFixtures.h"
 
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QApplication>
 #include <QLineEdit>

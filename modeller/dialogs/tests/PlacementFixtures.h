@@ -11,7 +11,7 @@
 #include "ViewpointPlacementPopUp.h"
 
 #include "modeller/shell/GlobalVariables.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/PyxFunctionality.h"
 #include "modeller/shell/RunLog.h"

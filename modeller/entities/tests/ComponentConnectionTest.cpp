@@ -4,7 +4,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QApplication>
 #include <QTextEdit>

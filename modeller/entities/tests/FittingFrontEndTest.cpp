@@ -8,7 +8,7 @@
 #include "modeller/entities/UnFit.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 
 #include <QApplication>

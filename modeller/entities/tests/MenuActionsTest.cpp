@@ -5,7 +5,7 @@
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/solids/CylinderBuilders.h"
 
 #include <QApplication>

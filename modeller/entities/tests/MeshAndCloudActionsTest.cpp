@@ -6,7 +6,7 @@
 #include "modeller/primitives/Cloud.h"
 #include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QApplication>
 #include <QTextEdit>

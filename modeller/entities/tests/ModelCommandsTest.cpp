@@ -10,7 +10,7 @@
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/shell/ListViewIcons.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include "modeller/dialogs/EntityPromptBoxes.h"
 

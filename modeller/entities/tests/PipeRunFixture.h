@@ -6,7 +6,7 @@
 
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QApplication>
 #include <QTextEdit>

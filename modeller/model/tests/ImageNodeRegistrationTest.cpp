@@ -5,8 +5,8 @@
 #include "RegistrationTestModel.h"
 
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/shell/MainWindowServices.h"
-#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/MainWindowWidgets.h"
+#include "modeller/shell/ProgressBoxWidget.h"
 #include "modeller/shell/ProgressMeter.h"
 
 #include "core/NativePath.h"

@@ -15,7 +15,7 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/ListViewIcons.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/solids/SphereBuilder.h"

@@ -6,7 +6,7 @@
 #include "GlobalOptionsPopUp.h"
 #include "GlobalOptionsPromptBox.h"
 #include "GlobalVariables.h"
-#include "MainWindowServices.h"
+#include "MainWindowWidgets.h"
 #include "MessageBox.h"
 #include "OptionsTestApplication.h"
 #include "modeller/dialogs/tests/OptionsCommands.h"

@@ -4,7 +4,7 @@
 
 #include "ListFixtures.h"
 #include "modeller/shell/InputFilters.h"
-#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/MessageBoxWidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

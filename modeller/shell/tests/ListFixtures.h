@@ -5,7 +5,7 @@
 #include "GenericListView.h"
 #include "ListEntityHooks.h"
 #include "ListViewIcons.h"
-#include "MainWindowServices.h"
+#include "MainWindowWidgets.h"
 #include "MessageBox.h"
 
 #include <QApplication>

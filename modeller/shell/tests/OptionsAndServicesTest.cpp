@@ -1,9 +1,10 @@
 #include "ActionLists.h"
 #include "ExtendedActions.h"
 #include "GlobalVariables.h"
-#include "MainWindowServices.h"
+#include "MainWindowWidgets.h"
 #include "PyxFunctionality.h"
 #include "RecordingCommands.h"
+#include "ShellToolkit.h"
 #include "TaskToolbars.h"
 
 #include <QApplication>
@@ -289,6 +290,23 @@ TEST(FileDialogs, ABrowseFromADrivesRootStartsInTheHomeFolder)
         EXPECT_EQ(asked.back().startIn, QString(start)) << start;
     }
     setFileDialogEntry(previous);
+}
+
+// Linking the shell is enough for its widgets to show every service.
+TEST(ShellWidgets, TheyFillEveryServiceAndTheMainWindowIsTheRegisteredOne)
+{
+    application();
+    for (const SeamMember& slot : shellToolkit().members())
+        EXPECT_TRUE(slot.isSet) << slot.name;
+    EXPECT_EQ(setFileDialogEntry(nullptr), shellToolkit().fileDialog);
+    EXPECT_EQ(setMessageBoxEntry(nullptr), shellToolkit().messageBox);
+
+    QWidget window;
+    registerMainWindow(&window, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(hasMainWindow());
+    EXPECT_EQ(getMainWindow(), &window);
+    registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(hasMainWindow());
 }
 
 }  // namespace

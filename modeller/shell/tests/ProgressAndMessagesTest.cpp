@@ -1,6 +1,6 @@
 #include "LogCapture.h"
-#include "MessageBox.h"
-#include "ProgressBox.h"
+#include "MessageBoxWidget.h"
+#include "ProgressBoxWidget.h"
 #include "SplashScreen.h"
 
 #include <set>

@@ -8,7 +8,7 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PlaneObject.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"

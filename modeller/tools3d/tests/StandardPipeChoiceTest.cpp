@@ -7,7 +7,7 @@
 #include "modeller/view3d/dialogs/StandardsPromptBox.h"
 #include "modeller/view3d/dialogs/StandardsTable.h"
 #include "modeller/view3d/dialogs/StandardsTablesPopUp.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/tools3d/ComponentInsertion.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"

@@ -6,7 +6,7 @@
 #include "modeller/view2d/Options2D.h"
 #include "modeller/view2d/Options2DPopUp.h"
 
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // image's edge mask, the working rectangle, the overlay codes, and the
 // window's start and region-choice flow with its status texts.
 
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view2d/TwoDSegmentation.h"
 #include "modeller/view2d/TwoDrawClass.h"
 

@@ -10,7 +10,7 @@
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/MessageBoxWidget.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 

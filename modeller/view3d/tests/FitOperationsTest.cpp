@@ -14,7 +14,7 @@
 #include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view3d/FitOperations.h"
 
 #include "core/fit/RobustFitter.h"

@@ -7,7 +7,7 @@
 #include "modeller/model/ModellingControlWindowHooks.h"
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view3d/ModellingControlWindow.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "modeller/shell/PyxFunctionality.h"
 
 #include "modeller/shell/BackingFrame.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 
 #include <QApplication>

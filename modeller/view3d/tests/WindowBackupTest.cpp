@@ -7,7 +7,7 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/ListEntityHooks.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/solids/KernelCalls.h"
 
 #include "core/NativePath.h"

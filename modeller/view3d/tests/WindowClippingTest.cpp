@@ -7,7 +7,7 @@
 #include "modeller/dialogs/ClashVolumePopUp.h"
 #include "modeller/dialogs/CloudSlicerPopUp.h"
 #include "modeller/model/ImageNode.h"
-#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view3d/DisplayLists.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowClipping.h"

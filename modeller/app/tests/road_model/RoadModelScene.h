@@ -14,7 +14,7 @@
 #include <modeller/view3d/dialogs/StandardsTablesPopUp.h>
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
-#include <modeller/shell/MainWindowServices.h>
+#include <modeller/shell/MainWindowWidgets.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 

@@ -22,7 +22,7 @@
 #include <modeller/shell/GenericListView.h>
 #include <modeller/shell/ListEntityHooks.h>
 #include <modeller/shell/GlobalVariables.h>
-#include <modeller/shell/MainWindowServices.h>
+#include <modeller/shell/MainWindowWidgets.h>
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/view2d/TwoDrawClass.h>
 

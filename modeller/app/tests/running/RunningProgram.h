@@ -9,7 +9,7 @@
 #include "PyxInterface.h"
 #include "VandrelMain.h"
 
-#include <MainWindowServices.h>
+#include <MainWindowWidgets.h>
 #include <MessageBox.h>
 #include <kernel/Startup.h>
 #include <modeller/components/Forge.h>

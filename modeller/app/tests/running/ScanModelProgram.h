@@ -6,7 +6,7 @@
 
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/GlobalVariables.h>
-#include <modeller/shell/MainWindowServices.h>
+#include <modeller/shell/MainWindowWidgets.h>
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/view2d/TwoDrawClass.h>
 

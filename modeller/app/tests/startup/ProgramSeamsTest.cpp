@@ -20,7 +20,7 @@
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
-#include <modeller/shell/MainWindowServices.h>
+#include <modeller/shell/MainWindowWidgets.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>

@@ -5,7 +5,7 @@
 
 #include "modeller/pipework/ComponentPatching.h"
 
-#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/MessageBoxWidget.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
 std::map<std::string, std::string> StandardsDialogTest::keyStrings;

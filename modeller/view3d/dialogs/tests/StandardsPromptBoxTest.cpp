@@ -5,7 +5,7 @@
 
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityTypes.h"
-#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/MessageBoxWidget.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
