@@ -2,7 +2,7 @@
 
 #include "ColourPalette.h"
 
-#include "NumberInputRules.h"
+#include "modeller/units/NumberInputRules.h"
 
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

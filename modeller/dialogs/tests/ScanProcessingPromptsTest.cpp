@@ -1,4 +1,4 @@
-#include "NumberInputRules.h"
+#include "modeller/units/NumberInputRules.h"
 #include "PlacementFixtures.h"
 #include "ScanProcessingPrompts.h"
 

@@ -5,7 +5,7 @@
 
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/units/NumberInputRules.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "scan/drawing/CartImage.h"
