@@ -2,7 +2,7 @@
 
 #include "ColourPalette.h"
 
-#include "modeller/units/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

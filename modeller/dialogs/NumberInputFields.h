@@ -1,8 +1,8 @@
 #pragma once
-// The number rules (modeller/units/NumberInputRules.h) on the dialogs' own
+// The number rules (modeller/dialogs/core/NumberInputRules.h) on the dialogs' own
 // fields and unit labels.
 
-#include "modeller/units/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 
 #include <QString>
 

@@ -13,7 +13,7 @@
 #include "StepExport.h"
 #include "ThreeDEntity.h"
 
-#include "modeller/units/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ScanPointOperations.h"
 #include "modeller/pipework/PipeObject.h"

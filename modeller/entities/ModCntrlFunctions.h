@@ -48,13 +48,18 @@ struct EntityPrompts {
     // arguments and answer.
     bool (*pipeworkDetails)(std::map<std::string, std::string>& map, class threeDrawClass_c* window,
                             class ThreeDEntity* group, bool ask) = nullptr;
+    // The plan placement dialog on the record: 0 accepted (the record holds
+    // the edited values), -1 cancelled.
+    int (*attachPlanPrompt)(struct PlanPlacement& placement) = nullptr;
+    // The picture placement dialog on the picture's target: 0 when it ran.
+    int (*attachPicturePrompt)(class PicturePlacementTarget* target) = nullptr;
     // The prompt boxes by name and whether they are filled (the start-up
     // fills them; the others are the window's, the exports' and the tests').
     SeamMembers members() const
     {
         return {SEAM_MEMBER(colourPalette), SEAM_MEMBER(lengthPrompt), SEAM_MEMBER(stringPrompt),
                 SEAM_MEMBER(numberPrompt), SEAM_MEMBER(choicePrompt), SEAM_MEMBER(bendRadiusPrompt),
-                SEAM_MEMBER(pipeworkDetails)};
+                SEAM_MEMBER(pipeworkDetails), SEAM_MEMBER(attachPlanPrompt), SEAM_MEMBER(attachPicturePrompt)};
     }
 };
 EntityPrompts& entityPrompts();

@@ -41,8 +41,9 @@ endforeach()
 if(TARGET registration)
   target_link_libraries(model PUBLIC registration)
 endif()
-# The objects write their lengths in the user's units (units/, no widgets).
-target_link_libraries(model PUBLIC units)
+# The objects write their lengths in the user's units and fill the dialogs'
+# records (dialogs/core/, no widgets).
+target_link_libraries(model PUBLIC dialogs_core)
 # The 3D window fills the CAD-link server's worker table.
 if(TARGET cadlinkserver)
   target_link_libraries(model PUBLIC cadlinkserver)

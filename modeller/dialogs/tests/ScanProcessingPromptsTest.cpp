@@ -1,4 +1,4 @@
-#include "modeller/units/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "PlacementFixtures.h"
 #include "ScanProcessingPrompts.h"
 

@@ -1,8 +1,10 @@
 #include "EntityPromptBoxesInstall.h"
 
+#include "modeller/dialogs/AttachPlanPopUp.h"
 #include "modeller/dialogs/BendRadiusPopUp.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/dialogs/PipeworkDetailsBox.h"
+#include "modeller/dialogs/PlanPlacementPopUps.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ThreeDEntity.h"
@@ -76,4 +78,6 @@ void installEntityPromptBoxes()
     p.choicePrompt = genericChoicePromptBox;
     p.bendRadiusPrompt = bendRadiusPromptBox;
     p.pipeworkDetails = pipeworkDetailsPromptBox;
+    p.attachPlanPrompt = showAttachPlanPromptBox;
+    p.attachPicturePrompt = attachPicturePromptBox;
 }
