@@ -34,6 +34,7 @@ void installGlobalOptionsHooks()
         globalVariablesAddSearchPathFromFile(key, found);
     };
     hooks.hideOptionsDialog = hideGlobalOptionsPromptBox;
+    hooks.forgetIgnoreAll = [] { setIgnoreAllMissingFiles(false); };
     hooks.editSearchPath = [](const std::string& key) { return globalVariablesEditSearchPath(key.c_str()); };
     hooks.refreshSearchPathPage = [] {
         if (globalOptionsPopUp)

@@ -22,7 +22,8 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueModelHooks.h>
-#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/database/DatabaseConnection.h>
+#include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
 #include <modeller/dialogs/TimedCancel.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
@@ -239,6 +240,8 @@ void registerGuiServices()
     installPointExportProgress();
     // The database connection waits two seconds in a box the user can cancel.
     setDatabaseWaitBoxHook(timedCancelPromptBox);
+    // A database connection without a file is made through the connection dialog.
+    setServerConnectionOpener(openServerConnection);
     // A viewpoint node's "create viewpoints" asks through its dialog.
     nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
     // The node menus' "E&xport nodes as PXO file" runs the node export.

@@ -32,6 +32,7 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/dialogs/DocumentFileDialogs.h>
+#include <modeller/view3d/dialogs/EntityPromptBoxesInstall.h>
 #include <modeller/view3d/drawing/ObjectDrawersInstall.h>
 
 #include <WindowLayout.h>
@@ -148,6 +149,8 @@ void installViewSeams()
     installObjectDrawers();
     // The model's commands ask for files through the views' dialogs.
     installDocumentFileDialogs();
+    // The modelled objects' questions are the dialogs' prompt boxes.
+    installEntityPromptBoxes();
     bubbleViewerHooks().savePlace = saveViewerPlace;
     bubbleMeasuringServices().labelAnnotation = askAnnotationLabel;
     installMeasurementViewHooks();

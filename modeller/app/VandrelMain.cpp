@@ -33,7 +33,7 @@
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
 #include <modeller/components/Forge.h>
-#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
 #include <modeller/dialogs/TimedCancel.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>

@@ -8,7 +8,7 @@
 #include "modeller/bubble/BubblePipeMeasurement.h"
 #include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/MeasuredAnnotation.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/model/ImageNode.h"

@@ -19,7 +19,7 @@
 #include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/FitWaitCursor.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/pipework/PipeObject.h"

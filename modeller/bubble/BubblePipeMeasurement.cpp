@@ -7,7 +7,7 @@
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/model/ImageNode.h"

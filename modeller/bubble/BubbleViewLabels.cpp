@@ -10,7 +10,7 @@
 #include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "core/PathFunctions.h"
 #include "scan/bubbles/BubbleStore.h"
 

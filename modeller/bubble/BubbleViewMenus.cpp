@@ -6,7 +6,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleViewSupport.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/BrowserEntries.h"

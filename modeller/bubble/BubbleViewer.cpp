@@ -20,7 +20,7 @@
 #include "modeller/view3d/XorOverlay.h"
 #include "modeller/shell/GenericContextMenu.h"
 #include "modeller/annotations/Annotation.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/primitives/PointObject.h"

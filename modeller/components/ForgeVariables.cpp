@@ -3,7 +3,7 @@
 #include "CatalogueValue.h"
 #include "Forge.h"
 
-#include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/shell/MessageBox.h"
 
 #include <cstdio>
@@ -45,8 +45,10 @@ bool Forge::promptVariable(const std::string& name, double& value)
     const std::string label = dimensionLabel(name);
     if (label.empty())
         return true;
-    return genericDblePromptBox(value, "Enter variable", label.c_str(), "m", 0.0, 1000000.0, "Enter Variable",
-                                "Enter variable", 270, 140) == 0;
+    auto prompt = entityPrompts().numberPrompt;
+    return prompt != nullptr &&
+           prompt(value, "Enter variable", label.c_str(), "m", 0.0, 1000000.0, "Enter Variable", "Enter variable", 270,
+                  140) == 0;
 }
 
 bool Forge::promptVariables()

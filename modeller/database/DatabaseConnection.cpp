@@ -3,29 +3,29 @@
 #include "SqlDialect.h"
 
 #include "core/NativePath.h"
+#include "core/Seam.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
-#include <QApplication>
 #include <QString>
-
-// The connection editor's path (DatabaseConnectionEditor.cpp).
-QSqlDatabase openServerConnection(const std::string& connectionName, int& dialect);
 
 namespace {
 // Qt's name of its SQLite 3 driver.
 constexpr const char* sqliteDriver = "QSQLITE";
+
+Seam<ServerConnectionOpener> serverConnectionOpener{"setServerConnectionOpener"};
+}  // namespace
+
+ServerConnectionOpener setServerConnectionOpener(ServerConnectionOpener opener)
+{
+    return serverConnectionOpener.set(opener);
 }
 
 QSqlDatabase openDatabaseConnection(const std::string& connectionName, int& dialect,
                                     const std::string& sqliteFile, SqliteAccess access)
 {
-    if (sqliteFile.empty()) {
-        // The editor is a dialog: a program without widgets has no way to it.
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-            return {};
-        return openServerConnection(connectionName, dialect);
-    }
+    if (sqliteFile.empty())
+        return serverConnectionOpener ? serverConnectionOpener(connectionName, dialect) : QSqlDatabase();
     const QString name = QString::fromStdString(connectionName);
     // Adding a connection under a name in use would silently replace, and
     // so break, the connection that has it.

@@ -1,6 +1,6 @@
 #include "ClashVolumePopUp.h"
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 
 #include "modeller/shell/MainWindowServices.h"
 

@@ -1,7 +1,7 @@
 #include "CloudSlicerPopUp.h"
 
 #include "EntityPromptBoxes.h"
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

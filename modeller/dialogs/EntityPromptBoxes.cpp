@@ -2,7 +2,7 @@
 
 #include "ColourPalette.h"
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBoxWidget.h"

@@ -1,6 +1,6 @@
 #include "PlacementPopUp.h"
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "PlacementTarget.h"
 
 #include "core/TextFunctions.h"

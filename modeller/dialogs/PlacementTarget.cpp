@@ -1,6 +1,6 @@
 #include "PlacementTarget.h"
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"

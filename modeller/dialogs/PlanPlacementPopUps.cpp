@@ -1,7 +1,7 @@
 #include "PlanPlacementPopUps.h"
 
 #include "EntityPromptBoxes.h"
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 
 #include "modeller/shell/MainWindowServices.h"
 

@@ -4,7 +4,7 @@
 // from its target (out-of-range values are clamped and reported on the
 // status line), runs it and on OK gives the edited values back.
 
-#include "PlanPlacementTarget.h"
+#include "modeller/dialogs/core/PlanPlacementTarget.h"
 
 #include <QDialog>
 #include <QString>

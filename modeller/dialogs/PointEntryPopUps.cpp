@@ -1,7 +1,7 @@
 #include "PointEntryPopUps.h"
 
 #include "EntityPromptBoxes.h"
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "PlacementTarget.h"
 
 #include "core/TextFunctions.h"

@@ -13,9 +13,7 @@
 #include "StepExport.h"
 #include "ThreeDEntity.h"
 
-#include "modeller/dialogs/EntityPromptBoxes.h"
-#include "modeller/dialogs/NumberInputRules.h"
-#include "modeller/dialogs/PipeworkDetailsBox.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ScanPointOperations.h"
 #include "modeller/pipework/PipeObject.h"
@@ -102,16 +100,9 @@ EntityPrompts& entityPrompts()
 {
     static EntityPrompts prompts = [] {
         EntityPrompts p;
-        p.colourPalette = [](ColourRecord& r) { return colourPalettePromptBox(r.name, r.red, r.green, r.blue); };
-        p.lengthPrompt = [](double& value, const char* caption, const char* title, const char* tooltip,
-                            const char* label, int width, int height) {
-            return genericStringPromptBox(&value, caption, title, 0.0, 0.0, tooltip, label, width, height);
-        };
         p.formatLength = [](double metres, bool withUnits) {
             return std::string(filterUnits(metres, withUnits));
         };
-        p.stringPrompt = genericStringPromptBox;
-        p.numberPrompt = genericDblePromptBox;
         return p;
     }();
     return prompts;
@@ -412,43 +403,8 @@ void ThreeDEntity::loadCloudCallback()
 bool runPipeworkDetails(std::map<std::string, std::string>& map, threeDrawClass_c* window, ThreeDEntity* group,
                         bool ask)
 {
-    std::string pipeStandard;
-    std::string flangeStandard;
-    if (const ModelDocument* document = ModelDocument::ofOwner(window)) {
-        document->getModelStandard(ArPIPE, pipeStandard);
-        document->getModelStandard(ArFLANGE, flangeStandard);
-    }
-    PipeworkDetailsSources sources;
-    // A model without a standard has nothing to list: the catalogue is not
-    // opened for it.
-    sources.pipeSizes = [](const std::string& standard) {
-        if (standard.empty())
-            return std::vector<std::string>{"Unspecified"};
-        auto sizes = seamOrReport(pipeworkCatalogueLists().pipeSizes, "pipeworkCatalogueLists.pipeSizes");
-        return sizes ? sizes(standard) : std::vector<std::string>{};
-    };
-    sources.pipeRatings = [](const std::string& standard) {
-        if (standard.empty())
-            return std::vector<std::string>{"Unspecified"};
-        auto ratings = seamOrReport(pipeworkCatalogueLists().pipeRatings, "pipeworkCatalogueLists.pipeRatings");
-        return ratings ? ratings(standard) : std::vector<std::string>{};
-    };
-    sources.gasketThickness = [window, pipeStandard](std::string& thickness) {
-        if (!window || pipeStandard.empty())
-            return false;
-        auto thicknesses =
-            seamOrReport(pipeworkCatalogueLists().gasketThicknesses, "pipeworkCatalogueLists.gasketThicknesses");
-        const std::set<std::string> values = thicknesses ? thicknesses(pipeStandard) : std::set<std::string>{};
-        if (values.empty())
-            return false;
-        thickness = *values.begin();
-        return true;
-    };
-    sources.isNameFree = [window](const std::string& name) { return windowIsNameFree(window, name.c_str()); };
-    std::string groupName;
-    if (group && group->getName())
-        groupName = group->getName();
-    return newPipeworkPromptBox(map, pipeStandard, flangeStandard, sources, group ? &groupName : nullptr, ask);
+    auto details = entityPrompts().pipeworkDetails;
+    return details != nullptr && details(map, window, group, ask);
 }
 
 // ---- fitting, cloning ------------------------------------------------------------
@@ -804,4 +760,5 @@ void ThreeDEntity::thinCloudCallback()
 namespace {
 const SeamListing listedSeam("menuActionServices", [] { return menuActionServices().members(); });
 const SeamListing listedCatalogueLists("pipeworkCatalogueLists", [] { return pipeworkCatalogueLists().members(); });
+const SeamListing listedPrompts("entityPrompts", [] { return entityPrompts().members(); });
 }  // namespace

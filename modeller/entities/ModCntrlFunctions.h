@@ -4,6 +4,7 @@
 // An empty slot answers -1 (cancelled).
 
 #include "core/SeamStatus.h"
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +38,29 @@ struct EntityPrompts {
     // -1 cancelled, -2 refused (start value outside the bounds).
     int (*numberPrompt)(double& value, const char* caption, const char* label, const char* unit, double minimum,
                         double maximum, const char* tooltip, const char* extra, int width, int height) = nullptr;
+    // A choice among texts, the entry at current first; editable lets the
+    // user type one. 0 with the chosen text, -1 cancelled.
+    int (*choicePrompt)(std::string& result, const char* label, const char* caption,
+                        const std::list<std::string>& items, int current, bool editable) = nullptr;
+    // The bend radius factor of a fitted bend; 0 accepted, -1 cancelled.
+    int (*bendRadiusPrompt)(float& factor) = nullptr;
+    // The pipework details dialog behind runPipeworkDetails, with the same
+    // arguments and answer.
+    bool (*pipeworkDetails)(std::map<std::string, std::string>& map, class threeDrawClass_c* window,
+                            class ThreeDEntity* group, bool ask) = nullptr;
+    // The plan placement dialog on the record: 0 accepted (the record holds
+    // the edited values), -1 cancelled.
+    int (*attachPlanPrompt)(struct PlanPlacement& placement) = nullptr;
+    // The picture placement dialog on the picture's target: 0 when it ran.
+    int (*attachPicturePrompt)(class PicturePlacementTarget* target) = nullptr;
+    // The prompt boxes by name and whether they are filled (the start-up
+    // fills them; the others are the window's, the exports' and the tests').
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(colourPalette), SEAM_MEMBER(lengthPrompt), SEAM_MEMBER(stringPrompt),
+                SEAM_MEMBER(numberPrompt), SEAM_MEMBER(choicePrompt), SEAM_MEMBER(bendRadiusPrompt),
+                SEAM_MEMBER(pipeworkDetails), SEAM_MEMBER(attachPlanPrompt), SEAM_MEMBER(attachPicturePrompt)};
+    }
 };
 EntityPrompts& entityPrompts();
 

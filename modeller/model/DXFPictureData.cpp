@@ -4,7 +4,8 @@
 #include "DXFHookedData.h"
 
 #include "core/PathFunctions.h"
-#include "modeller/dialogs/PlanPlacementPopUps.h"
+#include "modeller/dialogs/core/PlanPlacementTarget.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_GIFIMAGE.h"
@@ -135,7 +136,8 @@ int DXFPictureData::relocate()
         return 1;
     }
     PictureTarget target(*this);
-    if (attachPicturePromptBox(&target) != 0 || !target.taken)
+    auto prompt = entityPrompts().attachPicturePrompt;
+    if (prompt == nullptr || prompt(&target) != 0 || !target.taken)
         return 3;
     position = FloatVector(target.values.posX, target.values.posY, 0.0f);
     direction = target.values.direction;

@@ -13,7 +13,6 @@
 #include "core/PathFunctions.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/options/GlobalOptionsPromptBox.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -34,7 +33,7 @@ void resetIgnoreAllMissingFiles()
 {
     ignoreAllMissingFiles = 0;
     scanLoading::rememberedIgnoreAll = 0;
-    setIgnoreAllMissingFiles(false);
+    forgetIgnoreAllMissingFiles();
 }
 
 namespace {

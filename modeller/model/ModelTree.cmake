@@ -44,6 +44,9 @@ endforeach()
 if(TARGET registration)
   target_link_libraries(model PUBLIC registration)
 endif()
+# The objects write their lengths in the user's units and fill the dialogs'
+# records (dialogs/core/, no widgets).
+target_link_libraries(model PUBLIC dialogs_core)
 # The 3D window fills the CAD-link server's worker table.
 if(TARGET cadlinkserver)
   target_link_libraries(model PUBLIC cadlinkserver)
@@ -65,6 +68,8 @@ if(model_tree_test_sources)
   # The model report tests read the written file with libxml2 as another
   # program would.
   target_link_libraries(model_tests PRIVATE LibXml2::LibXml2)
+  # The annotation store's database test connects through the connection dialog.
+  target_link_libraries(model_tests PRIVATE database_editor)
   # The mesh object's drawing test makes its own off-screen GLX context.
   find_package(OpenGL REQUIRED COMPONENTS GLX)
   find_package(X11 REQUIRED)

@@ -11,7 +11,7 @@
 #include "MissingFilePrompt.h"
 #include "ProgressBox.h"
 #include "ProgressMeter.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 
 #include <QComboBox>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "PlanViewPopUp.h"
 
 #include "core/Seam.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PlaneObject.h"

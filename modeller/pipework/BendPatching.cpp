@@ -7,8 +7,7 @@
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/dialogs/BendRadiusPopUp.h"
-#include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
@@ -229,7 +228,9 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
         for (int a = lowest; a <= highest; a += step)
             items.push_back(std::to_string(a));
         std::string chosen;
-        if (genericChoicePromptBox(chosen, "Select sweep angle:", "Available Sweep Angles", items, 0, false) != 0) {
+        auto choose = entityPrompts().choicePrompt;
+        if (choose == nullptr ||
+            choose(chosen, "Select sweep angle:", "Available Sweep Angles", items, 0, false) != 0) {
             engine->clearVariables();
             return std::string("Fitting cancelled.");
         }
@@ -239,7 +240,8 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
         if (bend) {
             const double D = own ? 2.0 * own->getRadius() : 0.0;
             float factor = 1.0f;
-            if (bendRadiusPromptBox(factor) != 0) {
+            auto askFactor = entityPrompts().bendRadiusPrompt;
+            if (askFactor == nullptr || askFactor(factor) != 0) {
                 engine->clearVariables();
                 return std::string("Fitting cancelled");
             }

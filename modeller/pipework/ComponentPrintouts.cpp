@@ -4,7 +4,7 @@
 #include "PipeObject.h"
 #include "StandardComponent.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/MessageBox.h"

@@ -9,7 +9,7 @@
 #include "modeller/export/PipeWriters.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
 #include "modeller/shell/ComponentsBrowser.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"

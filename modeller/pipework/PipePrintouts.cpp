@@ -4,7 +4,7 @@
 
 #include "PipeObject.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
 #include "modeller/shell/BrowserEntries.h"

@@ -7,7 +7,7 @@
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
@@ -96,8 +96,9 @@ Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, PatchDialogC
     if (askAngle && setPipeworkVariables(component, standard) > 0) {
         const int A = static_cast<int>(angle * degreesPerRadian + 0.5);
         std::string chosen;
-        if (genericChoicePromptBox(chosen, "Select tee angle:", "Available Tee Angles", {std::to_string(A)}, 0,
-                                   false) != 0) {
+        auto choose = entityPrompts().choicePrompt;
+        if (choose == nullptr ||
+            choose(chosen, "Select tee angle:", "Available Tee Angles", {std::to_string(A)}, 0, false) != 0) {
             engine->clearVariables();
             return std::string("Fitting cancelled.");
         }

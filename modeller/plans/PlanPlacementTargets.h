@@ -3,7 +3,7 @@
 
 #include "DXFDrawing.h"
 
-#include "modeller/dialogs/PlanPlacementTarget.h"
+#include "modeller/dialogs/core/PlanPlacementTarget.h"
 
 // "Attaching a Plan to a Model" on the attach record: 0 accepted (the record
 // holds the edited values; name and size are not written), -1 cancelled.

@@ -6,7 +6,7 @@
 #include "BodyGeometry.h"
 #include "PrimitivePrintouts.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/MessageBox.h"
 

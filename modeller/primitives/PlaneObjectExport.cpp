@@ -8,7 +8,7 @@
 #include "PrimitivePrintouts.h"
 #include "QuorbelMacroWriters.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PlaneWriters.h"
 #include "modeller/shell/ComponentsBrowser.h"

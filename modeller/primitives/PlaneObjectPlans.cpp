@@ -4,7 +4,7 @@
 
 #include "PlaneObject.h"
 
-#include "modeller/dialogs/AttachPlanPopUp.h"
+#include "modeller/dialogs/core/PlanPlacement.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/DXFHookedData.h"
 #include "modeller/model/ModelDocument.h"
@@ -30,6 +30,13 @@
 #include <string>
 
 namespace {
+
+// The plan placement question; without a dialog the placement is cancelled.
+int attachPlanPrompt(PlanPlacement& placement)
+{
+    auto prompt = entityPrompts().attachPlanPrompt;
+    return prompt ? prompt(placement) : -1;
+}
 
 constexpr const char* sourcePath = "src\\Objects\\planeObject";
 
@@ -107,7 +114,7 @@ int PlaneObject::attachStandaloneDxf()
         placement.width = static_cast<int>(upper[0] - lower[0]);
         placement.height = static_cast<int>(upper[1] - lower[1]);
     }
-    if (showAttachPlanPromptBox(placement) != 0) {
+    if (attachPlanPrompt(placement) != 0) {
         logPlan("PlaneObject::attachStandaloneDxf ==> Operation cancelled !");
         return 4;
     }
@@ -178,7 +185,7 @@ int PlaneObject::relocateDxf()
     Vector translation(0, 0, 0);
     if (model->hasSystemTranslation())
         model->getSystemTranslation(translation, Vector());
-    if (showAttachPlanPromptBox(placement) != 0) {
+    if (attachPlanPrompt(placement) != 0) {
         logPlan("PlaneObject::relocateDxf ==> Operation cancelled !");
         return 4;
     }

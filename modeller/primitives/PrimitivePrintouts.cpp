@@ -1,6 +1,6 @@
 #include "PrimitivePrintouts.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ModelDocument.h"

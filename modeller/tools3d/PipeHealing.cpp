@@ -4,7 +4,7 @@
 
 #include "core/List.h"
 #include "core/TextFunctions.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"

@@ -2,7 +2,7 @@
 // the per-axis differences and the running total) and point creation.
 #include "PlaneToolSupport.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PointObject.h"

@@ -5,7 +5,7 @@
 #include "kernel/SPAtransf.h"
 #include "kernel/Topology.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/BranchOrdering.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"

@@ -2,7 +2,7 @@
 
 #include "Options2D.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "modeller/shell/MainWindowServices.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "modeller/options/GlobalOptionsStandardsTab.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/GlobalVariables.h"

@@ -6,7 +6,7 @@
 
 #include "core/NativePath.h"
 #include "modeller/database/DatabaseConnection.h"
-#include "modeller/database/DatabaseConnectionEditor.h"
+#include "modeller/database/editor/DatabaseConnectionEditor.h"
 #include "modeller/model/tests/ModelTreeFixture.h"
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
@@ -270,6 +270,7 @@ TEST(AnnotationDatabaseOpening, AModelWithoutADatabaseGetsOneOnlyWhenAsked)
     const AnnotationModeHook previousMode = setAnnotationModeHook(&databaseMode);
     const SqlTraceHook previousTrace = setSqlTraceHook(&quiet);
     const DatabaseDialogHook previousDialog = setDatabaseDialogHook(&connectToFile);
+    const ServerConnectionOpener previousOpener = setServerConnectionOpener(&openServerConnection);
     setAnnotationMessageCallback(&answerQuestion);
     AnnotationWindow window;
     for (int yes : {0, 1}) {
@@ -293,6 +294,7 @@ TEST(AnnotationDatabaseOpening, AModelWithoutADatabaseGetsOneOnlyWhenAsked)
     }
     closeDatabaseConnection("C:\\plants\\Plant A-1.sat");
     setAnnotationMessageCallback(nullptr);
+    setServerConnectionOpener(previousOpener);
     setDatabaseDialogHook(previousDialog);
     setSqlTraceHook(previousTrace);
     setAnnotationModeHook(previousMode);

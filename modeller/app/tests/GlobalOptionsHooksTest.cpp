@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, GlobalOptionsHooksFollowTheOptions)
 
     SearchPathHooks hooks = setSearchPathHooks({});
     ASSERT_TRUE(hooks.promptOptionsDialog && hooks.hideOptionsDialog && hooks.addSearchPathForFile &&
-                hooks.editSearchPath && hooks.refreshSearchPathPage);
+                hooks.editSearchPath && hooks.refreshSearchPathPage && hooks.forgetIgnoreAll);
     EXPECT_EQ(hooks.promptOptionsDialog(), 0);
     ASSERT_TRUE(globalOptionsPopUp);
     EXPECT_TRUE(globalOptionsPopUp->isVisible());
@@ -58,6 +58,9 @@ TEST_F(MainWindowTest, GlobalOptionsHooksFollowTheOptions)
     EXPECT_FALSE(globalOptionsPopUp->isVisible());
     setIgnoreAllMissingFiles(true);
     EXPECT_EQ(hooks.editSearchPath("Scans\\a.wzc"), 4);
+    // A new load asks about missing files again.
+    hooks.forgetIgnoreAll();
+    EXPECT_FALSE(getIgnoreAllMissingFiles());
     setIgnoreAllMissingFiles(false);
 
     // The dialog goes with the main window.

@@ -7,7 +7,8 @@
 
 #include <BrowserEntries.h>
 #include <modeller/annotations/AnnotationStore.h>
-#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/database/DatabaseConnection.h>
+#include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/database/SqlStatements.h>
 #include <modeller/model/SatFileReader.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -102,6 +103,7 @@ protected:
         real->messageCallback = answerMessage;
         previousPrompt = setRenamePromptEntry(answerPrompt);
         previousDialog = setDatabaseDialogHook(connectToFile);
+        previousOpener = setServerConnectionOpener(openServerConnection);
         previousTrace = setSqlTraceHook([](const std::string&) {});
         promptAnswers.clear();
         prompts = 0;
@@ -115,12 +117,14 @@ protected:
         real->models.freeNodes(1);
         setRenamePromptEntry(previousPrompt);
         setDatabaseDialogHook(previousDialog);
+        setServerConnectionOpener(previousOpener);
         setSqlTraceHook(previousTrace);
         MainWindowTest::TearDown();
     }
     void addOpenModel(const std::string& path) { real->models.addTail(new ContainerModel(path)); }
     RenamePromptEntry previousPrompt = nullptr;
     DatabaseDialogHook previousDialog = nullptr;
+    ServerConnectionOpener previousOpener = nullptr;
     SqlTraceHook previousTrace = nullptr;
     std::string modelFolder;
 };

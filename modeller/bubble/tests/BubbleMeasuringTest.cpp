@@ -9,7 +9,7 @@
 
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/bubbles/BubbleStore.h"

@@ -4,7 +4,7 @@
 
 #include "modeller/bubble/BubblePipeMeasurement.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "scan/masks/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 

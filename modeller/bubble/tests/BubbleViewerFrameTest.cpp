@@ -5,7 +5,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view3d/ThreeDrawClass.h"

@@ -1,5 +1,5 @@
 #include "modeller/database/DatabaseConnection.h"
-#include "modeller/database/DatabaseConnectionEditor.h"
+#include "modeller/database/editor/DatabaseConnectionEditor.h"
 #include "modeller/database/SqlDialect.h"
 
 #include "modeller/shell/CredentialStore.h"

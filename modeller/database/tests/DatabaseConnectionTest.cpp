@@ -1,5 +1,5 @@
 #include "modeller/database/DatabaseConnection.h"
-#include "modeller/database/DatabaseConnectionEditor.h"
+#include "modeller/database/editor/DatabaseConnectionEditor.h"
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlErrorClass.h"
 #include "modeller/database/SqlStatus.h"

@@ -2,6 +2,9 @@
 // One application object for all the SQL layer's tests: a widget
 // application, since the connection editor is a dialog (offscreen).
 
+#include "modeller/database/DatabaseConnection.h"
+#include "modeller/database/editor/DatabaseConnectionEditor.h"
+
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -33,6 +36,8 @@ inline void ensureTestApplication()
         return true;
     }();
     (void)registered;
+    // A connection without a file goes through the dialog, as in the program.
+    setServerConnectionOpener(&openServerConnection);
     static int argc = 1;
     static char name[] = "database_tests";
     static char* argv[] = {name, nullptr};

@@ -1,7 +1,7 @@
 // The second length formatter, the unit suffix and the round trip of every
 // length text through the apply rule.
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "PlacementFixtures.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // Shared by the fuzz target and the test that reads its kept inputs back.
 // Every input must end in an answer: no crash, no undefined behaviour.
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "OptionsCommands.h"
 #include "PlacementPopUp.h"
 

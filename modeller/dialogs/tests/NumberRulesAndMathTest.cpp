@@ -1,6 +1,6 @@
 // Length texts, the two input rules and the placement arithmetic.
 
-#include "NumberInputRules.h"
+#include "modeller/dialogs/NumberInputFields.h"
 #include "PlacementFixtures.h"
 
 #include <cmath>

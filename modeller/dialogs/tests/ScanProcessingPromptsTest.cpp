@@ -1,4 +1,4 @@
-#include "NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "PlacementFixtures.h"
 #include "ScanProcessingPrompts.h"
 

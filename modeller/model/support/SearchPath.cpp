@@ -397,3 +397,9 @@ std::string findFileInSearchPath(const std::vector<std::string>& directories, co
         wanted = key;
     }
 }
+
+void forgetIgnoreAllMissingFiles()
+{
+    if (hooks.forgetIgnoreAll)
+        hooks.forgetIgnoreAll();
+}

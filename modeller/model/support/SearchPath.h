@@ -39,6 +39,8 @@ struct SearchPathHooks {
     std::function<void(std::vector<std::string>&, std::vector<bool>&)> searchPaths;
     // The "ASCII" file type's extensions. Default: the options', else "asc".
     std::function<std::vector<std::string>()> asciiExtensions;
+    // Forgets the missing-file dialog's "ignore all" answer. Default: nothing.
+    std::function<void()> forgetIgnoreAll;
 };
 
 // Installs the hooks; answers the previous ones.
@@ -57,6 +59,10 @@ void collectFlaggedEntries(const std::vector<std::string>& entries, const std::v
 
 // The enabled entries of the search path (the hooks' or the options'), in order.
 std::vector<std::string> enabledSearchDirectories();
+
+// Before a load: the next missing file is asked about again, whatever the
+// missing-file dialog was last told.
+void forgetIgnoreAllMissingFiles();
 
 // Opens the Global Options dialog, adds the folder that holds the found
 // file's folder to its search path and hides the dialog again.

@@ -5,7 +5,7 @@
 
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "scan/images/CartImage.h"

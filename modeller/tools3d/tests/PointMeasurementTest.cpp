@@ -1,7 +1,7 @@
 // Point measurement and point creation.
 #include "PlaneToolsFixture.h"
 
-#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/shell/MeasurementLogText.h"
 

@@ -10,7 +10,7 @@
 #include "RoadModelScene.h"
 
 #include <modeller/database/DatabaseConnection.h>
-#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/database/ModelDatabase.h>
 #include <modeller/options/GlobalOptionsPathTab.h>
 #include <modeller/options/GlobalOptionsPopUp.h>

@@ -10,7 +10,7 @@
 #include <PyxFunctionality.h>
 #include <RunLog.h>
 #include <modeller/components/Forge.h>
-#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/TimedCancel.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
 #include <modeller/model/NodeMenuHooks.h>

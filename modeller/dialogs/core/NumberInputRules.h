@@ -2,15 +2,13 @@
 // Lengths in the user's IO units and the two rules of every numeric field:
 // the change rule, run on each edit, and the apply rule, run when a dialog
 // takes the value. Every length is held in metres; these functions are the
-// only place that knows how the chosen unit writes and reads one. GUI thread
-// only: the text buffers and the rules' state are process-wide.
+// only place that knows how the chosen unit writes and reads one. The rules
+// on the fields themselves are in modeller/dialogs/NumberInputFields.h. GUI
+// thread only: the text buffers and the rules' state are process-wide.
 
 #include <QString>
 
 #include <string>
-
-class QLabel;
-class QLineEdit;
 
 // The current IO units: 0 metres, 1 feet and decimal inches, 2 feet, inches
 // and sixteenths (the options' "DefaultIOUnits"; 0 without options).
@@ -32,25 +30,24 @@ const char* filterUnits(double metres, bool withUnit);
 // fraction below 1/16 of an inch is left out.
 std::string filterUnitsString(double metres, bool withUnit);
 
-// "m" for metres, "" for both feet units; other values leave the label and
-// write a run-log line.
-void updateUnitsWidgets(QLabel* label);
-
 // Under the Northing/Easting coordinate system a typed number may end in a
 // compass letter: the text is cut there (with one blank before it) and the
 // answer is -1 for S or W, +1 otherwise. Cartesian: +1, text untouched.
 int stripCompassSuffix(std::string& text);
 
-// The change rule: a valid edit becomes *previousText; an invalid one rings
-// the bell and puts *previousText back into the field.
-void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isLength);
+// A field's text as the rules read it: its first 31 characters.
+std::string numberRuleText(const QString& text);
 
-// The apply rule: 0 when the field's text is well formed and its value lies
-// within [lower, upper], both included; else 1 and a bell. *value gets the
-// converted number (metres for a length) in every case.
-int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper);
-// The apply rule on a text instead of a field; it allows any number of
-// blanks between the parts of a feet-and-inches text.
+// The change rule on an edited field's text (its compass letter stripped, not
+// empty): true when the edit may stay; false rings the bell.
+bool numberTextChangeRule(const std::string& text, bool isLength);
+
+// The apply rule on a field's text: 0 when it is well formed and its value
+// lies within [lower, upper], both included; else 1 and a bell. *value gets
+// the converted number (metres for a length) in every case.
+int numberFieldTextApplyFirewall(const std::string& text, bool isLength, double* value, double lower, double upper);
+// The apply rule on a prompt's text; it allows any number of blanks between
+// the parts of a feet-and-inches text.
 int numberTextApplyFirewall(const char* text, bool isLength, double* value, double lower, double upper);
 
 // Splits a feet-and-inches text; an output is written only when its part

@@ -116,5 +116,9 @@ DatabaseDialogHook setDatabaseDialogHook(DatabaseDialogHook hook);
 // program's (currentOptions). Not owned.
 GlobalVariables* setDatabaseConnectionOptions(GlobalVariables* options);
 
+// The program's server connection opener (setServerConnectionOpener): the
+// desktop login or this dialog; invalid in a program without widgets.
+QSqlDatabase openServerConnection(const std::string& connectionName, int& dialect);
+
 // The Qt 6 name of a driver also known by its Qt 3 name.
 std::string currentSqlDriverName(const std::string& driverName);

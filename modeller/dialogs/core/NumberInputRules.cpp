@@ -5,9 +5,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 
-#include <QLabel>
-#include <QLineEdit>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -34,17 +31,8 @@ constexpr double smallestWrittenFraction = 0.0625;
 constexpr double largestLength = 1.0e8;
 constexpr int maximumTextLength = 31;
 
-// Set when the change rule restores a field: the text-changed call that the
-// restore causes is the rule's own echo and is skipped.
-bool changeRuleEcho = false;
-
 char formatBuffer[128];
 char fractionBuffer[16];
-
-std::string firstCharacters(const QString& text)
-{
-    return text.toStdString().substr(0, maximumTextLength);
-}
 
 void ringBell()
 {
@@ -500,50 +488,21 @@ std::string filterUnitsString(double metres, bool withUnit)
     return out.str();
 }
 
-void updateUnitsWidgets(QLabel* label)
+std::string numberRuleText(const QString& text)
 {
-    if (!label)
-        return;
-    switch (currentIOUnits()) {
-    case 0: label->setText("m"); break;
-    case 1:
-    case 2: label->setText(""); break;
-    default: runLog << "PyxFunctionality::updateUnitsWidgets() ==> unknown IO units type !!" << std::endl;
-    }
+    return text.toStdString().substr(0, maximumTextLength);
 }
 
-void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isLength)
+bool numberTextChangeRule(const std::string& text, bool isLength)
 {
-    if (!field || !previousText)
-        return;
-    const std::string previous = firstCharacters(*previousText);
-    if (changeRuleEcho) {
-        changeRuleEcho = false;
-        return;
-    }
-    std::string text = firstCharacters(field->text());
-    stripCompassSuffix(text);
-    if (text.empty()) {
-        *previousText = QString();
-        return;
-    }
     std::string codes;
     shapeChecks(text, isLength, currentIOUnits(), false, codes);
     if (numberFirewallDebug && !codes.empty())
         runLog << "numberInputChangeFirewall() ==> Error codes: " << codes << std::endl;
-    if (codes.empty()) {
-        *previousText = QString::fromStdString(text);
-        return;
-    }
+    if (codes.empty())
+        return true;
     ringBell();
-    const QString restored = QString::fromStdString(previous);
-    // Only a restore that changes the text sends the notification the flag
-    // stands for; a flag left set would swallow the next real edit.
-    if (field->text() != restored) {
-        changeRuleEcho = true;
-        field->setText(restored);
-        changeRuleEcho = false;
-    }
+    return false;
 }
 
 namespace {
@@ -583,9 +542,9 @@ int applyRule(std::string text, bool isLength, double* value, double lower, doub
 
 }  // namespace
 
-int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper)
+int numberFieldTextApplyFirewall(const std::string& text, bool isLength, double* value, double lower, double upper)
 {
-    return applyRule(field ? field->text().toStdString() : std::string(), isLength, value, lower, upper, true);
+    return applyRule(text, isLength, value, lower, upper, true);
 }
 
 int numberTextApplyFirewall(const char* text, bool isLength, double* value, double lower, double upper)

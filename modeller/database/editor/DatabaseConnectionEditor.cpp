@@ -1,8 +1,8 @@
 #include "DatabaseConnectionEditor.h"
 
 #include "core/Seam.h"
-#include "SqlDialect.h"
-#include "SqlStatements.h"
+#include "modeller/database/SqlDialect.h"
+#include "modeller/database/SqlStatements.h"
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGridLayout>
@@ -369,9 +370,11 @@ DatabaseConnectionsEditor& databaseConnectionsEditor()
     return *editor;
 }
 
-// The server path of openDatabaseConnection (DatabaseConnection.cpp).
 QSqlDatabase openServerConnection(const std::string& connectionName, int& dialect)
 {
+    // The editor is a dialog: a program without widgets has no way to it.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return {};
     DatabaseConnectionsEditor& editor = databaseConnectionsEditor();
     editor.setConnectionName(connectionName);
     DatabaseConnectionWidget& fields = *editor.widget();

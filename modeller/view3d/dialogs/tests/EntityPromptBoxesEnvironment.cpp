@@ -1,0 +1,17 @@
+// The model tests answer the objects' prompt boxes as the program shows
+// them: the boxes are installed once for the whole test program, as the
+// program's start-up does.
+#include "modeller/view3d/dialogs/EntityPromptBoxesInstall.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EntityPromptBoxesEnvironment : ::testing::Environment {
+    void SetUp() override { installEntityPromptBoxes(); }
+};
+
+[[maybe_unused]] const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new EntityPromptBoxesEnvironment);
+
+}  // namespace
