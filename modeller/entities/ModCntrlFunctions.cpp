@@ -24,7 +24,6 @@
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityRowOps.h"
-#include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"

@@ -8,7 +8,6 @@
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityRowOps.h"
-#include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"

@@ -13,7 +13,6 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/EntityRowOps.h"
-#include "modeller/shell/GenericListView.h"
 #include "modeller/solids/AcisNode.h"
 #include "scan/images/ImageInterface.h"
 #include "scan/images/WZCImage.h"

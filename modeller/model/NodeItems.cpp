@@ -13,7 +13,6 @@
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/EntityRowOps.h"
-#include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/solids/AcisNode.h"
 

@@ -8,7 +8,6 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityRowOps.h"
-#include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

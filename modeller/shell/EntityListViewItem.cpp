@@ -429,6 +429,7 @@ const bool rowOpsSet = [] {
         if (QTreeWidget* list = item->treeWidget())
             list->viewport()->update();
     };
+    ops.repaintView = [](GenericListView* list) { list->viewport()->update(); };
     return true;
 }();
 

@@ -160,6 +160,14 @@ void repaintItemList(EntityListViewItem* item)
     onRow<&EntityRowOps::repaintList>("entityRowOps.repaintList", item);
 }
 
+void repaintListView(GenericListView* list)
+{
+    if (list == nullptr)
+        return;
+    if (const auto& repaint = seamOrReport(entityRowOps().repaintView, "entityRowOps.repaintView"))
+        repaint(list);
+}
+
 bool isNodeKind(int kind) { return kind == 100 || kind == 102 || kind == 103 || (kind >= 121 && kind <= 125); }
 
 bool isTargetKind(int kind) { return (kind >= 114 && kind <= 116) || kind == 120 || kind == 126; }

@@ -52,6 +52,7 @@ struct EntityRowOps {
     void (*makeCurrent)(EntityListViewItem* item) = nullptr;
     void (*scrollTo)(EntityListViewItem* item) = nullptr;
     void (*repaintList)(EntityListViewItem* item) = nullptr;
+    void (*repaintView)(GenericListView* list) = nullptr;
 
     SeamMembers members() const
     {
@@ -61,10 +62,10 @@ struct EntityRowOps {
                 SEAM_MEMBER(isSelected), SEAM_MEMBER(setText), SEAM_MEMBER(setIcon), SEAM_MEMBER(setCheckedQuietly),
                 SEAM_MEMBER(icon), SEAM_MEMBER(setIconImage), SEAM_MEMBER(displace),
                 SEAM_MEMBER(setAttribute), SEAM_MEMBER(attribute), SEAM_MEMBER(listView),
-                SEAM_MEMBER(makeCurrent), SEAM_MEMBER(scrollTo), SEAM_MEMBER(repaintList)};
+                SEAM_MEMBER(makeCurrent), SEAM_MEMBER(scrollTo), SEAM_MEMBER(repaintList), SEAM_MEMBER(repaintView)};
     }
 };
-static_assert(sizeof(EntityRowOps) == 22 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(EntityRowOps) == 23 * sizeof(void (*)()), "a new slot is listed in members()");
 
 EntityRowOps& entityRowOps();
 
@@ -90,6 +91,8 @@ QIcon itemIcon(const EntityListViewItem* item);
 // The picture itself, as given (setEntityItemIcon picks one by the row's kind).
 void setItemIconImage(EntityListViewItem* item, const QIcon& icon);
 GenericListView* itemListView(const EntityListViewItem* item);
+// The list's rows painted again; nothing for a null list.
+void repaintListView(GenericListView* list);
 
 void setEntityItemIcon(EntityListViewItem* item, bool enabled, bool on, bool warning, bool accepted, bool rejected,
                        bool alternateIcon, int groupCategory);
