@@ -7,7 +7,7 @@
 #include "EntityTransforms.h"
 
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"

@@ -5,7 +5,7 @@
 #include "EntityTransforms.h"
 #include "ObjectMenus.h"
 
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MessageBox.h"

@@ -9,7 +9,7 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/ObjectDrawers.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
