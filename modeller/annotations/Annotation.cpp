@@ -4,7 +4,7 @@
 #include "AnnotationStore.h"
 #include "AnnotationWindow.h"
 
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/SolidRegistry.h"
@@ -114,7 +114,7 @@ void AnnotationScan::setVerified(bool flag, Annotation* owningAnnotation)
 {
     verified = flag;
     if (treeItem)
-        EntityListViewItem::setHighlighted(treeItem, flag);
+        setItemHighlighted(treeItem, flag);
     if (owningAnnotation) {
         for (AnnotationParent& parent : owningAnnotation->parents()) {
             if (parent.entry.get() == this)

@@ -9,7 +9,7 @@
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
@@ -102,7 +102,7 @@ std::string vectorText(const Vector& v)
 
 bool itemSelected(const CompBrowserEntry* entry)
 {
-    return entry && entry->getTreeItem() && entry->getTreeItem()->isSelected();
+    return entry && entry->getTreeItem() && isItemSelected(entry->getTreeItem());
 }
 }
 

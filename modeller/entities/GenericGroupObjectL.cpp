@@ -12,7 +12,7 @@
 
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -275,7 +275,7 @@ void GenericGroupObjectL::addToFrom3D()
 void runPickLoop(ThreeDEntity* target)
 {
     threeDrawClass_c* w = target->getGraphParent();
-    const int kind = EntityListViewItem::getKind(target->getTreeItem());
+    const int kind = getItemKind(target->getTreeItem());
     if (kind != ArCOMPOSITE_GROUP && kind != ArPIPE_FLOW)
         return;
     showStatusMessage("Select Objects from the 3D Model Window. Press 'Escape' when finished.");
@@ -285,7 +285,7 @@ void runPickLoop(ThreeDEntity* target)
         windowRedrawHighlighted(w);
         const char* refusal = nullptr;
         if (kind == ArPIPE_FLOW) {
-            const int pickedKind = EntityListViewItem::getKind(picked->getTreeItem());
+            const int pickedKind = getItemKind(picked->getTreeItem());
             if (pickedKind == ArPIPE || pickedKind == ArBEND) {
                 if (!move || !move(picked->getHostNode(), target->getHostNode(), picked, target, true, 1))
                     refusal = "Failed to add object to pipe-flow!";

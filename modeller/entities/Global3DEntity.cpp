@@ -7,9 +7,9 @@
 #include "EntityTransforms.h"
 
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/DebugFlags.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_FT.h"
@@ -227,7 +227,7 @@ void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
         // The attribute holds the name already: no kernel write while following it.
         storeName(now);
         if (treeItem)
-            treeItem->setTranslatedText(0, QString::fromUtf8(now ? now : ""));
+            setItemText(treeItem, 0, QString::fromUtf8(now ? now : ""));
     }
     refreshTransformCache();
 }
@@ -494,7 +494,7 @@ void Global3DEntity::setName(const char* text)
 {
     storeName(text);
     if (treeItem)
-        treeItem->setTranslatedText(0, QString::fromUtf8(text ? text : ""));
+        setItemText(treeItem, 0, QString::fromUtf8(text ? text : ""));
     if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body))
         api_node_ptr_set_name(text, a);
 }
@@ -604,8 +604,7 @@ bool Global3DEntity::refreshConnectionStatus()
 void Global3DEntity::refreshTreeStatus()
 {
     updateOpenConnectionStatus();
-    if (treeItem && treeItem->treeWidget())
-        treeItem->treeWidget()->viewport()->update();
+    repaintItemList(treeItem);
 }
 
 bool Global3DEntity::getPlacement(Vector&, Vector&, int) { return false; }

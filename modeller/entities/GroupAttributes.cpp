@@ -2,7 +2,7 @@
 
 #include "GenericGroupObjectL.h"
 
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"

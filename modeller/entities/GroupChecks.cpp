@@ -6,7 +6,7 @@
 #include "GenericGroupObjectL.h"
 #include "GroupNodeChecks.h"
 
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"

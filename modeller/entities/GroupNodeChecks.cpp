@@ -3,7 +3,7 @@
 #include "EntityHost.h"
 #include "ThreeDEntity.h"
 
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"

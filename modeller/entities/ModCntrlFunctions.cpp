@@ -21,8 +21,7 @@
 #include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -268,7 +267,7 @@ void ThreeDEntity::renameCallback()
         if (auto it = m.find("Name"); it != m.end()) {
             setName(it->second.c_str());
             if (treeItem)
-                treeItem->setTranslatedText(0, QString::fromUtf8(it->second.c_str()));
+                setItemText(treeItem, 0, QString::fromUtf8(it->second.c_str()));
             m.erase(it);
         }
         setAttributeMap(m);
@@ -294,7 +293,7 @@ void ThreeDEntity::renameCallback()
     }
     setName(chosen.c_str());
     if (treeItem)
-        treeItem->setTranslatedText(0, QString::fromUtf8(chosen.c_str()));
+        setItemText(treeItem, 0, QString::fromUtf8(chosen.c_str()));
     windowNoteHistoryState(w);
 }
 
@@ -335,8 +334,7 @@ void ThreeDEntity::activateGroupCallback(bool on)
 {
     threeDrawClass_c* w = getGraphParent();
     windowSetActiveGroup(w, getGroupCategory(), on ? this : nullptr);
-    if (treeItem && treeItem->treeWidget())
-        treeItem->treeWidget()->viewport()->update();
+    repaintItemList(treeItem);
 }
 
 void ThreeDEntity::showBranchCallback()
@@ -616,7 +614,7 @@ void ThreeDEntity::readMeshCallback()
     const std::string base = pathBaseName(toBackslashes(path));
     setName(base.c_str());
     if (treeItem)
-        treeItem->setTranslatedText(0, QString::fromLocal8Bit(base.c_str()));
+        setItemText(treeItem, 0, QString::fromLocal8Bit(base.c_str()));
 }
 
 void ThreeDEntity::saveMeshCallback()

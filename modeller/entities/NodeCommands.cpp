@@ -14,7 +14,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListRows.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 
 #include "core/TextFunctions.h"

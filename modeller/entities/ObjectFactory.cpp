@@ -10,7 +10,7 @@
 
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/GroupNode.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 
 #include <new>
 #include <string>
@@ -21,7 +21,7 @@ namespace {
 int browserKind(const RotVkNode* node)
 {
     const EntityListViewItem* item = node ? node->getBrowserItem() : nullptr;
-    return item ? item->kind : -1;
+    return item ? getItemKind(item) : -1;
 }
 
 void collectScanNodes(const RotVkNode* node, std::vector<RotVkNode*>& out)

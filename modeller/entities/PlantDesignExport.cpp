@@ -8,7 +8,7 @@
 #include "ThreeDEntity.h"
 
 #include "modeller/shell/EntityListRows.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

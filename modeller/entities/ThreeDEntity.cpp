@@ -5,10 +5,9 @@
 #include "EntityTransforms.h"
 #include "ObjectMenus.h"
 
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/DebugFlags.h"
-#include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -202,7 +201,7 @@ void ThreeDEntity::refreshItemIcon(bool planMark)
     else
         setEntityItemIcon(treeItem, isEnabled(), isSelected(), false, false, false, planMark, getGroupCategory());
     // The check mark follows the shown state even when no picture could be made.
-    treeItem->setCheckedQuietly(problem ? true : isSelected());
+    setItemCheckedQuietly(treeItem, problem ? true : isSelected());
 }
 
 bool ThreeDEntity::select()
@@ -487,15 +486,13 @@ int ThreeDEntity::idItemCommon(RotVkNode* node)
             runLog << "ThreeDEntity::idItemCommon ==> treeObjectParent is NULL !!" << std::endl;
             return 0;
         }
-        item = new (std::nothrow) EntityListViewItem(parentItem, after, this, true, itemName, getType(), getEntityKind(),
-                                                     isEnabled(), isSelected(), false, hasPlan(), true, false,
-                                                     getGroupCategory());
+        item = newEntityRow(parentItem, after, this, true, itemName, getType(), getEntityKind(), isEnabled(),
+                            isSelected(), false, hasPlan(), true, false, getGroupCategory());
     } else {
         GenericListView* list = hostModellingControlList(node, true);
         if (list)
-            item = new (std::nothrow) EntityListViewItem(list, this, true, itemName, getType(), getEntityKind(),
-                                                         isEnabled(), isSelected(), false, hasPlan(), false,
-                                                         getGroupCategory());
+            item = newEntityRow(list, this, true, itemName, getType(), getEntityKind(), isEnabled(), isSelected(),
+                                false, hasPlan(), false, getGroupCategory());
     }
     treeItem = item;
     if (item == nullptr) {
@@ -517,7 +514,7 @@ int ThreeDEntity::deleteTreeItem()
         e->clearTreeItemPointer();
         return 1;
     });
-    delete item;
+    deleteEntityRow(item);
     return visited;
 }
 
@@ -566,7 +563,7 @@ bool ThreeDEntity::isInBranch(const ThreeDEntity* entity) const
 bool ThreeDEntity::hasSelectedAncestor() const
 {
     for (const ThreeDEntity* p = parentEntity; p != nullptr; p = p->parentEntity)
-        if (p->treeItem && p->treeItem->isSelected())
+        if (p->treeItem && isItemSelected(p->treeItem))
             return true;
     return false;
 }

@@ -7,7 +7,7 @@
 #include "GroupNodeEntity.h"
 #include "ObjectMenus.h"
 
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"

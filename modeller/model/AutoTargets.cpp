@@ -12,7 +12,7 @@
 
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/EntityListRows.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProgressBox.h"
 #include "modeller/shell/ProgressMeter.h"

@@ -12,8 +12,7 @@
 #include "core/PathFunctions.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/support/VxCursor.h"
-#include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/solids/AcisNode.h"
 #include "scan/images/ImageInterface.h"
 #include "scan/images/WZCImage.h"
@@ -222,7 +221,7 @@ void setScanNodeTargetEnabled(ImageNode* node, const char* name, bool flag)
 bool ImageNode::setTargetFlag(const char* targetName, int flag)
 {
     if (browserItem == nullptr) return true;
-    const int kind = browserItem->kind;
+    const int kind = getItemKind(browserItem);
     if (kind == 140) {
         auto it = targetName != nullptr ? targets.find(targetName) : targets.end();
         if (it != targets.end()) it->second.usedForRegistration = flag != 0 ? 1 : 0;
@@ -296,8 +295,8 @@ void refreshScanNodeDisplay(RotVkNode* node)
 {
     if (node == nullptr) return;
     refreshNodeTrafficLights(node);
-    if (EntityListViewItem* item = node->getBrowserItem(); item != nullptr && item->listView() != nullptr)
-        item->listView()->viewport()->update();
+    if (EntityListViewItem* item = node->getBrowserItem(); itemListView(item) != nullptr)
+        repaintItemList(item);
 }
 
 // ---------------------------------------------------------------- moving and copying

@@ -13,7 +13,7 @@
 #include "core/PathFunctions.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/AcisNode.h"
@@ -117,8 +117,7 @@ void renameScanStubs(RotVkNode* worldView, const std::string& oldPath, const std
 void ImageNode::markItemLoaded(bool loaded)
 {
     if (browserItem == nullptr) return;
-    browserItem->loaded = loaded;
-    if (browserItem->kind == 102 || browserItem->kind == 103) browserItem->kind = loaded ? 102 : 103;
+    setItemLoaded(browserItem, loaded);
 }
 
 // The row, the icons and the parent's count after a load: loaded or not.
@@ -447,7 +446,7 @@ void ImageNode::addPendingColumnRange(int first, int last, bool whole, bool wrap
 
 int ImageNode::unloadImage()
 {
-    if (targetsChanged && browserItem != nullptr && browserItem->kind == 102) {
+    if (targetsChanged && browserItem != nullptr && getItemKind(browserItem) == 102) {
         const int answer =
             modelMessage("Targets in this scan have changed. Do you want to save the changes before unloading?", 2);
         if (answer == 1 && scanHeaderWriter() != nullptr) {

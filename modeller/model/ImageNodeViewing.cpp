@@ -14,7 +14,7 @@
 #include "core/MatrixStack.h"
 #include "core/SeamStatus.h"
 #include "modeller/model/support/VxCursor.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProcessFlags.h"

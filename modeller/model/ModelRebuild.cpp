@@ -13,7 +13,7 @@
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/ATTRIB_LABEL.h"
 #include "modeller/solids/KernelCalls.h"
@@ -446,7 +446,7 @@ bool itemMarkedInBranch(ThreeDEntity* object)
 {
     int steps = 0;
     for (ThreeDEntity* e = object; e != nullptr && steps < 100000; e = e->getParentEntity(), ++steps)
-        if (e->getTreeItem() != nullptr && e->getTreeItem()->isSelected()) return true;
+        if (e->getTreeItem() != nullptr && isItemSelected(e->getTreeItem())) return true;
     return false;
 }
 }  // namespace

@@ -22,7 +22,7 @@
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -142,7 +142,7 @@ int RotVkNode::idItemModCtrlSetup(int force)
                  "Control !!");
         return 0;
     }
-    const bool wanted = (browserItem != nullptr && browserItem->kind == 141) || objects.count > 0 || force != 0;
+    const bool wanted = (browserItem != nullptr && getItemKind(browserItem) == 141) || objects.count > 0 || force != 0;
     if (!wanted) return 0;
     controlEntry = viewpointLayer->addImageNodeLayer(getName(), this);
     return controlEntry != nullptr ? 1 : 0;

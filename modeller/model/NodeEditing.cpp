@@ -7,7 +7,7 @@
 #include "ModelTrace.h"
 #include "RotVkNode.h"
 
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/AcisNode.h"
 
@@ -131,7 +131,7 @@ RotVkNode* RotVkNode::addNode(bool activeScan)
         return viewpoint;
     }
     if (level != 1) return nullptr;
-    if (browserItem != nullptr && browserItem->kind == 124) return addSurveyNode();
+    if (browserItem != nullptr && getItemKind(browserItem) == 124) return addSurveyNode();
     if (activeScan) return addActiveScanNode();
     auto* scan = new ImageNode(window, this, "ImageNode");
     char text[32];
@@ -174,10 +174,10 @@ void RotVkNode::findNodesByItemKind(std::vector<RotVkNode*>& out, int kind)
     if (world == nullptr) world = this;
     for (int i = 0; i < world->getChildCount(); ++i) {
         RotVkNode* child = world->getChildNode(i);
-        if (child->browserItem != nullptr && child->browserItem->kind == kind) out.push_back(child);
+        if (child->browserItem != nullptr && getItemKind(child->browserItem) == kind) out.push_back(child);
         for (int j = 0; j < child->getChildCount(); ++j) {
             RotVkNode* grandchild = child->getChildNode(j);
-            if (grandchild->browserItem != nullptr && grandchild->browserItem->kind == kind) out.push_back(grandchild);
+            if (grandchild->browserItem != nullptr && getItemKind(grandchild->browserItem) == kind) out.push_back(grandchild);
         }
     }
 }

@@ -12,8 +12,7 @@
 #include "core/PrincipalAxes.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/solids/AcisNode.h"
 
@@ -46,7 +45,7 @@ int RotVkNode::itemKind() const
     if (isZero(rotation) && isZero(translation)) return 123;
     RotVkNode* third = parent->getChildNode(2);
     if (third == this) return 125;
-    if (third != nullptr && third->browserItem != nullptr) return third->browserItem->kind == 124 ? 122 : 125;
+    if (third != nullptr && third->browserItem != nullptr) return getItemKind(third->browserItem) == 124 ? 122 : 125;
     return -1;
 }
 
@@ -62,29 +61,29 @@ void RotVkNode::idItem()
     RotVkNode* parent = getParentNode();
     if (parent == nullptr) {
         rvkTrace("Worldview!");
-        browserItem = new EntityListViewItem(list, this, true, text, kind, 0, true, visible != 0, true, false, false, 0);
+        browserItem = newEntityRow(list, this, true, text, kind, 0, true, visible != 0, true, false, false, 0);
         return;
     }
     if (parent->browserItem == nullptr) return;
     if (level == 2) rvkTrace("ImageNode!", hasLoadedScan() ? " loaded" : "");
     if (level == 1) rvkTrace("Viewpoint!");
-    browserItem = new EntityListViewItem(parent->browserItem, this, true, text, kind, 0, true, visible != 0, true, false,
-                                         false, hasLoadedScan(), 0);
+    browserItem = newEntityRow(parent->browserItem, this, true, text, kind, 0, true, visible != 0, true, false, false,
+                               hasLoadedScan(), 0);
 }
 
 void RotVkNode::deleteBrowserItems()
 {
     // The row's children are this node's descendants' rows: they go with it.
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->forgetBrowserItems();
-    delete browserItem;
+    deleteEntityRow(browserItem);
     browserItem = nullptr;
 }
 
 void RotVkNode::refreshItemIcon()
 {
     if (browserItem == nullptr) return;
-    browserItem->setCheckedQuietly(visible != 0);
-    browserItem->setIcon(true, visible != 0, false, false, false, false, false, 0);
+    setItemCheckedQuietly(browserItem, visible != 0);
+    setEntityItemIcon(browserItem, true, visible != 0, false, false, false, false, false, 0);
 }
 
 void RotVkNode::refreshIconsUpwards(bool)
@@ -126,8 +125,7 @@ int RotVkNode::noteImageLoaded()
 {
     const int before = imageLoadCount++;
     if (before >= 0 && browserItem != nullptr) {
-        browserItem->loaded = true;
-        if (browserItem->kind == 102 || browserItem->kind == 103) browserItem->kind = 102;
+        setItemLoaded(browserItem, true);
     }
     refreshIconsUpwards(false);
     return imageLoadCount;
@@ -137,8 +135,7 @@ int RotVkNode::noteImageUnloaded()
 {
     if (imageLoadCount > 0) --imageLoadCount;
     if (imageLoadCount == 0 && browserItem != nullptr) {
-        browserItem->loaded = false;
-        if (browserItem->kind == 102 || browserItem->kind == 103) browserItem->kind = 103;
+        setItemLoaded(browserItem, false);
     }
     refreshIconsUpwards(false);
     return imageLoadCount;
@@ -157,7 +154,7 @@ int RotVkNode::getTrafficLight() const
     RotVkNode* parent = getParentNode();
     if (parent == nullptr) return 125;
     RotVkNode* third = parent->getChildNode(2);
-    if (third != nullptr && third->browserItem != nullptr) return third->browserItem->kind == 124 ? 122 : 125;
+    if (third != nullptr && third->browserItem != nullptr) return getItemKind(third->browserItem) == 124 ? 122 : 125;
     return third == this ? 125 : -1;
 }
 
@@ -172,7 +169,7 @@ int RotVkNode::applyTrafficLight(bool apply)
         if (state >= 1 && state <= 5) code = 120 + state;
     }
     if (apply && code != -1 && browserItem != nullptr) {
-        browserItem->kind = code;
+        setItemKind(browserItem, code);
         refreshItemIcon();
     }
     return code;
@@ -216,7 +213,7 @@ void RotVkNode::setBundleState(bool lockedBundle)
 {
     setRegistrationState(lockedBundle ? 202 : 201);
     if (browserItem != nullptr) {
-        browserItem->kind = lockedBundle ? 142 : 141;
+        setItemKind(browserItem, lockedBundle ? 142 : 141);
         refreshItemIcon();
     }
 }

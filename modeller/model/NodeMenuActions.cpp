@@ -15,7 +15,7 @@
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
@@ -40,7 +40,7 @@ namespace {
 
 int kindOf(const RotVkNode* node)
 {
-    return node != nullptr && node->getBrowserItem() != nullptr ? node->getBrowserItem()->kind : -1;
+    return node != nullptr && node->getBrowserItem() != nullptr ? getItemKind(node->getBrowserItem()) : -1;
 }
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListRows.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 
@@ -44,7 +44,7 @@ bool registrationTask() { return browserCurrentTask() == "Registration"; }
 
 int kindOf(const RotVkNode* node)
 {
-    return node != nullptr && node->getBrowserItem() != nullptr ? node->getBrowserItem()->kind : -1;
+    return node != nullptr && node->getBrowserItem() != nullptr ? getItemKind(node->getBrowserItem()) : -1;
 }
 
 bool endsWith(const std::string& text, const std::string& end)

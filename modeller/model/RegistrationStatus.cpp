@@ -11,7 +11,7 @@
 #include "NodeTransforms.h"
 
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 
 #include "core/LUDecomposition.h"
 
@@ -33,8 +33,7 @@ int grade(double value, double limit)
 // The browser's rows show the new grades.
 void updateBrowser(const ModelDocument* document)
 {
-    GenericListView* list = document != nullptr ? document->getBrowserList() : nullptr;
-    if (list != nullptr) list->viewport()->update();
+    repaintListView(document != nullptr ? document->getBrowserList() : nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/DebugFlags.h"
-#include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -166,7 +165,7 @@ RegistrationEntity::~RegistrationEntity()
 {
     if (registrationDebug)
         runLog << "RegistrationEntity::~RegistrationEntity " << static_cast<const void*>(this) << std::endl;
-    delete theTreeObject;
+    deleteEntityRow(theTreeObject);
     theTreeObject = nullptr;
 }
 
@@ -178,10 +177,9 @@ bool RegistrationEntity::createTreeItem()
     if (view == nullptr)
         return false;
     const char* name = threeDEntity->getName();
-    theTreeObject = new (std::nothrow)
-        EntityListViewItem(view, this, false, name ? name : "", threeDEntity->getType(),
-                           threeDEntity->getEntityKind(), threeDEntity->isEnabled(), threeDEntity->isSelected(), false,
-                           threeDEntity->hasPlan(), false, 0);
+    theTreeObject = newEntityRow(view, this, false, name ? name : "", threeDEntity->getType(),
+                                 threeDEntity->getEntityKind(), threeDEntity->isEnabled(), threeDEntity->isSelected(),
+                                 false, threeDEntity->hasPlan(), false, 0);
     if (theTreeObject == nullptr) {
         reportOutOfMemory();
         return false;
@@ -197,8 +195,8 @@ void RegistrationEntity::setIconMatch(bool match)
         runLog << "RegistrationEntity::setIconMatch ==> theTreeObject is NULL!" << std::endl;
         return;
     }
-    theTreeObject->setIcon(threeDEntity->isEnabled(), threeDEntity->isSelected(), false, match, !match,
-                           threeDEntity->hasPlan(), false, 0);
+    setEntityItemIcon(theTreeObject, threeDEntity->isEnabled(), threeDEntity->isSelected(), false, match, !match,
+                      threeDEntity->hasPlan(), false, 0);
 }
 
 int RegistrationEntity::linkCallRegTable(int menuIndex)
@@ -649,7 +647,7 @@ bool moveEntityWithinRegTable(RegistrationListView* srceDestList, RegistrationEn
     srceDestList->moveObject(srceEntity, target);
     if (EntityListViewItem* item = srceEntity->getTreeItem())
         if (target != srceEntity)
-            item->displace(target != nullptr ? target->getTreeItem() : nullptr);
+            displaceItem(item, target != nullptr ? target->getTreeItem() : nullptr);
     return true;
 }
 

@@ -16,7 +16,7 @@
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/AcisNode.h"
@@ -248,9 +248,9 @@ bool RotVkNode::renameNode(const char* text)
     if (level == 1 && nameExists(text) == 1) return false;
     setName(text);
     const QString shown = QString::fromLocal8Bit(getName());
-    if (browserItem != nullptr) browserItem->setText(0, shown);
+    if (browserItem != nullptr) setItemText(browserItem, 0, shown);
     if (isModellingControlShown())
-        if (EntityListViewItem* row = getModellingControlItem()) row->setText(0, shown);
+        if (EntityListViewItem* row = getModellingControlItem()) setItemText(row, 0, shown);
     updateViewpointPlacement();
     if (ModelDocument* document = getDocument()) document->noteHistoryState(1);
     return true;

@@ -17,7 +17,7 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/shell/BrowserEntries.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MeasurementLog.h"
 #include "modeller/shell/WindowLayout.h"
 
@@ -79,7 +79,7 @@ RotVkNode* worldOf(const RotVkNode* node)
 
 int kindOf(const RotVkNode* node)
 {
-    if (node->getBrowserItem() != nullptr) return node->getBrowserItem()->kind;
+    if (node->getBrowserItem() != nullptr) return getItemKind(node->getBrowserItem());
     return node->itemKind();
 }
 

@@ -7,7 +7,7 @@
 #include "ModelDocument.h"
 #include "RotVkNode.h"
 
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/entities/ThreeDEntity.h"
 
 #include <cstring>
@@ -482,7 +482,7 @@ RotVkNode* RotVkNode::findNodeByItemKind(int kind)
     // A node's tree item says its kind; a node without one yet (a model
     // being read) answers the kind its item would get.
     const auto kindOf = [](const RotVkNode* node) {
-        return node->browserItem != nullptr ? node->browserItem->kind : node->itemKind();
+        return node->browserItem != nullptr ? getItemKind(node->browserItem) : node->itemKind();
     };
     for (int i = 0; i < getChildCount(); ++i) {
         RotVkNode* child = getChildNode(i);

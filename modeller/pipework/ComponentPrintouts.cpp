@@ -6,7 +6,7 @@
 
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 

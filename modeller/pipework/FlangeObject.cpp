@@ -8,7 +8,7 @@
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PipeWriters.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"

@@ -7,7 +7,7 @@
 #include "PrimitivePrintouts.h"
 
 #include "modeller/dialogs/core/NumberInputRules.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

@@ -8,7 +8,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/ScanPointOperations.h"
 #include "modeller/primitives/SelectionOutline.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
@@ -424,7 +424,7 @@ void Cloud::refreshTreeItem()
         return;
     const bool check = problem ? true : selected;
     setEntityItemIcon(treeItem, isEnabled(), check, problem != 0, false, false, false, GcPIPEWORK);
-    treeItem->setCheckedQuietly(check);
+    setItemCheckedQuietly(treeItem, check);
 }
 
 void Cloud::setPickPolygon(SelectionOutline* outline)

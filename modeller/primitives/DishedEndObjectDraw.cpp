@@ -5,7 +5,7 @@
 
 #include "PrimitivePrintouts.h"
 
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/MessageBox.h"
 
 std::string DishedEndObject::informationText(bool show)

@@ -8,7 +8,7 @@
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/StepExport.h"
 #include "modeller/export/SectionWriters.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/entities/EntityHost.h"

@@ -11,7 +11,7 @@
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PlaneWriters.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/entities/EntityHost.h"

@@ -12,7 +12,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/DebugFlags.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_FLOORPLANPTR.h"

@@ -9,8 +9,8 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/ObjectDrawers.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/shell/ComponentsBrowser.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/ObjectInfoText.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -51,7 +51,7 @@ int PointObject::createTreeItem(RotVkNode* node)
     // A point of a survey node shows its icon in the survey's reds.
     EntityListViewItem* item = getTreeItem();
     if (item && node && node->getAcisNode() && node->getAcisNode()->getRegistrationState() == 200) {
-        const QIcon icon = item->icon(0);
+        const QIcon icon = itemIcon(item);
         const QList<QSize> sizes = icon.availableSizes();
         QImage image = icon.pixmap(sizes.isEmpty() ? QSize(16, 16) : sizes.front()).toImage().convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {
@@ -63,7 +63,7 @@ int PointObject::createTreeItem(RotVkNode* node)
                     line[x] = 0xFFFF6633u;
             }
         }
-        item->QTreeWidgetItem::setIcon(0, QIcon(QPixmap::fromImage(image)));
+        setItemIconImage(item, QIcon(QPixmap::fromImage(image)));
     }
     updateOpenConnectionStatus();
     refreshConnectionStatus();

@@ -6,7 +6,7 @@
 #include "PrimitivePrintouts.h"
 
 #include "modeller/dialogs/core/NumberInputRules.h"
-#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/MessageBox.h"
 
 std::string SphereObject::informationText(bool show)

@@ -11,7 +11,7 @@
 #include "modeller/model/NodeMenuHooks.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PointObject.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -35,7 +35,7 @@ std::string fixed8(double v) { return doubleToString(v, 8); }
 bool itemSelected(const RotVkNode* node)
 {
     const EntityListViewItem* item = node->getBrowserItem();
-    return item != nullptr && item->isSelected();
+    return item != nullptr && isItemSelected(item);
 }
 
 }  // namespace

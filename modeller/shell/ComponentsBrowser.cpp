@@ -357,7 +357,9 @@ ComponentsBrowser* createComponentsBrowser(QWidget* mainWindow)
 
 ComponentsBrowser* mainComponentsBrowser() { return theBrowser; }
 
-void showObjectInfoText(const std::string& text, bool show)
+namespace {
+
+void fillObjectInfoPage(const std::string& text, bool show)
 {
     ComponentsBrowser* browser = mainComponentsBrowser();
     if (!browser || !browser->getInfoPage())
@@ -367,7 +369,7 @@ void showObjectInfoText(const std::string& text, bool show)
         browser->getInfoListView();
 }
 
-void clearObjectInfoFor(const void* object)
+void clearObjectInfoPageFor(const void* object)
 {
     ComponentsBrowser* browser = mainComponentsBrowser();
     ComponentsBrowserPage* info = browser ? browser->getInfoPage() : nullptr;
@@ -388,6 +390,20 @@ void clearObjectInfoFor(const void* object)
             return;
         }
     }
+}
+
+const bool objectInfoSet = [] {
+    objectInfoHooks().show = fillObjectInfoPage;
+    objectInfoHooks().clearFor = clearObjectInfoPageFor;
+    return true;
+}();
+
+}  // namespace
+
+// The browser fills the Object Info slots when this file is linked; shell's
+// link options name this so that every program that links the shell has it.
+extern "C" {
+int components_browser_anchor = 1;
 }
 
 // The seams declared here, in the list the start-up checks.

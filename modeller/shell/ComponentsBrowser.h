@@ -5,6 +5,7 @@
 // the current tab belongs to.
 
 #include "core/SeamStatus.h"
+#include "ObjectInfoText.h"
 #include <QDockWidget>
 #include <QColor>
 
@@ -110,7 +111,5 @@ extern QString objectInfoPageName;
 ComponentsBrowser* createComponentsBrowser(QWidget* mainWindow);
 // The browser of the main window, or null.
 ComponentsBrowser* mainComponentsBrowser();
-void showObjectInfoText(const std::string& text, bool show);
-void clearObjectInfoFor(const void* object);
 // "plant.sat" less "." and the model extension: "plant".
 std::string pageLabelOf(const std::string& name);

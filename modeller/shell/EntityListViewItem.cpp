@@ -49,10 +49,6 @@ bool isEntryKind(int kind)
 
 }  // namespace
 
-bool isNodeKind(int kind) { return kind == 100 || kind == 102 || kind == 103 || (kind >= 121 && kind <= 125); }
-
-bool isTargetKind(int kind) { return (kind >= 114 && kind <= 116) || kind == 120 || kind == 126; }
-
 EntityListViewItem::EntityListViewItem(GenericListView* list, void* e, bool checkable, const char* name, int k,
                                        int set, bool enabled, bool isOn, bool open, bool alternateIcon,
                                        bool isLoaded, int groupCategory)
@@ -362,49 +358,79 @@ void EntityListViewItem::setHighlighted(EntityListViewItem* item, bool flag)
 
 int EntityListViewItem::getKind(const EntityListViewItem* item) { return item ? item->kind : 0; }
 
-void setEntityItemIcon(EntityListViewItem* item, bool enabled, bool on, bool warning, bool accepted, bool rejected,
-                       bool alternateIcon, int groupCategory)
-{
-    if (item)
-        item->setIcon(enabled, on, warning, accepted, rejected, alternateIcon, true, groupCategory);
+// The rows' side of the entities' row operations, set when this file is linked
+// (shell's link options keep it in every program that links the shell).
+extern "C" {
+int entity_rows_anchor = 1;
 }
 
-void displaceItem(EntityListViewItem* item, EntityListViewItem* after)
+namespace {
+
+EntityListViewItem* makeTopRow(GenericListView* list, void* e, bool checkable, const char* name, int k, int set,
+                               bool enabled, bool isOn, bool open, bool alternateIcon, bool isLoaded,
+                               int groupCategory)
 {
-    if (item)
-        item->displace(after);
+    return new EntityListViewItem(list, e, checkable, name, k, set, enabled, isOn, open, alternateIcon, isLoaded,
+                                  groupCategory);
 }
 
-void setItemOn(EntityListViewItem* item, bool on)
+EntityListViewItem* makeChildRow(EntityListViewItem* parent, EntityListViewItem* after, bool afterGiven, void* e,
+                                 bool checkable, const char* name, int k, int set, bool enabled, bool isOn, bool open,
+                                 bool alternateIcon, bool live, bool isLoaded, int groupCategory)
 {
-    if (item)
-        item->on = on;
+    if (afterGiven)
+        return new EntityListViewItem(parent, after, e, checkable, name, k, set, enabled, isOn, open, alternateIcon,
+                                      live, isLoaded, groupCategory);
+    return new EntityListViewItem(parent, e, checkable, name, k, set, enabled, isOn, open, alternateIcon, live,
+                                  isLoaded, groupCategory);
 }
 
-void setItemKind(EntityListViewItem* item, int kind)
-{
-    if (item)
-        item->kind = kind;
-}
-
-void setItemLoaded(EntityListViewItem* item, bool loaded)
-{
-    if (!item)
-        return;
-    item->loaded = loaded;
-    if (item->kind == 102 && !loaded)
-        item->kind = 103;
-    else if (item->kind == 103 && loaded)
-        item->kind = 102;
-}
-
-void setItemAttribute(EntityListViewItem* item, const std::string& key, const std::string& value)
-{
-    if (item)
+const bool rowOpsSet = [] {
+    EntityRowOps& ops = entityRowOps();
+    ops.makeTopRow = makeTopRow;
+    ops.makeChildRow = makeChildRow;
+    ops.deleteRow = [](EntityListViewItem* item) { delete item; };
+    ops.kind = [](const EntityListViewItem* item) { return item->kind; };
+    ops.setKind = [](EntityListViewItem* item, int k) { item->kind = k; };
+    ops.entity = [](const EntityListViewItem* item) { return item->entity; };
+    ops.setOn = [](EntityListViewItem* item, bool isOn) { item->on = isOn; };
+    ops.setLoaded = [](EntityListViewItem* item, bool isLoaded) {
+        item->loaded = isLoaded;
+        if (item->kind == 102 && !isLoaded)
+            item->kind = 103;
+        else if (item->kind == 103 && isLoaded)
+            item->kind = 102;
+    };
+    ops.setHighlighted = [](EntityListViewItem* item, bool flag) { item->highlighted = flag; };
+    ops.isSelected = [](const EntityListViewItem* item) { return item->isSelected(); };
+    ops.setText = [](EntityListViewItem* item, int column, const QString& value) { item->setText(column, value); };
+    ops.setIcon = [](EntityListViewItem* item, bool enabled, bool isOn, bool warning, bool accepted, bool rejected,
+                     bool alternateIcon, bool live, int groupCategory) {
+        item->setIcon(enabled, isOn, warning, accepted, rejected, alternateIcon, live, groupCategory);
+    };
+    ops.setCheckedQuietly = [](EntityListViewItem* item, bool isOn) { item->setCheckedQuietly(isOn); };
+    ops.icon = [](const EntityListViewItem* item) { return item->icon(0); };
+    ops.setIconImage = [](EntityListViewItem* item, const QIcon& image) { item->QTreeWidgetItem::setIcon(0, image); };
+    ops.displace = [](EntityListViewItem* item, EntityListViewItem* after) { item->displace(after); };
+    ops.setAttribute = [](EntityListViewItem* item, const std::string& key, const std::string& value) {
         item->setAttribute(key, value);
-}
+    };
+    ops.attribute = [](const EntityListViewItem* item, const std::string& key) { return item->getAttribute(key); };
+    ops.listView = [](const EntityListViewItem* item) { return item->listView(); };
+    ops.makeCurrent = [](EntityListViewItem* item) {
+        if (QTreeWidget* list = item->treeWidget())
+            list->setCurrentItem(item);
+    };
+    ops.scrollTo = [](EntityListViewItem* item) {
+        if (QTreeWidget* list = item->treeWidget())
+            list->scrollToItem(item);
+    };
+    ops.repaintList = [](EntityListViewItem* item) {
+        if (QTreeWidget* list = item->treeWidget())
+            list->viewport()->update();
+    };
+    ops.repaintView = [](GenericListView* list) { list->viewport()->update(); };
+    return true;
+}();
 
-std::string getItemAttribute(const EntityListViewItem* item, const std::string& key)
-{
-    return item ? item->getAttribute(key) : std::string();
-}
+}  // namespace

@@ -3,6 +3,9 @@
 // (untyped; its kind code says what it is), with the kind that decides its
 // icon, colours, menus and clicks, its check state, and string attributes.
 
+// The null-safe forms the entities call and the kind groups: EntityRowOps.h.
+#include "EntityRowOps.h"
+
 #include <QTreeWidgetItem>
 
 #include <map>
@@ -77,18 +80,3 @@ private:
     void trace(const char* form) const;
     bool checkable_ = false;
 };
-
-// Null-safe forms for the entities' code.
-void setEntityItemIcon(EntityListViewItem* item, bool enabled, bool on, bool warning, bool accepted, bool rejected,
-                       bool alternateIcon, int groupCategory);
-void displaceItem(EntityListViewItem* item, EntityListViewItem* after);
-void setItemOn(EntityListViewItem* item, bool on);
-void setItemKind(EntityListViewItem* item, int kind);
-// Also turns kind 102 into 103 and back, so an image node's row follows its scan.
-void setItemLoaded(EntityListViewItem* item, bool loaded);
-void setItemAttribute(EntityListViewItem* item, const std::string& key, const std::string& value);
-std::string getItemAttribute(const EntityListViewItem* item, const std::string& key);
-
-// Kind groups the lists and rows test.
-bool isNodeKind(int kind);    // 100, 102, 103, 121 to 125
-bool isTargetKind(int kind);  // 114 to 116, 120, 126

@@ -27,12 +27,6 @@
 #include <algorithm>
 #include <cstdio>
 
-ListEntityHooks& listEntityHooks()
-{
-    static ListEntityHooks hooks;
-    return hooks;
-}
-
 std::vector<EntityListViewItem*> GenericListView::selectionList;
 GenericListView* GenericListView::selectionOwner = nullptr;
 int GenericListView::selectionClass = 999;
@@ -1250,8 +1244,3 @@ void openListItem(EntityListViewItem* item)
 }
 
 int listSelectionCount() { return static_cast<int>(GenericListView::selectionList.size()); }
-
-// The seams declared here, in the list the start-up checks.
-namespace {
-const SeamListing listedSeam("listEntityHooks", [] { return listEntityHooks().members(); });
-}  // namespace

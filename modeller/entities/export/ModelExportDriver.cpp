@@ -8,7 +8,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/options/LengthUnitsPopUp.h"
 #include "modeller/options/MissingFilePrompt.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -179,7 +179,7 @@ void singleFileExport(ThreeDEntity* group, const std::string& path, const std::s
 int viewpointIconCode(RotVkNode* viewpoint)
 {
     if (EntityListViewItem* row = viewpoint->getBrowserItem())
-        return EntityListViewItem::getKind(row);
+        return getItemKind(row);
     return viewpoint->itemKind();
 }
 

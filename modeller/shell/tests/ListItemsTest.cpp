@@ -49,6 +49,74 @@ TEST_F(ListItemsTest, AttributesKeepTheirFirstValueAndLoadedImageNodesChangeKind
     EXPECT_FALSE(other->loaded);
 }
 
+// The widget-free forms the model's objects use reach the rows themselves,
+// in every program that links the shell, and leave a null row alone.
+TEST_F(ListItemsTest, TheEntitiesRowFormsBuildAndChangeTheRows)
+{
+    for (const SeamMember& slot : entityRowOps().members())
+        EXPECT_TRUE(slot.isSet) << slot.name;
+
+    static int visibilityCalls;
+    visibilityCalls = 0;
+    listEntityHooks().setNodeVisibility = [](void*, bool) { ++visibilityCalls; };
+    auto list = makeList(browserPageRole);
+    FakeEntity top, first, second, third;
+    EntityListViewItem* parent = newEntityRow(list.get(), &top, true, "top", 121, 1, true, true, true, false, true, 0);
+    EntityListViewItem* a = newEntityRow(parent, &first, true, "a", 122, 1, true, false, false, false, true, false, 0);
+    EntityListViewItem* b = newEntityRow(parent, &second, true, "b", 122, 1, true, false, false, false, true, false, 0);
+    // After `a`, and first when `after` is no child of the parent.
+    EntityListViewItem* c = newEntityRow(parent, a, &third, true, "c", 122, 1, true, false, false, false, true, true, 0);
+    EntityListViewItem* d = newEntityRow(parent, parent, nullptr, true, "d", 7, 1, true, false, false, false, true, true, 0);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    ASSERT_EQ(parent->childCount(), 4);
+    EXPECT_EQ(parent->child(0), d);
+    EXPECT_EQ(parent->child(1), a);
+    EXPECT_EQ(parent->child(2), c);
+    EXPECT_EQ(parent->child(3), b);
+    EXPECT_TRUE(c->loaded);
+    EXPECT_FALSE(b->loaded);
+    EXPECT_TRUE(parent->isExpanded());
+
+    EXPECT_EQ(getItemKind(a), 122);
+    EXPECT_EQ(getItemKind(nullptr), 0);
+    EXPECT_EQ(itemEntity(b), &second);
+    EXPECT_EQ(itemEntity(nullptr), nullptr);
+    EXPECT_EQ(itemListView(c), list.get());
+    setItemKind(d, 9);
+    EXPECT_EQ(d->kind, 9);
+    setItemOn(d, true);
+    EXPECT_TRUE(d->on);
+    setItemHighlighted(a, true);
+    EXPECT_TRUE(a->highlighted);
+    setItemText(b, 0, ":renamed");
+    EXPECT_EQ(b->displayText().toStdString(), "renamed");
+    setItemCheckedQuietly(a, true);
+    EXPECT_EQ(a->checkState(0), Qt::Checked);
+    EXPECT_EQ(visibilityCalls, 0);
+    makeItemCurrent(b);
+    EXPECT_EQ(list->currentItem(), b);
+    b->QTreeWidgetItem::setSelected(true);
+    EXPECT_TRUE(isItemSelected(b));
+    EXPECT_FALSE(isItemSelected(a));
+    EXPECT_FALSE(isItemSelected(nullptr));
+    QPixmap red(4, 4);
+    red.fill(Qt::red);
+    setItemIconImage(c, QIcon(red));
+    EXPECT_EQ(itemIcon(c).pixmap(4, 4).toImage().pixel(1, 1), QColor(Qt::red).rgb());
+    EXPECT_TRUE(itemIcon(nullptr).isNull());
+    displaceItem(d, nullptr);
+    EXPECT_EQ(parent->child(3), d);
+
+    deleteEntityRow(c);
+    EXPECT_EQ(parent->childCount(), 3);
+    deleteEntityRow(parent);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    for (auto form : {+[] { deleteEntityRow(nullptr); }, +[] { setItemKind(nullptr, 3); },
+                      +[] { setItemText(nullptr, 0, "x"); }, +[] { setItemCheckedQuietly(nullptr, true); },
+                      +[] { setItemIconImage(nullptr, QIcon()); }, +[] { repaintItemList(nullptr); }})
+        form();
+}
+
 TEST_F(ListItemsTest, TargetRowsCompareByRange)
 {
     auto list = makeList(browserPageRole);
