@@ -30,14 +30,10 @@ DOCUMENT_INTO_VIEW = {}
 
 # Folder pairs that still include each other both ways (names in order).
 BOTH_WAYS = {
-    ("bubble", "tools3d"),
-    ("bubble", "view2d"),
     ("components", "pipework"),
     ("entities", "model"),
     ("entities", "pipework"),
     ("entities", "primitives"),
-    ("plans", "view3d"),
-    ("view2d", "view3d"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -384,6 +384,8 @@ void installProgramSeams(PyxInterface* window)
     // A bubble view becoming active shows the 2D window inactive, activates
     // its model's window and redraws it after new options or objects.
     bubbleViewerHooks().deactivateTwoDrawWindow = deactivateActiveTwoDrawWindow;
+    // A 2D window becoming active shows the bubble viewer inactive.
+    twoDrawWindowHooks().deactivateBubbleViewer = deactivateActiveBubbleViewer;
     bubbleViewerHooks().activateModelWindow = [](void* window) {
         if (window != nullptr)
             static_cast<threeDrawClass_c*>(window)->activateThreeDrawClass();

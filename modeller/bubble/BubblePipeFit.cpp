@@ -28,7 +28,7 @@
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "core/fit/PlaneFits.h"
 #include "scan/regions/BoundaryPoint.h"
