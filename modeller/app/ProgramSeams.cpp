@@ -21,7 +21,7 @@
 #include <modeller/bubble/BubbleSectionCatalogue.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/cadlinkserver/LinkServer.h>
-#include <modeller/components/CatalogueModelHooks.h>
+#include <modeller/pipework/CatalogueModelHooks.h>
 #include <modeller/database/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
 #include <modeller/dialogs/TimedCancel.h>
@@ -51,7 +51,7 @@
 #include <modeller/options/LengthUnitsPopUp.h>
 #include <modeller/orthophoto/PlanViewGenerator.h>
 #include <modeller/orthophoto/PlanViewPopUp.h>
-#include <modeller/pipework/standards/ComponentCategory.h>
+#include <modeller/components/standards/ComponentCategory.h>
 #include <modeller/view3d/dialogs/StandardsPromptBox.h>
 #include <modeller/primitives/PlaneObject.h>
 #include <modeller/view3d/dialogs/ModelChooser.h>

@@ -33,7 +33,7 @@
 #include "core/fit/PlaneFits.h"
 #include "scan/regions/BoundaryPoint.h"
 #include "scan/images/WZCImage.h"
-#include "modeller/pipework/standards/NominalSizeText.h"
+#include "modeller/components/standards/NominalSizeText.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/shell/MessageBox.h"
