@@ -8,8 +8,8 @@
 #include "modeller/components/tests/CatalogueFixture.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/pipework/standards/StandardsSchema.h"
-#include "modeller/pipework/standards/StandardsTableIndex.h"
+#include "modeller/components/standards/StandardsSchema.h"
+#include "modeller/components/standards/StandardsTableIndex.h"
 #include "modeller/view3d/dialogs/StandardsTablesPopUp.h"
 #include "modeller/shell/MessageBox.h"
 #include "scanexchange/ProcessingHooks.h"

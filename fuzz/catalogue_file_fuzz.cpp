@@ -3,7 +3,7 @@
 
 #include "catalogue_file_case.h"
 
-#include "modeller/pipework/standards/StandardsTableIndex.h"
+#include "modeller/components/standards/StandardsTableIndex.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/ProgressMeter.h"
 

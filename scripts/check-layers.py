@@ -32,14 +32,9 @@ DOCUMENT_INTO_VIEW = {}
 
 # Folder pairs that still include each other both ways (names in order).
 BOTH_WAYS = {
-    ("bubble", "tools3d"),
-    ("bubble", "view2d"),
-    ("components", "pipework"),
     ("entities", "model"),
     ("entities", "pipework"),
     ("entities", "primitives"),
-    ("plans", "view3d"),
-    ("view2d", "view3d"),
 }
 
 # Shell headers with widgets that document folders still include: the list

@@ -21,7 +21,7 @@
 #include <modeller/bubble/BubbleSectionCatalogue.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/cadlinkserver/LinkServer.h>
-#include <modeller/components/CatalogueModelHooks.h>
+#include <modeller/pipework/CatalogueModelHooks.h>
 #include <modeller/database/DatabaseConnection.h>
 #include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
@@ -52,7 +52,7 @@
 #include <modeller/options/LengthUnitsPopUp.h>
 #include <modeller/orthophoto/PlanViewGenerator.h>
 #include <modeller/orthophoto/PlanViewPopUp.h>
-#include <modeller/pipework/standards/ComponentCategory.h>
+#include <modeller/components/standards/ComponentCategory.h>
 #include <modeller/view3d/dialogs/StandardsPromptBox.h>
 #include <modeller/primitives/PlaneObject.h>
 #include <modeller/view3d/dialogs/ModelChooser.h>
@@ -387,6 +387,8 @@ void installProgramSeams(PyxInterface* window)
     // A bubble view becoming active shows the 2D window inactive, activates
     // its model's window and redraws it after new options or objects.
     bubbleViewerHooks().deactivateTwoDrawWindow = deactivateActiveTwoDrawWindow;
+    // A 2D window becoming active shows the bubble viewer inactive.
+    twoDrawWindowHooks().deactivateBubbleViewer = deactivateActiveBubbleViewer;
     bubbleViewerHooks().activateModelWindow = [](void* window) {
         if (window != nullptr)
             static_cast<threeDrawClass_c*>(window)->activateThreeDrawClass();

@@ -10,7 +10,7 @@
 
 #include <modeller/annotations/Annotation.h>
 #include <modeller/bubble/BubbleViewer.h>
-#include <modeller/components/ForgeModelBuild.h>
+#include <modeller/pipework/ForgeModelBuild.h>
 #include <modeller/entities/Global3DEntity.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelItems.h>

@@ -5,7 +5,7 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/bubbles/BubbleStore.h"
 #include "scan/images/WZCImage.h"
 #include "scan/targets/TargetPos.h"

@@ -18,7 +18,7 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/MeasurementLogText.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/bubbles/BubbleStore.h"

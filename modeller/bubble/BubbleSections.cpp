@@ -27,7 +27,7 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/ProcessFlags.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QGuiApplication>

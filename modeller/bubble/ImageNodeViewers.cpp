@@ -2,16 +2,19 @@
 // (bubble mode and scan mode), made and kept in view in the workspace, turned
 // to targets and points and handed the node's transform, as the node asks
 // through scanNodeViewHooks(); and their repainting and the scanner's place
-// for the 3D windows.
+// for the 3D windows, with the modelling tools' redraw of a 3D window and the
+// bubble viewers of its scans.
 
 #include "ImageNodeViewers.h"
 
 #include "BubbleViewer.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/RotVkNode.h"
 #include "modeller/model/ScanNodeViewHooks.h"
 #include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/view2d/TwoDrawClass.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/ThreeDrawFrame.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"
@@ -224,4 +227,21 @@ void installScanNodeViewHooks()
     hooks.showTwoDPosition = [](twoDrawClass_c* window, int column, int row) {
         window->showImagePosition(column, row);
     };
+}
+
+void threeDrawClass_c::redrawAndRefreshViews()
+{
+    paint();
+    paint();
+    if (getRootNode() == nullptr) return;
+    for (int i = 0; i < getRootNode()->getChildCount(); ++i) {
+        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
+        if (viewpoint == nullptr) continue;
+        for (int j = 0; j < viewpoint->getChildCount(); ++j) {
+            auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
+            if (scan == nullptr) continue;
+            if (BubbleViewer* v = scan->getBubbleViewer()) v->refreshPicture();
+            if (BubbleViewer* v = scan->getPanoramaViewer()) v->refreshPicture();
+        }
+    }
 }

@@ -1,7 +1,6 @@
 #include "Forge.h"
 
 #include "CatalogueCheck.h"
-#include "CatalogueModelHooks.h"
 #include "CatalogueSchema.h"
 #include "ForgeComponent.h"
 #include "ForgeSql.h"
@@ -10,7 +9,7 @@
 #include "core/Seam.h"
 #include "core/PathFunctions.h"
 #include "core/TextFunctions.h"
-#include "modeller/pipework/standards/StandardsTableData.h"
+#include "modeller/components/standards/StandardsTableData.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "scanexchange/ProcessingHooks.h"

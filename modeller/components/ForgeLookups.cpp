@@ -16,7 +16,7 @@
 #include "core/Vector.h"
 #include "modeller/database/SqlErrorClass.h"
 #include "modeller/entities/Global3DEntity.h"
-#include "modeller/pipework/standards/StandardsTableIndex.h"
+#include "modeller/components/standards/StandardsTableIndex.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 

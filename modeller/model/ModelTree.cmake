@@ -8,7 +8,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 
 get_filename_component(model_tree_modeller ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(model_tree_folders model entities entities/export pipework pipework/standards primitives view3d view3d/drawing view3d/dialogs components bubble view2d plans annotations reports tools3d)
+set(model_tree_folders model entities entities/export pipework components/standards primitives view3d view3d/drawing view3d/dialogs components bubble view2d plans annotations reports tools3d)
 
 set(model_tree_sources "")
 set(model_tree_test_sources "")

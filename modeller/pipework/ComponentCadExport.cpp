@@ -16,7 +16,7 @@
 #include "modeller/export/PipeWriters.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/export/ShapeWriters.h"
-#include "modeller/pipework/standards/NominalSizeText.h"
+#include "modeller/components/standards/NominalSizeText.h"
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"

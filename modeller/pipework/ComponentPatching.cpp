@@ -9,7 +9,7 @@
 
 #include "core/Seam.h"
 
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/Global3DEntity.h"

@@ -8,7 +8,7 @@
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"

@@ -3,7 +3,7 @@
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/shell/MainWindowServices.h"
 

@@ -5,7 +5,7 @@
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/ModelDocument.h"
-#include "modeller/pipework/standards/NominalSizeText.h"
+#include "modeller/components/standards/NominalSizeText.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
 

@@ -6,7 +6,7 @@
 
 #include "GroupSaving.h"
 
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"

@@ -4,11 +4,9 @@
 #include "kernel/Geometry.h"
 #include "kernel/SPAtransf.h"
 #include "kernel/Topology.h"
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/BranchOrdering.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -182,23 +180,6 @@ std::vector<ChainLabel> pointChainLabels(const threeDrawClass_c& window, const s
         labels.push_back({(points[i] + points[i - 1]) / 2, filterUnitsString(std::sqrt(d * d), false)});
     }
     return labels;
-}
-
-void threeDrawClass_c::redrawAndRefreshViews()
-{
-    paint();
-    paint();
-    if (getRootNode() == nullptr) return;
-    for (int i = 0; i < getRootNode()->getChildCount(); ++i) {
-        RotVkNode* viewpoint = getRootNode()->getChildNode(i);
-        if (viewpoint == nullptr) continue;
-        for (int j = 0; j < viewpoint->getChildCount(); ++j) {
-            auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
-            if (scan == nullptr) continue;
-            if (BubbleViewer* v = scan->getBubbleViewer()) v->refreshPicture();
-            if (BubbleViewer* v = scan->getPanoramaViewer()) v->refreshPicture();
-        }
-    }
 }
 
 void threeDrawClass_c::getFittingValues(double& inlier, double& trial, double& minimumInliers, int& count,

@@ -2,25 +2,18 @@
 // 2D windows under one measuring filter; the pointer's scan point is shown
 // live in the 3D window, Control opens a full-scale magnifier at the last
 // pick, Escape ends the run. The main window's measuring commands start it
-// here (the bubble viewer's own measuring is started beside it).
+// (bubble/ScanViewCommands.cpp, beside the bubble viewer's own measuring).
 
 #include "TwoDrawClass.h"
 
-#include "MeasuringRecords.h"
-#include "ScanWindowCommands.h"
-
-#include "modeller/annotations/AnnotationStore.h"
-#include "modeller/bubble/BubblePipeMeasurement.h"
-#include "modeller/bubble/MeasuredAnnotation.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/WZCImage.h"
-
-#include <CommandTrace.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -282,76 +275,4 @@ std::string twoDrawClass_c::closeMagnifier()
     }
     record->constrainXY = record->constrainZ = false;
     return {};
-}
-
-// ---- the main window's measuring commands
-
-namespace {
-
-Vector pointRoutine(Vector& out, twoDrawClass_c* window, int x, int y)
-{
-    int sx = 0, sy = 0;
-    window->sourcePixelAt(x, y, sx, sy);
-    out = window->averagedWorldPoint(sx, sy);
-    return out;
-}
-
-Vector pipeRoutine(Vector& out, twoDrawClass_c* window, int x, int y)
-{
-    out = Vector(0, 0, 0);
-    int sx = 0, sy = 0;
-    window->sourcePixelAt(x, y, sx, sy);
-    MeasuredPipe pipe;
-    if (measurePipeAtPixel(window->getScanImage(), sx, sy, pipe)) out = (pipe.start + pipe.end) * 0.5;
-    return out;
-}
-
-void startPipes(bool single)
-{
-    twoDrawClass_c* w = activeTwoDrawWindow;
-    if (!w || !w->getThreeDrawWindow()) return;
-    pipeReportStart() = true;
-    pipeMeasureRequested() = true;
-    singlePipeMeasure() = single;
-    w->startLineMeasuring(pipeRoutine, single ? 1 : 2);
-}
-
-}  // namespace
-
-void Measure1()
-{
-    traceCommand("Measure1");
-    if (twoDrawClass_c* w = activeTwoDrawWindow) w->startLineMeasuring(pointRoutine, 2);
-}
-
-void Measure3()
-{
-    traceCommand("Measure3");
-    if (twoDrawClass_c* w = activeTwoDrawWindow) {
-        auto* window = static_cast<threeDrawClass_c*>(w->getThreeDrawWindow());
-        AnnotationStore* store = window && window->isMulti() ? window->getAnnotationStore() : nullptr;
-        if (store) {
-            bool refreshed = false;
-            const bool locked = store->lockAndRefresh(refreshed) == 7;
-            w->startLineMeasuring(pointRoutine, 1);
-            if (storeMeasuredAnnotation(store, locked, nullptr)) {
-                if (twoDrawClass_c* active = activeTwoDrawWindow) {
-                    active->measuringLine = nullptr;
-                    if (active->drawingArea) active->drawingArea->update();
-                }
-            }
-        }
-    }
-}
-
-void Measure4()
-{
-    traceCommand("Measure4");
-    startPipes(true);
-}
-
-void Measure5()
-{
-    traceCommand("Measure5");
-    startPipes(false);
 }

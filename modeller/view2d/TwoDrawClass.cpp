@@ -1,7 +1,6 @@
 #include "TwoDrawClass.h"
 
 #include "core/Seam.h"
-#include "MeasuringRecords.h"
 #include "Options2DPopUp.h"
 #include "TwoDSegmentation.h"
 
@@ -9,8 +8,8 @@
 #include "modeller/shell/MainWindowServices.h"
 
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/ImageInterface.h"
@@ -45,6 +44,14 @@ void tell(const char* text, int kind)
         messageFunction(text, kind);
 }
 
+void deactivateBubbleViewer()
+{
+    if (auto hook = twoDrawWindowHooks().deactivateBubbleViewer)
+        hook();
+    else
+        reportUnsetSeam("twoDrawWindowHooks.deactivateBubbleViewer");
+}
+
 // Default stream formatting of a zoom value ("0.25", "1", "16").
 QString zoomText(double value)
 {
@@ -59,6 +66,8 @@ void zoomCallback(void* window, const QString& text) { static_cast<twoDrawClass_
 
 void setTwoDrawMessageFunction(TwoDrawMessageFunction f) { messageFunction.set(f); }
 
+void tellTwoDrawMessage(const char* text, int kind) { tell(text, kind); }
+
 void deactivateActiveTwoDrawWindow()
 {
     if (activeTwoDrawWindow)
@@ -72,9 +81,6 @@ twoDrawClass_c::twoDrawClass_c(QWidget* parent, const char* name, twoDrawClass_c
     if (name)
         setObjectName(QString::fromLatin1(name));
     initialiseFromGlobals();
-    // A bubble viewer becoming active shows the 2D window inactive.
-    if (!bubbleViewerHooks().deactivateTwoDrawWindow)
-        bubbleViewerHooks().deactivateTwoDrawWindow = &deactivateActiveTwoDrawWindow;
     frame = new BackingFrame(parent, 0, 0, 0);
     QWidget::setParent(frame->contentsArea());
     move(0, 0);
@@ -324,7 +330,7 @@ void twoDrawClass_c::setTitle(const QString& text)
 
 void twoDrawClass_c::activateWindow()
 {
-    deactivateActiveBubbleViewer();
+    deactivateBubbleViewer();
     if (activeTwoDrawWindow && activeTwoDrawWindow != this)
         activeTwoDrawWindow->deActivateButton();
     if (threeDWindow)
@@ -335,7 +341,7 @@ void twoDrawClass_c::activateWindow()
 
 void twoDrawClass_c::activateView()
 {
-    deactivateActiveBubbleViewer();
+    deactivateBubbleViewer();
     if (activeTwoDrawWindow && activeTwoDrawWindow != this)
         activeTwoDrawWindow->deActivateButton();
     activeTwoDrawWindow = this;
@@ -614,44 +620,6 @@ void twoDrawClass_c::setTargetType(int type)
         return;
     }
     targetTypeOfWindow = type;
-}
-
-// ---- saving a scan opened on its own ---------------------------------------------------------
-
-int fileSaveScan()
-{
-    const char* singleOnly = "This Function is only valid from a Single Image";
-    std::string fileName;
-    ImageInterface* image = nullptr;
-    if (twoDrawClass_c* window = activeTwoDrawWindow) {
-        if (!window->getScanHolder()) {
-            tell(singleOnly, 0);
-            return 0;
-        }
-        fileName = window->getScanHolderFileName();
-        image = window->getImageInterface();
-        if (!image && window->getScanImage()) image = window->getScanImage();
-        if (!image && window->getPointGridImage()) image = dynamic_cast<ImageInterface*>(window->getPointGridImage());
-    } else if (BubbleViewer* viewer = BubbleViewer::getActiveViewer()) {
-        if (!viewer->getOwnerWindow()) {
-            tell(singleOnly, 0);
-            return 0;
-        }
-        fileName = viewer->getBubbleData() ? viewer->getBubbleData()->sourcePath : std::string();
-        image = viewer->getScanImage();
-    } else {
-        tell("Please select a Scan to update", 0);
-        return 0;
-    }
-    if (!image || fileName.empty()) {
-        tell("Please select a Scan to update", 0);
-        return 0;
-    }
-    if (image->saveScanFile(fileName, 0, 0) <= 0) {
-        tell(("Unable to save " + fileName).c_str(), 0);
-        return 0;
-    }
-    return 1;
 }
 
 // ---- diagnostics -----------------------------------------------------------------------------

@@ -367,11 +367,16 @@ void deactivateActiveTwoDrawWindow();
 // scan-window and "Save Scan" actions follow. Installed by the program.
 struct TwoDrawWindowHooks {
     void (*shownActive)(twoDrawClass_c* window, bool active) = nullptr;
+    // A 2D window becoming active shows the active bubble viewer inactive
+    // (the viewers sit above the 2D windows).
+    void (*deactivateBubbleViewer)() = nullptr;
     // Each slot by name and whether it is filled.
-    SeamMembers members() const { return {SEAM_MEMBER(shownActive)}; }
+    SeamMembers members() const { return {SEAM_MEMBER(shownActive), SEAM_MEMBER(deactivateBubbleViewer)}; }
 };
-static_assert(sizeof(TwoDrawWindowHooks) == 1 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(TwoDrawWindowHooks) == 2 * sizeof(void (*)()), "a new slot is listed in members()");
 TwoDrawWindowHooks& twoDrawWindowHooks();
 // The messages of the window ("Shouldn't be called on a child", ...).
 using TwoDrawMessageFunction = int (*)(const char* text, int kind);
 void setTwoDrawMessageFunction(TwoDrawMessageFunction f);
+// A message of the window's commands, through that function.
+void tellTwoDrawMessage(const char* text, int kind);

@@ -12,7 +12,6 @@
 #include "modeller/model/NodeMenuHooks.h"
 #include "modeller/model/ScanNodeViewHooks.h"
 #include "modeller/annotations/AnnotationWindow.h"
-#include "modeller/plans/DXFHooked.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
 

@@ -15,7 +15,7 @@
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowWidgets.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/images/ImageInterface.h"
 
 #include <cstring>

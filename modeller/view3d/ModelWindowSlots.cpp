@@ -7,8 +7,6 @@
 #include "ThreeDrawFrame.h"
 
 #include "modeller/model/ImageNode.h"
-#include "modeller/plans/DXFHooked.h"
-#include "modeller/plans/DXFViewer.h"
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/DebugFlags.h"
@@ -21,16 +19,6 @@
 
 #include <iostream>
 #include <functional>
-
-void threeDrawMulti_c::redrawHookedPlan()
-{
-    DXFHooked* plan = getActivePlan();
-    if (plan == nullptr) return;
-    if (DXFViewerP* viewer = plan->getViewer()) {
-        viewer->makeContextCurrent();
-        viewer->redraw();
-    }
-}
 
 void threeDrawMulti_c::quit() { activateThreeDrawClass(); }
 

@@ -1404,6 +1404,9 @@ public:
     // The hooked plans in the order added (the empty plan included).
     const std::vector<DXFHooked*>& getHookedPlans() const { return hookedPlans.plans; }
     int getPlanCount() const { return static_cast<int>(hookedPlans.plans.size()); }
+    // Each hooked plan's view looks from eye at the zoom (the views a saved
+    // layout kept).
+    void restoreHookedPlanViews(const FloatVector& eye, float zoom);
     // 1-based; 0 none.
     int getActivePlanIndex() const { return activePlanIndex; }
     void setActivePlanIndex(int index);

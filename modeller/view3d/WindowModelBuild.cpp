@@ -8,7 +8,6 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/plans/DXFHooked.h"
 #include "modeller/reports/ModelReport.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/RunLog.h"
@@ -80,8 +79,7 @@ int threeDrawMulti_c::buildFromEntityList(ENTITY_LIST& list)
     StoredPlanView stored;
     if (storedPlanViewSource != nullptr && storedPlanViewSource(this, stored) && stored.zoom != 0.0f) {
         const FloatVector eye(stored.x, stored.y, stored.z);
-        for (DXFHooked* plan : getHookedPlans())
-            if (plan != nullptr) plan->restoreView(eye, stored.zoom);
+        restoreHookedPlanViews(eye, stored.zoom);
         if (stored.planIndex >= 0 && stored.planIndex < getPlanCount()) setActivePlanIndex(stored.planIndex + 1);
     } else if (!getHookedPlans().empty()) {
         fitPlanViewsToScanSites(this, runLog);

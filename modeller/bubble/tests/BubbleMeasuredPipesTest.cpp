@@ -17,7 +17,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/shell/MessageBox.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/bubbles/BubbleStore.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/GenericGroupObjectL.h"

@@ -2,7 +2,7 @@
 // scans show the run's cursor stack while it lasts and their own after it.
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/bubbles/BubbleStore.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

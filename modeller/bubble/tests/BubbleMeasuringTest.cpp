@@ -11,7 +11,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/shell/InputFilters.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/bubbles/BubbleStore.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "modeller/bubble/tests/BubblePictureData.h"

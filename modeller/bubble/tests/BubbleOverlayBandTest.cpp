@@ -5,7 +5,7 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/bubbles/BubbleStore.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

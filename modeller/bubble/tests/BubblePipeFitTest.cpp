@@ -16,7 +16,7 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/ProcessFlags.h"
 #include "modeller/entities/ComponentConnection.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "modeller/primitives/tests/CloudFixture.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/FitTypes.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/view3d/ToolFramework.h"
 #include "scanexchange/ProcessingHooks.h"
 

@@ -18,7 +18,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/tests/CloudFixture.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 
 TEST(BubbleSections, TheTraceBoundFollowsTheCatalogueSizeKindAndOrientation)
 {

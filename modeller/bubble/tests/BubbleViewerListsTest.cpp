@@ -3,6 +3,7 @@
 // the converted-version check of a bubble file.
 
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/view2d/TwoDrawClass.h"
 
 #include "scan/bubbles/BubbleStore.h"
 #include "scan/masks/ImageMask.h"
@@ -102,6 +103,21 @@ TEST_F(BubbleViewerListsTest, TheLastViewerMadeIsActive)
     EXPECT_FALSE(a->isShownActive());
     a.reset();
     EXPECT_EQ(BubbleViewer::getActiveViewer(), nullptr);
+}
+
+TEST_F(BubbleViewerListsTest, AViewerAndA2DWindowBecomingActiveShowEachOtherInactive)
+{
+    auto viewer = this->viewer(true);
+    ASSERT_TRUE(viewer->isShownActive());
+    twoDrawClass_c window(nullptr);
+    window.activateWindow();
+    EXPECT_EQ(activeTwoDrawWindow, &window);
+    EXPECT_FALSE(viewer->isShownActive()) << "the 2D window took over";
+    viewer->activateFromFrame();
+    EXPECT_TRUE(viewer->isShownActive());
+    EXPECT_EQ(activeTwoDrawWindow, nullptr) << "the viewer took over";
+    window.activateView();
+    EXPECT_FALSE(viewer->isShownActive()) << "so does the 2D window's view";
 }
 
 TEST_F(BubbleViewerListsTest, ChildViewersShowAPartOfTheSamePicture)

@@ -7,7 +7,7 @@
 #include "modeller/components/ForgeComponent.h"
 #include "modeller/components/ForgeDatabase.h"
 #include "modeller/model/tests/ModelTreeFixture.h"
-#include "modeller/pipework/standards/StandardsTableData.h"
+#include "modeller/components/standards/StandardsTableData.h"
 
 #include "core/Vector.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"

@@ -1,7 +1,7 @@
 // Elbows and bends between two pipes: the choice by sweep angle and size,
 // the sweep-angle and bend-radius prompts, and the fit into the corner.
 #include "modeller/components/Forge.h"
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/dialogs/BendRadiusPopUp.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/ComponentConnection.h"

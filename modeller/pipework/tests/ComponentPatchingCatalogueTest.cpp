@@ -5,7 +5,7 @@
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/model/ModelReference.h"
 #include "modeller/pipework/ComponentPatching.h"
 #include "scanexchange/ProcessingHooks.h"

@@ -2,7 +2,7 @@
 // reducers in their orientation, bends refused between unlike objects,
 // joins of two objects, and the tee angle checks.
 #include "modeller/components/Forge.h"
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"

@@ -6,7 +6,7 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/shell/InputFilters.h"
-#include "modeller/tools3d/FlangeSnap.h"
+#include "modeller/bubble/FlangeSnap.h"
 #include "scan/bubbles/BubbleStore.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Escape, events of other widgets, and Control without a magnifier at full
 // scale.
 
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "modeller/view2d/TwoDrawClass.h"
 
 #include "scan/tests/ScanImageFixtures.h"

@@ -5,7 +5,7 @@
 #include "modeller/view2d/TwoDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "StandardsPromptBox.h"
 
-#include "modeller/pipework/standards/ComponentCategory.h"
-#include "modeller/pipework/standards/NominalSizeText.h"
+#include "modeller/components/standards/ComponentCategory.h"
+#include "modeller/components/standards/NominalSizeText.h"
 #include "StandardsTablesPopUp.h"
 
 #include "core/TextFunctions.h"

@@ -1,6 +1,6 @@
 #include "StandardsTable.h"
 
-#include "modeller/pipework/standards/StandardsTableData.h"
+#include "modeller/components/standards/StandardsTableData.h"
 
 #include "core/TextFunctions.h"
 #include "modeller/entities/EntityTypes.h"

@@ -1,8 +1,8 @@
 #include "StandardsTablesPopUp.h"
 
-#include "modeller/pipework/standards/ComponentCategory.h"
-#include "modeller/pipework/standards/StandardsTableData.h"
-#include "modeller/pipework/standards/StandardsTableIndex.h"
+#include "modeller/components/standards/ComponentCategory.h"
+#include "modeller/components/standards/StandardsTableData.h"
+#include "modeller/components/standards/StandardsTableIndex.h"
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/CommandLineSwitches.h"

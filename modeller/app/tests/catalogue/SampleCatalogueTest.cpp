@@ -11,7 +11,7 @@
 #include <kernel/SPAbox.h>
 #include <modeller/components/Forge.h>
 #include <modeller/view3d/dialogs/StandardsPromptBox.h>
-#include <modeller/pipework/standards/StandardsTableData.h>
+#include <modeller/components/standards/StandardsTableData.h>
 #include <modeller/view3d/dialogs/StandardsTablesPopUp.h>
 #include <modeller/solids/ATTRIB_CONNECT.h>
 

@@ -1,7 +1,7 @@
 #include "StandardsDialogFixture.h"
 
 #include "StandardsTable.h"
-#include "modeller/pipework/standards/StandardsTableData.h"
+#include "modeller/components/standards/StandardsTableData.h"
 
 #include "modeller/entities/EntityTypes.h"
 

@@ -1,8 +1,8 @@
-#include "CatalogueFixture.h"
+#include "modeller/components/tests/CatalogueFixture.h"
 
-#include "modeller/components/CatalogueModelHooks.h"
+#include "modeller/pipework/CatalogueModelHooks.h"
 #include "modeller/components/Forge.h"
-#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"

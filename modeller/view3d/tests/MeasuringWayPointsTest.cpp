@@ -2,7 +2,7 @@
 // follows the pointer, clicked points joining their objects, removal of the
 // last clicked point and the reset of the points.
 
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,16 @@
 // a model without plans included), the plan frame beside the 3D view that
 // shows them, and the plan settings kept in the model's layout.
 
-#include "ThreeDrawClass.h"
+#include "DXFHooked.h"
+#include "DXFHookedMultiWid.h"
+#include "DXFViewer.h"
 
 #include "core/Seam.h"
-#include "modeller/plans/DXFHooked.h"
-#include "modeller/plans/DXFHookedMultiWid.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"
 
@@ -308,6 +309,22 @@ void threeDrawMulti_c::refreshHookedPlans()
     invalidatePlanScanSites();
     for (DXFHooked* plan : hookedPlans.plans)
         plan->requestRedraw();
+}
+
+void threeDrawMulti_c::restoreHookedPlanViews(const FloatVector& eye, float zoom)
+{
+    for (DXFHooked* plan : hookedPlans.plans)
+        if (plan != nullptr) plan->restoreView(eye, zoom);
+}
+
+void threeDrawMulti_c::redrawHookedPlan()
+{
+    DXFHooked* plan = getActivePlan();
+    if (plan == nullptr) return;
+    if (DXFViewerP* viewer = plan->getViewer()) {
+        viewer->makeContextCurrent();
+        viewer->redraw();
+    }
 }
 
 bool threeDrawMulti_c::loadSat()

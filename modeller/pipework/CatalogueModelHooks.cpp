@@ -1,8 +1,10 @@
 #include "CatalogueModelHooks.h"
 
-#include "core/Seam.h"
-#include "Forge.h"
 #include "ForgeModelBuild.h"
+#include "StandardComponent.h"
+
+#include "core/Seam.h"
+#include "modeller/components/Forge.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Startup.h"
@@ -10,7 +12,6 @@
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/ModelReference.h"
-#include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include <iostream>

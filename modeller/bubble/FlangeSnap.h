@@ -3,7 +3,7 @@
 // 3D window, one point of its back face is measured in a bubble view of the
 // scan, and the flange slides with its run along its axis until the back
 // face passes through that point (a member of threeDrawClass_c; see
-// ThreeDrawClass.h).
+// ThreeDrawClass.h, kept beside the bubble viewer whose measuring it drives).
 
 #include "core/Vector.h"
 

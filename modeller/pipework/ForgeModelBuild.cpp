@@ -1,11 +1,12 @@
 #include "ForgeModelBuild.h"
 
 #include "CatalogueModelHooks.h"
+#include "StandardComponent.h"
 
-#include "Forge.h"
-#include "ForgeComponent.h"
-#include "ForgeConnector.h"
-#include "ForgePrimitiveFamily.h"
+#include "modeller/components/Forge.h"
+#include "modeller/components/ForgeComponent.h"
+#include "modeller/components/ForgeConnector.h"
+#include "modeller/components/ForgePrimitiveFamily.h"
 
 #include "core/KeyValueText.h"
 #include "kernel/ENTITY_LIST.h"
@@ -19,7 +20,6 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
-#include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 

@@ -1,7 +1,7 @@
 // The measuring-line records: defaults, ids, copies and a reset that frees
 // way points held by the line and by its objects exactly once.
 
-#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/MeasuringRecords.h"
 
 #include <gtest/gtest.h>
 

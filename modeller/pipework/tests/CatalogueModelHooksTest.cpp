@@ -1,6 +1,6 @@
-#include "CatalogueFixture.h"
+#include "modeller/components/tests/CatalogueFixture.h"
 
-#include "modeller/components/CatalogueModelHooks.h"
+#include "modeller/pipework/CatalogueModelHooks.h"
 #include "modeller/components/Forge.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/ModCntrlFunctions.h"

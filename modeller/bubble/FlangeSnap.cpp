@@ -1,11 +1,12 @@
-#include "modeller/tools3d/FlangeSnap.h"
+#include "FlangeSnap.h"
+
+#include "BubbleMeasuring.h"
+#include "BubbleViewer.h"
 
 #include "core/Matrix4.h"
 #include "core/PlaneLineGeometry.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/bubble/BubbleMeasuring.h"
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
