@@ -214,12 +214,8 @@ std::vector<ImageNode*> scanNodesOf(RotVkNode* root)
 
 Vector placedBy(const Matrix& m, const Vector& p)
 {
-    const double q[4] = {p.x, p.y, p.z, 1};
-    double w[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j)
-            w[i] += m(i, j) * q[j];
-    return Vector(w[0], w[1], w[2]);
+    const auto row = [&](int i) { return m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3); };
+    return Vector(row(0), row(1), row(2));
 }
 
 // What the modelling program's steps found.
