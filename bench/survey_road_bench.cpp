@@ -12,7 +12,7 @@
 // the peak resident memory of the step (the process's high-water mark,
 // reset before it) and the resident memory after it; then the targets found,
 // how well the registered scans agree on them and the model window's
-// redraws during the target search.
+// redraws during the target search and the registrations.
 //
 //   survey_road_bench N M
 //
@@ -224,6 +224,7 @@ struct Outcome {
     std::map<std::string, int> targetsFound;  // label: scans that hold it
     double worstSpread = 0;                   // registered places of one target, most apart
     int repaints = 0, renders = 0;            // the model window during the target search
+    int registrationRepaints = 0, registrationRenders = 0;  // and during the registrations
     bool ran = false;
 };
 
@@ -275,6 +276,7 @@ void modelSteps(PyxInterface* window, Outcome& outcome, const std::string& out, 
     });
     outcome.repaints = model->getRepaintCount() - repaints;
     outcome.renders = model->getOglClass()->getPaintCount() - renders;
+    const int repaintsBefore = model->getRepaintCount(), rendersBefore = model->getOglClass()->getPaintCount();
     timeStep("Register with Targets (each viewpoint)", [&] {
         int viewpoints = 0;
         for (int i = 3; i < root->getChildCount(); ++i, ++viewpoints)
@@ -282,6 +284,8 @@ void modelSteps(PyxInterface* window, Outcome& outcome, const std::string& out, 
         QCoreApplication::processEvents();
         return std::to_string(viewpoints) + " viewpoints";
     });
+    outcome.registrationRepaints = model->getRepaintCount() - repaintsBefore;
+    outcome.registrationRenders = model->getOglClass()->getPaintCount() - rendersBefore;
     std::map<std::string, std::vector<Vector>> placed;
     for (ImageNode* scan : scans) {
         const Matrix m = scan->getCombinedRT(0, false, false);
@@ -419,6 +423,8 @@ int main(int argc, char** argv)
     std::printf("\nregistered places of one numbered target at most %.1f mm apart\n", outcome.worstSpread * 1e3);
     std::printf("model window during the target search: %d redraws asked, %d drawn\n", outcome.repaints,
                 outcome.renders);
+    std::printf("model window during the registrations: %d redraws asked, %d drawn\n", outcome.registrationRepaints,
+                outcome.registrationRenders);
     for (const auto& [text, n] : messagesSeen)
         std::printf("message x%d: %s\n", n, text.c_str());
     std::error_code error;
