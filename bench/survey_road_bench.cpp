@@ -221,9 +221,9 @@ Vector placedBy(const Matrix& m, const Vector& p)
 // What the modelling program's steps found.
 struct Outcome {
     int scans = 0, loaded = 0;
-    std::map<std::string, int> targetsFound;  // label: scans that hold it
-    double worstSpread = 0;                   // registered places of one target, most apart
-    int repaints = 0, renders = 0;            // the model window during the target search
+    std::map<std::string, int> targetsFound;                // label: scans that hold it
+    double worstSpread = 0;                                 // registered places of one target, most apart
+    int repaints = 0, renders = 0;                          // the model window during the target search
     int registrationRepaints = 0, registrationRenders = 0;  // and during the registrations
     bool ran = false;
 };
