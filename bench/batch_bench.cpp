@@ -13,20 +13,8 @@
 // everything made there is removed at the end, unless BATCH_BENCH_KEEP is
 // set (to compare the converted files of two builds).
 
+#include "PtxBatch.h"
 #include "RoomPtx.h"
-
-#include "scanprocessor/ProcessorSeams.h"
-#include "scanprocessor/ScanProcesser.h"
-#include "scanprocessor/ScanProcesserWidget.h"
-#include "scanprocessor/StartUp.h"
-
-#include "core/NativePath.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -37,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+using namespace ptxbatch;
 
 constexpr int kRows = 2500;
 constexpr double kPolarSpan = 150.0 * std::numbers::pi / 180.0;
@@ -49,68 +37,6 @@ constexpr double kPolarSpan = 150.0 * std::numbers::pi / 180.0;
 double since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Every file read whole with read() into one buffer; the bytes read.
-long long plainRead(const std::vector<std::string>& files)
-{
-    std::vector<char> buffer(std::size_t(1) << 20);
-    long long total = 0;
-    for (const std::string& path : files) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ssize_t n;
-        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
-            total += n;
-        ::close(fd);
-    }
-    return total;
-}
-
-// Drops the files from the page cache (written back first), so that the
-// plain read and the batch both read them from the disk.
-void evict(const std::vector<std::string>& files)
-{
-    for (const std::string& path : files) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
-// User and system time of the process so far, in seconds.
-double processorSeconds()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakKilobytes()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Answers every box the analysis shows: Yes, else OK.
-void answerBoxes()
-{
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box)
-        return;
-    QAbstractButton* button = box->button(QMessageBox::Yes);
-    if (!button)
-        button = box->button(QMessageBox::Ok);
-    if (!button && !box->buttons().isEmpty())
-        button = box->buttons().front();
-    if (button)
-        button->click();
 }
 
 }  // namespace
@@ -159,31 +85,15 @@ int main(int argc, char** argv)
     const long long read = plainRead(files);
     const double readSeconds = since(readStart);
 
-    installProcessorSeams();
-    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
-    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
-    ScanProcesserWidget::batchWorkerLimit = workers;
-    // Every few milliseconds, not on every turn of the event loop: a timer
-    // of no interval would keep the window's thread spinning through the
-    // batch, taking a core from the conversions it measures.
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, &answerBoxes);
-    answerer.start();
-    std::vector<ScanProperties> list;
-    for (const std::string& f : files)
-        list.emplace_back(suitePath(f));
-    window->analyseScans(list);
-    window->lineDest->setText(QString::fromStdString(suitePath((folder / "out").string())));
+    auto batch = std::make_unique<Batch>(files, (folder / "out").string(), workers);
 
     evict(files);
     const long peakBefore = peakKilobytes();
     const double cpuBefore = processorSeconds();
     const auto batchStart = std::chrono::steady_clock::now();
-    window->processButton();
+    batch->process();
     const double batchSeconds = since(batchStart);
     const double batchCpu = processorSeconds() - cpuBefore;
-    answerer.stop();
 
     int converted = 0;
     for (int i = 0; i < scans; ++i)
@@ -200,8 +110,7 @@ int main(int argc, char** argv)
     std::printf("peak memory  %8.1f MB (%.1f MB before the batch)\n", double(peakKilobytes()) / 1024.0,
                 double(peakBefore) / 1024.0);
 
-    processer.reset();
-    window.reset();
+    batch.reset();
     const char* keep = std::getenv("BATCH_BENCH_KEEP");
     std::error_code error;
     if (keep && *keep)

@@ -2,7 +2,8 @@
 // found and is registered into its viewpoint from them, one scan at a time;
 // the model file is saved after each, so an interrupted run keeps what it
 // did. Scans already processed (header parameter 15901) are skipped; when
-// all were, the user may clear their targets and run again.
+// all were, the user may clear their targets and run again. The model window
+// is drawn once, at the end.
 
 #include "TreeRegistration.h"
 #include "ModelDocument.h"
@@ -64,6 +65,9 @@ void outliersOut(ImageNode* scan, double threshold)
 int RotVkNode::findAutoTargets()
 {
     if (level != 0) return 0;
+    // Every scan is loaded, searched, registered and unloaded in turn: the
+    // model is drawn once, when the run is done, not at each of those steps.
+    ModelDocument::RedrawHold batch(getDocument());
     TargetMap survey;
     gatherSurveyTargets(this, survey);
     bool angular = false;

@@ -354,18 +354,30 @@ inline void addPipeRun(Room& room, const PipeRun& run)
     room.surfaces.push_back(std::make_unique<RingSurface>(run.flangeBack, face, 0.0, flangeRadius));
 }
 
-// The room of the road: a floor, the wall 4 m in front of the first scanner
-// with four numbered targets and one without a number in their middle, seen
-// by two scanners whose views overlap on the wall, and the pipe run.
-inline Room roadRoom()
+// The road's targets: four numbered ones and one without a number in their middle.
+inline std::vector<Target> roadTargets()
+{
+    return {{1001, -0.45, 0.95}, {1002, 0.45, 0.9}, {1003, -0.4, 0.35}, {1004, 0.5, 0.4}, {0, 0.02, 0.63}};
+}
+
+// A floor and the wall 4 m in front of the first scanner with the targets
+// given, nothing else in the room.
+inline Room targetWallRoom(std::vector<Target> targets)
 {
     Room room;
     room.surfaces.push_back(std::make_unique<PlaneSurface>(Vector(0, 0, 0), Vector(0, 0, 1), floorIntensity));
-    addPipeRun(room, roomPipeRun());
-    auto wall = std::make_unique<TargetWall>(
-        4.0, std::vector<Target>{{1001, -0.45, 0.95}, {1002, 0.45, 0.9}, {1003, -0.4, 0.35}, {1004, 0.5, 0.4}, {0, 0.02, 0.63}});
+    auto wall = std::make_unique<TargetWall>(4.0, std::move(targets));
     room.wall = wall.get();
     room.surfaces.push_back(std::move(wall));
+    return room;
+}
+
+// The room of the road: the floor and the wall with the road's targets, seen
+// by two scanners whose views overlap on the wall, and the pipe run.
+inline Room roadRoom()
+{
+    Room room = targetWallRoom(roadTargets());
+    addPipeRun(room, roomPipeRun());
     return room;
 }
 

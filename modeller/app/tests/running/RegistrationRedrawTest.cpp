@@ -1,10 +1,13 @@
 // Registering loaded scans redraws the model window once it is done, not
 // at each target or step of the registration: on a survey of real size each
-// picture of the loaded clouds takes a large share of a second.
+// picture of the loaded clouds takes a large share of a second. So does
+// "Find AutoTargets in all Scans", which loads, searches, registers and
+// unloads every scan of the model in turn.
 
 // Before any Qt header: its sampling takes a parameter named as Qt's macro.
 #include "../road_model/RoadModelScene.h"
 
+#include "../road/RoadRoom.h"
 #include "RunningProgram.h"
 
 #include <modeller/model/ImageNode.h>
@@ -20,8 +23,10 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,16 +67,57 @@ bool writeScan(const std::string& path, bool second)
     return writeSphereWallScan(path, targets);
 }
 
-// A new model (its survey viewpoint included) of two viewpoints, each
-// holding one of the scans, saved to path.
-bool saveTwoScanModel(const std::string& path)
+// A point of a scan's frame in the model's, by the scan's placement.
+Vector placedBy(const Matrix& m, const Vector& p)
+{
+    const auto row = [&](int i) { return m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3); };
+    return Vector(row(0), row(1), row(2));
+}
+
+// Three scanners in front of the target wall of the road's room, their
+// views overlapping on all of its targets.
+const std::vector<road::Pose>& poses()
+{
+    static const std::vector<road::Pose> all = {road::firstScanner(), road::secondScanner(),
+                                                road::Pose{Vector(-0.25, 0.2, 0.95), -4.0 * M_PI / 180}};
+    return all;
+}
+
+// The room seen from the pose over the road's scan window, converted as the
+// scan processor keeps a scan: intensities on a 15-bit scale, a turn in
+// 10000 columns.
+bool writeRoomScan(const road::Room& room, const road::Pose& pose, const std::string& path)
+{
+    const road::ScanWindow window;
+    PointGrid grid;
+    grid.imageWidth = road::columnsPerTurn;
+    grid.imageHeight = road::columnsPerTurn / 2;
+    for (int c = window.column0; c < window.column0 + window.columns; ++c)
+        for (int r = window.row0; r < window.row0 + window.rows; ++r) {
+            const Vector local = road::cellDirection(c, r);
+            double distance = 0, value = 0;
+            if (!room.trace(pose.position, pose.directionToWorld(local), distance, value))
+                continue;
+            const Vector p = distance * local;
+            grid.points.insert(grid.points.end(), {float(p.x), float(p.y), float(p.z)});
+            grid.intensities.push_back(int16_t(value * 32767));
+        }
+    grid.columns = int32_t(grid.intensities.size());
+    grid.rows = 1;
+    ScannerAlder scan;
+    return scan.buildFromPointGrid(grid) && scan.saveWzcFile(path, false, false) == ScanWritten;
+}
+
+// A new model (its survey viewpoint included) of one viewpoint a scan,
+// "Station k" holding site\sk.wzc, saved to path.
+bool saveStationsModel(const std::string& path, int stations)
 {
     threeDrawMulti_c model(true);
-    for (const char* name : {"Station 1", "Station 2"}) {
+    for (int k = 1; k <= stations; ++k) {
         auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
-        viewpoint->setName(name);
+        viewpoint->setName(("Station " + std::to_string(k)).c_str());
         auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
-        scan->setName(name == std::string("Station 1") ? "site\\s1.wzc" : "site\\s2.wzc");
+        scan->setName(("site\\s" + std::to_string(k) + ".wzc").c_str());
     }
     return model.saveModelFile(path);
 }
@@ -138,7 +184,7 @@ TEST_P(RegistrationRedraw, DrawsTheModelWindowOnceItIsDone)
         ASSERT_TRUE(writeScan(temp.path().toStdString() + "/site/s1.wzc", false));
         ASSERT_TRUE(writeScan(temp.path().toStdString() + "/site/s2.wzc", true));
         const std::string path = file("site.sat");
-        ASSERT_TRUE(saveTwoScanModel(path));
+        ASSERT_TRUE(saveStationsModel(path, 2));
         currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
         window->registrationTask();
         threeDrawClass_c* model = openModel(window, path);
@@ -175,14 +221,9 @@ TEST_P(RegistrationRedraw, DrawsTheModelWindowOnceItIsDone)
         }
         for (const auto& [name, scan] : scans) {
             const Matrix m = scan->getCombinedRT(0, false, false);
-            for (const auto& [label, target] : scan->getTargets()) {
-                const double q[4] = {target.position.x, target.position.y, target.position.z, 1};
-                double w[3] = {0, 0, 0};
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 4; ++j)
-                        w[i] += m(i, j) * q[j];
-                registered[name][label] = Vector(w[0], w[1], w[2]);
-            }
+            for (const auto& [label, target] : scan->getTargets())
+                registered[name][label] =
+                    placedBy(m, Vector(target.position.x, target.position.y, target.position.z));
         }
     });
     // For each registration started, at most two pictures: the press on its
@@ -207,5 +248,75 @@ INSTANTIATE_TEST_SUITE_P(Entries, RegistrationRedraw,
                                            Registration{"&Register All Scans", false, true},
                                            Registration{"&Register All Scans and Bundle Adjust", false, false}),
                          [](const ::testing::TestParamInfo<Registration>& info) { return describe(info.param); });
+
+class AutoTargetsRedraw : public RunningProgram {};
+
+TEST_F(AutoTargetsRedraw, FindAutoTargetsInAllScansDrawsTheModelOnceAndRegistersEveryScan)
+{
+    const road::Room room = road::targetWallRoom(road::roadTargets());
+    const int stations = int(poses().size());
+    int requests = 0, renders = 0, paintEvents = 0;
+    // The targets of each scan in its own frame and in the model's, by station.
+    std::map<int, std::map<std::string, Vector>> found, registered;
+    run([&](PyxInterface* window) {
+        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
+        for (int k = 1; k <= stations; ++k)
+            ASSERT_TRUE(writeRoomScan(room, poses()[size_t(k - 1)],
+                                      temp.path().toStdString() + "/site/s" + std::to_string(k) + ".wzc"))
+                << k;
+        const std::string path = file("site.sat");
+        ASSERT_TRUE(saveStationsModel(path, stations));
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        window->registrationTask();
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr);
+        RotVkNode* root = model->getRootNode();
+        std::map<int, ImageNode*> scans;
+        for (int i = 0; i < root->getChildCount(); ++i)
+            for (int k = 1; k <= stations; ++k)
+                if (root->getChildNode(i)->getNameString() == "Station " + std::to_string(k))
+                    scans[k] = dynamic_cast<ImageNode*>(root->getChildNode(i)->getChildNode(0));
+        ASSERT_EQ(int(scans.size()), stations);
+        OglClass* view = model->getOglClass();
+        PaintCounter counter(view);
+        QTest::qWait(300);  // what came before drawn
+        const int requested = view->getRedrawRequests(), rendered = view->getPaintCount(), painted = counter.paints;
+        ASSERT_TRUE(road::chooseRowEntry(window, root, "&Find AutoTargets in all Scans"));
+        QTest::qWait(300);  // the picture of the result
+        requests = view->getRedrawRequests() - requested;
+        renders = view->getPaintCount() - rendered;
+        paintEvents = counter.paints - painted;
+        for (const auto& [k, scan] : scans) {
+            ASSERT_NE(scan, nullptr) << k;
+            // The run leaves the scans unloaded: their rows list what was found.
+            EXPECT_FALSE(scan->isScanLoaded()) << k;
+            const Matrix m = scan->getCombinedRT(0, false, false);
+            for (const auto& [label, target] : scan->getTargets()) {
+                found[k][label] = Vector(target.position.x, target.position.y, target.position.z);
+                registered[k][label] = placedBy(m, found[k][label]);
+            }
+        }
+    });
+    // One picture for the press on the world view's row and one for the
+    // result at most, whatever number of scans the run went through.
+    EXPECT_GE(requests, 1);
+    EXPECT_LE(requests, 2);
+    EXPECT_GE(renders, 1);
+    EXPECT_LE(renders, 2);
+    EXPECT_LE(paintEvents, 2);
+    // Every scan finds the wall's numbered targets where the room has them,
+    // and its registration lands them on the first scan's.
+    for (int k = 1; k <= stations; ++k)
+        for (const road::Target& t : room.wall->targets) {
+            if (t.number == 0)
+                continue;
+            const std::string label = std::to_string(t.number);
+            ASSERT_TRUE(found[k].count(label)) << "station " << k << " target " << label;
+            EXPECT_LT(vectorLength(found[k][label] - poses()[size_t(k - 1)].toLocal(room.wall->centre(t))), 0.004)
+                << "station " << k << " target " << label;
+            EXPECT_LT(vectorLength(registered[k][label] - registered[1][label]), 0.003)
+                << "station " << k << " target " << label;
+        }
+}
 
 }  // namespace
