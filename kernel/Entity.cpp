@@ -164,12 +164,12 @@ public:
     {
         std::vector<ENTITY*> out;
         out.reserve(table_.size());
-        table_.forEach([&out](const ENTITY* e, bool) { out.push_back(const_cast<ENTITY*>(e)); });
+        table_.forEach([&out](const ENTITY* e, PointerTableSet) { out.push_back(const_cast<ENTITY*>(e)); });
         return out;
     }
 
 private:
-    PointerTable<ENTITY, bool> table_;
+    PointerTable<ENTITY, PointerTableSet> table_;
 };
 
 EntitySet& registry()
