@@ -7,7 +7,10 @@ namespace kernel_blocks {
 
 #ifdef KERNEL_BLOCKS_FROM_HEAP
 
-void* allocate(std::size_t size) { return ::operator new(size); }
+void* allocate(std::size_t size)
+{
+    return ::operator new(size);
+}
 void release(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 #else
