@@ -61,6 +61,10 @@ inline constexpr int KERNEL_TYPE_COUNT = 26;
 
 class ENTITY : public ACIS_OBJECT {
 public:
+    // Entities come from the kernel's small-block slabs (SmallBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     ENTITY();
     ENTITY(const ENTITY&) = delete;
 

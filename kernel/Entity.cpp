@@ -6,6 +6,7 @@
 #include "KernelInternal.h"
 #include "METHOD_TABLE.h"
 #include "PointerTable.h"
+#include "SmallBlocks.h"
 #include "SPAtransf.h"
 #include "outcome.h"
 #include "restore_def.h"
@@ -24,6 +25,9 @@ void* ACIS_OBJECT::operator new(std::size_t size) { return ::operator new(size);
 void ACIS_OBJECT::operator delete(void* p) noexcept { ::operator delete(p); }
 void* ACIS_OBJECT::operator new[](std::size_t size) { return ::operator new[](size); }
 void ACIS_OBJECT::operator delete[](void* p) noexcept { ::operator delete[](p); }
+
+void* ENTITY::operator new(std::size_t size) { return kernel_blocks::allocate(size); }
+void ENTITY::operator delete(void* p, std::size_t size) noexcept { kernel_blocks::release(p, size); }
 
 // --- ENTITY_LIST -----------------------------------------------------------------
 
@@ -160,12 +164,12 @@ public:
     {
         std::vector<ENTITY*> out;
         out.reserve(table_.size());
-        table_.forEach([&out](const ENTITY* e, bool) { out.push_back(const_cast<ENTITY*>(e)); });
+        table_.forEach([&out](const ENTITY* e, PointerTableSet) { out.push_back(const_cast<ENTITY*>(e)); });
         return out;
     }
 
 private:
-    PointerTable<ENTITY, bool> table_;
+    PointerTable<ENTITY, PointerTableSet> table_;
 };
 
 EntitySet& registry()

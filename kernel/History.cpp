@@ -3,6 +3,7 @@
 #include "History.h"
 #include "KernelInternal.h"
 #include "PointerTable.h"
+#include "SmallBlocks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -476,6 +477,9 @@ struct history_access {
 };
 
 // --- bulletins, boards, states ------------------------------------------------------
+
+void* BULLETIN::operator new(std::size_t size) { return kernel_blocks::allocate(size); }
+void BULLETIN::operator delete(void* p, std::size_t size) noexcept { kernel_blocks::release(p, size); }
 
 BULLETIN_TYPE BULLETIN::type() const
 {

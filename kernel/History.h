@@ -15,6 +15,10 @@ class HISTORY_STREAM;
 
 class BULLETIN : public ACIS_OBJECT {
 public:
+    // Every change makes one: from the kernel's small-block slabs.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     // CREATE: only new_entity_ptr; DELETE: only old_entity_ptr; CHANGE: both
     // (the live entity and its copy holding the other contents).
     BULLETIN_TYPE type() const;

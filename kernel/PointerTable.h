@@ -1,13 +1,18 @@
 #pragma once
-// A table keyed by address: one flat array of keys and one of values (open
-// addressing, linear probing, deletion by shifting back), so that millions
-// of entities cost each entity one probe and no allocation of its own. The
-// null address is never a key. Nothing is allocated before the first entry.
+// A table keyed by address: one flat array of slots, each a key beside its
+// value (open addressing, linear probing, deletion by shifting back), so
+// that millions of entities cost each entity one probe and no allocation of
+// its own. The null address is never a key. Nothing is allocated before the
+// first entry. An empty Value (PointerTableSet) takes no room: the table is
+// then a set of addresses.
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// The value of a table that is a set.
+struct PointerTableSet {};
 
 template <class Key, class Value>
 class PointerTable {
@@ -16,18 +21,18 @@ public:
     Value* find(const Key* key)
     {
         const std::size_t i = slotOf(key);
-        return i == npos ? nullptr : &values_[i];
+        return i == npos ? nullptr : &slots_[i].value;
     }
     const Value* find(const Key* key) const
     {
         const std::size_t i = slotOf(key);
-        return i == npos ? nullptr : &values_[i];
+        return i == npos ? nullptr : &slots_[i].value;
     }
     bool contains(const Key* key) const { return slotOf(key) != npos; }
 
     // The value of key, made (value-initialised) when the key is new. The
     // reference holds until the next entry is made.
-    Value& operator[](const Key* key) { return values_[insertSlot(key, nullptr)]; }
+    Value& operator[](const Key* key) { return slots_[insertSlot(key, nullptr)].value; }
     // True when key was new; its value is left value-initialised (a set).
     bool add(const Key* key)
     {
@@ -41,7 +46,7 @@ public:
         bool made = false;
         const std::size_t i = insertSlot(key, &made);
         if (made)
-            values_[i] = std::move(value);
+            slots_[i].value = std::move(value);
         return made;
     }
 
@@ -51,35 +56,31 @@ public:
         if (i == npos)
             return;
         // Entries after the hole that may not stand before their home move into it.
-        for (std::size_t j = (i + 1) & mask_; keys_[j] != nullptr; j = (j + 1) & mask_) {
-            const std::size_t k = home(keys_[j]);
+        for (std::size_t j = (i + 1) & mask_; slots_[j].key != nullptr; j = (j + 1) & mask_) {
+            const std::size_t k = home(slots_[j].key);
             const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
             if (movable) {
-                keys_[i] = keys_[j];
-                values_[i] = std::move(values_[j]);
+                slots_[i] = std::move(slots_[j]);
                 i = j;
             }
         }
-        keys_[i] = nullptr;
-        values_[i] = Value();
+        slots_[i] = Slot();
         --count_;
     }
 
     // Room for n entries in all without regrowing.
     void reserve(std::size_t n)
     {
-        std::size_t slotCount = keys_.empty() ? minimumSlots : keys_.size();
+        std::size_t slotCount = slots_.empty() ? minimumSlots : slots_.size();
         while (n * 4 > slotCount * 3)
             slotCount *= 2;
-        if (slotCount != keys_.size())
+        if (slotCount != slots_.size())
             rehash(slotCount);
     }
     void clear()
     {
-        keys_.clear();
-        values_.clear();
-        keys_.shrink_to_fit();
-        values_.shrink_to_fit();
+        slots_.clear();
+        slots_.shrink_to_fit();
         count_ = 0;
         mask_ = 0;
     }
@@ -90,47 +91,59 @@ public:
     template <class F>
     void forEach(F f) const
     {
-        for (std::size_t i = 0; i < keys_.size(); ++i)
-            if (keys_[i] != nullptr)
-                f(keys_[i], values_[i]);
+        for (const Slot& s : slots_)
+            if (s.key != nullptr)
+                f(s.key, s.value);
     }
 
 private:
     static constexpr std::size_t npos = ~std::size_t(0);
     static constexpr std::size_t minimumSlots = 16;
+    // Keys within one page of memory share one neighbourhood of slots.
+    static constexpr unsigned pageBits = 12, grainBits = 4;
+
+    struct Slot {
+        const Key* key = nullptr;
+        [[no_unique_address]] Value value{};
+    };
 
     std::size_t home(const Key* key) const
     {
-        // Addresses share their low bits: mixed before masking.
-        std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+        // The page is mixed (addresses share their low bits) and the place
+        // within it kept: objects made together, which are mostly found and
+        // ended together, then stand in a few lines of the table instead of
+        // one line each, far apart, in a table too large for the caches.
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+        std::uint64_t x = address >> pageBits;
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdULL;
         x ^= x >> 33;
+        x += (address & ((1u << pageBits) - 1)) >> grainBits;
         return static_cast<std::size_t>(x) & mask_;
     }
     std::size_t slotOf(const Key* key) const
     {
         if (count_ == 0 || key == nullptr)
             return npos;
-        for (std::size_t i = home(key); keys_[i] != nullptr; i = (i + 1) & mask_)
-            if (keys_[i] == key)
+        for (std::size_t i = home(key); slots_[i].key != nullptr; i = (i + 1) & mask_)
+            if (slots_[i].key == key)
                 return i;
         return npos;
     }
     std::size_t insertSlot(const Key* key, bool* made)
     {
-        if ((count_ + 1) * 4 > keys_.size() * 3)
-            rehash(keys_.empty() ? minimumSlots : keys_.size() * 2);
+        if ((count_ + 1) * 4 > slots_.size() * 3)
+            rehash(slots_.empty() ? minimumSlots : slots_.size() * 2);
         std::size_t i = home(key);
-        while (keys_[i] != nullptr) {
-            if (keys_[i] == key) {
+        while (slots_[i].key != nullptr) {
+            if (slots_[i].key == key) {
                 if (made)
                     *made = false;
                 return i;
             }
             i = (i + 1) & mask_;
         }
-        keys_[i] = key;
+        slots_[i].key = key;
         ++count_;
         if (made)
             *made = true;
@@ -138,24 +151,20 @@ private:
     }
     void rehash(std::size_t slotCount)
     {
-        std::vector<const Key*> oldKeys(slotCount, nullptr);
-        std::vector<Value> oldValues(slotCount);
-        oldKeys.swap(keys_);
-        oldValues.swap(values_);
+        std::vector<Slot> old(slotCount);
+        old.swap(slots_);
         mask_ = slotCount - 1;
-        for (std::size_t j = 0; j < oldKeys.size(); ++j) {
-            if (oldKeys[j] == nullptr)
+        for (Slot& s : old) {
+            if (s.key == nullptr)
                 continue;
-            std::size_t i = home(oldKeys[j]);
-            while (keys_[i] != nullptr)
+            std::size_t i = home(s.key);
+            while (slots_[i].key != nullptr)
                 i = (i + 1) & mask_;
-            keys_[i] = oldKeys[j];
-            values_[i] = std::move(oldValues[j]);
+            slots_[i] = std::move(s);
         }
     }
 
-    std::vector<const Key*> keys_;  // null: empty
-    std::vector<Value> values_;
+    std::vector<Slot> slots_;  // a null key: empty
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
 };

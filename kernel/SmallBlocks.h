@@ -1,0 +1,38 @@
+#pragma once
+// Storage for the kernel's small objects (entities, bulletins): blocks
+// carved from large slabs and kept on one free list per size class, so an
+// entity made or ended costs a few instructions however large and however
+// fragmented the program's heap has grown. Entities, like the registry of
+// live ones, belong to one thread at a time: the lists take no lock.
+// Slabs are kept for reuse, never handed back.
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KERNEL_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KERNEL_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+
+namespace kernel_blocks {
+
+#ifdef KERNEL_BLOCKS_FROM_HEAP
+// Under the address sanitizer every block is the heap's, so that a use
+// after the end is still caught.
+inline constexpr bool pooled = false;
+#else
+inline constexpr bool pooled = true;
+#endif
+
+// Sizes up to this come from the slabs; larger ones from the heap.
+inline constexpr std::size_t largest = 512;
+// Every block's size is a multiple of this, and so is its address.
+inline constexpr std::size_t grain = 16;
+
+void* allocate(std::size_t size);
+// size: the size that allocate was given.
+void release(void* block, std::size_t size) noexcept;
+
+}  // namespace kernel_blocks
