@@ -185,6 +185,7 @@ struct Kept {
     int64_t masks = 0;
     int64_t fileBytes = 0;
     double loadMs = 0;
+    double readMs = 0;
 };
 
 // Loads as Load Scan does: the whole file with its display set up, then
@@ -212,10 +213,12 @@ Kept loadScan(const std::string& path, bool breakdown = false)
     // Every sample of both images, line by line, as a view of the whole
     // scan reads them.
     uint64_t sum = 0;
+    const auto readStart = std::chrono::steady_clock::now();
     for (VxImage* image : {&scan->intensityImageRef(), &scan->rangeImageRef()})
         for (int x = 0; x < image->getSizeX(); ++x)
             for (int y = 0; y < image->getSizeY(); ++y)
                 sum += image->getPixel(x, y);
+    k.readMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count();
     k.read = residentBytes() - before;
     k.sampleSum = sum;
     if (breakdown)
@@ -273,9 +276,9 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::string(argv[1]) == "--load") {
         const Kept k = loadScan(argv[2], true);
-        std::printf("kept %.1f MB, read %.1f MB, plain %.1f MB, masks %.1f MB, sample sum %llu\n",
+        std::printf("kept %.1f MB, read %.1f MB, plain %.1f MB, masks %.1f MB, sample sum %llu, read %.0f ms\n",
                     megabytes(k.kept), megabytes(k.read), megabytes(k.plain), megabytes(k.masks),
-                    static_cast<unsigned long long>(k.sampleSum));
+                    static_cast<unsigned long long>(k.sampleSum), k.readMs);
         return 0;
     }
     std::vector<int64_t> counts;
