@@ -8,8 +8,9 @@
 // before it (memory given back to the system for reuse, which it may take
 // at any time, is not counted); "masks" is what the whole-grid bit masks
 // take of it; "beside" is the rest, also per point. "read" is that rest
-// once every line of both images has been read, as a view of the whole
-// scan reads them.
+// once every sample of both images has been read line by line, as a view of
+// the whole scan reads them; "plain" once all lines are then made plain at
+// once, as readers on several threads need them.
 //
 //   scan_memory_bench [points ...]      (default 2500000 10000000)
 //   scan_memory_bench --write points fullturn|tight FILE
@@ -179,9 +180,12 @@ void printLineMemory(const char* when, const LineMemory& m, int64_t heap)
 struct Kept {
     int64_t kept = 0;
     int64_t read = 0;
+    int64_t plain = 0;
+    uint64_t sampleSum = 0;
     int64_t masks = 0;
     int64_t fileBytes = 0;
     double loadMs = 0;
+    double readMs = 0;
 };
 
 // Loads as Load Scan does: the whole file with its display set up, then
@@ -206,11 +210,26 @@ Kept loadScan(const std::string& path, bool breakdown = false)
     k.masks = maskBytes(*scan);
     if (breakdown)
         printLineMemory("loaded", lineMemory(*scan), heapInUse() - heapBefore);
-    scan->intensityImageRef().decompressAll();
-    scan->rangeImageRef().decompressAll();
+    // Every sample of both images, line by line, as a view of the whole
+    // scan reads them.
+    uint64_t sum = 0;
+    const auto readStart = std::chrono::steady_clock::now();
+    for (VxImage* image : {&scan->intensityImageRef(), &scan->rangeImageRef()})
+        for (int x = 0; x < image->getSizeX(); ++x)
+            for (int y = 0; y < image->getSizeY(); ++y)
+                sum += image->getPixel(x, y);
+    k.readMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count();
     k.read = residentBytes() - before;
+    k.sampleSum = sum;
     if (breakdown)
         printLineMemory("read", lineMemory(*scan), heapInUse() - heapBefore);
+    // Then all lines made plain at once, as readers on several threads
+    // need them.
+    scan->intensityImageRef().decompressAll();
+    scan->rangeImageRef().decompressAll();
+    k.plain = residentBytes() - before;
+    if (breakdown)
+        printLineMemory("plain", lineMemory(*scan), heapInUse() - heapBefore);
     delete scan;
     return k;
 }
@@ -257,8 +276,9 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::string(argv[1]) == "--load") {
         const Kept k = loadScan(argv[2], true);
-        std::printf("kept %.1f MB, read %.1f MB, masks %.1f MB\n", megabytes(k.kept), megabytes(k.read),
-                    megabytes(k.masks));
+        std::printf("kept %.1f MB, read %.1f MB, plain %.1f MB, masks %.1f MB, sample sum %llu, read %.0f ms\n",
+                    megabytes(k.kept), megabytes(k.read), megabytes(k.plain), megabytes(k.masks),
+                    static_cast<unsigned long long>(k.sampleSum), k.readMs);
         return 0;
     }
     std::vector<int64_t> counts;
@@ -278,8 +298,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%-10s %-9s %10s %8s %8s %9s %10s %8s %10s %8s %8s\n", "points", "grid", "cells", "file MB",
-                "kept MB", "masks MB", "beside MB", "B/pt", "read MB", "B/pt", "load ms");
+    std::printf("%-10s %-9s %10s %8s %8s %9s %10s %8s %10s %8s %10s %8s %8s\n", "points", "grid", "cells",
+                "file MB", "kept MB", "masks MB", "beside MB", "B/pt", "read MB", "B/pt", "plain MB", "B/pt",
+                "load ms");
     std::fflush(stdout);
     for (int64_t points : counts) {
         for (const Layout& layout : {fullTurn(), tight(points)}) {
@@ -289,12 +310,13 @@ int main(int argc, char** argv)
                 return 0;
             });
             const Kept k = inChild<Kept>([&] { return loadScan(path); });
-            const int64_t beside = k.kept - k.masks, readBeside = k.read - k.masks;
-            std::printf("%-10lld %-9s %10lld %8.1f %8.1f %9.1f %10.1f %8.2f %10.1f %8.2f %8.0f\n",
+            const int64_t beside = k.kept - k.masks, readBeside = k.read - k.masks, plainBeside = k.plain - k.masks;
+            std::printf("%-10lld %-9s %10lld %8.1f %8.1f %9.1f %10.1f %8.2f %10.1f %8.2f %10.1f %8.2f %8.0f\n",
                         static_cast<long long>(points), layout.name,
                         static_cast<long long>(int64_t(layout.lines) * layout.rows), megabytes(k.fileBytes),
                         megabytes(k.kept), megabytes(k.masks), megabytes(beside), double(beside) / double(points),
-                        megabytes(readBeside), double(readBeside) / double(points), k.loadMs);
+                        megabytes(readBeside), double(readBeside) / double(points), megabytes(plainBeside),
+                        double(plainBeside) / double(points), k.loadMs);
             std::fflush(stdout);
         }
     }

@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QFileDevice>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -55,6 +56,89 @@ struct Piece {
     uint64_t start;
     SharedLineBuffer* buffer;
 };
+
+// The plain samples of the compressed lines this thread read last, so that
+// reading a compressed line leaves it compressed: a read line keeps only its
+// block, and what a read of the whole scan leaves behind follows the
+// compressed lines, not the plain ones. A line that is read a sample or two
+// at a time across many lines (a row at a time) would be inflated again for
+// every sample; such a line, once dropped from here having given few
+// samples, is made raw in place on its next read instead.
+class InflatedLines {
+public:
+    static InflatedLines& forThisThread()
+    {
+        thread_local InflatedLines lines;
+        return lines;
+    }
+
+    // The line's samples, all sampleCount of them, for a read of `wanted`
+    // of them; nullptr when the line should be made raw instead (or its
+    // block cannot be inflated).
+    const uint16_t* samplesOf(const VxLine& line, uint64_t wanted)
+    {
+        const uint64_t id = line.blockIdentity();
+        const size_t count = line.getSampleCount();
+        Entry& recent = entries[last];
+        if (recent.id == id && recent.samples.size() == count) {
+            recent.reads += wanted;
+            return recent.samples.data();
+        }
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (entries[k].id == id && entries[k].samples.size() == count) {
+                last = k;
+                entries[k].reads += wanted;
+                return entries[k].samples.data();
+            }
+        if (!fewReads.empty() && fewReads[id % fewReads.size()] == uint32_t(id))
+            return nullptr;
+        Entry& fresh = entries[next];
+        if (fresh.id != 0 && fresh.reads < fewReadLimit) {
+            if (fewReads.empty())
+                fewReads.assign(fewReadSlots, 0);
+            fewReads[fresh.id % fewReads.size()] = uint32_t(fresh.id);
+        }
+        fresh.id = 0;
+        try {
+            fresh.samples.resize(count);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        if (!line.inflateCopy(fresh.samples.data()))
+            return nullptr;
+        fresh.id = id;
+        fresh.reads = wanted;
+        last = next;
+        next = (next + 1) % entries.size();
+        return fresh.samples.data();
+    }
+
+private:
+    struct Entry {
+        uint64_t id = 0;
+        uint64_t reads = 0;
+        std::vector<uint16_t> samples;
+    };
+    static constexpr uint64_t fewReadLimit = 4;
+    static constexpr size_t fewReadSlots = size_t(1) << 15;
+    std::array<Entry, 32> entries;
+    size_t last = 0;
+    size_t next = 0;
+    // Blocks dropped having given fewer than fewReadLimit samples, by the
+    // low bits of their number (a block mistaken for one of them is only
+    // made raw sooner).
+    std::vector<uint32_t> fewReads;
+};
+
+// The samples of a compressed line for reading; nullptr when the line has
+// been made raw in place (or is now empty) and is to be read as it is.
+const uint16_t* compressedLineSamples(VxLine& line, uint64_t wanted)
+{
+    if (const uint16_t* samples = InflatedLines::forThisThread().samplesOf(line, wanted))
+        return samples;
+    line.makeRaw();
+    return nullptr;
+}
 
 unsigned threadsFor(unsigned setting)
 {
@@ -279,17 +363,22 @@ uint16_t VxImage::getPixel(int x, int y)
     if (!line)
         return 0;
     const uint32_t s = uint32_t(y / packY);
+    uint16_t v = 0;
     switch (line->getStatus()) {
     case VxLine::LineEmpty:
         return 0;
     case VxLine::LineCompressed:
-        if (!line->makeRaw())
+        if (const uint16_t* samples = compressedLineSamples(*line, 1)) {
+            v = s < line->getSampleCount() ? samples[s] : 0;
+            break;
+        }
+        if (line->getStatus() == VxLine::LineEmpty)
             return 0;
-        break;
+        [[fallthrough]];
     default:
+        v = line->getSample(s);
         break;
     }
-    const uint16_t v = line->getSample(s);
     if (packX == 1 && packY == 1)
         return v;
     const int64_t bits = 16 / (int64_t(packX) * packY);
@@ -310,9 +399,15 @@ void VxImage::readBlock(int x0, int x1, int y0, int y1, uint16_t* out)
                 out[k] = getPixel(x, y0 + int(k));
             continue;
         }
-        if (line->getStatus() == VxLine::LineCompressed)
-            line->makeRaw();
         std::fill(out, out + h, uint16_t(0));
+        if (line->getStatus() == VxLine::LineCompressed) {
+            if (const uint16_t* samples = compressedLineSamples(*line, h)) {
+                const uint32_t end = std::min(uint32_t(y1), line->getSampleCount());
+                if (uint32_t(y0) < end)
+                    std::copy(samples + y0, samples + end, out);
+                continue;
+            }
+        }
         const int status = line->getStatus();
         // Only the line's kept run of non-zero samples is read: asking for
         // all its samples would widen the line to the whole grid's height.
@@ -396,6 +491,8 @@ void VxImage::computeContrastRange(uint32_t& minOut, uint32_t& maxOut, int lineS
                 minV = v;
         }
     }
+    if (packX == 1)
+        dropPrefetched(lineStep);
     double mean = 0.0, sd = 0.0;
     if (n > 2) {
         mean = sum / double(n);
@@ -1021,30 +1118,45 @@ void VxImage::decompressAll(unsigned threads)
 {
     if (!lines)
         return;
-    inflateEvery(1, threads ? threads : bulkInflateThreads);
+    inflateEvery(1, threads ? threads : bulkInflateThreads, false);
 }
 
 void VxImage::prefetchLines(int step)
 {
     if (!lines || step < 1)
         return;
-    inflateEvery(step, threadsFor(bulkInflateThreads));
+    inflateEvery(step, threadsFor(bulkInflateThreads), true);
 }
 
-void VxImage::inflateEvery(int step, unsigned threads)
+void VxImage::dropPrefetched(int step)
+{
+    for (int k = 0; lines && step >= 1 && k < sizeX && k < lineArrayLength; k += step)
+        lines[k].dropSamples();
+}
+
+void VxImage::inflateEvery(int step, unsigned threads, bool keepBlocks)
 {
     // Each line inflates into its thread's scratch and keeps only its span
     // of non-zero samples, so what stays follows the points, not the grid.
     std::vector<int> compressed;
     try {
         for (int k = 0; k < sizeX && k < lineArrayLength; k += step)
-            if (lines[k].getStatus() == VxLine::LineCompressed)
+            if (lines[k].getStatus() == VxLine::LineCompressed ||
+                (!keepBlocks && lines[k].getStatus() == VxLine::LineDecompressed))
                 compressed.push_back(k);
     } catch (const std::bad_alloc&) {
         compressed.clear();
     }
     parallelForLines(
-        int(compressed.size()), [&](int i) { lines[compressed[size_t(i)]].makeRaw(); }, threads);
+        int(compressed.size()),
+        [&](int i) {
+            VxLine& line = lines[compressed[size_t(i)]];
+            if (keepBlocks)
+                line.decompress(nullptr);
+            else
+                line.makeRaw();
+        },
+        threads);
 }
 
 int VxImage::brokenLineCount() const

@@ -44,8 +44,11 @@ public:
     void setPixel(int x, int y, uint32_t value);
     uint16_t getPixelByIndex(int64_t i);
     // The samples getPixel gives for x0 <= x < x1, y0 <= y < y1, line by
-    // line: out[(x - x0) * (y1 - y0) + (y - y0)]. Lines are made raw as
-    // getPixel makes them; once they are, calls from several threads are safe.
+    // line: out[(x - x0) * (y1 - y0) + (y - y0)]. Like getPixel, reads a
+    // compressed line through the calling thread's few inflated lines and
+    // leaves it compressed, unless it is read a sample or two at a time
+    // across many lines, when it is made raw; calls from several threads
+    // are safe once the lines are raw (decompressAll).
     void readBlock(int x0, int x1, int y0, int y1, uint16_t* out);
     void setPixelByIndex(int64_t i, uint32_t value);
     void setLine(int index, const uint16_t* samples);
@@ -81,8 +84,11 @@ public:
     // Inflates every compressed line into plain samples, in parallel.
     void decompressAll(unsigned threads = 0);
     // Inflates every step-th compressed line, side by side, for a pass
-    // that is about to sample those lines.
+    // that is about to sample those lines; they keep their blocks.
     void prefetchLines(int step);
+    // Lets every step-th line that keeps its block drop its plain samples
+    // again, once the pass is done.
+    void dropPrefetched(int step);
     // Lines whose block could not be inflated (corrupt or short).
     int brokenLineCount() const;
     // Threads that compress lines before a write; 0 lets the machine decide.
@@ -105,8 +111,9 @@ private:
     // Reads the sx line records that follow in the stream with a few large
     // reads instead of one small read per record.
     bool readRecordsInBulk(QDataStream& stream, int sx);
-    // Makes every step-th line that is compressed raw, side by side.
-    void inflateEvery(int step, unsigned threads);
+    // Inflates every step-th line that is compressed, side by side: made
+    // raw, or keeping its block too.
+    void inflateEvery(int step, unsigned threads, bool keepBlocks);
 
     int32_t status = 1;
     int32_t sizeX = 0;

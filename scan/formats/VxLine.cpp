@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,13 @@ void extremesOf(const uint16_t* values, uint32_t count, uint16_t& lowest, uint16
     highest = most;
 }
 
+std::atomic<uint64_t> lastBlockId{0};
+
+uint64_t freshBlockId()
+{
+    return lastBlockId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 VxLine::VxLine() = default;
@@ -112,6 +120,7 @@ VxLine& VxLine::operator=(const VxLine& other)
         }
         std::memcpy(compressedData, other.compressedData, other.compressedLength);
         compressedLength = other.compressedLength;
+        blockId = freshBlockId();
         extremesKnown = other.extremesKnown;
         blockLowest = other.blockLowest;
         blockHighest = other.blockHighest;
@@ -150,6 +159,7 @@ void VxLine::freeBlock()
     }
     compressedData = nullptr;
     compressedLength = 0;
+    blockId = 0;
     extremesKnown = false;
 }
 
@@ -220,6 +230,16 @@ bool VxLine::readSamples(uint16_t* out)
     return true;
 }
 
+bool VxLine::inflateCopy(uint16_t* out) const
+{
+    if (status != LineCompressed)
+        return false;
+    if (!LineInflater::forThisThread().inflate(compressedData, compressedLength, out, size_t(sampleCount) * 2))
+        return false;
+    toFileOrder(out, sampleCount);
+    return true;
+}
+
 VxLine* VxLine::compress()
 {
     if (status == LineDecompressed) {
@@ -251,6 +271,7 @@ VxLine* VxLine::compress()
     freeBlock();
     compressedData = block;
     compressedLength = static_cast<uint32_t>(produced);
+    blockId = freshBlockId();
     freeSamples();
     status = LineCompressed;
     return this;
@@ -310,6 +331,7 @@ bool VxLine::copyBlock(const uint8_t* data, uint32_t length, double m, double v)
     std::memcpy(block, data, length);
     compressedData = block;
     compressedLength = length;
+    blockId = freshBlockId();
     mean = m;
     variance = v;
     status = LineCompressed;
@@ -326,6 +348,7 @@ void VxLine::borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t 
     // Borrowed blocks are only ever read.
     compressedData = const_cast<uint8_t*>(data);
     compressedLength = length;
+    blockId = freshBlockId();
     mean = m;
     variance = v;
     status = LineCompressed;
@@ -537,6 +560,7 @@ bool VxLine::read(QDataStream& stream)
     }
     compressedData = block;
     compressedLength = length;
+    blockId = freshBlockId();
     mean = m;
     variance = v;
     status = LineCompressed;

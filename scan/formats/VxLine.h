@@ -78,6 +78,13 @@ public:
     // for an empty line and for a block that cannot be inflated (the line
     // is then released and marked broken, as decompress does).
     bool readSamples(uint16_t* out);
+    // Inflates a compressed line's block into all sampleCount samples at
+    // `out` and leaves the line as it is; false for any other state and for
+    // a block that cannot be inflated.
+    bool inflateCopy(uint16_t* out) const;
+    // Names the block the line holds now: no other block, of this line or
+    // another, is ever given the same number (0 for no block).
+    uint64_t blockIdentity() const { return blockId; }
     // The least and greatest of all sampleCount samples a compressed line's
     // block inflates to, known once the block has been inflated (they are
     // not in the file); false otherwise and for a line in any other state.
@@ -135,22 +142,24 @@ private:
     bool keepSpanOf(const uint16_t* full);
     bool widen();
 
+    // Ordered to keep the record small: a scan holds many lines.
     int32_t status = LineEmpty;
-    uint8_t* compressedData = nullptr;
     uint32_t compressedLength = 0;
+    uint8_t* compressedData = nullptr;
     uint16_t* samples = nullptr;
     uint32_t sampleCount = 0;
-    double mean = 0.0;
-    double variance = 0.0;
-    bool broken = false;
-    // Set when compressedData lies inside a shared store rather than in
-    // memory of the line's own.
-    SharedLineBuffer* blockStore = nullptr;
     // The plain samples held: samples[k] is sample spanFirst + k.
     uint32_t spanFirst = 0;
     uint32_t spanCount = 0;
     // Of the block at compressedData, set by its inflate.
-    bool extremesKnown = false;
     uint16_t blockLowest = 0;
     uint16_t blockHighest = 0;
+    bool extremesKnown = false;
+    bool broken = false;
+    double mean = 0.0;
+    double variance = 0.0;
+    // Set when compressedData lies inside a shared store rather than in
+    // memory of the line's own.
+    SharedLineBuffer* blockStore = nullptr;
+    uint64_t blockId = 0;
 };

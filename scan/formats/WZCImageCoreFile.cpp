@@ -388,10 +388,13 @@ int WZCImageCore::finishRead()
     setImageType(1);
     // The display table, and the contrast range after it, sample every
     // 32nd line of both images: inflate those side by side first rather
-    // than one by one as the sampling meets them.
+    // than one by one as the sampling meets them, and keep only their
+    // blocks after it.
     intensityImage.prefetchLines(32);
     rangeImage.prefetchLines(32);
     buildDisplayLookupTable();
+    intensityImage.dropPrefetched(32);
+    rangeImage.dropPrefetched(32);
     if (verbose)
         printStatus();
     return 1;

@@ -181,29 +181,34 @@ TEST_F(SparseScan, CellsReadBackAsFromLinesHoldingAllTheirSamples)
     }
 }
 
-TEST_F(SparseScan, LoadKeepsTheLinesCompressedButThoseItsPicturesRead)
+TEST_F(SparseScan, LoadAndReadsLineByLineKeepTheLinesCompressed)
 {
+    // The overview picture, the contrast range and the limits read lines
+    // of the load; a view of the whole scan then reads every cell, line by
+    // line, twice over. No line keeps plain samples, and every cell reads
+    // its value after the lines read first were dropped.
     WZCImage scan;
     loadAsLoadScan(scan, path);
-    // The overview picture reads every overviewCellSize-th line and the
-    // contrast range every 32nd; the limits read every line and keep none.
-    const int step = scan.getOverviewCellSize();
-    ASSERT_GT(step, 1);
-    int plain = 0;
-    for (VxImage* image : {&scan.intensityImageRef(), &scan.rangeImageRef()})
-        for (int x = 0; x < gridLines; ++x) {
-            const VxLine* line = image->getLine(x);
-            if (line->getStatus() == VxLine::LineCompressed)
-                continue;
-            ++plain;
-            // What a read line keeps is its span of points.
-            const bool inSection = x >= firstLine && x < endLine;
-            EXPECT_EQ(line->spanLength(), inSection ? uint32_t(spanEnd(x) - spanFirst(x)) : 0u) << x;
-            if (inSection) {
-                EXPECT_EQ(line->spanStart(), uint32_t(spanFirst(x))) << x;
+    ASSERT_GT(scan.getOverviewCellSize(), 1);
+    const auto plainLines = [&scan] {
+        int plain = 0;
+        for (VxImage* image : {&scan.intensityImageRef(), &scan.rangeImageRef()})
+            for (int x = 0; x < gridLines; ++x) {
+                const int status = image->getLine(x)->getStatus();
+                plain += status == VxLine::LineRaw || status == VxLine::LineDecompressed ? 1 : 0;
             }
-        }
-    EXPECT_LE(plain, 2 * (gridLines / step + gridLines / 32 + 2));
+        return plain;
+    };
+    EXPECT_EQ(plainLines(), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        int wrong = 0;
+        for (int x = 0; x < gridLines; ++x)
+            for (int y = 0; y < gridRows; ++y)
+                wrong += scan.intensityImageRef().getPixel(x, y) != intensityOf(x, y) ||
+                         scan.rangeImageRef().getPixel(x, y) != rangeOf(x, y);
+        EXPECT_EQ(wrong, 0) << "pass " << pass;
+        EXPECT_EQ(plainLines(), 0) << "pass " << pass;
+    }
 }
 
 TEST_F(SparseScan, InflatedLinesKeepMemoryForTheirPointsOnly)

@@ -6,6 +6,9 @@
 #include <QDataStream>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct StatisticsFlag {
@@ -299,4 +302,97 @@ TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
                 EXPECT_LE(blockImage.getLine(x)->spanLength(), 2u) << x;
         }
     }
+}
+
+namespace {
+
+// More compressed lines than a thread keeps inflated at once, with pixel
+// (x, y) holding 100 x + y + 1.
+VxImage compressedNumberedImage()
+{
+    VxImage image = numberedImage(90, 40);
+    image.compressAll(1);
+    return image;
+}
+
+// Every pixel against its number: columns outer (a line at a time) or
+// rows outer (a sample of every line in turn).
+int wrongPixels(VxImage& image, bool linesOuter)
+{
+    int wrong = 0;
+    const int sx = image.getSizeX(), sy = image.getSizeY();
+    for (int a = 0; a < (linesOuter ? sx : sy); ++a)
+        for (int b = 0; b < (linesOuter ? sy : sx); ++b) {
+            const int x = linesOuter ? a : b, y = linesOuter ? b : a;
+            if (image.getPixel(x, y) != uint16_t(100 * x + y + 1))
+                ++wrong;
+        }
+    return wrong;
+}
+
+int compressedLines(const VxImage& image)
+{
+    int n = 0;
+    for (int x = 0; x < image.getSizeX(); ++x)
+        if (image.getLine(x)->getStatus() == VxLine::LineCompressed)
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(VxImage, CompressedLinesReadTheSameWhenTheirInflatedSamplesHaveBeenDropped)
+{
+    // Read a line at a time, twice over: the second pass finds the first
+    // lines' samples dropped. The lines stay compressed.
+    VxImage image = compressedNumberedImage();
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(wrongPixels(image, true), 0) << "pass " << pass;
+        EXPECT_EQ(compressedLines(image), 90) << "pass " << pass;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<uint16_t> block(90 * 30, 0xFFFF);
+        image.readBlock(0, 90, 5, 35, block.data());
+        int wrong = 0;
+        for (int x = 0; x < 90; ++x)
+            for (int y = 5; y < 35; ++y)
+                wrong += block[size_t(x) * 30 + size_t(y - 5)] != uint16_t(100 * x + y + 1);
+        EXPECT_EQ(wrong, 0) << "block pass " << pass;
+    }
+    EXPECT_EQ(compressedLines(image), 90);
+
+    // A row at a time across all lines: the same answers, and most lines
+    // read that way are made raw rather than inflated again for every
+    // sample (those still inflated need not be).
+    VxImage across = compressedNumberedImage();
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(wrongPixels(across, false), 0) << "pass " << pass;
+    EXPECT_LT(compressedLines(across), 45);
+
+    // A line changed after a read answers its new samples, not the ones
+    // inflated before.
+    VxImage changed = compressedNumberedImage();
+    EXPECT_EQ(changed.getPixel(3, 7), 308);
+    changed.setPixel(3, 7, 9999);
+    changed.getLine(3)->compress();
+    EXPECT_EQ(changed.getLine(3)->getStatus(), VxLine::LineCompressed);
+    EXPECT_EQ(changed.getPixel(3, 7), 9999);
+    EXPECT_EQ(changed.getPixel(3, 8), 309);
+    // And a copy reads as its original.
+    VxImage copy = changed;
+    EXPECT_EQ(copy.getPixel(3, 7), 9999);
+    EXPECT_EQ(copy.getPixel(89, 39), 8940);
+}
+
+TEST(VxImage, CompressedLinesReadFromSeveralThreadsAtOnceAnswerTheirSamples)
+{
+    VxImage image = compressedNumberedImage();
+    std::vector<int> wrong(4, -1);
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < wrong.size(); ++t)
+        readers.emplace_back([&, t] { wrong[t] = wrongPixels(image, true) + wrongPixels(image, true); });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(compressedLines(image), 90);
 }
