@@ -1,8 +1,9 @@
 // A large converted scan opened from the File menu's scan browser (through
 // the command object's file selection) until its bubble view and its
 // single-scan 3D window are shown, beside the floors: the scan library's load
-// alone and reading the file's bytes; and the scan limited again with new
-// limits after it is open. Needs the run's X display (GL).
+// alone and reading the file's bytes; the open's first limiting of the loaded
+// scan alone; and the scan limited again with new limits after it is open.
+// Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +34,8 @@ bool ready()
     static const bool ok = [] {
         if (!std::getenv("DISPLAY"))
             return false;
+        // As the program's start-up sets it.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char name[] = "standalone_open_bench";
         static char* argv[] = {name, nullptr};
@@ -83,6 +87,27 @@ void scanLibraryLoad(benchmark::State& state)
         if (status != ScanRead && status != ScanOperationSuccessful)
             state.SkipWithError("the scan did not load");
         benchmark::DoNotOptimize(image.getSizeX());
+    }
+}
+
+// The open's own limiting: a freshly loaded scan limited with the program's
+// default limits, as the open does before its windows are made. No line has
+// been inflated yet, so every line of both images is.
+void limitFirst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = std::make_unique<WZCImage>();
+        const int status = image->loadFile(scanFile(), 0, 24.0f);
+        if (status != ScanRead && status != ScanOperationSuccessful) {
+            state.SkipWithError("the scan did not load");
+            return;
+        }
+        state.ResumeTiming();
+        image->setLimits(20, 32768, 400, 25000);
+        state.PauseTiming();
+        image.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -145,6 +170,7 @@ void openThroughFileSelect(benchmark::State& state)
 
 BENCHMARK(readBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(scanLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(limitFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(limitAgain)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(openThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
