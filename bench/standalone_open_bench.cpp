@@ -2,8 +2,9 @@
 // the command object's file selection) until its bubble view and its
 // single-scan 3D window are shown, beside the floors: the scan library's load
 // alone and reading the file's bytes; the open's first limiting of the loaded
-// scan alone; and the scan limited again with new limits after it is open.
-// Needs the run's X display (GL).
+// scan alone; the scan limited again with new limits after it is open; and
+// the open of a scan too small to cost anything, which leaves what making and
+// first painting the windows costs. Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -45,23 +46,38 @@ bool ready()
     return ok;
 }
 
+std::string writeScan(const char* name, int width, int height)
+{
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("standalone_open_bench_" + std::string(name) + std::to_string(::getpid()) + ".wzc"))
+                                 .string();
+    WZCImage scan;
+    makeScan(scan, width, height);
+    if (scan.saveScanFile(file, 0, 0) != ScanWritten)
+        std::fprintf(stderr, "the scan could not be written\n");
+    return file;
+}
+
 const std::string& scanFile()
 {
-    static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() /
-                                  ("standalone_open_bench_" + std::to_string(::getpid()) + ".wzc"))
-                                     .string();
-        WZCImage scan;
-        makeScan(scan, columns, rows);
-        if (scan.saveScanFile(file, 0, 0) != ScanWritten)
-            std::fprintf(stderr, "the scan could not be written\n");
-        return file;
-    }();
+    static const std::string path = writeScan("", columns, rows);
+    return path;
+}
+
+// A scan of 200 by 100 pixels: its open is what the windows cost whatever
+// the scan's size.
+const std::string& smallScanFile()
+{
+    static const std::string path = writeScan("small_", 200, 100);
     return path;
 }
 
 struct RemoveScan {
-    ~RemoveScan() { std::remove(scanFile().c_str()); }
+    ~RemoveScan()
+    {
+        std::remove(scanFile().c_str());
+        std::remove(smallScanFile().c_str());
+    }
 };
 
 void readBytes(benchmark::State& state)
@@ -134,13 +150,12 @@ void limitAgain(benchmark::State& state)
     }
 }
 
-void openThroughFileSelect(benchmark::State& state)
+void openThroughFileSelect(benchmark::State& state, const std::string& path)
 {
     if (!ready()) {
         state.SkipWithError("no X display");
         return;
     }
-    const std::string& path = scanFile();
     setMessageBoxEntry([](const char*, int) { return 1; });
     auto options = std::make_unique<GlobalVariables>(std::filesystem::temp_directory_path().string());
     PyxCommandObject commands(std::move(options));
@@ -166,6 +181,16 @@ void openThroughFileSelect(benchmark::State& state)
     pyxFnc = nullptr;
 }
 
+void openThroughFileSelect(benchmark::State& state)
+{
+    openThroughFileSelect(state, scanFile());
+}
+
+void openSmallScanThroughFileSelect(benchmark::State& state)
+{
+    openThroughFileSelect(state, smallScanFile());
+}
+
 }  // namespace
 
 BENCHMARK(readBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -173,6 +198,7 @@ BENCHMARK(scanLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(limitFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(limitAgain)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(openThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(openSmallScanThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
