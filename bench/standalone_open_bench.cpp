@@ -46,6 +46,9 @@ bool ready()
     return ok;
 }
 
+// The scans written so far, removed at the end.
+std::vector<std::string> writtenScans;
+
 std::string writeScan(const char* name, int width, int height)
 {
     const std::string file = (std::filesystem::temp_directory_path() /
@@ -55,6 +58,7 @@ std::string writeScan(const char* name, int width, int height)
     makeScan(scan, width, height);
     if (scan.saveScanFile(file, 0, 0) != ScanWritten)
         std::fprintf(stderr, "the scan could not be written\n");
+    writtenScans.push_back(file);
     return file;
 }
 
@@ -75,8 +79,8 @@ const std::string& smallScanFile()
 struct RemoveScan {
     ~RemoveScan()
     {
-        std::remove(scanFile().c_str());
-        std::remove(smallScanFile().c_str());
+        for (const std::string& file : writtenScans)
+            std::remove(file.c_str());
     }
 };
 
