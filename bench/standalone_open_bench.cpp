@@ -1,8 +1,10 @@
 // A large converted scan opened from the File menu's scan browser (through
 // the command object's file selection) until its bubble view and its
 // single-scan 3D window are shown, beside the floors: the scan library's load
-// alone and reading the file's bytes; and the scan limited again with new
-// limits after it is open. Needs the run's X display (GL).
+// alone and reading the file's bytes; the open's first limiting of the loaded
+// scan alone; the scan limited again with new limits after it is open; and
+// the open of a scan too small to cost anything, which leaves what making and
+// first painting the windows costs. Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +35,8 @@ bool ready()
     static const bool ok = [] {
         if (!std::getenv("DISPLAY"))
             return false;
+        // As the program's start-up sets it.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char name[] = "standalone_open_bench";
         static char* argv[] = {name, nullptr};
@@ -41,23 +46,42 @@ bool ready()
     return ok;
 }
 
+// The scans written so far, removed at the end.
+std::vector<std::string> writtenScans;
+
+std::string writeScan(const char* name, int width, int height)
+{
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("standalone_open_bench_" + std::string(name) + std::to_string(::getpid()) + ".wzc"))
+                                 .string();
+    WZCImage scan;
+    makeScan(scan, width, height);
+    if (scan.saveScanFile(file, 0, 0) != ScanWritten)
+        std::fprintf(stderr, "the scan could not be written\n");
+    writtenScans.push_back(file);
+    return file;
+}
+
 const std::string& scanFile()
 {
-    static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() /
-                                  ("standalone_open_bench_" + std::to_string(::getpid()) + ".wzc"))
-                                     .string();
-        WZCImage scan;
-        makeScan(scan, columns, rows);
-        if (scan.saveScanFile(file, 0, 0) != ScanWritten)
-            std::fprintf(stderr, "the scan could not be written\n");
-        return file;
-    }();
+    static const std::string path = writeScan("", columns, rows);
+    return path;
+}
+
+// A scan of 200 by 100 pixels: its open is what the windows cost whatever
+// the scan's size.
+const std::string& smallScanFile()
+{
+    static const std::string path = writeScan("small_", 200, 100);
     return path;
 }
 
 struct RemoveScan {
-    ~RemoveScan() { std::remove(scanFile().c_str()); }
+    ~RemoveScan()
+    {
+        for (const std::string& file : writtenScans)
+            std::remove(file.c_str());
+    }
 };
 
 void readBytes(benchmark::State& state)
@@ -86,6 +110,27 @@ void scanLibraryLoad(benchmark::State& state)
     }
 }
 
+// The open's own limiting: a freshly loaded scan limited with the program's
+// default limits, as the open does before its windows are made. No line has
+// been inflated yet, so every line of both images is.
+void limitFirst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = std::make_unique<WZCImage>();
+        const int status = image->loadFile(scanFile(), 0, 24.0f);
+        if (status != ScanRead && status != ScanOperationSuccessful) {
+            state.SkipWithError("the scan did not load");
+            return;
+        }
+        state.ResumeTiming();
+        image->setLimits(20, 32768, 400, 25000);
+        state.PauseTiming();
+        image.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The limits changed on a scan that was opened with the defaults: the
 // windows' clipping settings limit it again with every change.
 void limitAgain(benchmark::State& state)
@@ -109,13 +154,12 @@ void limitAgain(benchmark::State& state)
     }
 }
 
-void openThroughFileSelect(benchmark::State& state)
+void openThroughFileSelect(benchmark::State& state, const std::string& path)
 {
     if (!ready()) {
         state.SkipWithError("no X display");
         return;
     }
-    const std::string& path = scanFile();
     setMessageBoxEntry([](const char*, int) { return 1; });
     auto options = std::make_unique<GlobalVariables>(std::filesystem::temp_directory_path().string());
     PyxCommandObject commands(std::move(options));
@@ -141,12 +185,24 @@ void openThroughFileSelect(benchmark::State& state)
     pyxFnc = nullptr;
 }
 
+void openThroughFileSelect(benchmark::State& state)
+{
+    openThroughFileSelect(state, scanFile());
+}
+
+void openSmallScanThroughFileSelect(benchmark::State& state)
+{
+    openThroughFileSelect(state, smallScanFile());
+}
+
 }  // namespace
 
 BENCHMARK(readBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(scanLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(limitFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(limitAgain)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(openThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(openSmallScanThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
