@@ -15,6 +15,8 @@
 class DXFHooked;
 class DXFHookedData;
 class DXFSingle;
+class ENTITY_FLOORPLAN;
+class RotVkNode;
 
 // A plan window's file and extents as a placement dialog shows them.
 struct PlanWindowFacts {
@@ -43,13 +45,22 @@ struct PlanWindowHooks {
     void (*writePlanBlock)(DXFHooked* plan, std::ostream& out, bool xml, void* connection, int modelKey) = nullptr;
     void (*setViewExtents)(DXFHooked* plan, float minX, float minY, float minZ, float maxX, float maxY,
                            float maxZ) = nullptr;
+    // A node's hooked plans, kept by its model window (RotVkNode's methods
+    // of the same names).
+    int (*attachStandaloneDxf)(RotVkNode& node, const char* planFileName, DXFHooked*& existing, bool debug) = nullptr;
+    int (*addHookedPlan)(RotVkNode& node, DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float elevation,
+                         float scaling, bool extentsKnown, const FloatVector& lower, const FloatVector& upper,
+                         bool debug) = nullptr;
+    DXFHooked* (*retrieveDxfHooked)(const RotVkNode& node, const ENTITY_FLOORPLAN* entity) = nullptr;
+    int (*removeHookedPlan)(RotVkNode& node, DXFHooked* plan) = nullptr;
     // Each slot by name and whether it is filled.
     SeamMembers members() const
     {
         return {SEAM_MEMBER(activeStandalonePlan), SEAM_MEMBER(standalonePlanFacts), SEAM_MEMBER(closeStandalonePlan),
                 SEAM_MEMBER(hookedPlanFacts), SEAM_MEMBER(hookedDataOf), SEAM_MEMBER(relocateHookedPlan),
-                SEAM_MEMBER(writePlanBlock), SEAM_MEMBER(setViewExtents)};
+                SEAM_MEMBER(writePlanBlock), SEAM_MEMBER(setViewExtents), SEAM_MEMBER(attachStandaloneDxf),
+                SEAM_MEMBER(addHookedPlan), SEAM_MEMBER(retrieveDxfHooked), SEAM_MEMBER(removeHookedPlan)};
     }
 };
-static_assert(sizeof(PlanWindowHooks) == 8 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(PlanWindowHooks) == 12 * sizeof(void (*)()), "a new slot is listed in members()");
 PlanWindowHooks& planWindowHooks();

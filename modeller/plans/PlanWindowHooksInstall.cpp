@@ -3,6 +3,7 @@
 
 #include "DXFHooked.h"
 #include "DXFSingle.h"
+#include "NodePlans.h"
 
 #include "modeller/model/PlanWindowHooks.h"
 
@@ -45,4 +46,5 @@ void installPlanWindowHooks()
     };
     hooks.setViewExtents = [](DXFHooked* plan, float minX, float minY, float minZ, float maxX, float maxY,
                               float maxZ) { plan->setViewExtents(minX, minY, minZ, maxX, maxY, maxZ); };
+    installNodePlanCalls(hooks);
 }
