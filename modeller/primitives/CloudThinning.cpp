@@ -8,23 +8,20 @@
 #include "modeller/solids/ATTRIB_SUBMASK.h"
 
 #include "core/Matrix.h"
+#include "core/fit/ParallelBlocks.h"
 #include "scan/images/CartImage.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZim.h"
 #include "scan/masks/SubMask.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <exception>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -304,40 +301,16 @@ struct RunBounds {
     }
 };
 
-// Runs job(j) for every j in [0, jobs) on up to `threads` threads, the
-// calling one among them; an exception of a job is thrown again here.
+// Runs job(j) for every j in [0, jobs) on the process's workers, up to
+// `threads` threads with the calling one; an exception of a job is thrown
+// again here.
 template <class F>
 void runJobs(int threads, int64_t jobs, F&& job)
 {
-    if (threads <= 1 || jobs <= 1) {
-        for (int64_t j = 0; j < jobs; ++j)
-            job(j);
-        return;
-    }
-    std::atomic<int64_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        try {
-            for (int64_t j; (j = next.fetch_add(1)) < jobs;)
-                job(j);
-        } catch (...) {
-            std::lock_guard<std::mutex> hold(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            next = jobs;
-        }
-    };
-    std::vector<std::thread> workers;
-    const int64_t helpers = std::min<int64_t>(threads, jobs) - 1;
-    workers.reserve(std::size_t(helpers));
-    for (int64_t t = 0; t < helpers; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto one = [&job](int j) { job(int64_t(j)); };
+    using One = decltype(one);
+    parallelblocks::runBlocks(
+        int(jobs), threads, [](void* c, int j) { (*static_cast<One*>(c))(j); }, &one);
 }
 
 // Pixels a run covers at most; small enough that the threads share the
@@ -392,7 +365,7 @@ void thinCloud(ThreeDEntity* entity, float spacing)
             runs.push_back(RowRun{&w, r, std::min(rows, r + rowsPerRun)});
         area += rows * width;
     }
-    const int threads = area >= pixelsForThreads ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+    const int threads = area >= pixelsForThreads ? parallelblocks::threadsFor(0) : 1;
 
     std::vector<RunBounds> runBounds(runs.size());
     runJobs(threads, int64_t(runs.size()), [&](int64_t j) {
