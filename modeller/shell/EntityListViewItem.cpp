@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 bool EntityListViewItem::suppressStateChange = false;
 bool EntityListViewItem::forwardingSelection = false;
@@ -370,8 +371,8 @@ EntityListViewItem* makeTopRow(GenericListView* list, void* e, bool checkable, c
                                bool enabled, bool isOn, bool open, bool alternateIcon, bool isLoaded,
                                int groupCategory)
 {
-    return new EntityListViewItem(list, e, checkable, name, k, set, enabled, isOn, open, alternateIcon, isLoaded,
-                                  groupCategory);
+    return new (std::nothrow) EntityListViewItem(list, e, checkable, name, k, set, enabled, isOn, open, alternateIcon, isLoaded,
+                                                 groupCategory);
 }
 
 EntityListViewItem* makeChildRow(EntityListViewItem* parent, EntityListViewItem* after, bool afterGiven, void* e,
@@ -379,10 +380,10 @@ EntityListViewItem* makeChildRow(EntityListViewItem* parent, EntityListViewItem*
                                  bool alternateIcon, bool live, bool isLoaded, int groupCategory)
 {
     if (afterGiven)
-        return new EntityListViewItem(parent, after, e, checkable, name, k, set, enabled, isOn, open, alternateIcon,
-                                      live, isLoaded, groupCategory);
-    return new EntityListViewItem(parent, e, checkable, name, k, set, enabled, isOn, open, alternateIcon, live,
-                                  isLoaded, groupCategory);
+        return new (std::nothrow) EntityListViewItem(parent, after, e, checkable, name, k, set, enabled, isOn, open, alternateIcon,
+                                                     live, isLoaded, groupCategory);
+    return new (std::nothrow) EntityListViewItem(parent, e, checkable, name, k, set, enabled, isOn, open, alternateIcon, live,
+                                                 isLoaded, groupCategory);
 }
 
 const bool rowOpsSet = [] {

@@ -69,7 +69,8 @@ static_assert(sizeof(EntityRowOps) == 23 * sizeof(void (*)()), "a new slot is li
 
 EntityRowOps& entityRowOps();
 
-// The rows' constructors, as the entities call them (see EntityListViewItem).
+// The rows' constructors, as the entities call them (see EntityListViewItem);
+// null when memory is short.
 EntityListViewItem* newEntityRow(GenericListView* list, void* entity, bool checkable, const char* name, int kind,
                                  int iconSet, bool enabled, bool on, bool open, bool alternateIcon, bool loaded,
                                  int groupCategory);
