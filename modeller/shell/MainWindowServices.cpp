@@ -100,6 +100,12 @@ void restoreCursor()
         restore();
 }
 
+void setWidgetCursor(QWidget* widget, const QCursor& cursor)
+{
+    if (auto* const set = shellToolkit().setWidgetCursor; set && widget)
+        set(widget, cursor);
+}
+
 FileDialogEntry setFileDialogEntry(FileDialogEntry entry)
 {
     const FileDialogEntry previous = dialogEntry ? dialogEntry : toolkitDialog();

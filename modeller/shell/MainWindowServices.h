@@ -11,6 +11,7 @@
 #include <string>
 
 class GlobalVariables;
+class QCursor;
 class QWidget;
 
 bool hasMainWindow();
@@ -31,6 +32,8 @@ int showStatusMessage(const char* text);
 void showStatusMessageColoured(const char* text, const char* colourName);
 void setWaitCursor();
 void restoreCursor();
+// The cursor shown over one widget; nothing without the widget part.
+void setWidgetCursor(QWidget* widget, const QCursor& cursor);
 
 // The file dialogs go through one replaceable entry, so tests can answer them.
 struct FileDialogRequest {

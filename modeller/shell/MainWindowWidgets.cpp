@@ -140,4 +140,5 @@ void installMainWindowWidgets(ShellToolkit& toolkit)
     toolkit.statusMessage = appendStatus;
     toolkit.setWaitCursor = waitCursor;
     toolkit.restoreCursor = normalCursor;
+    toolkit.setWidgetCursor = [](QWidget* widget, const QCursor& cursor) { widget->setCursor(cursor); };
 }

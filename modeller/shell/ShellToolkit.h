@@ -17,6 +17,7 @@
 
 class ProgressMeter;
 class QColor;
+class QCursor;
 class QWidget;
 
 struct ShellToolkit {
@@ -28,6 +29,7 @@ struct ShellToolkit {
     void (*statusMessage)(const char* text, const QColor& colour) = nullptr;
     void (*setWaitCursor)() = nullptr;
     void (*restoreCursor)() = nullptr;
+    void (*setWidgetCursor)(QWidget* widget, const QCursor& cursor) = nullptr;
     // A new progress box over the main window; null without an application of widgets.
     ProgressMeter* (*makeProgressBox)(const std::string& title, bool withCancel, int steps, bool modal) = nullptr;
     // False when the meter is no box.
@@ -42,9 +44,9 @@ struct ShellToolkit {
     {
         return {SEAM_MEMBER(messageBox), SEAM_MEMBER(messageWithButtons), SEAM_MEMBER(fileDialog),
                 SEAM_MEMBER(mainWindow), SEAM_MEMBER(statusMessage), SEAM_MEMBER(setWaitCursor),
-                SEAM_MEMBER(restoreCursor), SEAM_MEMBER(makeProgressBox), SEAM_MEMBER(setProgressLabel),
+                SEAM_MEMBER(restoreCursor), SEAM_MEMBER(setWidgetCursor), SEAM_MEMBER(makeProgressBox), SEAM_MEMBER(setProgressLabel),
                 SEAM_MEMBER(showProgressBox), SEAM_MEMBER(progressCancelled), SEAM_MEMBER(measurementLog)};
     }
 };
-static_assert(sizeof(ShellToolkit) == 12 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(ShellToolkit) == 13 * sizeof(void (*)()), "a new slot is listed in members()");
 ShellToolkit& shellToolkit();

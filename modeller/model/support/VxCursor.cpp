@@ -1,8 +1,9 @@
 #include "VxCursor.h"
 
+#include "modeller/shell/MainWindowServices.h"
+
 #include <QBitmap>
 #include <QCursor>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -58,7 +59,7 @@ VxCursor::~VxCursor() = default;
 void VxCursor::setOnOwnWidgets(const QCursor* cursor) const
 {
     for (QWidget* widget : registeredWidgets_)
-        widget->setCursor(*cursor);
+        setWidgetCursor(widget, *cursor);
 }
 
 void VxCursor::setOnRegisteredStacks(const QCursor* cursor) const

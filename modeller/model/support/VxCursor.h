@@ -3,7 +3,8 @@
 // the cursor of every registered widget. The bubble and panorama viewers of a
 // scan push and pop cursors as the mouse changes mode; scan nodes whose
 // viewers share a window chain their stacks, so that a push onto one also
-// reaches the widgets of the others.
+// reaches the widgets of the others. The widgets' cursors are set through the
+// shell (setWidgetCursor), so the stacks themselves need no widget library.
 
 #include <deque>
 #include <vector>
