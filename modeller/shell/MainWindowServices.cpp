@@ -1,10 +1,9 @@
 #include "MainWindowServices.h"
 
+#include "ColourNames.h"
 #include "GlobalVariables.h"
 #include "PyxFunctionality.h"
 #include "ShellToolkit.h"
-
-#include <scan/support/ColourNames.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "scan/support/ColourNames.h"
+#include "ColourNames.h"
 
 #include <gtest/gtest.h>
 
