@@ -1,12 +1,12 @@
 #pragma once
 // The services of the shell that show something (the message boxes, the file
-// dialogs, the status line, the progress box, the log window) are declared
-// and dispatched without widgets, so the model's documents need no widget
-// library. The shell's widget part fills these slots with its boxes and
+// dialogs, the status line, the cursors, the progress box, the log window) are
+// declared and dispatched without widgets, so the model's documents need no
+// widget library. The shell's widget part fills these slots with its boxes and
 // windows as it is loaded, in every program that links it. Left empty, a
 // message is printed and answered as OK, a file dialog answers that nothing
-// was chosen, there is no main window, and the status line, the progress box
-// and the log window show nothing.
+// was chosen, there is no main window, no cursor changes, and the status line,
+// the progress box and the log window show nothing.
 
 #include "MainWindowServices.h"
 #include "MessageBox.h"
