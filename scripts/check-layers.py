@@ -37,14 +37,6 @@ BOTH_WAYS = {
     ("entities", "primitives"),
 }
 
-# Shell headers with widgets that document folders still include: the list
-# rows and browsers, which are being moved out of their way.
-SHELL_WIDGETS_IN_DOCUMENT = {
-    "BrowserEntries.h", "ComponentsBrowser.h", "EntityListRows.h",
-    "EntityListViewItem.h", "GenericListView.h", "ListEntityHooks.h",
-    "ListViewIcons.h",
-}
-
 # Quoted includes, and bracketed ones of the modeller's own headers.
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<(modeller/[^>]+)>)')
 
@@ -131,8 +123,7 @@ def main():
                 else:
                     targets = by_name.get(os.path.basename(included), set())
                 if (source_folder in DOCUMENT and "shell" in targets and
-                        os.path.basename(included) not in shell_base and
-                        os.path.basename(included) not in SHELL_WIDGETS_IN_DOCUMENT):
+                        os.path.basename(included) not in shell_base):
                     shell_breaches.append(
                         "%s includes the shell's widget header %s: %s:%d" %
                         (source_folder, included, os.path.relpath(path, root), number))

@@ -8,7 +8,7 @@
 #include "MeasurementViewHooks.h"
 
 #include "core/Seam.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 
 MeasurementViewHooks& measurementViewHooks()
 {

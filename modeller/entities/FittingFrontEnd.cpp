@@ -11,7 +11,7 @@
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/pipework/PipeObject.h"

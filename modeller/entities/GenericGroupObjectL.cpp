@@ -11,7 +11,7 @@
 #include "ObjectMenus.h"
 
 #include "modeller/model/RotVkNode.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"

@@ -6,7 +6,7 @@
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityRowOps.h"

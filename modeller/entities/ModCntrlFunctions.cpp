@@ -20,7 +20,7 @@
 #include "modeller/primitives/Cloud.h"
 #include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

@@ -12,7 +12,7 @@
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"

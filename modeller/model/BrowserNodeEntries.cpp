@@ -6,7 +6,7 @@
 #include "ModelItems.h"
 #include "RotVkNode.h"
 
-#include <modeller/shell/GenericListView.h>
+#include "modeller/shell/EntityListRows.h"
 #include "ScanNodeViewHooks.h"
 #include <scan/targets/TargetPos.h>
 

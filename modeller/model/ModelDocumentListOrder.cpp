@@ -6,15 +6,13 @@
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/EntityListRows.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"
 
 #include "kernel/History.h"
 #include "kernel/PointerTable.h"
 #include "kernel/Topology.h"
-
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <set>
@@ -314,26 +312,14 @@ void reorderChildNodes(RotVkNode* parent, const std::vector<const ENTITY*>& orde
     for (RotVkNode* child : wanted)
         children.addTail(child);
 
-    QTreeWidgetItem* row = parent->getBrowserItem();
+    EntityListViewItem* row = parent->getBrowserItem();
     if (row == nullptr)
         return;
-    std::vector<int> places;
-    std::vector<std::pair<QTreeWidgetItem*, bool>> rows;
-    for (RotVkNode* child : wanted) {
-        QTreeWidgetItem* childRow = child->getBrowserItem();
-        const int at = childRow != nullptr ? row->indexOfChild(childRow) : -1;
-        if (at < 0)
-            continue;
-        places.push_back(at);
-        rows.emplace_back(childRow, childRow->isExpanded());
-    }
-    std::sort(places.begin(), places.end());
-    for (auto it = places.rbegin(); it != places.rend(); ++it)
-        row->takeChild(*it);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        row->insertChild(places[i], rows[i].first);
-        rows[i].first->setExpanded(rows[i].second);
-    }
+    std::vector<EntityListViewItem*> rows;
+    rows.reserve(wanted.size());
+    for (RotVkNode* child : wanted)
+        rows.push_back(child->getBrowserItem());
+    reorderChildItems(row, rows);
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ThreeDEntity.h"
-#include "modeller/shell/EntityListViewItem.h"
-#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/EntityRowOps.h"
 
 #include <algorithm>
 #include <map>
@@ -49,16 +48,6 @@ std::map<const threeDrawClass_c*, std::unique_ptr<ModellingControl>>& controls()
     return all;
 }
 
-void detachRow(EntityListViewItem* row)
-{
-    if (row == nullptr) return;
-    if (QTreeWidgetItem* parent = row->parent()) {
-        parent->removeChild(row);
-    } else if (QTreeWidget* list = row->treeWidget()) {
-        list->takeTopLevelItem(list->indexOfTopLevelItem(row));
-    }
-}
-
 // The rows of the node's objects go with the node's layer or row.
 void dropObjectRows(RotVkNode* node)
 {
@@ -69,6 +58,13 @@ void dropObjectRows(RotVkNode* node)
         if (item->element != nullptr && item->element->getTreeItem() != nullptr) item->element->deleteTreeItem();
 }
 }  // namespace
+
+GuardedListView& GuardedListView::operator=(GenericListView* made)
+{
+    list = made;
+    guard = listViewObject(made);
+    return *this;
+}
 
 ModellingControl::ModellingControl(threeDrawClass_c* w)
     : window(w), worldList(controlListOf(w))
@@ -175,8 +171,7 @@ ModControlViewpoint* ModellingControl::addViewpointLayer(const char* name, RotVk
     auto layer = std::make_unique<ModControlViewpoint>(this);
     layer->name = name != nullptr ? name : "";
     layer->node = node;
-    layer->list = new GenericListView(node, worldList != nullptr ? worldList->getParentWidget() : nullptr, viewpointRole,
-                                      worldList, layer->name.c_str());
+    layer->list = newListView(node, listParentWidget(worldList), viewpointRole, worldList, layer->name.c_str());
     layer->ownsList = true;
     layer->attached = worldEntry != nullptr;
     layers.push_back(std::move(layer));
@@ -188,10 +183,11 @@ ModControlViewpoint* ModellingControl::addViewpointLayer(const char* name, RotVk
 EntityListViewItem* ModControlViewpoint::addImageNodeLayer(const char* name, RotVkNode* scan)
 {
     if (list == nullptr) return nullptr;
-    auto* row = new EntityListViewItem(list, scan, true, name != nullptr ? name : "",
-                                       scan != nullptr ? scan->itemKind() : 103, 0, true,
-                                       scan == nullptr || scan->isVisible(), true, false,
-                                       scan != nullptr && scan->hasLoadedScan(), 0);
+    EntityListViewItem* row = newEntityRow(list, scan, true, name != nullptr ? name : "",
+                                           scan != nullptr ? scan->itemKind() : 103, 0, true,
+                                           scan == nullptr || scan->isVisible(), true, false,
+                                           scan != nullptr && scan->hasLoadedScan(), 0);
+    if (row == nullptr) return nullptr;
     rows.push_back(row);
     control->showImageNodes(this, row);
     return row;
@@ -219,8 +215,8 @@ void ModellingControl::selectImageNode(ModControlViewpoint* layer, EntityListVie
 {
     if (layer == nullptr) return;
     current = layer;
-    if (row != nullptr && layer->list != nullptr && row->treeWidget() == layer->list)
-        layer->list->setCurrentListViewItem(row);
+    if (row != nullptr && layer->list != nullptr && itemListView(row) == layer->list)
+        setListCurrentItem(layer->list, row);
 }
 
 void ModellingControl::secedeViewpointLayer(ModControlViewpoint* layer)
@@ -242,8 +238,8 @@ void ModControlViewpoint::secedeImageNodeLayer(EntityListViewItem* row)
         return;
     }
     rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
-    if (list != nullptr && list->getCurrentItem() == row) list->clearCurrentItem();
-    detachRow(row);
+    if (list != nullptr && listCurrentItem(list) == row) clearListCurrentItem(list);
+    detachListItem(row);
 }
 
 void ModellingControl::reparentViewpointLayer(ModControlViewpoint* layer, Layer* worldEntry, const char* name)
@@ -274,19 +270,19 @@ void ModControlViewpoint::reparentImageNodeLayer(EntityListViewItem* row)
     if (list == nullptr) return;
     // Out of whichever layer holds it, then in at the end of this one.
     if (ModControlViewpoint* holder = control->layerOfRow(row)) holder->secedeImageNodeLayer(row);
-    else detachRow(row);
-    list->addTopLevelItem(row);
+    else detachListItem(row);
+    appendTopListItem(list, row);
     rows.push_back(row);
 }
 
 void ModControlViewpoint::removeImageNodeLayer(EntityListViewItem* row)
 {
     if (row == nullptr) return;
-    auto* scan = static_cast<RotVkNode*>(row->entity);
+    auto* scan = static_cast<RotVkNode*>(itemEntity(row));
     secedeImageNodeLayer(row);
     if (scan != nullptr && scan->getControlEntry() == row) scan->setControlEntry(nullptr);
     dropObjectRows(scan);
-    delete row;
+    deleteEntityRow(row);
 }
 
 void ModellingControl::forgetLayer(ModControlViewpoint* layer)
@@ -319,7 +315,7 @@ void ModellingControl::removeViewpointLayer(Layer* entry)
     if (layer->ownsList) {
         GenericListView* list = layer->list;
         layer->list = nullptr;
-        delete list;
+        deleteListView(list);
     }
     const bool wasCurrent = current == layer;
     forgetLayer(layer);
@@ -330,7 +326,7 @@ void ModControlViewpoint::renameViewpoint(const char* newName)
 {
     if (newName == nullptr) return;
     name = newName;
-    if (ownsList && list != nullptr) list->setObjectName(newName);
+    if (ownsList && list != nullptr) setListViewName(list, newName);
     toWindow(windowHooks().renameViewpoint, control->getPopUp(), this, newName);
 }
 
@@ -466,11 +462,11 @@ int ModellingControl::placeCurrentRow(const std::vector<GenericListView*>& lists
     for (GenericListView* list : lists) {
         if (list == nullptr) continue;
         ++visited;
-        if (row != nullptr && row->treeWidget() == list) holder = list;
+        if (row != nullptr && itemListView(row) == list) holder = list;
         else clearCurrentListItem(list);
     }
     if (holder != nullptr) {
-        if (holder->getCurrentItem() != row) clearCurrentListItem(holder);
+        if (listCurrentItem(holder) != row) clearCurrentListItem(holder);
         makeCurrentListItem(holder, row);
     }
     return visited;
@@ -513,7 +509,7 @@ bool ModellingControl::moveViewpointLayerTo(ModControlViewpoint* layer, Modellin
     // Until the target's window shows it, the list lives beside the
     // target's own list.
     if (moved->list != nullptr && target.worldList != nullptr && target.popUp == nullptr)
-        moved->list->setParent(target.worldList->getParentWidget());
+        setListParentWidget(moved->list, listParentWidget(target.worldList));
     target.layers.push_back(std::move(moved));
     target.reparentViewpointLayer(layer, target.worldLayer, name);
     target.current = layer;

@@ -11,8 +11,10 @@
 // stored as a ModellingControl::Layer) or its row (scan node); the control
 // clears the entries of its nodes when it ends.
 
+#include <QObject>
 #include <QPointer>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,23 @@ class RotVkNode;
 class ThreeDEntity;
 class threeDrawClass_c;
 
+// A layer's list, null once the list is deleted: a layer's list made inside
+// the world list's parent widget goes with that widget when it is deleted
+// first.
+class GuardedListView {
+public:
+    GuardedListView() = default;
+    GuardedListView(std::nullptr_t) {}
+    GuardedListView& operator=(GenericListView* list);
+    GenericListView* data() const { return guard.isNull() ? nullptr : list; }
+    operator GenericListView*() const { return data(); }
+    GenericListView* operator->() const { return data(); }
+
+private:
+    QPointer<QObject> guard;
+    GenericListView* list = nullptr;
+};
+
 class ModellingControl {
 public:
     // One list of the control and the node whose entities it shows.
@@ -32,9 +51,7 @@ public:
         virtual ~Layer() = default;
         std::string name;
         RotVkNode* node = nullptr;
-        // Guarded: a layer's list made inside the world list's parent widget
-        // goes with that widget when it is deleted first.
-        QPointer<GenericListView> list;
+        GuardedListView list;
     };
 
     explicit ModellingControl(threeDrawClass_c* window);

@@ -23,7 +23,6 @@
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/EntityRowOps.h"
-#include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 

@@ -8,7 +8,7 @@
 #include "ModelTrace.h"
 #include "RotVkNode.h"
 
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"

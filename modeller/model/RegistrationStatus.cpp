@@ -10,7 +10,7 @@
 #include "ImageNode.h"
 #include "NodeTransforms.h"
 
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 
 #include "core/LUDecomposition.h"

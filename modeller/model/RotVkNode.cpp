@@ -15,7 +15,7 @@
 #include "TreePrimitives.h"
 
 #include "modeller/entities/EntityTypes.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"

@@ -16,7 +16,7 @@
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/entities/Global3DEntity.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MeasurementLog.h"
 #include "modeller/shell/WindowLayout.h"

@@ -7,7 +7,7 @@
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
-#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/ObjectInfoText.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"

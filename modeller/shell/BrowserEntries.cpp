@@ -3,11 +3,11 @@
 #include "DebugFlags.h"
 #include "EntityListViewItem.h"
 #include "GenericListView.h"
-#include "GlobalVariables.h"
 #include "ListEntityHooks.h"
 #include "MainWindowServices.h"
 #include "MessageBox.h"
 #include "RunLog.h"
+#include "ShellToolkit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,38 +24,13 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unordered_set>
 
-CompBrowserEntry* linkedConnectorOwner = nullptr;
 EntityListViewItem* connectorItem = nullptr;
 
 namespace {
 
-std::unordered_set<const void*>& liveObjects()
-{
-    static auto* objects = new std::unordered_set<const void*>;
-    return *objects;
-}
-
-std::string optionsTask()
-{
-    GlobalVariables* options = currentOptions();
-    return options ? options->getOption("Miscellaneous", "LastActiveDiscipline") : std::string();
-}
-CurrentTaskEntry currentTaskEntry = optionsTask;
-
 bool noNorthingEasting() { return false; }
 NorthingEastingEntry northingEastingEntry = noNorthingEasting;
-
-bool dialogRenamePrompt(const std::string& current, const char* caption, const char* label, std::string& result)
-{
-    std::string name = current;
-    if (renameObjectPromptBox(name, label, caption, 0) != 0)
-        return false;
-    result = name;
-    return !result.empty();
-}
-RenamePromptEntry renameEntry = dialogRenamePrompt;
 
 CompBrowserEntry* asEntry(void* entity) { return static_cast<CompBrowserEntry*>(entity); }
 
@@ -344,36 +319,6 @@ int CompBrowserInfoItem::infoMenuAction(int table, int entry)
     return 1;
 }
 
-void registerLiveObject(const void* object)
-{
-    if (object)
-        liveObjects().insert(object);
-}
-
-void unregisterLiveObject(const void* object)
-{
-    liveObjects().erase(object);
-    if (linkedConnectorOwner == object)
-        linkedConnectorOwner = nullptr;
-}
-
-CompBrowserEntry* findLiveObject(unsigned long long address)
-{
-    for (const void* object : liveObjects())
-        if (reinterpret_cast<std::uintptr_t>(object) == address)
-            return static_cast<CompBrowserEntry*>(const_cast<void*>(object));
-    return nullptr;
-}
-
-CurrentTaskEntry setCurrentTaskEntry(CurrentTaskEntry entry)
-{
-    CurrentTaskEntry previous = currentTaskEntry;
-    currentTaskEntry = entry ? entry : optionsTask;
-    return previous;
-}
-
-std::string browserCurrentTask() { return currentTaskEntry(); }
-
 NorthingEastingEntry setNorthingEastingEntry(NorthingEastingEntry entry)
 {
     NorthingEastingEntry previous = northingEastingEntry;
@@ -440,14 +385,9 @@ int renameObjectPromptBox(std::string& name, const char* title, const char* capt
     return 0;
 }
 
-RenamePromptEntry setRenamePromptEntry(RenamePromptEntry entry)
+void installRenamePromptWidget(ShellToolkit& toolkit)
 {
-    RenamePromptEntry previous = renameEntry;
-    renameEntry = entry ? entry : dialogRenamePrompt;
-    return previous;
-}
-
-bool renameObjectPromptBox(const std::string& current, const char* caption, const char* label, std::string& result)
-{
-    return renameEntry(current, caption, label, result);
+    toolkit.renamePrompt = [](std::string& name, const char* title, const char* caption, int allowEmpty) {
+        return renameObjectPromptBox(name, title, caption, allowEmpty);
+    };
 }

@@ -4,6 +4,7 @@
 // views' PopFunction lists. installBrowserEntryHooks connects the entry base
 // of the scan library and the list views to all of it.
 
+#include "BrowserServices.h"
 #include "PopFunction.h"
 
 #include <scan/targets/CompBrowserEntry.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+struct ShellToolkit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -42,22 +44,10 @@ public:
     int kind;
 };
 
-// Objects whose information rows may name them register while they live.
-// A modelled object is no entry: the row that names it only carries its
-// address (the connector rows hand it to the object hooks), never calls it.
-void registerLiveObject(const void* object);
-void unregisterLiveObject(const void* object);
-CompBrowserEntry* findLiveObject(unsigned long long address);
-
-// The row state a page's filling carries from one information row to the next.
-extern CompBrowserEntry* linkedConnectorOwner;
+// The row state a page's filling carries from one information row to the
+// next (with linkedConnectorOwner).
 extern EntityListViewItem* connectorItem;
 
-// The main window's current task ("Registration", ...); replaceable for tests
-// and by the main window. The default reads the options' last active task.
-using CurrentTaskEntry = std::string (*)();
-CurrentTaskEntry setCurrentTaskEntry(CurrentTaskEntry entry);
-std::string browserCurrentTask();
 // Whether coordinates show Northing/Easting (the Y row first); replaceable.
 using NorthingEastingEntry = bool (*)();
 NorthingEastingEntry setNorthingEastingEntry(NorthingEastingEntry entry);
@@ -79,12 +69,8 @@ public:
 public slots:
     void accept() override;
 };
-// true and result := the new name when the user confirms. Runs through one
-// replaceable entry so that tests can answer it.
-using RenamePromptEntry = bool (*)(const std::string& current, const char* caption, const char* label,
-                                   std::string& result);
-RenamePromptEntry setRenamePromptEntry(RenamePromptEntry entry);
 // The dialog itself: 0 accepted (name := the edited text), -1 cancelled
 // (name unchanged). title heads the group box, caption is the window's.
 int renameObjectPromptBox(std::string& name, const char* title, const char* caption, int allowEmpty);
-bool renameObjectPromptBox(const std::string& current, const char* caption, const char* label, std::string& result);
+// The toolkit's rename prompt becomes this dialog.
+void installRenamePromptWidget(ShellToolkit& toolkit);

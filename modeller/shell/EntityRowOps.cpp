@@ -168,6 +168,75 @@ void repaintListView(GenericListView* list)
         repaint(list);
 }
 
+GenericListView* newListView(void* owner, QWidget* parentWidget, int role, GenericListView* worldList,
+                             const char* name)
+{
+    const auto& make = seamOrReport(entityRowOps().makeList, "entityRowOps.makeList");
+    return make ? make(owner, parentWidget, role, worldList, name) : nullptr;
+}
+
+void deleteListView(GenericListView* list) { onRow<&EntityRowOps::deleteList>("entityRowOps.deleteList", list); }
+
+QObject* listViewObject(GenericListView* list)
+{
+    return ofRow<&EntityRowOps::listObject>("entityRowOps.listObject", static_cast<QObject*>(nullptr), list);
+}
+
+QWidget* listParentWidget(const GenericListView* list)
+{
+    return ofRow<&EntityRowOps::listParent>("entityRowOps.listParent", static_cast<QWidget*>(nullptr), list);
+}
+
+void setListParentWidget(GenericListView* list, QWidget* parentWidget)
+{
+    onRow<&EntityRowOps::setListParent>("entityRowOps.setListParent", list, parentWidget);
+}
+
+void setListViewName(GenericListView* list, const char* name)
+{
+    onRow<&EntityRowOps::setListName>("entityRowOps.setListName", list, name);
+}
+
+EntityListViewItem* listCurrentItem(const GenericListView* list)
+{
+    return ofRow<&EntityRowOps::currentItem>("entityRowOps.currentItem", static_cast<EntityListViewItem*>(nullptr),
+                                             list);
+}
+
+void setListCurrentItem(GenericListView* list, EntityListViewItem* item)
+{
+    onRow<&EntityRowOps::setCurrentItem>("entityRowOps.setCurrentItem", list, item);
+}
+
+void clearListCurrentItem(GenericListView* list)
+{
+    onRow<&EntityRowOps::clearCurrentItem>("entityRowOps.clearCurrentItem", list);
+}
+
+void makeCurrentListItem(GenericListView* list, EntityListViewItem* item)
+{
+    if (item != nullptr)
+        onRow<&EntityRowOps::makeCurrentInList>("entityRowOps.makeCurrentInList", list, item);
+}
+
+void clearCurrentListItem(GenericListView* list)
+{
+    onRow<&EntityRowOps::clearCurrentInList>("entityRowOps.clearCurrentInList", list);
+}
+
+void detachListItem(EntityListViewItem* item) { onRow<&EntityRowOps::detach>("entityRowOps.detach", item); }
+
+void appendTopListItem(GenericListView* list, EntityListViewItem* item)
+{
+    if (item != nullptr)
+        onRow<&EntityRowOps::appendTop>("entityRowOps.appendTop", list, item);
+}
+
+void reorderChildItems(EntityListViewItem* parent, const std::vector<EntityListViewItem*>& rows)
+{
+    onRow<&EntityRowOps::reorderChildren>("entityRowOps.reorderChildren", parent, rows);
+}
+
 bool isNodeKind(int kind) { return kind == 100 || kind == 102 || kind == 103 || (kind >= 121 && kind <= 125); }
 
 bool isTargetKind(int kind) { return (kind >= 114 && kind <= 116) || kind == 120 || kind == 126; }

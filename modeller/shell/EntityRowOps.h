@@ -6,13 +6,14 @@
 // alone and answers the neutral value.
 
 #include "core/SeamStatus.h"
-// The row's list made current, scrolled or repainted.
+// The row's list made current, scrolled or repainted; the lists themselves.
 #include "EntityListRows.h"
 
 #include <QIcon>
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class EntityListViewItem;
 class GenericListView;
@@ -54,6 +55,23 @@ struct EntityRowOps {
     void (*repaintList)(EntityListViewItem* item) = nullptr;
     void (*repaintView)(GenericListView* list) = nullptr;
 
+    // The lists themselves (EntityListRows.h).
+    GenericListView* (*makeList)(void* owner, QWidget* parentWidget, int role, GenericListView* worldList,
+                                 const char* name) = nullptr;
+    void (*deleteList)(GenericListView* list) = nullptr;
+    QObject* (*listObject)(GenericListView* list) = nullptr;
+    QWidget* (*listParent)(const GenericListView* list) = nullptr;
+    void (*setListParent)(GenericListView* list, QWidget* parentWidget) = nullptr;
+    void (*setListName)(GenericListView* list, const char* name) = nullptr;
+    EntityListViewItem* (*currentItem)(const GenericListView* list) = nullptr;
+    void (*setCurrentItem)(GenericListView* list, EntityListViewItem* item) = nullptr;
+    void (*clearCurrentItem)(GenericListView* list) = nullptr;
+    void (*makeCurrentInList)(GenericListView* list, EntityListViewItem* item) = nullptr;
+    void (*clearCurrentInList)(GenericListView* list) = nullptr;
+    void (*detach)(EntityListViewItem* item) = nullptr;
+    void (*appendTop)(GenericListView* list, EntityListViewItem* item) = nullptr;
+    void (*reorderChildren)(EntityListViewItem* parent, const std::vector<EntityListViewItem*>& rows) = nullptr;
+
     SeamMembers members() const
     {
         return {SEAM_MEMBER(makeTopRow), SEAM_MEMBER(makeChildRow), SEAM_MEMBER(deleteRow),
@@ -62,10 +80,15 @@ struct EntityRowOps {
                 SEAM_MEMBER(isSelected), SEAM_MEMBER(setText), SEAM_MEMBER(setIcon), SEAM_MEMBER(setCheckedQuietly),
                 SEAM_MEMBER(icon), SEAM_MEMBER(setIconImage), SEAM_MEMBER(displace),
                 SEAM_MEMBER(setAttribute), SEAM_MEMBER(attribute), SEAM_MEMBER(listView),
-                SEAM_MEMBER(makeCurrent), SEAM_MEMBER(scrollTo), SEAM_MEMBER(repaintList), SEAM_MEMBER(repaintView)};
+                SEAM_MEMBER(makeCurrent), SEAM_MEMBER(scrollTo), SEAM_MEMBER(repaintList), SEAM_MEMBER(repaintView),
+                SEAM_MEMBER(makeList), SEAM_MEMBER(deleteList), SEAM_MEMBER(listObject), SEAM_MEMBER(listParent),
+                SEAM_MEMBER(setListParent), SEAM_MEMBER(setListName), SEAM_MEMBER(currentItem),
+                SEAM_MEMBER(setCurrentItem), SEAM_MEMBER(clearCurrentItem), SEAM_MEMBER(makeCurrentInList),
+                SEAM_MEMBER(clearCurrentInList), SEAM_MEMBER(detach), SEAM_MEMBER(appendTop),
+                SEAM_MEMBER(reorderChildren)};
     }
 };
-static_assert(sizeof(EntityRowOps) == 23 * sizeof(void (*)()), "a new slot is listed in members()");
+static_assert(sizeof(EntityRowOps) == 37 * sizeof(void (*)()), "a new slot is listed in members()");
 
 EntityRowOps& entityRowOps();
 

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <utility>
 
 std::vector<EntityListViewItem*> GenericListView::selectionList;
 GenericListView* GenericListView::selectionOwner = nullptr;
@@ -1198,26 +1200,80 @@ void showListViewPage(GenericListView* list)
         emit list->showPageSignal(list->getParentWidget());
 }
 
-void makeCurrentListItem(GenericListView* list, EntityListViewItem* item)
+// The lists' side of the row operations (EntityListRows.h), set when this
+// file is linked (the rows' file, which every program keeps, needs it).
+namespace {
+
+void makeCurrentInList(GenericListView* list, EntityListViewItem* item)
 {
-    if (!list || !item)
-        return;
     list->scrollToItem(item);
     list->setCurrentItemOnly(item);
     item->setSelected(true);
     list->viewport()->update();
 }
 
-void clearCurrentListItem(GenericListView* list)
+void clearCurrentInList(GenericListView* list)
 {
-    if (!list)
-        return;
     if (EntityListViewItem* item = list->getCurrentItem()) {
         item->setSelected(false);
         list->viewport()->update();
     }
     list->setCurrentItemOnly(nullptr);
 }
+
+void detachRow(EntityListViewItem* item)
+{
+    if (QTreeWidgetItem* parent = item->parent())
+        parent->removeChild(item);
+    else if (QTreeWidget* list = item->treeWidget())
+        list->takeTopLevelItem(list->indexOfTopLevelItem(item));
+}
+
+void reorderChildren(EntityListViewItem* parent, const std::vector<EntityListViewItem*>& rows)
+{
+    std::vector<int> places;
+    std::vector<std::pair<QTreeWidgetItem*, bool>> moved;
+    for (EntityListViewItem* row : rows) {
+        const int at = row != nullptr ? parent->indexOfChild(row) : -1;
+        if (at < 0)
+            continue;
+        places.push_back(at);
+        moved.emplace_back(row, row->isExpanded());
+    }
+    std::sort(places.begin(), places.end());
+    for (auto it = places.rbegin(); it != places.rend(); ++it)
+        parent->takeChild(*it);
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        parent->insertChild(places[i], moved[i].first);
+        moved[i].first->setExpanded(moved[i].second);
+    }
+}
+
+const bool listOpsSet = [] {
+    EntityRowOps& ops = entityRowOps();
+    ops.makeList = [](void* owner, QWidget* parentWidget, int role, GenericListView* worldList,
+                      const char* name) -> GenericListView* {
+        return new (std::nothrow) GenericListView(owner, parentWidget, role, worldList, name);
+    };
+    ops.deleteList = [](GenericListView* list) { delete list; };
+    ops.listObject = [](GenericListView* list) -> QObject* { return list; };
+    ops.listParent = [](const GenericListView* list) { return list->getParentWidget(); };
+    ops.setListParent = [](GenericListView* list, QWidget* parentWidget) { list->setParent(parentWidget); };
+    ops.setListName = [](GenericListView* list, const char* name) {
+        list->setObjectName(name != nullptr ? name : "");
+    };
+    ops.currentItem = [](const GenericListView* list) { return list->getCurrentItem(); };
+    ops.setCurrentItem = [](GenericListView* list, EntityListViewItem* item) { list->setCurrentListViewItem(item); };
+    ops.clearCurrentItem = [](GenericListView* list) { list->clearCurrentItem(); };
+    ops.makeCurrentInList = makeCurrentInList;
+    ops.clearCurrentInList = clearCurrentInList;
+    ops.detach = detachRow;
+    ops.appendTop = [](GenericListView* list, EntityListViewItem* item) { list->addTopLevelItem(item); };
+    ops.reorderChildren = reorderChildren;
+    return true;
+}();
+
+}  // namespace
 
 void forgetCurrentIfItem(GenericListView* list, EntityListViewItem* item)
 {

@@ -4,6 +4,8 @@
 // decides selection rules, drags and drops, clicks and menus. All lists share
 // one selection, so at most one list holds selected rows at a time.
 
+// The roles and the null-safe forms the model calls: EntityListRows.h.
+#include "EntityListRows.h"
 #include "GenericContextMenu.h"
 
 #include <QTreeWidget>
@@ -17,17 +19,6 @@ class GenericListView;
 class QDrag;
 class QHBoxLayout;
 class QPushButton;
-
-enum ListViewRole {
-    worldViewRole = 0,
-    viewpointRole = 1,
-    imageNodeRole = 2,
-    imageNodesAloneRole = 3,
-    clipboardRole = 4,
-    cloudBasketRole = 5,
-    browserPageRole = 6,
-    registrationRole = 8,
-};
 
 // A list's pop-up menu: choices go back to the owning list's handlers.
 class GenericPopupMenu : public GenericContextMenu {
@@ -185,8 +176,7 @@ private:
 
 // Null-safe functions through which other modules drive a list.
 void showListViewPage(GenericListView* list);
-void makeCurrentListItem(GenericListView* list, EntityListViewItem* item);
-void clearCurrentListItem(GenericListView* list);
+// (makeCurrentListItem and clearCurrentListItem: EntityListRows.h)
 void forgetCurrentIfItem(GenericListView* list, EntityListViewItem* item);
 void unhighlightCurrentListItem(GenericListView* list);
 void selectListViewItem(GenericListView* list, EntityListViewItem* item);

@@ -2,6 +2,7 @@
 // every program and test that links the shell shows the same boxes and
 // windows without a call of its own.
 
+#include "BrowserEntries.h"
 #include "MainWindowWidgets.h"
 #include "MeasurementLogText.h"
 #include "MessageBoxWidget.h"
@@ -16,6 +17,7 @@ namespace {
     installMainWindowWidgets(toolkit);
     installProgressBoxWidgets(toolkit);
     installMeasurementLogWidget(toolkit);
+    installRenamePromptWidget(toolkit);
     return true;
 }();
 

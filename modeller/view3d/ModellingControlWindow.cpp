@@ -235,7 +235,7 @@ void ModellingControlPopUp::addViewpointLayer(ModellingControl::Layer* layer)
     if (layer == nullptr || layer->list == nullptr || pageIndex(layer) >= 0) return;
     const QString name = QString::fromStdString(layer->name);
     placeList(layer->list, viewpointFrame, name);
-    pages.push_back(Page{layer, layer->list});
+    pages.push_back(Page{layer, layer->list.data()});
     if (multi != 0) viewpointsComboBox->addItem(name);
     if (modellingControlDebug)
         runLog << "ModellingControl::addViewpointLayer ==> add Viewpoint " << layer->name << std::endl;

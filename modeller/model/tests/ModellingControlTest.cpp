@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -105,6 +106,26 @@ TEST_F(ModellingControlTest, NodesGetLayersAndRows)
     rvkDelete(v);
     EXPECT_EQ(layerNames(control()), std::vector<std::string>{"Worldview"});
     EXPECT_EQ(control()->getCurrentLayer(), control()->getWorldLayer());
+}
+
+TEST_F(ModellingControlTest, ALayersListDeletedElsewhereIsForgottenByItsLayer)
+{
+    RotVkNode* v = addViewpoint(*window, "Station 1");
+    v->idItemModCtrlSetup(0);
+    auto* layer = dynamic_cast<ModControlViewpoint*>(static_cast<ModellingControl::Layer*>(v->getControlEntry()));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->list, nullptr);
+    // As when the widget it was made in goes first.
+    delete layer->list.data();
+    EXPECT_EQ(layer->list, nullptr);
+    EXPECT_EQ(v->getModellingControlList(), nullptr);
+    const std::vector<GenericListView*> lists = control()->allLists();
+    EXPECT_EQ(std::find(lists.begin(), lists.end(), nullptr), lists.end());
+    layer->renameViewpoint("Station 2");
+    EXPECT_EQ(layer->name, "Station 2");
+    // The layer goes without deleting its list again.
+    rvkDelete(v);
+    EXPECT_EQ(layerNames(control()), std::vector<std::string>{"Worldview"});
 }
 
 TEST_F(ModellingControlTest, RemovingAScanNodeDropsItsObjectRows)
