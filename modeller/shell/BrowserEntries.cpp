@@ -378,7 +378,9 @@ int renameObjectPromptBox(std::string& name, const char* title, const char* capt
     if (caption)
         box.setWindowTitle(QString::fromLocal8Bit(caption));
     box.allowEmpty = allowEmpty;
-    box.renameBox->setText(QString::fromLocal8Bit(name.c_str(), static_cast<qsizetype>(name.size())));
+    // Names are Latin-1 bytes, as the answer below is: read them the same way,
+    // or a name with an accent would come back changed when merely confirmed.
+    box.renameBox->setText(QString::fromLatin1(name.c_str(), static_cast<qsizetype>(name.size())));
     if (box.exec() != QDialog::Accepted)
         return -1;
     name = box.renameBox->text().toLatin1().toStdString();

@@ -134,4 +134,22 @@ TEST_F(RenameObjectPrompt, LongNamesPassWhole)
     EXPECT_EQ(name, std::string(700, 'a') + "-endX");
 }
 
+TEST_F(RenameObjectPrompt, ANameOutsideAsciiComesBackAsItWent)
+{
+    // The model's names are Latin-1 bytes: one shown and accepted unchanged
+    // must come back byte for byte, and a typed accent joins it as Latin-1.
+    std::string name = "Caf\xe9 Pipe";
+    std::string seen;
+    const int result = promptWith(name, "Rename Object", "New Name", 0, [&](RenameObjectPopUp& box) {
+        auto* edit = box.findChild<QLineEdit*>("renameBox");
+        seen = edit->text().toStdString();
+        edit->end(false);
+        edit->insert(QString::fromUtf8("\u00fc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen, "Caf\u00e9 Pipe");
+    EXPECT_EQ(name, "Caf\xe9 Pipe\xfc");
+}
+
 }  // namespace
