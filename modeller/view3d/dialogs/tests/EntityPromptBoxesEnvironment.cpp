@@ -1,6 +1,7 @@
-// The model tests answer the objects' prompt boxes as the program shows
-// them: the boxes are installed once for the whole test program, as the
-// program's start-up does.
+// The model tests answer the objects' prompt boxes (and the registration
+// dialog) as the program shows them: the boxes are installed once for the
+// whole test program, as the program's start-up does.
+#include "modeller/model/CloudRegistration.h"
 #include "modeller/view3d/dialogs/EntityPromptBoxesInstall.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,11 @@
 namespace {
 
 struct EntityPromptBoxesEnvironment : ::testing::Environment {
-    void SetUp() override { installEntityPromptBoxes(); }
+    void SetUp() override
+    {
+        installEntityPromptBoxes();
+        installCloudRegistrationCalls();
+    }
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =
