@@ -1,8 +1,9 @@
 // The model tests answer the objects' prompt boxes (and the registration
-// dialog) as the program shows them: the boxes are installed once for the
+// windows) as the program shows them: the boxes are installed once for the
 // whole test program, as the program's start-up does.
 #include "modeller/model/CloudRegistration.h"
 #include "modeller/view3d/dialogs/EntityPromptBoxesInstall.h"
+#include "modeller/view3d/dialogs/RegistrationWindowsInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ struct EntityPromptBoxesEnvironment : ::testing::Environment {
     {
         installEntityPromptBoxes();
         installCloudRegistrationCalls();
+        installRegistrationTableWindow();
     }
 };
 

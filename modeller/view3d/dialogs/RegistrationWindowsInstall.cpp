@@ -1,5 +1,9 @@
+#include "RegistrationWindowsInstall.h"
+
 #include "modeller/dialogs/RegistrationDlg.h"
+#include "modeller/dialogs/RegistrationTablePopUp.h"
 #include "modeller/model/CloudRegistration.h"
+#include "modeller/model/RegistrationTable.h"
 
 void installCloudRegistrationCalls()
 {
@@ -13,3 +17,13 @@ void installCloudRegistrationCalls()
     box.panel = []() -> CloudRegistrationPanel* { return registrationDialog(); };
     box.prompt = registrationPromptBox;
 }
+
+void installRegistrationTableWindow()
+{
+    registrationWindowMaker() = [](RegistrationTableActions* table) -> RegistrationTableWindow* {
+        RegistrationTablePopUp* popUp = nullptr;
+        return createRegistrationTablePromptBox(table, popUp) == 0 ? popUp : nullptr;
+    };
+}
+
+RegistrationTablePopUp* RegistrationTable::getPopUp() const { return dynamic_cast<RegistrationTablePopUp*>(popUp); }
