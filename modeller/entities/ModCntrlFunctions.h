@@ -66,6 +66,11 @@ struct EntityPrompts {
     int (*clearPlacementBox)(class PlacementPopUp* dialog, bool hideFrame) = nullptr;
     // Clears and deletes the dialog of the kind.
     void (*destroyPlacementBox)(bool object) = nullptr;
+    // The length units and the five CAD element settings of a macro export
+    // (scale in and out, then level, colour, weight, line level and line
+    // colour); 0 after OK.
+    int (*cadLayersPrompt)(float* scale, int* objectLevel, int* objectColour, int* objectWeight, int* lineLevel,
+                           int* lineColour) = nullptr;
     // The prompt boxes by name and whether they are filled (the start-up
     // fills them; the others are the window's, the exports' and the tests').
     SeamMembers members() const
@@ -74,7 +79,7 @@ struct EntityPrompts {
                 SEAM_MEMBER(numberPrompt), SEAM_MEMBER(choicePrompt), SEAM_MEMBER(bendRadiusPrompt),
                 SEAM_MEMBER(pipeworkDetails), SEAM_MEMBER(attachPlanPrompt), SEAM_MEMBER(attachPicturePrompt),
                 SEAM_MEMBER(placementBox), SEAM_MEMBER(populatePlacementBox), SEAM_MEMBER(showPlacementBox),
-                SEAM_MEMBER(clearPlacementBox), SEAM_MEMBER(destroyPlacementBox)};
+                SEAM_MEMBER(clearPlacementBox), SEAM_MEMBER(destroyPlacementBox), SEAM_MEMBER(cadLayersPrompt)};
     }
 };
 EntityPrompts& entityPrompts();

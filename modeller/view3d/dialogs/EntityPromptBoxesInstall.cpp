@@ -11,6 +11,7 @@
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ModelDocument.h"
+#include "modeller/options/LengthUnitsPopUp.h"
 
 #include "core/SeamStatus.h"
 
@@ -122,4 +123,7 @@ void installEntityPromptBoxes()
     p.showPlacementBox = showPlacementPromptBox;
     p.clearPlacementBox = clearPlacementBox;
     p.destroyPlacementBox = destroyPlacementBox;
+    p.cadLayersPrompt = [](float* scale, int* level, int* colour, int* weight, int* lineLevel, int* lineColour) {
+        return lengthUnitsCadPromptBox(scale, level, colour, weight, lineLevel, lineColour, false);
+    };
 }
