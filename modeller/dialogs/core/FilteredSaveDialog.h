@@ -9,11 +9,11 @@
 #include <vector>
 
 struct FilteredSaveRequest {
-    std::string caption;                // the window title
-    std::vector<std::string> filters;   // e.g. "AutoPlant (*.pxf)"
-    std::string selectedFilter;         // one of filters
-    std::string directory;              // where it opens (suite path)
-    std::string selection;              // the proposed file (suite path)
+    std::string caption;               // the window title
+    std::vector<std::string> filters;  // e.g. "AutoPlant (*.pxf)"
+    std::string selectedFilter;        // one of filters
+    std::string directory;             // where it opens (suite path)
+    std::string selection;             // the proposed file (suite path)
 };
 
 struct FilteredSaveDialogSlots {
