@@ -6,7 +6,8 @@ view folders (the windows, their drawing and their tools): a document folder
 must not include a view header, and no two folders of the modeller may
 include each other both ways. Of the shell, a document folder includes only
 the headers of its widget-free part (`shellbase`, named in
-modeller/shell/CMakeLists.txt, and the headers they include).
+modeller/shell/CMakeLists.txt, and the headers they include); of the
+dialogs only those of dialogs/core, and none of the option boxes.
 
 The model library still holds both layers while they are being pulled apart.
 What is left of the crossings is written down below as ceilings: the count
@@ -36,6 +37,11 @@ BOTH_WAYS = {
     ("entities", "pipework"),
     ("entities", "primitives"),
 }
+
+# Libraries with widgets whose headers no document folder includes: the
+# dialogs (their widget-free part, dialogs/core, is allowed) and the option
+# boxes.
+WIDGET_LIBRARIES = {"dialogs", "options"}
 
 # Quoted includes, and bracketed ones of the modeller's own headers.
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<(modeller/[^>]+)>)')
@@ -126,6 +132,11 @@ def main():
                         os.path.basename(included) not in shell_base):
                     shell_breaches.append(
                         "%s includes the shell's widget header %s: %s:%d" %
+                        (source_folder, included, os.path.relpath(path, root), number))
+                if (source_folder in DOCUMENT and targets & WIDGET_LIBRARIES and
+                        not targets - WIDGET_LIBRARIES):
+                    shell_breaches.append(
+                        "%s includes the widget header %s: %s:%d" %
                         (source_folder, included, os.path.relpath(path, root), number))
                 for target in targets:
                     if target != source_folder:

@@ -33,6 +33,7 @@
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/dialogs/DocumentFileDialogs.h>
 #include <modeller/view3d/dialogs/EntityPromptBoxesInstall.h>
+#include <modeller/view3d/dialogs/RegistrationWindowsInstall.h>
 #include <modeller/view3d/drawing/ObjectDrawersInstall.h>
 
 #include <WindowLayout.h>
@@ -163,6 +164,8 @@ void installViewSeams()
     // by matched objects picks in the window, and "Add Active Scan" takes
     // the active single-scan window's scan.
     objectPickFunction() = pickObjectOfFitType;
+    // Its window is the dialogs' "Viewpoint Registration" window.
+    installRegistrationTableWindow();
     placementWindowLookup() = placementWindowOf;
     installModellingControlWindowHooks();
     // The automatic target search predicts the model's other targets as an

@@ -6,6 +6,8 @@
 // makes as children of its own parent: the plot, the vertical axis and the
 // horizontal axis.
 
+#include "modeller/dialogs/core/GraphAxis.h"
+
 #include <QPolygon>
 #include <QStringList>
 #include <QWidget>
@@ -13,32 +15,6 @@
 #include <string>
 
 class QLabel;
-
-struct GraphAxis {
-    double start = 0.0;  // the value at the first tick
-    double step = 0.0;   // the value between two ticks
-    double range = 0.0;  // the value span; its whole number of steps are the intervals
-    std::string title;
-    int length = 0;  // pixels
-    int decimals = 0;
-
-    GraphAxis() = default;
-    GraphAxis(double start_, double step_, double range_, const std::string& title_, int length_, int decimals_)
-        : start(start_), step(step_), range(range_), title(title_), length(length_), decimals(decimals_)
-    {
-    }
-    GraphAxis(const GraphAxis&) = default;
-    GraphAxis& operator=(const GraphAxis&) = default;
-
-    // The whole number of steps in the range; 0 when there is no whole step
-    // (or the step is not a positive number).
-    int intervals() const;
-    // Pixels between two ticks; 0 when no tick can be placed (no interval,
-    // or more intervals than pixels).
-    int tickSpacing() const;
-    // The tick labels, one per tick; none when the axis has no ticks.
-    QStringList labels() const;
-};
 
 class Graph : public QWidget {
 public:
@@ -59,7 +35,7 @@ public:
     const QPolygon& segments() const { return segments_; }
 
     // The plot picture is plotSize pixels square.
-    static constexpr int plotSize = 130;
+    static constexpr int plotSize = graphPlotSize;
 
     // The area its pictures cover in the parent.
     QSize sizeHint() const override { return QSize(185, 175); }

@@ -281,6 +281,9 @@ void RegistrationDlg::showIterations(int value) { lineEdit7->setText(QString::nu
 void RegistrationDlg::drawHistogram(const QPolygon& points) { graph_->drawSegments(points); }
 void RegistrationDlg::setDistanceAxis(const GraphAxis& axis) { graph_->setHorizontalAxis(axis); }
 
+void RegistrationDlg::setProgressMaximum(int steps) { progressBar1->setMaximum(steps); }
+void RegistrationDlg::setProgressValue(int step) { progressBar1->setValue(step); }
+
 void RegistrationDlg::enableReject(bool on)
 {
     rejectWanted_ = on;

@@ -10,6 +10,7 @@
 // unopened to the calls the model puts into cloudRegistrationCalls().
 
 #include "Graph.h"
+#include "modeller/dialogs/core/CloudRegistrationPanel.h"
 
 #include <QDialog>
 
@@ -37,39 +38,35 @@ struct CloudRegistrationCalls {
 };
 CloudRegistrationCalls& cloudRegistrationCalls();
 
-class RegistrationDlg : public QDialog {
+class RegistrationDlg : public QDialog, public CloudRegistrationPanel {
     Q_OBJECT
 public:
     explicit RegistrationDlg(QWidget* parent = nullptr);
     ~RegistrationDlg() override;
 
-    double getThreshold() const;
-    int getIterations() const;
-    double getConvergence() const;
-    void setThreshold(double value);
-    void setIterations(int value);
-    void setConvergence(double value);
+    double getThreshold() const override;
+    int getIterations() const override;
+    double getConvergence() const override;
+    void setThreshold(double value) override;
+    void setIterations(int value) override;
+    void setConvergence(double value) override;
 
-    void showTranslation(double x, double y, double z);
-    void showRotation(double x, double y, double z);
-    void showError(double value);
-    void showIterations(int value);
-    void drawHistogram(const QPolygon& points);
-    void setDistanceAxis(const GraphAxis& axis);
+    void showTranslation(double x, double y, double z) override;
+    void showRotation(double x, double y, double z) override;
+    void showError(double value) override;
+    void showIterations(int value) override;
+    void drawHistogram(const QPolygon& points) override;
+    void setDistanceAxis(const GraphAxis& axis) override;
     QProgressBar* progressBar() const { return progressBar1; }
+    void setProgressMaximum(int steps) override;
+    void setProgressValue(int step) override;
     Graph* graph() const { return graph_; }
 
-    // Reject stays disabled while a run lasts and takes the asked state
-    // when it ends.
-    void enableReject(bool on);
-    // The busy state of a run: the Register button red (its own colours
-    // saved by the first call), Reject, Esc and closing refused.
-    void setRegistering(bool on);
+    void enableReject(bool on) override;
+    // The busy state also shows the Register button red (its own colours
+    // saved by the first call).
+    void setRegistering(bool on) override;
     bool isRegistering() const { return registering_; }
-
-    bool registrationDone = false;
-    RotVkNode* movingViewpoint = nullptr;     // not owned
-    RotVkNode* referenceViewpoint = nullptr;  // not owned
 
     // Binds the pair: Reject disabled, Register enabled, Close reads "Close".
     void bind(RotVkNode* moving, RotVkNode* reference);

@@ -8,11 +8,11 @@
 // The window does not know the model: its buttons call the table that
 // createRegistrationTablePromptBox links to it.
 
+#include "modeller/dialogs/core/RegistrationTableWindow.h"
 #include "modeller/shell/BackingFrame.h"
 
 #include <QWidget>
 
-class GenericListView;
 class QFrame;
 class QGroupBox;
 class QHBoxLayout;
@@ -21,17 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 
-// What the buttons run.
-class RegistrationTableActions {
-public:
-    virtual ~RegistrationTableActions() = default;
-    virtual bool addMatchings() = 0;
-    virtual bool verifyMatchings() = 0;
-    virtual bool registerObjects() = 0;
-    virtual bool unregisterObjects() = 0;
-};
-
-class RegistrationTablePopUp : public QWidget, public ParentFunctions {
+class RegistrationTablePopUp : public QWidget, public ParentFunctions, public RegistrationTableWindow {
     Q_OBJECT
 public:
     static constexpr int contentsWidth = 390;
@@ -43,20 +33,17 @@ public:
     explicit RegistrationTablePopUp(QWidget* frameParent);
     ~RegistrationTablePopUp() override;
 
-    void setTable(RegistrationTableActions* table) { table_ = table; }
-    RegistrationTableActions* getTable() const { return table_; }
+    void setTable(RegistrationTableActions* table) override { table_ = table; }
+    RegistrationTableActions* getTable() const override { return table_; }
     BackingFrame* getFrame() const { return frame_; }
 
-    void showPopUp();
-    // The frame's title: the name after its last "/" or "\" and " [registration]".
-    void setCaption(const QString& name);
-    void setBorderColour(int colour);
-    void setViewpointName(const QString& text);
+    void showPopUp() override;
+    void setCaption(const QString& name) override;
+    void setBorderColour(int colour) override;
+    void setViewpointName(const QString& text) override;
     QString getViewpointName() const;
-    // The list views of the two panes, owned by the given lists; null when
-    // they cannot be made.
-    GenericListView* addReferenceList(void* owner);
-    GenericListView* addUnregisteredList(void* owner);
+    GenericListView* addReferenceList(void* owner) override;
+    GenericListView* addUnregisteredList(void* owner) override;
     // At least 360 x 250; the frame grows with a size that had to be raised.
     void resize(int width, int height);
 

@@ -5,20 +5,14 @@
 #include "ThreeDEntity.h"
 
 #include "core/RelativeTransform.h"
-#include "modeller/dialogs/PlacementPopUp.h"
-#include "modeller/dialogs/PlacementPromptBox.h"
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/NodePlacementTarget.h"
 #include "modeller/model/RotVkNode.h"
-
-#include <QPointer>
 
 #include <memory>
 
 namespace {
 
-// The workspace owns the dialog through its frame and may delete it first.
-QPointer<PlacementPopUp> dialog;
 std::unique_ptr<EntityPlacementTarget> shown;
 EntityDestroyedHook previousDestroyedHook = nullptr;
 
@@ -29,11 +23,8 @@ void entityDestroyed(ThreeDEntity* entity)
     if (!shown || shown->getEntity() != entity)
         return;
     // The dialog must not keep pointing at a deleted entity.
-    if (dialog) {
-        clearPlacementPromptBox(dialog);
-        if (dialog->getFrame())
-            dialog->getFrame()->hide();
-    }
+    if (PlacementPopUp* dialog = placementDialogOf(true, false))
+        clearPlacementDialog(dialog, true);
     shown.reset();
 }
 
@@ -93,20 +84,19 @@ int showObjectPlacement(ThreeDEntity* entity)
 {
     if (entity == nullptr)
         return -2;
-    if (dialog == nullptr)
-        dialog = createPlacementPromptBox(true);
+    PlacementPopUp* dialog = placementDialogOf(true, true);
     if (dialog == nullptr)
         return -2;
     // The old target goes only after the dialog points at the new one.
     auto target = std::make_unique<EntityPlacementTarget>(entity);
     const int borderColour = 0;
-    if (populatePlacementPromptBox(target.get(), dialog, target->getName().c_str(), borderColour) != 0)
+    if (populatePlacementDialog(target.get(), dialog, target->getName().c_str(), borderColour) != 0)
         return -2;
     shown = std::move(target);
-    return showPlacementPromptBox(dialog);
+    return showPlacementDialog(dialog);
 }
 
-PlacementPopUp* objectPlacementDialog() { return dialog; }
+PlacementPopUp* objectPlacementDialog() { return placementDialogOf(true, false); }
 
 ThreeDEntity* objectPlacementEntity() { return shown ? shown->getEntity() : nullptr; }
 
@@ -122,9 +112,6 @@ void installObjectPlacement()
 
 void destroyObjectPlacementDialog()
 {
-    if (dialog) {
-        clearPlacementPromptBox(dialog);
-        delete dialog.data();
-    }
+    destroyPlacementDialog(true);
     shown.reset();
 }

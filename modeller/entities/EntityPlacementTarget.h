@@ -4,7 +4,7 @@
 // use, filled from the entity menus, cleared and hidden when the entity it
 // shows is deleted.
 
-#include "modeller/dialogs/PlacementTarget.h"
+#include "modeller/dialogs/core/PlacementTarget.h"
 
 class PlacementPopUp;
 class ThreeDEntity;

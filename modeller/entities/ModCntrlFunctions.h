@@ -53,13 +53,33 @@ struct EntityPrompts {
     int (*attachPlanPrompt)(struct PlanPlacement& placement) = nullptr;
     // The picture placement dialog on the picture's target: 0 when it ran.
     int (*attachPicturePrompt)(class PicturePlacementTarget* target) = nullptr;
+    // The placement dialogs, one for objects and one for viewpoints, kept by
+    // the window side (the workspace may delete them): the dialog of the
+    // kind, made first when make is set; null when there is none.
+    class PlacementPopUp* (*placementBox)(bool object, bool make) = nullptr;
+    // Titles the dialog and points it at the target (kept alive by the
+    // caller) without showing it; 0 when done, -2 without a dialog.
+    int (*populatePlacementBox)(class PlacementTarget* target, class PlacementPopUp* dialog, const char* title,
+                                int borderColour) = nullptr;
+    int (*showPlacementBox)(class PlacementPopUp* dialog) = nullptr;
+    // Leaves the dialog without a target, its frame hidden when asked.
+    int (*clearPlacementBox)(class PlacementPopUp* dialog, bool hideFrame) = nullptr;
+    // Clears and deletes the dialog of the kind.
+    void (*destroyPlacementBox)(bool object) = nullptr;
+    // The length units and the five CAD element settings of a macro export
+    // (scale in and out, then level, colour, weight, line level and line
+    // colour); 0 after OK.
+    int (*cadLayersPrompt)(float* scale, int* objectLevel, int* objectColour, int* objectWeight, int* lineLevel,
+                           int* lineColour) = nullptr;
     // The prompt boxes by name and whether they are filled (the start-up
     // fills them; the others are the window's, the exports' and the tests').
     SeamMembers members() const
     {
         return {SEAM_MEMBER(colourPalette), SEAM_MEMBER(lengthPrompt), SEAM_MEMBER(stringPrompt),
                 SEAM_MEMBER(numberPrompt), SEAM_MEMBER(choicePrompt), SEAM_MEMBER(bendRadiusPrompt),
-                SEAM_MEMBER(pipeworkDetails), SEAM_MEMBER(attachPlanPrompt), SEAM_MEMBER(attachPicturePrompt)};
+                SEAM_MEMBER(pipeworkDetails), SEAM_MEMBER(attachPlanPrompt), SEAM_MEMBER(attachPicturePrompt),
+                SEAM_MEMBER(placementBox), SEAM_MEMBER(populatePlacementBox), SEAM_MEMBER(showPlacementBox),
+                SEAM_MEMBER(clearPlacementBox), SEAM_MEMBER(destroyPlacementBox), SEAM_MEMBER(cadLayersPrompt)};
     }
 };
 EntityPrompts& entityPrompts();

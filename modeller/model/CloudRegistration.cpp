@@ -11,7 +11,8 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
-#include "modeller/dialogs/RegistrationDlg.h"
+#include "core/Seam.h"
+#include "modeller/dialogs/core/CloudRegistrationPanel.h"
 #include "modeller/registration/CloudIcp.h"
 #include "scan/images/ImageInterface.h"
 #include "scan/images/WZCImage.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPolygon>
-#include <QProgressBar>
 
 #include <array>
 #include <cmath>
@@ -52,6 +52,20 @@ std::set<const RotVkNode*>& windowsWithDefaults()
 {
     static std::set<const RotVkNode*> worlds;
     return worlds;
+}
+
+const SeamListing listedSeam("cloudRegistrationBox", [] { return cloudRegistrationBox().members(); });
+
+CloudRegistrationPanel* registrationPanel()
+{
+    auto panel = cloudRegistrationBox().panel;
+    return panel ? panel() : nullptr;
+}
+
+void promptForRegistration(RotVkNode* moving, RotVkNode* reference, bool show)
+{
+    if (auto prompt = seamOrReport(cloudRegistrationBox().prompt, "cloudRegistrationBox.prompt"))
+        prompt(moving, reference, show);
 }
 
 void processEvents(int milliseconds)
@@ -167,7 +181,7 @@ void rebuildSamples(ImageNode* moving, ImageNode* reference)
 QPolygon histogramBars(IcpHistogram bins)
 {
     scaleIcpHistogram(bins);
-    constexpr int baseline = Graph::plotSize - 1;
+    constexpr int baseline = graphPlotSize - 1;
     QPolygon points(2 * icpHistogramBins);
     for (int k = 0; k < icpHistogramBins; ++k) {
         const int height = int(double(bins[std::size_t(k)]) * baseline / icpHistogramHeight);
@@ -184,7 +198,7 @@ struct SpreadProgress : IcpObserver {
 // Moves the viewpoint and reports to the dialog after every iteration.
 class RunReporter : public IcpObserver {
 public:
-    RunReporter(ImageNode* moving, ImageNode* reference, RegistrationDlg* dialog)
+    RunReporter(ImageNode* moving, ImageNode* reference, CloudRegistrationPanel* dialog)
         : moving_(moving), viewpoint_(moving->getParentNode()), dialog_(dialog)
     {
         combinedTransform(reference, fix_);
@@ -205,11 +219,11 @@ public:
 
     void progressTotal(int steps) override
     {
-        if (dialog_ != nullptr) dialog_->progressBar()->setMaximum(steps);
+        if (dialog_ != nullptr) dialog_->setProgressMaximum(steps);
     }
     void progress(int step) override
     {
-        if (dialog_ != nullptr) dialog_->progressBar()->setValue(step);
+        if (dialog_ != nullptr) dialog_->setProgressValue(step);
         processEvents(50);
     }
 
@@ -251,7 +265,7 @@ public:
 private:
     ImageNode* moving_;
     RotVkNode* viewpoint_;
-    RegistrationDlg* dialog_;
+    CloudRegistrationPanel* dialog_;
     double fix_[16], inverseFix_[16], mov_[16], inverseParent_[16], inverseScan_[16];
     double combined_[16] = {}, viewpointTransform_[16] = {};
     bool moved_ = false;
@@ -266,7 +280,7 @@ void clearSavedLists()
 // Leaves the dialog's busy state on every way out of the Register driver.
 class BusyDialog {
 public:
-    explicit BusyDialog(RegistrationDlg* dialog) : dialog_(dialog)
+    explicit BusyDialog(CloudRegistrationPanel* dialog) : dialog_(dialog)
     {
         if (dialog_ != nullptr) dialog_->setRegistering(true);
     }
@@ -278,7 +292,7 @@ public:
     BusyDialog& operator=(const BusyDialog&) = delete;
 
 private:
-    RegistrationDlg* dialog_;
+    CloudRegistrationPanel* dialog_;
 };
 
 // Reads the registration data when the node has none and reports a missing
@@ -301,14 +315,10 @@ bool haveRegistrationData(ImageNode* scan, const char* progressText, bool missin
 
 }  // namespace
 
-void installCloudRegistrationCalls()
+CloudRegistrationBox& cloudRegistrationBox()
 {
-    CloudRegistrationCalls& calls = cloudRegistrationCalls();
-    calls.registerCloud = runCloudRegistration;
-    calls.undo = undoCloudRegistration;
-    calls.commit = commitCloudRegistration;
-    calls.end = endCloudRegistration;
-    calls.showSpread = showCloudSpread;
+    static CloudRegistrationBox box;
+    return box;
 }
 
 // ---------------------------------------------------------------- registration data
@@ -367,7 +377,7 @@ int showInitialSpread(ImageNode* moving, ImageNode* reference, double threshold)
         bins = initialSpreadHistogram(ref->tree, moving->getRegistrationData()->samples, threshold, &progress);
     }
     modelProgressEnd();
-    if (RegistrationDlg* dialog = registrationDialog()) {
+    if (CloudRegistrationPanel* dialog = registrationPanel()) {
         dialog->setDistanceAxis(GraphAxis(0.0, threshold / 3.0, threshold, "Dist (m)", 130, 2));
         dialog->drawHistogram(histogramBars(bins));
     }
@@ -382,7 +392,7 @@ void commitCloudRegistration()
 
 int registerClouds(Icp& icp, ImageNode* moving, ImageNode* reference)
 {
-    RegistrationDlg* dialog = registrationDialog();
+    CloudRegistrationPanel* dialog = registrationPanel();
     if (moving == nullptr || reference == nullptr || moving->getParentNode() == nullptr) return 0;
     const RegistrationData* ref = loadedRegistrationData(reference);
     if (ref == nullptr) return 0;
@@ -417,7 +427,7 @@ int registerClouds(Icp& icp, ImageNode* moving, ImageNode* reference)
     RunReporter reporter(moving, reference, dialog);
     icp.run(ref->tree, data.samples, &reporter);
     if (dialog != nullptr) {
-        dialog->progressBar()->setValue(0);
+        dialog->setProgressValue(0);
         dialog->registrationDone = true;
     }
     if (reporter.moved()) setVectorsFromTransform(viewpoint, reporter.viewpointTransform());
@@ -448,7 +458,7 @@ int undoCloudRegistration(RotVkNode* viewpoint)
 
 void endCloudRegistration()
 {
-    RegistrationDlg* dialog = registrationDialog();
+    CloudRegistrationPanel* dialog = registrationPanel();
     RotVkNode* world = dialog != nullptr && dialog->movingViewpoint != nullptr ? dialog->movingViewpoint->getWorldView()
                                                                                : nullptr;
     if (world != nullptr)
@@ -480,7 +490,7 @@ void forgetCloudRegistrationNode(const RotVkNode* node)
             s.savedTransforms.erase(s.savedTransforms.begin() + std::ptrdiff_t(i));
         }
     windowsWithDefaults().erase(node);
-    if (RegistrationDlg* dialog = registrationDialog()) {
+    if (CloudRegistrationPanel* dialog = registrationPanel()) {
         if (dialog->movingViewpoint == node) dialog->movingViewpoint = nullptr;
         if (dialog->referenceViewpoint == node) dialog->referenceViewpoint = nullptr;
     }
@@ -494,8 +504,9 @@ void RotVkNode::registerToReference()
     RotVkNode* reference = getActiveViewpoint();
     // Against itself the scans would be moved into the viewpoint they are in.
     if (reference == nullptr || reference == this) return;
-    registrationPromptBox(this, reference, false);
-    RegistrationDlg* dialog = registrationDialog();
+    promptForRegistration(this, reference, false);
+    CloudRegistrationPanel* dialog = registrationPanel();
+    if (dialog == nullptr) return;
     RotVkNode* world = getWorldView();
     if (world != nullptr && windowsWithDefaults().insert(world).second) {
         dialog->setIterations(25);
@@ -522,7 +533,7 @@ void RotVkNode::registerToReference()
         if (!haveRegistrationData(scene, "Reading Scene Registration Data", scene->isImageLoaded())) return;
         showInitialSpread(scene, ref, threshold);
     }
-    registrationPromptBox(this, reference, true);
+    promptForRegistration(this, reference, true);
 }
 
 int runCloudRegistration(RotVkNode* sceneViewpoint, RotVkNode* referenceViewpoint, double threshold,
@@ -531,7 +542,7 @@ int runCloudRegistration(RotVkNode* sceneViewpoint, RotVkNode* referenceViewpoin
     ImageNode* s = firstScanOf(sceneViewpoint);
     ImageNode* r = firstScanOf(referenceViewpoint);
     if (s == nullptr || r == nullptr || sceneViewpoint == referenceViewpoint) return 0;
-    RegistrationDlg* dialog = registrationDialog();
+    CloudRegistrationPanel* dialog = registrationPanel();
     BusyDialog busy(dialog);
     processEvents(2000);
     if (r->isImageLoaded()) {

@@ -5,8 +5,11 @@
 // initial spread drawn into the "Inter Cloud Registration" dialog, and the
 // drivers behind "Register to Reference" and the dialog's Register.
 
+#include "core/SeamStatus.h"
+
 #include <string>
 
+class CloudRegistrationPanel;
 class Icp;
 class ImageNode;
 class RotVkNode;
@@ -55,5 +58,20 @@ int showCloudSpread(RotVkNode* moving, RotVkNode* reference, double threshold, i
 // A node that ends leaves the registration state and the dialog.
 void forgetCloudRegistrationNode(const RotVkNode* node);
 
-// The cloud registration dialog's buttons run the registration of the tree.
+// The "Inter Cloud Registration" dialog as the tree's registration sees
+// it; the window side fills it.
+struct CloudRegistrationBox {
+    // The one dialog, null before the first prompt.
+    CloudRegistrationPanel* (*panel)() = nullptr;
+    // Makes the dialog on first use and binds it to the pair; with show also
+    // resets its read-outs, clears registrationDone, shows it and returns
+    // when it is closed. 0.
+    int (*prompt)(RotVkNode* moving, RotVkNode* reference, bool show) = nullptr;
+    SeamMembers members() const { return {SEAM_MEMBER(panel), SEAM_MEMBER(prompt)}; }
+};
+CloudRegistrationBox& cloudRegistrationBox();
+
+// The cloud registration dialog's buttons run the registration of the tree,
+// and the tree's registration reaches the dialog (cloudRegistrationBox).
+// Defined on the window side (view3d/dialogs/RegistrationWindowsInstall.cpp).
 void installCloudRegistrationCalls();

@@ -4,22 +4,15 @@
 
 #include "core/Seam.h"
 
-#include "modeller/dialogs/PlacementPopUp.h"
-#include "modeller/dialogs/PlacementPromptBox.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/solids/AcisNode.h"
-
-#include <QPointer>
 
 #include <iostream>
 #include <memory>
 
 namespace {
 
-// The workspace owns the dialog through its frame and may delete it first.
-QPointer<PlacementPopUp> dialog;
 std::unique_ptr<NodePlacementTarget> shown;
-
-const SeamListing listedSeam("placementWindowLookup", [] { return static_cast<bool>(placementWindowLookup()); });
 
 }  // namespace
 
@@ -35,6 +28,36 @@ PlacementWindow* lookUpPlacementWindow(threeDrawClass_c* window)
         return nullptr;
     PlacementWindowLookup lookup = seamOrReport(placementWindowLookup(), "placementWindowLookup");
     return lookup != nullptr ? lookup(window) : nullptr;
+}
+
+PlacementPopUp* placementDialogOf(bool object, bool make)
+{
+    auto box = entityPrompts().placementBox;
+    return box ? box(object, make) : nullptr;
+}
+
+int populatePlacementDialog(PlacementTarget* target, PlacementPopUp* dialog, const char* title, int borderColour)
+{
+    auto fill = entityPrompts().populatePlacementBox;
+    return fill && dialog ? fill(target, dialog, title, borderColour) : -2;
+}
+
+int showPlacementDialog(PlacementPopUp* dialog)
+{
+    auto show = entityPrompts().showPlacementBox;
+    return show && dialog ? show(dialog) : -2;
+}
+
+int clearPlacementDialog(PlacementPopUp* dialog, bool hideFrame)
+{
+    auto clear = entityPrompts().clearPlacementBox;
+    return clear && dialog ? clear(dialog, hideFrame) : -2;
+}
+
+void destroyPlacementDialog(bool object)
+{
+    if (auto destroy = entityPrompts().destroyPlacementBox)
+        destroy(object);
 }
 
 std::string NodePlacementTarget::getName() const { return node->getNameString(); }
@@ -94,17 +117,15 @@ void NodePlacementTarget::setViewStatic(bool viewStatic) { node->setViewStatic(v
 void RotVkNode::placement()
 {
     viewFromNode();
-    if (dialog == nullptr)
-        dialog = createPlacementPromptBox(false);
+    PlacementPopUp* dialog = placementDialogOf(false, true);
     auto target = std::make_unique<NodePlacementTarget>(this);
     const int borderColour = 0;
-    if (dialog == nullptr ||
-        populatePlacementPromptBox(target.get(), dialog, getNameString().c_str(), borderColour) != 0) {
+    if (dialog == nullptr || populatePlacementDialog(target.get(), dialog, getNameString().c_str(), borderColour) != 0) {
         std::cout << "RotVkNode::placement ==> Error populating Viewpoint Placement pop-up dialogue !!" << std::endl;
         return;
     }
     shown = std::move(target);
-    if (showPlacementPromptBox(dialog) != 0)
+    if (showPlacementDialog(dialog) != 0)
         std::cout << "RotVkNode::placement ==> Error showing Viewpoint Placement pop-up dialogue !!" << std::endl;
 }
 
@@ -112,14 +133,15 @@ void RotVkNode::updateViewpointPlacement()
 {
     // Only the node the dialog shows: refilling it with another node would
     // drop the user's unrecorded edits of that one.
+    PlacementPopUp* dialog = placementDialogOf(false, false);
     if (dialog == nullptr || !shown || shown->getNode() != this)
         return;
-    if (populatePlacementPromptBox(shown.get(), dialog, getNameString().c_str(), 0) != 0)
+    if (populatePlacementDialog(shown.get(), dialog, getNameString().c_str(), 0) != 0)
         std::cout << "RotVkNode::updateViewpointPlacement ==> Error populating Viewpoint Placement pop-up dialogue !!"
                   << std::endl;
 }
 
-PlacementPopUp* viewpointPlacementDialog() { return dialog; }
+PlacementPopUp* viewpointPlacementDialog() { return placementDialogOf(false, false); }
 
 RotVkNode* viewpointPlacementNode() { return shown ? shown->getNode() : nullptr; }
 
@@ -127,19 +149,13 @@ void forgetViewpointPlacementOf(const RotVkNode* node)
 {
     if (!shown || shown->getNode() != node)
         return;
-    if (dialog) {
-        clearPlacementPromptBox(dialog);
-        if (dialog->getFrame())
-            dialog->getFrame()->hide();
-    }
+    if (PlacementPopUp* dialog = placementDialogOf(false, false))
+        clearPlacementDialog(dialog, true);
     shown.reset();
 }
 
 void destroyViewpointPlacementDialog()
 {
-    if (dialog) {
-        clearPlacementPromptBox(dialog);
-        delete dialog.data();
-    }
+    destroyPlacementDialog(false);
     shown.reset();
 }

@@ -4,7 +4,7 @@
 // dialog: made once by RotVkNode::placement, cleared and hidden when the node
 // it shows is deleted.
 
-#include "modeller/dialogs/PlacementTarget.h"
+#include "modeller/dialogs/core/PlacementTarget.h"
 
 class PlacementPopUp;
 class RotVkNode;
@@ -17,6 +17,15 @@ using PlacementWindowLookup = PlacementWindow* (*)(threeDrawClass_c* window);
 PlacementWindowLookup& placementWindowLookup();
 // The lookup's answer; null for a null window or without a lookup.
 PlacementWindow* lookUpPlacementWindow(threeDrawClass_c* window);
+
+// The placement dialogs (object or viewpoint) through the window side's
+// prompt boxes (entityPrompts); each answers -2 (null for the dialog) when
+// there is no dialog or no box to do it.
+PlacementPopUp* placementDialogOf(bool object, bool make);
+int populatePlacementDialog(PlacementTarget* target, PlacementPopUp* dialog, const char* title, int borderColour);
+int showPlacementDialog(PlacementPopUp* dialog);
+int clearPlacementDialog(PlacementPopUp* dialog, bool hideFrame);
+void destroyPlacementDialog(bool object);
 
 class NodePlacementTarget : public ViewpointPlacementTarget {
 public:

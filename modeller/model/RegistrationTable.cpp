@@ -538,7 +538,7 @@ void RegistrationTable::setViewpointName(const std::string& text)
 }
 
 void RegistrationTable::addObjectsList(RegistrationListView* list, const char* logName,
-                                       GenericListView* (RegistrationTablePopUp::*make)(void*))
+                                       GenericListView* (RegistrationTableWindow::*make)(void*))
 {
     if (list == nullptr) {
         runLog << "RegistrationTable::" << logName << " ==> objectsList is NULL!" << std::endl;
@@ -550,12 +550,12 @@ void RegistrationTable::addObjectsList(RegistrationListView* list, const char* l
 
 void RegistrationTable::addReferenceObjectsList(RegistrationListView* list)
 {
-    addObjectsList(list, "addReferenceObjectsList", &RegistrationTablePopUp::addReferenceList);
+    addObjectsList(list, "addReferenceObjectsList", &RegistrationTableWindow::addReferenceList);
 }
 
 void RegistrationTable::addUnregisteredObjectsList(RegistrationListView* list)
 {
-    addObjectsList(list, "addUnregisteredObjectsList", &RegistrationTablePopUp::addUnregisteredList);
+    addObjectsList(list, "addUnregisteredObjectsList", &RegistrationTableWindow::addUnregisteredList);
 }
 
 // ---------------------------------------------------------------- program side
@@ -569,8 +569,9 @@ void openObjectRegistration(RotVkNode* viewpoint)
     RegistrationTable*& table = tableSlot();
     if (table == nullptr) {
         table = new RegistrationTable;
-        RegistrationTablePopUp* popUp = nullptr;
-        if (createRegistrationTablePromptBox(table, popUp) != 0 || popUp == nullptr) {
+        RegistrationWindowMaker make = seamOrReport(registrationWindowMaker(), "registrationWindowMaker");
+        RegistrationTableWindow* popUp = make != nullptr ? make(table) : nullptr;
+        if (popUp == nullptr) {
             runLog << "RotVkNode::registerWithObjects ==> error popping-up 'Viewpoint Registration' dialogue!"
                    << std::endl;
             return;
@@ -599,6 +600,12 @@ ObjectPickFunction& objectPickFunction()
     // The window's own pick (pickObjectOfFitType) once the program installs it.
     static ObjectPickFunction pick = nullptr;
     return pick;
+}
+
+RegistrationWindowMaker& registrationWindowMaker()
+{
+    static RegistrationWindowMaker make = nullptr;
+    return make;
 }
 
 ThreeDEntity* pickObject(threeDrawClass_c* window, int fitType)
@@ -699,4 +706,6 @@ bool copyEntityToRegTable(RotVkNode* srceNode, RegistrationListView* destList, T
 // The seams declared here, in the list the start-up checks.
 namespace {
 const SeamListing listedSeam("objectPickFunction", [] { return static_cast<bool>(objectPickFunction()); });
+const SeamListing listedWindowSeam("registrationWindowMaker",
+                                   [] { return static_cast<bool>(registrationWindowMaker()); });
 }  // namespace

@@ -12,7 +12,7 @@
 // goes away takes its entries with it, and a viewpoint that goes away is
 // forgotten by the table.
 
-#include "modeller/dialogs/RegistrationTablePopUp.h"
+#include "modeller/dialogs/core/RegistrationTableWindow.h"
 
 #include "modeller/shell/PopFunction.h"
 
@@ -26,6 +26,7 @@ class EntityListViewItem;
 class GenericListView;
 class RegistrationListView;
 class RegistrationTable;
+class RegistrationTablePopUp;
 class RotVkNode;
 class ThreeDEntity;
 class threeDrawClass_c;
@@ -126,8 +127,11 @@ public:
     void forgetObject(const ThreeDEntity* object);
 
     // The window's side; nothing while there is no window.
-    RegistrationTablePopUp* getPopUp() const { return popUp; }
-    void setPopUp(RegistrationTablePopUp* window) { popUp = window; }
+    RegistrationTableWindow* getWindow() const { return popUp; }
+    void setPopUp(RegistrationTableWindow* window) { popUp = window; }
+    // The window as the widget it is; defined with the windows
+    // (view3d/dialogs/), null while there is none.
+    RegistrationTablePopUp* getPopUp() const;
     void showPopUp();
     void dismissPopUp();
     void setCaption(const std::string& name);
@@ -144,9 +148,9 @@ private:
     void applyTransform(const Vector& rotation, const Vector& translation);
     // Gives the list its list view, made by the window's maker.
     void addObjectsList(RegistrationListView* list, const char* logName,
-                        GenericListView* (RegistrationTablePopUp::*make)(void*));
+                        GenericListView* (RegistrationTableWindow::*make)(void*));
 
-    RegistrationTablePopUp* popUp = nullptr;
+    RegistrationTableWindow* popUp = nullptr;
     RegistrationListView* referenceList = nullptr;
     RegistrationListView* unregisteredList = nullptr;
     RotVkNode* parentNode = nullptr;
@@ -171,6 +175,13 @@ void forgetRegistrationNode(const RotVkNode* node);
 // every pick answers Esc at once.
 using ObjectPickFunction = ThreeDEntity* (*)(threeDrawClass_c* window, int fitType);
 ObjectPickFunction& objectPickFunction();
+
+// Makes the "Viewpoint Registration" window the first time (later calls
+// hand back the same one), links the table to it and shows it; null (the
+// user told) when it cannot be made. The program fills it with the
+// window's maker; without one there is no window.
+using RegistrationWindowMaker = RegistrationTableWindow* (*)(RegistrationTableActions* table);
+RegistrationWindowMaker& registrationWindowMaker();
 ThreeDEntity* pickObject(threeDrawClass_c* window, int fitType);
 
 // The list views' side (registration lists only).

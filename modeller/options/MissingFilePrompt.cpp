@@ -1,6 +1,7 @@
 #include "MissingFilePrompt.h"
 
 #include "MainWindowServices.h"
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 
 #include <QPointer>
@@ -216,6 +217,31 @@ void FilterFileDialog::updateFilename(const QString& filter)
         setSelection(name + extension);
     }
     selectedFilterExtension = extension;
+}
+
+std::string runFilteredSaveDialog(const FilteredSaveRequest& request)
+{
+    FilterFileDialog dialog(getMainWindow(), "Save File Dialog", true);
+    QStringList filters;
+    for (const std::string& filter : request.filters)
+        filters << QString::fromStdString(filter);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(QString::fromStdString(request.selectedFilter));
+    dialog.setWindowTitle(QString::fromStdString(request.caption));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(nativeQPath(request.directory));
+    dialog.setSelection(nativeQPath(request.selection));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, &FilterFileDialog::updateFilename);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::string();
+    return pathFromQString(dialog.selectedFiles().front());
+}
+
+void installFilteredSaveDialog()
+{
+    FilteredSaveDialogSlots& dialog = filteredSaveDialog();
+    dialog.run = runFilteredSaveDialog;
+    dialog.lastExtension = [] { return selectedFilterExtension.toStdString(); };
 }
 
 // The nested loop a caller runs on the question: shown elsewhere, it is

@@ -4,6 +4,8 @@
 // ignore it, ignore all), and the save dialog whose file name follows the
 // file type chosen.
 
+#include "modeller/dialogs/core/FilteredSaveDialog.h"
+
 #include <QDialog>
 #include <QFileDialog>
 
@@ -84,6 +86,12 @@ public slots:
 private:
     QString selectionText;
 };
+
+// The filtered save dialog of the request (modal, over the main window):
+// the file chosen, empty when cancelled.
+std::string runFilteredSaveDialog(const FilteredSaveRequest& request);
+// Fills filteredSaveDialog() with it and the last chosen extension.
+void installFilteredSaveDialog();
 
 // Runs the nested event loop until the open question is answered and gives
 // the answer (0: none).

@@ -5,6 +5,7 @@
 
 #include "ModelReport.h"
 
+#include "modeller/dialogs/core/FilteredSaveDialog.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelDocument.h"
@@ -12,7 +13,6 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/model/support/SearchPath.h"
-#include "modeller/options/MissingFilePrompt.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
@@ -158,16 +158,13 @@ std::string askForTargetReportFile(const std::string& modelFile)
     }
     const std::string extension = extensions.empty() ? std::string("csv") : extensions.front();
     const std::string preset = replaceExtension(modelFile, "." + extension);
-    FilterFileDialog dialog(getMainWindow(), "Save File Dialog", true);
-    dialog.setNameFilters({"Text File (*.txt)", "Comma-Separated Format (*.csv)"});
-    dialog.selectNameFilter(extension == "txt" ? "Text File (*.txt)" : "Comma-Separated Format (*.csv)");
-    dialog.setWindowTitle("Registration Report");
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDirectory(nativeQPath(directory));
-    dialog.setSelection(nativeQPath(preset));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, &FilterFileDialog::updateFilename);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return pathFromQString(dialog.selectedFiles().front());
+    FilteredSaveRequest request;
+    request.caption = "Registration Report";
+    request.filters = {"Text File (*.txt)", "Comma-Separated Format (*.csv)"};
+    request.selectedFilter = extension == "txt" ? "Text File (*.txt)" : "Comma-Separated Format (*.csv)";
+    request.directory = directory;
+    request.selection = preset;
+    return askFilteredSave(request);
 }
 
 }  // namespace

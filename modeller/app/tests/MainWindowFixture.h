@@ -6,6 +6,7 @@
 #include "ModelWindowEntries.h"
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
+#include "modeller/options/MissingFilePrompt.h"
 
 #include <BrowserEntries.h>
 #include <DebugFlags.h>
@@ -155,6 +156,8 @@ protected:
         // actions and browser need.
         installBrowserEntryHooks();
         installModelWindowHooks();
+        // The reports' and exports' filtered save dialog.
+        installFilteredSaveDialog();
         window = std::make_unique<PyxInterface>();
         window->closeConfirmed = [] {};
         window->show();

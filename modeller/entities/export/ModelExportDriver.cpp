@@ -6,20 +6,22 @@
 #include "modeller/export/PcfWriter.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/options/LengthUnitsPopUp.h"
-#include "modeller/options/MissingFilePrompt.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
+#include "modeller/dialogs/core/FilteredSaveDialog.h"
 #include "modeller/dialogs/core/NumberInputRules.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/model/ModelDocument.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
+
+#include <QIODevice>
 
 #include <cmath>
 #include <cstdlib>
@@ -108,7 +110,8 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
     float unit = static_cast<float>(1.0 / s.macroScale);
     int level = 0, colour = 0, weight = 0, lineLevel = 0, lineColour = 0;
     // A settings question the user closed is no go-ahead to write macros.
-    if (lengthUnitsCadPromptBox(&unit, &level, &colour, &weight, &lineLevel, &lineColour, false) != 0)
+    auto ask = entityPrompts().cadLayersPrompt;
+    if (!ask || ask(&unit, &level, &colour, &weight, &lineLevel, &lineColour) != 0)
         return;
     std::cout << level << "\n"
               << colour << "\n"
@@ -207,10 +210,8 @@ void intelligentExport(ThreeDEntity* group, const std::string& name)
 {
     MacroExportState& e = macroExportState();
     const int units = currentIOUnits();
-    if (selectedFilterExtension.isEmpty())
-        selectedFilterExtension = ".pxf";
     const std::string proposed = joinPath(modelDirectory(group), name + (exportingAsDesigned() ? "_design" : "_model") +
-                                                                     selectedFilterExtension.toStdString());
+                                                                     lastFilteredSaveExtension(".pxf"));
     const std::string chosen = modelExportFileQuestion() ? modelExportFileQuestion()(proposed) : std::string();
     if (chosen.empty())
         return;
@@ -280,18 +281,13 @@ void quorbelExport(ThreeDEntity* group, const std::string& name)
 
 std::string defaultIntelligentQuestion(const std::string& proposed)
 {
-    FilterFileDialog dialog(getMainWindow(), "Save File Dialog", true);
-    dialog.setNameFilters({"AutoPlant (*.pxf)", "ISOGEN(*.pcf)"});
-    const QString remembered = selectedFilterExtension;
-    dialog.selectNameFilter(remembered == ".pcf" ? "ISOGEN(*.pcf)" : "AutoPlant (*.pxf)");
-    dialog.setWindowTitle("Intelligent Export");
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDirectory(nativeQPath(pathDirectory(proposed)));
-    dialog.setSelection(nativeQPath(proposed));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, &FilterFileDialog::updateFilename);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::string();
-    return pathFromQString(dialog.selectedFiles().front());
+    FilteredSaveRequest request;
+    request.caption = "Intelligent Export";
+    request.filters = {"AutoPlant (*.pxf)", "ISOGEN(*.pcf)"};
+    request.selectedFilter = lastFilteredSaveExtension(".pxf") == ".pcf" ? "ISOGEN(*.pcf)" : "AutoPlant (*.pxf)";
+    request.directory = pathDirectory(proposed);
+    request.selection = proposed;
+    return askFilteredSave(request);
 }
 
 std::string defaultQuorbelQuestion(const std::string& proposed)

@@ -3,6 +3,7 @@
 
 #include "modeller/entities/StepExport.h"
 #include "modeller/model/TreeRegistration.h"
+#include "modeller/options/MissingFilePrompt.h"
 #include "modeller/reports/ModelReport.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -43,4 +44,5 @@ void installDocumentFileDialogs()
     nodeExportFileChooser() = askForPxoFile;
     intelligentExportDialog() = showIntelligentExportDialog;
     reportViewerOpener() = openReportViewer;
+    installFilteredSaveDialog();
 }

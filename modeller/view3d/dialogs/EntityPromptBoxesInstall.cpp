@@ -4,13 +4,18 @@
 #include "modeller/dialogs/BendRadiusPopUp.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/dialogs/PipeworkDetailsBox.h"
+#include "modeller/dialogs/PlacementPopUp.h"
+#include "modeller/dialogs/PlacementPromptBox.h"
 #include "modeller/dialogs/PlanPlacementPopUps.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ModelDocument.h"
+#include "modeller/options/LengthUnitsPopUp.h"
 
 #include "core/SeamStatus.h"
+
+#include <QPointer>
 
 #include <map>
 #include <set>
@@ -63,6 +68,39 @@ bool pipeworkDetailsPromptBox(std::map<std::string, std::string>& map, threeDraw
     return newPipeworkPromptBox(map, pipeStandard, flangeStandard, sources, group ? &groupName : nullptr, ask);
 }
 
+// The object (1) and viewpoint (0) placement dialogs. The workspace owns
+// each through its frame and may delete it first.
+QPointer<PlacementPopUp>& placementDialog(bool object)
+{
+    static QPointer<PlacementPopUp> dialogs[2];
+    return dialogs[object ? 1 : 0];
+}
+
+PlacementPopUp* placementBox(bool object, bool make)
+{
+    QPointer<PlacementPopUp>& dialog = placementDialog(object);
+    if (dialog == nullptr && make)
+        dialog = createPlacementPromptBox(object);
+    return dialog;
+}
+
+int clearPlacementBox(PlacementPopUp* dialog, bool hideFrame)
+{
+    const int answer = clearPlacementPromptBox(dialog);
+    if (hideFrame && dialog != nullptr && dialog->getFrame() != nullptr)
+        dialog->getFrame()->hide();
+    return answer;
+}
+
+void destroyPlacementBox(bool object)
+{
+    QPointer<PlacementPopUp>& dialog = placementDialog(object);
+    if (dialog) {
+        clearPlacementPromptBox(dialog);
+        delete dialog.data();
+    }
+}
+
 }  // namespace
 
 void installEntityPromptBoxes()
@@ -80,4 +118,12 @@ void installEntityPromptBoxes()
     p.pipeworkDetails = pipeworkDetailsPromptBox;
     p.attachPlanPrompt = showAttachPlanPromptBox;
     p.attachPicturePrompt = attachPicturePromptBox;
+    p.placementBox = placementBox;
+    p.populatePlacementBox = populatePlacementPromptBox;
+    p.showPlacementBox = showPlacementPromptBox;
+    p.clearPlacementBox = clearPlacementBox;
+    p.destroyPlacementBox = destroyPlacementBox;
+    p.cadLayersPrompt = [](float* scale, int* level, int* colour, int* weight, int* lineLevel, int* lineColour) {
+        return lengthUnitsCadPromptBox(scale, level, colour, weight, lineLevel, lineColour, false);
+    };
 }

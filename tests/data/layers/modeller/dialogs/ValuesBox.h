@@ -1,0 +1,3 @@
+#pragma once
+// The dialog that edits the values.
+#include "modeller/dialogs/core/Values.h"
