@@ -16,22 +16,25 @@ set(model_document_folders model entities entities/export pipework components co
   primitives annotations reports)
 set(model_view_folders view3d view3d/drawing view3d/dialogs bubble view2d plans tools3d)
 
-# Each folder's *.cpp files, its tests/*.cpp files and the folder itself for
-# includes, into <prefix>_sources, <prefix>_test_sources, <prefix>_includes.
+# Each folder's *.cpp files, its tests/*.cpp and tests/window/*.cpp files and
+# the folder itself for includes, into <prefix>_sources,
+# <prefix>_test_sources, <prefix>_window_test_sources and <prefix>_includes.
 function(model_tree_glob prefix)
-  set(sources "")
-  set(test_sources "")
-  set(includes "")
+  foreach(kind sources test_sources window_test_sources includes)
+    set(${kind} "")
+  endforeach()
   foreach(folder ${ARGN})
     file(GLOB folder_sources CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/*.cpp)
     file(GLOB folder_tests CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/*.cpp)
+    file(GLOB folder_window_tests CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/window/*.cpp)
     list(APPEND sources ${folder_sources})
     list(APPEND test_sources ${folder_tests})
+    list(APPEND window_test_sources ${folder_window_tests})
     list(APPEND includes ${model_tree_modeller}/${folder})
   endforeach()
-  set(${prefix}_sources ${sources} PARENT_SCOPE)
-  set(${prefix}_test_sources ${test_sources} PARENT_SCOPE)
-  set(${prefix}_includes ${includes} PARENT_SCOPE)
+  foreach(kind sources test_sources window_test_sources includes)
+    set(${prefix}_${kind} ${${kind}} PARENT_SCOPE)
+  endforeach()
 endfunction()
 model_tree_glob(model_document ${model_document_folders})
 model_tree_glob(model_view ${model_view_folders})
@@ -71,10 +74,32 @@ if(TARGET cadlinkserver)
   target_link_libraries(model PUBLIC cadlinkserver)
 endif()
 
-# One test program over the folders' tests/ folders. Widget tests run on Qt's
-# offscreen platform; the drawing tests make their own off-screen GL context
-# under the X display that the test run provides (Xvfb).
-set(model_tree_test_sources ${model_document_test_sources} ${model_view_test_sources})
+# The document folders' tests/ are the document's own test program: it links
+# the document library only and makes no window (a test that needs one fails
+# to link here and goes to tests/window/).
+if(model_document_test_sources)
+  add_executable(model_document_tests ${model_document_test_sources})
+  forget_moc_timestamp(model_document_tests)
+  target_link_libraries(model_document_tests PRIVATE model_document
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(model_document_tests PRIVATE
+    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(model_document_tests
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model_document")
+endif()
+
+# One test program over the document folders' tests/window/ folders and the
+# view folders' tests/ folders, with the document tests' fixtures. Widget
+# tests run on Qt's offscreen platform; the drawing tests make their own
+# off-screen GL context under the X display that the test run provides (Xvfb).
+set(model_document_fixtures "")
+foreach(folder ${model_document_folders})
+  file(GLOB folder_fixtures CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/*Fixture.cpp)
+  list(APPEND model_document_fixtures ${folder_fixtures})
+endforeach()
+set(model_tree_test_sources ${model_document_window_test_sources} ${model_view_test_sources}
+  ${model_view_window_test_sources} ${model_document_fixtures})
 if(model_tree_test_sources)
   add_executable(model_tests ${model_tree_test_sources})
   forget_moc_timestamp(model_tests)
