@@ -48,10 +48,10 @@ target_link_libraries(model_document PUBLIC project_version solids mesh scan ker
 # The model report import reads its XML with libxml2's streaming parser.
 target_link_libraries(model_document PRIVATE LibXml2::LibXml2)
 # Still needed until the document's last list views, registration and
-# placement dialogs, option boxes and file dialogs are reached through seams,
-# and the libraries below stop linking Qt Widgets: the widget libraries
-# below. Delete this block then; until it goes the link check below walks
-# past these targets wherever it meets them.
+# placement dialogs, option boxes and file dialogs go through seams and the
+# libraries below stop linking Qt Widgets. Delete this block (the list too)
+# then; until it goes the link checks walk past these targets wherever they
+# meet them.
 set(model_document_widget_links shell dialogs options Qt6::Widgets)
 target_link_libraries(model_document PUBLIC ${model_document_widget_links})
 # The document library reaches no widget or GL library (checked once every
@@ -87,6 +87,9 @@ if(model_document_test_sources)
   gtest_discover_tests(model_document_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model_document")
+  # Nor does its test program.
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL
+    check_no_widget_links model_document_tests SKIP ${model_document_widget_links})")
 endif()
 
 # One test program over the document folders' tests/window/ folders and the
