@@ -4,7 +4,7 @@
 // it. Views, pictures, picks on and off the scan, the volume, the version
 // gate, objects of every import kind made on the host, and the model
 // export through its settings question.
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 #include "tests/support/FreeLinkPorts.h"
 
 #include "cadlink/LinkClient.h"

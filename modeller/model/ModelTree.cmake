@@ -1,65 +1,99 @@
-# The model tree (model/), the modelled entities (entities/), the object
-# classes they build (pipework/, primitives/) and the 3D window (view3d/) call
-# each other both ways, so they form one library (the modelling tools in
-# tools3d/ are members of the 3D window and join it too); the shell, the solid-model
-# layer, the scans and the kernel stay below it. Included from
+# The modeller's document and its views, as two libraries. `model_document`
+# holds the model tree (model/), the modelled objects (entities/, pipework/,
+# primitives/), the catalogue engine (components/), the annotations and the
+# reports: no window, no GL, no Qt Widgets of its own. `model` holds the
+# views over it (view3d/, view2d/, bubble/, plans/, tools3d/), which call
+# each other both ways and so stay one library. The shell, the solid-model
+# layer, the scans and the kernel stay below both. Included from
 # modeller/model/CMakeLists.txt.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Sql Widgets OpenGL OpenGLWidgets Test)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(LibXml2 REQUIRED)
+include(DocumentLinks)
 
 get_filename_component(model_tree_modeller ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(model_tree_folders model entities entities/export pipework components/standards primitives view3d view3d/drawing view3d/dialogs components bubble view2d plans annotations reports tools3d)
+set(model_document_folders model entities entities/export pipework components components/standards
+  primitives annotations reports)
+set(model_view_folders view3d view3d/drawing view3d/dialogs bubble view2d plans tools3d)
 
-set(model_tree_sources "")
-set(model_tree_test_sources "")
-set(model_tree_includes "")
-foreach(folder ${model_tree_folders})
-  file(GLOB folder_sources CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/*.cpp)
-  file(GLOB folder_tests CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/*.cpp)
-  list(APPEND model_tree_sources ${folder_sources})
-  list(APPEND model_tree_test_sources ${folder_tests})
-  list(APPEND model_tree_includes ${model_tree_modeller}/${folder})
-endforeach()
+# Each folder's *.cpp files, its tests/*.cpp and tests/window/*.cpp files and
+# the folder itself for includes, into <prefix>_sources,
+# <prefix>_test_sources, <prefix>_window_test_sources and <prefix>_includes.
+function(model_tree_glob prefix)
+  foreach(kind sources test_sources window_test_sources includes)
+    set(${kind} "")
+  endforeach()
+  foreach(folder ${ARGN})
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/*.cpp)
+    file(GLOB folder_tests CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/*.cpp)
+    file(GLOB folder_window_tests CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/window/*.cpp)
+    list(APPEND sources ${folder_sources})
+    list(APPEND test_sources ${folder_tests})
+    list(APPEND window_test_sources ${folder_window_tests})
+    list(APPEND includes ${model_tree_modeller}/${folder})
+  endforeach()
+  foreach(kind sources test_sources window_test_sources includes)
+    set(${prefix}_${kind} ${${kind}} PARENT_SCOPE)
+  endforeach()
+endfunction()
+model_tree_glob(model_document ${model_document_folders})
+model_tree_glob(model_view ${model_view_folders})
 
-add_library(model STATIC ${model_tree_sources})
+add_library(model_document STATIC ${model_document_sources})
+forget_moc_timestamp(model_document)
+target_include_directories(model_document PUBLIC ${model_document_includes} ${PROJECT_SOURCE_DIR})
+target_link_libraries(model_document PUBLIC project_version solids mesh scan kernel core fit
+  shellbase dialogs_core database registration export_writers modelsupport view2d_targets
+  Qt6::Core Qt6::Gui Qt6::Sql)
+# The model report import reads its XML with libxml2's streaming parser.
+target_link_libraries(model_document PRIVATE LibXml2::LibXml2)
+# The document library reaches no widget or GL library (checked once every
+# folder has added its links).
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL check_no_widget_links model_document)
+
+add_library(model STATIC ${model_view_sources})
 forget_moc_timestamp(model)
-target_include_directories(model PUBLIC ${model_tree_includes} ${PROJECT_SOURCE_DIR})
-target_link_libraries(model PUBLIC project_version solids dialogs shell mesh scan kernel core
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL)
+target_include_directories(model PUBLIC ${model_view_includes})
+target_link_libraries(model PUBLIC model_document dialogs shell options
+  Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL)
 # The views draw the scans, the connection frames and the mesh models
 # through the GL parts of their libraries.
 target_link_libraries(model PUBLIC scan_drawing solids_drawing mesh_drawing OpenGL::GLU)
-# The model report import reads its XML with libxml2's streaming parser.
-find_package(LibXml2 REQUIRED)
-target_link_libraries(model PRIVATE LibXml2::LibXml2)
-if(TARGET modelsupport)
-  target_link_libraries(model PUBLIC modelsupport)
-endif()
-# The scan nodes open the 2D scan window and the bubble viewers.
-foreach(view_lib view2d)
-  if(TARGET ${view_lib})
-    target_link_libraries(model PUBLIC ${view_lib})
-  endif()
-endforeach()
-if(TARGET registration)
-  target_link_libraries(model PUBLIC registration)
-endif()
-# The objects write their lengths in the user's units and fill the dialogs'
-# records (dialogs/core/, no widgets).
-target_link_libraries(model PUBLIC dialogs_core)
+# The bubble viewers' target-plate fit and the 2D window's entries.
+target_link_libraries(model PUBLIC view2d)
 # The 3D window fills the CAD-link server's worker table.
 if(TARGET cadlinkserver)
   target_link_libraries(model PUBLIC cadlinkserver)
 endif()
-# The model export driver asks through the options dialogs (length units,
-# the filtered save dialog).
-if(TARGET options)
-  target_link_libraries(model PUBLIC options)
+
+# The document folders' tests/ are the document's own test program: it links
+# the document library only and makes no window (a test that needs one fails
+# to link here and goes to tests/window/).
+if(model_document_test_sources)
+  add_executable(model_document_tests ${model_document_test_sources})
+  forget_moc_timestamp(model_document_tests)
+  target_link_libraries(model_document_tests PRIVATE model_document
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(model_document_tests PRIVATE
+    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(model_document_tests
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model_document")
+  # Nor does its test program.
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL check_no_widget_links model_document_tests)
 endif()
 
-# One test program over the folders' tests/ folders. Widget tests run on Qt's
-# offscreen platform; the drawing tests make their own off-screen GL context
-# under the X display that the test run provides (Xvfb).
+# One test program over the document folders' tests/window/ folders and the
+# view folders' tests/ folders, with the document tests' fixtures. Widget
+# tests run on Qt's offscreen platform; the drawing tests make their own
+# off-screen GL context under the X display that the test run provides (Xvfb).
+set(model_document_fixtures "")
+foreach(folder ${model_document_folders})
+  file(GLOB folder_fixtures CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/*Fixture.cpp)
+  list(APPEND model_document_fixtures ${folder_fixtures})
+endforeach()
+set(model_tree_test_sources ${model_document_window_test_sources} ${model_view_test_sources}
+  ${model_view_window_test_sources} ${model_document_fixtures})
 if(model_tree_test_sources)
   add_executable(model_tests ${model_tree_test_sources})
   forget_moc_timestamp(model_tests)
@@ -113,3 +147,24 @@ if(model_tree_test_sources)
     TEST_FILTER "${on_display_filter}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "model" TIMEOUT 300)
 endif()
+
+# The link check on a small project (tests/data/document_links): a widget
+# library reached through a lower library, GLU through a lower one's lower
+# one, the project's own widget library by its name, and a clean tree.
+foreach(case AWidgetLibraryBelowFails:widgets GluBelowFails:glu AProjectWidgetLibraryFails:shell ACleanTreePasses:clean)
+  string(REPLACE ":" ";" case ${case})
+  list(GET case 0 name)
+  list(GET case 1 fixture_case)
+  add_test(NAME DocumentLinks.${name}
+    COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/tests/data/document_links
+            -B ${CMAKE_CURRENT_BINARY_DIR}/document_links/${fixture_case} -DCASE=${fixture_case})
+endforeach()
+set_tests_properties(DocumentLinks.AWidgetLibraryBelowFails PROPERTIES
+  PASS_REGULAR_EXPRESSION "doc -> lower -> widgets -> Qt6::Widgets")
+set_tests_properties(DocumentLinks.GluBelowFails PROPERTIES
+  PASS_REGULAR_EXPRESSION "doc -> lower -> kernel -> -lGLU")
+set_tests_properties(DocumentLinks.AProjectWidgetLibraryFails PROPERTIES
+  PASS_REGULAR_EXPRESSION "doc -> lower -> shell")
+set_tests_properties(DocumentLinks.ACleanTreePasses PROPERTIES
+  PASS_REGULAR_EXPRESSION "doc links no widget or GL library"
+  FAIL_REGULAR_EXPRESSION "must not link")

@@ -3,7 +3,7 @@
 #include "fuzz/annotation_database_case.h"
 #include "fuzz/annotations_file_case.h"
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(AnnotationCorpus, KeptAnnotationsFilesReadAndRewriteAlike)
 TEST(AnnotationCorpus, KeptDatabasesLoadWhatTheyCan)
 {
     // The widget application of the other tests, not the case's plain one.
-    ASSERT_NE(testApplication(), nullptr);
+    ASSERT_NE(documentTestApplication(), nullptr);
     readCorpus("annotation_database", &annotation_database_case::readDatabase,
                {{"f33f7db067ed96a76f8b79588faaa441f2582a40", 1}});
 }

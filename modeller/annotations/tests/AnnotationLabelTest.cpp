@@ -1,7 +1,7 @@
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationWindow.h"
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -36,7 +36,7 @@ QPoint shifted(void*, int column, int row)
 
 TEST(AnnotationLabels, BackgroundUnderTheLabelIsKeptAndPutBack)
 {
-    ASSERT_NE(testApplication(), nullptr);
+    ASSERT_NE(documentTestApplication(), nullptr);
     QImage area(200, 200, QImage::Format_RGB32);
     area.fill(Qt::white);
     for (int y = 0; y < 200; ++y)

@@ -5,8 +5,6 @@
 
 #include "core/NativePath.h"
 
-#include "modeller/model/tests/ModelTreeFixture.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

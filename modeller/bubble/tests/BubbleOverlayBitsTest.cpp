@@ -2,7 +2,7 @@
 // open overlays takes the bits of its own window's overlays, and an overlay
 // that closes takes its bit back from every object under the world view.
 
-#include "modeller/primitives/tests/ShapeObjectFixture.h"
+#include "modeller/primitives/tests/window/ShapeObjectFixture.h"
 
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"

@@ -7,7 +7,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "modeller/model/ImageNodeAutoTargets.h"
-#include "modeller/model/tests/RegistrationTestModel.h"
+#include "modeller/model/tests/window/RegistrationTestModel.h"
 
 #include "scan/bubbles/BubbleStore.h"
 #include "scan/images/WZCImage.h"

@@ -7,7 +7,7 @@
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/model/ModelItems.h"
 #include "modeller/model/ScanRegistration.h"
-#include "modeller/model/tests/RegistrationTestModel.h"
+#include "modeller/model/tests/window/RegistrationTestModel.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"

@@ -1,7 +1,7 @@
 // A target plate fitted in a bubble viewer's box without the modelling
 // tools' plate: its centre becomes a point object of the scan node.
 
-#include "modeller/primitives/tests/ShapeObjectFixture.h"
+#include "modeller/primitives/tests/window/ShapeObjectFixture.h"
 
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/ImageNode.h"

@@ -1,10 +1,10 @@
-#include "CatalogueFixture.h"
+#include "modeller/components/tests/CatalogueFixture.h"
 
 #include "modeller/components/CatalogueSchema.h"
 #include "modeller/components/CatalogueValue.h"
 #include "modeller/components/ForgeDatabase.h"
 #include "modeller/components/ForgeSql.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include "core/StringCipher.h"
 
@@ -87,7 +87,7 @@ TEST(CatalogueValueTest, NumbersReadInTheCLocale)
 
 class CatalogueTablesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testApplication(); }
+    static void SetUpTestSuite() { documentTestApplication(); }
     QTemporaryDir folder;
 };
 

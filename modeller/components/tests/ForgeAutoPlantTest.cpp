@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "modeller/components/tests/CatalogueFixture.h"
 
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeAutoPlant.h"
@@ -6,7 +6,7 @@
 #include "modeller/components/ForgeComponent.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/GroupAttributes.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include "core/Vector.h"
 #include "scanexchange/ProcessingHooks.h"
@@ -45,7 +45,7 @@ constexpr double inches = 39.37007874015748;
 // An engine over the AutoPlant catalogue, exporting in millimetres.
 class AutoPlantTextTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testApplication(); }
+    static void SetUpTestSuite() { documentTestApplication(); }
     void SetUp() override
     {
         useTestCipherKey();

@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "modeller/components/tests/CatalogueFixture.h"
 
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeComponent.h"
@@ -6,7 +6,7 @@
 #include "modeller/components/ForgeDatabase.h"
 #include "modeller/components/ForgeDefinitions.h"
 #include "modeller/components/ForgePrimitiveFamily.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include "core/NativePath.h"
 #include "kernel/ATTRIB.h"
@@ -40,7 +40,7 @@ protected:
     // The engine is made on first use; its connection warnings go nowhere.
     static void SetUpTestSuite()
     {
-        testApplication();
+        documentTestApplication();
         previousWarning = setCatalogueWarningEntry([](const std::string&, const std::string&) {});
     }
     static void TearDownTestSuite() { setCatalogueWarningEntry(previousWarning); }

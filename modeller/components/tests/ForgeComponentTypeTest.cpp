@@ -1,12 +1,12 @@
-#include "CatalogueFixture.h"
-#include "FixedDimensions.h"
+#include "modeller/components/tests/CatalogueFixture.h"
+#include "modeller/components/tests/FixedDimensions.h"
 
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeComponentType.h"
 #include "modeller/components/ForgeDatabase.h"
 #include "modeller/components/ForgeDefinitions.h"
 #include "modeller/database/DatabaseConnection.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -39,7 +39,7 @@ CatalogueFixture spoolCatalogue()
 
 class ComponentTypeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testApplication(); }
+    static void SetUpTestSuite() { documentTestApplication(); }
 
     void SetUp() override
     {

@@ -1,10 +1,10 @@
-#include "CatalogueFixture.h"
+#include "modeller/components/tests/CatalogueFixture.h"
 
 #include "modeller/components/CatalogueCheck.h"
 #include "modeller/components/CatalogueSchema.h"
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeSql.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/DocumentFixture.h"
 
 #include "core/NativePath.h"
 #include "modeller/database/DatabaseConnection.h"
@@ -39,7 +39,7 @@ void recordWarning(const std::string& caption, const std::string& text)
 // A program folder "bin" with the standards folder beside it.
 class CatalogueFolderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testApplication(); }
+    static void SetUpTestSuite() { documentTestApplication(); }
 
     void SetUp() override
     {

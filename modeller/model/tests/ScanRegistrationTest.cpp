@@ -1,8 +1,6 @@
 // Naming scan targets from the survey's distance patterns through the
 // in-memory data and the model's cache files in TEMP.
 
-#include "ModelTreeFixture.h"
-
 #include "modeller/model/ScanRegistration.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/registration/TargetConstellation.h"
@@ -10,6 +8,8 @@
 #include "core/NativePath.h"
 
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>

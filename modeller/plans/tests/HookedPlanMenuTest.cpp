@@ -2,7 +2,7 @@
 // sites under the cursor, its answers, turning the view, moving the eye and
 // keeping the plan view.
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 
 #include "PlanTestSupport.h"
 

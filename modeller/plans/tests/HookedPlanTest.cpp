@@ -1,7 +1,7 @@
 // A plan hooked under a model: its floor-plan entity, the transform between
 // model and plan coordinates and its block of the model report.
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 
 #include "PlanTestSupport.h"
 

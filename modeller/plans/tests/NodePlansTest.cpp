@@ -1,7 +1,7 @@
 // A model node's plan operations: hooking, finding and removing the plans of
 // its model window, refused in a single-scan window.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "PlanTestSupport.h"
 

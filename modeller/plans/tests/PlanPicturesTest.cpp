@@ -2,7 +2,7 @@
 // relocated through the picture dialog, removed, and their windows opened
 // once through the window hooks.
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 
 #include "modeller/model/DXFHookedData.h"
 #include "modeller/model/DXFPictureData.h"

@@ -1,7 +1,7 @@
 // The lasso capture: small point grids and scan images held by scan nodes
 // of a model window, a GL view of 200 x 200 pixels looking down onto them,
 // and outlines drawn around the window positions of chosen points.
-#include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/primitives/tests/window/CloudFixture.h"
 
 #include "modeller/model/ModelServices.h"
 #include "modeller/primitives/SelectionOutline.h"

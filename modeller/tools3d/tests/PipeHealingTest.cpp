@@ -4,7 +4,7 @@
 // selection, and outlines that select nothing.
 #include "ToolRunFixture.h"
 
-#include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/primitives/tests/window/CloudFixture.h"
 #include "modeller/view3d/WindowCommands.h"
 
 #include "modeller/primitives/Cloud.h"

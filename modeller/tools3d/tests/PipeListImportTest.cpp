@@ -1,6 +1,6 @@
 // Pipe lists read into a node: pipes named after their lines, the offset
 // line, lines that are too short or not keywords, and the kept fuzz inputs.
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/tools3d/PipeListImport.h"
 

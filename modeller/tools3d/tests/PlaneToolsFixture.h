@@ -3,7 +3,7 @@
 // clicks into the view while a tool waits: the object under a click is the
 // one the test put at that window column.
 #include "modeller/view3d/tests/ScriptedWaits.h"
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/RotVkNode.h"

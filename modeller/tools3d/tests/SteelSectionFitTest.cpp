@@ -2,7 +2,7 @@
 // measurement: the status texts, the catalogue list offered, the profile's
 // local offsets (the flange angle in degrees) and failures that leave the
 // history as it was.
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/primitives/ExtrudedSection.h"
 #include "modeller/primitives/PlaneObject.h"

@@ -1,7 +1,7 @@
 // Survey files read into a survey node of a model window: the four kinds,
 // their units and offsets, refused files that leave the model as it was,
 // and the kept fuzz inputs of the reader.
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/TreeRegistration.h"

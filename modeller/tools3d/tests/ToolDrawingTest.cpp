@@ -1,5 +1,5 @@
 // The drawing and small geometry the modelling tools share.
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "kernel/SPAtransf.h"
 #include "modeller/primitives/PrimitiveObjects.h"

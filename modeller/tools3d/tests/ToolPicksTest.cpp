@@ -2,7 +2,7 @@
 // view while a pick waits (a zero-delay timer answers each wait), the object
 // under a pixel comes from a stand-in of the view's colour-id pass.
 #include "modeller/view3d/tests/ScriptedWaits.h"
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/model/RegistrationTable.h"
 #include "modeller/primitives/PrimitiveObjects.h"

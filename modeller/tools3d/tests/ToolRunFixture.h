@@ -6,7 +6,7 @@
 // a click farther right hits nothing.
 
 #include "modeller/view3d/tests/ScriptedWaits.h"
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"

@@ -1,6 +1,6 @@
 // Faceting a body into a display list, read back through GL feedback.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/view3d/DisplayLists.h"
 #include "modeller/view3d/OglClass.h"

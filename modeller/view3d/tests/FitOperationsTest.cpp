@@ -1,7 +1,7 @@
 // Fits by kind over small synthetic clouds: point grids whose points lie on
 // a cylinder, a sphere, a cone or a plane, picked as clouds of a model
 // window, fitted through the fitting front-end with the window's own fits.
-#include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/primitives/tests/window/CloudFixture.h"
 
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/entities/GenericGroupObjectL.h"

@@ -1,6 +1,6 @@
 // The GL driver's name and version go to the run log on two lines.
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/view3d/SingleScanWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Modelling Control after a roll of the history: a group brought back
 // by a redo shows its members under it again.
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/GenericGroupObjectL.h"

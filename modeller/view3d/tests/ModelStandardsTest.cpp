@@ -3,7 +3,7 @@
 #include "modeller/components/tests/CatalogueFixture.h"
 
 #include "modeller/components/Forge.h"
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/view3d/ThreeDrawClass.h"

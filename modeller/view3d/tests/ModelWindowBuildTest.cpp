@@ -1,7 +1,7 @@
 // A model window built from a read entity list: its busy state and the
 // building switch while it builds, and the plan view the model's layout
 // settings keep.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"

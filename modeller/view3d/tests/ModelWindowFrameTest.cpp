@@ -1,7 +1,7 @@
 // Closing a model window's frame while a tool waits for a pick in it.
 #include "ScriptedWaits.h"
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"

@@ -2,7 +2,7 @@
 // the scene overlay and the test grid (drawn into a real GL context under
 // the test run's X display), the scans' views, the frame's width and the
 // components browser's page.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/ComponentsBrowser.h"

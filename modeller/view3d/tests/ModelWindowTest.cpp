@@ -1,6 +1,6 @@
 // The model window's plan pane and hooked plans, its annotation store, the
 // tie-in command and the tie-in cones.
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"

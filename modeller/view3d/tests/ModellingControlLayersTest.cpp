@@ -1,7 +1,7 @@
 // The Modelling Control across its lists: the one current entity, a
 // single-scan window's scan list shown, and a viewpoint layer moved into
 // another model window's control.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ModellingControl.h"
 #include "modeller/model/ModellingControlWindowHooks.h"

@@ -1,7 +1,7 @@
 // The Modelling Control's framed window: its menus, the viewpoint pages
 // chosen with the combo box, the holding lists, the size rule and the
 // operations its menus run.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ModellingControl.h"
 #include "modeller/model/ModellingControlWindowHooks.h"

@@ -1,7 +1,7 @@
 // The 3D window's GL widget on a model window, under the test run's X
 // display: the picture is read back and its pixels checked.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"

@@ -2,7 +2,7 @@
 // questions asked, the scans written in their viewpoints' frames, one PTX
 // section per scan with its progress, and that a refused or failed export
 // keeps the old file and leaves nothing behind.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"

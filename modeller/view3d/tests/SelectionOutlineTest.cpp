@@ -1,7 +1,7 @@
 // The outline a lasso gives: its points on the near plane, the eye as its
 // position.
 
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/SingleScanWindow.h"
 

@@ -3,7 +3,7 @@
 // boxes are given up only on the user's word, and point grids and other
 // images join the model as copies placed in the model's frame.
 
-#include "modeller/model/tests/RegistrationTestModel.h"
+#include "modeller/model/tests/window/RegistrationTestModel.h"
 
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/ModellingControl.h"

@@ -1,6 +1,6 @@
 // The single-scan window: its fixed tree, the scan it shows for its holder
 // (never its own to free), its holder's views and name, and closing it.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/NodeMenuHooks.h"

@@ -2,7 +2,7 @@
 // view while the nested loop of a wait runs; the object under a pixel comes
 // from a stand-in of the view's colour-id pass.
 #include "modeller/view3d/tests/ScriptedWaits.h"
-#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/primitives/SelectionOutline.h"

@@ -3,7 +3,7 @@
 // pick through the view's own object pass, and scan points are picked by GL
 // selection under the test run's X display.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/ImageNode.h"

@@ -2,7 +2,7 @@
 // the test run's X display: the camera is read back from the window's
 // matrices, picks from what GL answers.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/view3d/OglClass.h"

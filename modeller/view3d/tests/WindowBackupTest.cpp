@@ -4,7 +4,7 @@
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelItems.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowWidgets.h"

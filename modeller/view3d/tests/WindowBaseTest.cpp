@@ -2,7 +2,7 @@
 // clamps, the model's settings, scan sites, the model file name, and the
 // run wrappers through which the commands run the window's tools.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/ImageNode.h"

@@ -1,6 +1,6 @@
 // The 3D window's answers to the CAD link's commands, through the link
 // server with a buffer standing in for the peer.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/cadlinkserver/tests/LinkTestSupport.h"
 #include "modeller/model/ImageNode.h"

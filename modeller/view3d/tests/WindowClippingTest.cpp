@@ -1,6 +1,6 @@
 // Slices through the loaded scans, tunnel profile lines, the survey point
 // reader and its kept fuzz inputs.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"

@@ -1,6 +1,6 @@
 // How many undo steps the window's history keeps, and its reset.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "kernel/History.h"
 

@@ -1,7 +1,7 @@
 // The window's undo steps over the kernel history: states kept by a roll
 // back go with the next noted one, names never repeat, failures are told.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "kernel/History.h"
 

@@ -1,6 +1,6 @@
 // The window lights its view from its option record: material, light
 // model, the eight lights with their switches and the half-tone stipple.
-#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 

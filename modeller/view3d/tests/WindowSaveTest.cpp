@@ -5,7 +5,7 @@
 
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/model/SatFileReader.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"

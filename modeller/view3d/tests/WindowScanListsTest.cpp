@@ -1,6 +1,6 @@
 // The flat scan lists of a window, scans found by name, the scans near a box,
 // the extents of the loaded scans and the tie-in cones.
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/EntityListViewItem.h"

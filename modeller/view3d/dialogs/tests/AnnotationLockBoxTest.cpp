@@ -3,7 +3,7 @@
 #include "modeller/annotations/AnnotationStatus.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/annotations/AnnotationWindow.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "core/NativePath.h"
 

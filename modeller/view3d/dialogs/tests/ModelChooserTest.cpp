@@ -9,7 +9,7 @@
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 

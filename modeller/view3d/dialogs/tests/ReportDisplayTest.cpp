@@ -2,7 +2,7 @@
 // scans with too few matched targets, both panes' node ids, tolerance edits
 // and the one viewer the export keeps open.
 
-#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/reports/ModelReport.h"
 #include "modeller/view3d/dialogs/ReportDisplay.h"

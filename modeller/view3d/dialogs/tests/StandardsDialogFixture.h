@@ -5,7 +5,7 @@
 // strings are answered by the test's own lookup. Disciplines 1 "Piping" and
 // 2 "Structural"; standards 7 "ANSI B16.5", 8 "ANSI B16.9" and 9 "BS 4".
 
-#include "modeller/components/standards/tests/StandardsTableFixture.h"
+#include "modeller/components/standards/tests/window/StandardsTableFixture.h"
 
 #include <map>
 #include <memory>

@@ -1,0 +1,1 @@
+/* A source for the fixture's libraries, never compiled. */
