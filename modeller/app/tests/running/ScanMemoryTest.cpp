@@ -9,6 +9,7 @@
 
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/GlobalVariables.h>
+#include <scan/images/WZCImage.h>
 
 #include <unistd.h>
 
@@ -61,6 +62,22 @@ bool writeFineSphereScan(const std::string& path)
     return scan.buildFromPointGrid(grid) && scan.saveWzcFile(path, false, false) == ScanWritten;
 }
 
+// The lines of the scan's range and intensity images that hold plain
+// samples rather than only their compressed block; -1 without a scan.
+int plainLines(ImageNode* node)
+{
+    auto* scan = dynamic_cast<WZCImage*>(node->getImage());
+    if (scan == nullptr)
+        return -1;
+    int plain = 0;
+    for (VxImage* image : {&scan->rangeImageRef(), &scan->intensityImageRef(), &scan->fineRangeImageRef()})
+        for (int x = 0; x < image->getSizeX(); ++x)
+            if (const VxLine* line = image->getLine(x);
+                line != nullptr && line->getStatus() != VxLine::LineCompressed && line->getStatus() != VxLine::LineEmpty)
+                ++plain;
+    return plain;
+}
+
 class ScanMemory : public RunningProgram {};
 
 TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
@@ -69,6 +86,7 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     GTEST_SKIP() << "resident memory under AddressSanitizer counts its shadow and its quarantine of freed blocks";
 #endif
     double before = 0, loaded = 0, searched = 0, unloaded = 0;
+    int plainLoaded = -1, plainSearched = -1;
     run([&](PyxInterface* window) {
         ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
         ASSERT_TRUE(writeFineSphereScan(temp.path().toStdString() + "/site/s1.wzc"));
@@ -86,9 +104,11 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
         ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
         QTest::qWait(200);
         loaded = residentMegabytes();
+        plainLoaded = plainLines(scan);
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets"));
         QTest::qWait(200);
         searched = residentMegabytes();
+        plainSearched = plainLines(scan);
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
         ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
         QTest::qWait(200);
@@ -96,8 +116,10 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     });
     std::fprintf(stderr, "resident MB: before loading %.1f, loaded %.1f, after Find AutoTargets %.1f, unloaded %.1f\n",
                  before, loaded, searched, unloaded);
-    // A loaded scan keeps its lines compressed; Find AutoTargets inflates
-    // them, so the scan's memory showed there.
+    // The search reads the scan's lines in place: what it leaves follows
+    // the compressed lines, as the load left them.
+    EXPECT_GE(plainLoaded, 0);
+    EXPECT_EQ(plainSearched, plainLoaded);
     const double peak = std::max(loaded, searched) - before;
     EXPECT_GT(peak, 8.0);
     // Unloaded, the program gives most of it back (what its windows free
