@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SCAN_MEMORY_UNDER_ASAN 1
@@ -84,7 +85,25 @@ int plainLines(ImageNode* node)
     return plain;
 }
 
-class ScanMemory : public RunningProgram {};
+class ScanMemory : public RunningProgram {
+protected:
+    // Opens a model of one scan, which `write` puts into a folder on the
+    // search path; its node in the model window, or nullptr.
+    ImageNode* openOneScanModel(PyxInterface* window, const std::function<bool(const std::string&)>& write)
+    {
+        if (!QDir().mkpath(temp.path() + "/site") || !write(temp.path().toStdString() + "/site/s1.wzc"))
+            return nullptr;
+        const std::string path = file("site.sat");
+        if (!saveOneScanModel(path, "site\\s1.wzc"))
+            return nullptr;
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        messageAnswer = 0;  // "Load the Scan?": no, the model window opens
+        window->registrationTask();
+        ImageNode* scan = firstScanNode(openModel(window, path));
+        messageAnswer = 1;
+        return scan;
+    }
+};
 
 TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
 {
@@ -94,16 +113,8 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     double before = 0, loaded = 0, searched = 0, unloaded = 0;
     int plainLoaded = -1, plainSearched = -1;
     run([&](PyxInterface* window) {
-        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
-        ASSERT_TRUE(writeFineSphereScan(temp.path().toStdString() + "/site/s1.wzc"));
-        const std::string path = file("site.sat");
-        ASSERT_TRUE(saveOneScanModel(path, "site\\s1.wzc"));
-        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
-        messageAnswer = 0;  // "Load the Scan?": no, the model window opens
-        window->registrationTask();
-        ImageNode* scan = firstScanNode(openModel(window, path));
+        ImageNode* scan = openOneScanModel(window, writeFineSphereScan);
         ASSERT_NE(scan, nullptr);
-        messageAnswer = 1;
         QTest::qWait(200);
         before = residentMegabytes();
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
@@ -140,16 +151,10 @@ TEST_F(ScanMemory, AnUnloadedScanLeavesNoMemoryKeptForALaterLoad)
 {
     size_t keptLoaded = 0, keptUnloaded = 1;
     run([&](PyxInterface* window) {
-        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
-        ASSERT_TRUE(writeSphereScan(temp.path().toStdString() + "/site/s1.wzc", 10000, 4000, 300, 200, 4000, 1800));
-        const std::string path = file("site.sat");
-        ASSERT_TRUE(saveOneScanModel(path, "site\\s1.wzc"));
-        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
-        messageAnswer = 0;  // "Load the Scan?": no, the model window opens
-        window->registrationTask();
-        ImageNode* scan = firstScanNode(openModel(window, path));
+        ImageNode* scan = openOneScanModel(window, [](const std::string& at) {
+            return writeSphereScan(at, 10000, 4000, 300, 200, 4000, 1800);
+        });
         ASSERT_NE(scan, nullptr);
-        messageAnswer = 1;
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
         ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
         keptLoaded = largeBytesKept();
