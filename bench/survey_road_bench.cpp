@@ -12,7 +12,10 @@
 // the peak resident memory of the step (the process's high-water mark,
 // reset before it) and the resident memory after it; then the targets found,
 // how well the registered scans agree on them and the model window's
-// redraws during the target search and the registrations.
+// redraws during the target search and the registrations. Beside the
+// resident memory, the allocator's blocks in use and what is resident but
+// marked free to the system; a last row trims the heap (malloc_trim) to show
+// what of the rest the allocator holds free.
 //
 //   survey_road_bench N M
 //
@@ -40,6 +43,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/Matrix.h"
+#include "scan/formats/LargeBuffer.h"
 #include "kernel/Startup.h"
 
 #include <QAction>
@@ -48,6 +52,10 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +122,29 @@ long statusKilobytes(const char* key)
     return 0;
 }
 
+// Resident memory the process has marked free to the system but the system
+// has not taken back yet (it still counts as resident).
+long lazyFreeKilobytes()
+{
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.compare(0, 9, "LazyFree:") == 0)
+            return std::atol(line.c_str() + 9);
+    return 0;
+}
+
+// What the program holds of the allocator: blocks in use, mapped ones too.
+long heapInUseKilobytes()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+#else
+    return 0;
+#endif
+}
+
 // Resets the resident high-water mark to what is resident now; false when
 // the kernel does not allow it (the step's peak is then the process's).
 bool resetPeak()
@@ -127,7 +158,7 @@ bool resetPeak()
 struct Step {
     std::string name;
     double seconds = 0, cpu = 0;
-    long peakKb = 0, afterKb = 0;
+    long peakKb = 0, afterKb = 0, heapKb = 0, lazyKb = 0;
     std::string note;
 };
 std::vector<Step> steps;
@@ -145,6 +176,8 @@ void timeStep(const std::string& name, const std::function<std::string()>& body)
     step.cpu = processorSeconds() - cpu;
     step.peakKb = statusKilobytes("VmHWM:");
     step.afterKb = statusKilobytes("VmRSS:");
+    step.heapKb = heapInUseKilobytes();
+    step.lazyKb = lazyFreeKilobytes();
     steps.push_back(step);
     std::printf("  %-34s %8.2f s  peak %8.1f MB\n", name.c_str(), step.seconds, step.peakKb / 1024.0);
     std::fflush(stdout);
@@ -175,6 +208,8 @@ void runBatch(const std::vector<std::string>& files, const std::string& out)
     if (step.note.empty())
         step.note = "the processor's batch did not report";
     step.afterKb = statusKilobytes("VmRSS:");
+    step.heapKb = heapInUseKilobytes();
+    step.lazyKb = lazyFreeKilobytes();
     steps.push_back(step);
     std::printf("  %-34s %8.2f s  peak %8.1f MB\n", step.name.c_str(), step.seconds, step.peakKb / 1024.0);
     std::fflush(stdout);
@@ -286,6 +321,14 @@ void modelSteps(PyxInterface* window, Outcome& outcome, const std::string& out, 
     });
     outcome.registrationRepaints = model->getRepaintCount() - repaintsBefore;
     outcome.registrationRenders = model->getOglClass()->getPaintCount() - rendersBefore;
+    // Not a step of the program: what of "after MB" the allocator still
+    // holds free and gives back when asked.
+    timeStep("(the heap trimmed: malloc_trim)", [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        return std::to_string(largeBytesKept() >> 20) + " MB kept for a later load";
+    });
     std::map<std::string, std::vector<Vector>> placed;
     for (ImageNode* scan : scans) {
         const Matrix m = scan->getCombinedRT(0, false, false);
@@ -409,10 +452,14 @@ int main(int argc, char** argv)
 
     std::printf("\nsurvey: %d scans of %lld points, %.1f MB of PTX, %d converted, %d imported, %d loaded\n", scans,
                 points, double(bytes) / 1e6, converted, outcome.scans, outcome.loaded);
-    std::printf("%-40s %9s %9s %7s %11s %11s  %s\n", "step", "wall s", "cpu s", "cores", "peak MB", "after MB", "");
+    // "heap MB": the allocator's blocks in use after the step; "lazy MB": of
+    // "after MB", what is marked free but not yet taken back by the system.
+    std::printf("%-40s %9s %9s %7s %11s %11s %9s %9s  %s\n", "step", "wall s", "cpu s", "cores", "peak MB", "after MB",
+                "heap MB", "lazy MB", "");
     for (const Step& s : steps)
-        std::printf("%-40s %9.2f %9.2f %7.1f %11.1f %11.1f  %s\n", s.name.c_str(), s.seconds, s.cpu,
-                    s.seconds > 0 ? s.cpu / s.seconds : 0.0, s.peakKb / 1024.0, s.afterKb / 1024.0, s.note.c_str());
+        std::printf("%-40s %9.2f %9.2f %7.1f %11.1f %11.1f %9.1f %9.1f  %s\n", s.name.c_str(), s.seconds, s.cpu,
+                    s.seconds > 0 ? s.cpu / s.seconds : 0.0, s.peakKb / 1024.0, s.afterKb / 1024.0,
+                    s.heapKb / 1024.0, s.lazyKb / 1024.0, s.note.c_str());
     if (!peaksReset)
         std::printf("(the kernel refused a reset of the high-water mark: peaks are the process's so far)\n");
     if (steps.size() >= 2 && steps[0].seconds > 0)

@@ -110,11 +110,8 @@ public:
     {
         scan.readRangeIntensityBlock(x0, x1, y0, y1, range, intensity);
     }
-    bool prepareConcurrentReads() override
-    {
-        scan.makeRangeIntensityRaw();
-        return true;
-    }
+    // The block reads leave the scan's lines compressed.
+    bool prepareConcurrentReads() override { return true; }
     std::string scanName() override { return scan.getName(); }
     bool usable(int column, int row) const override { return scan.isPixelUsable(row, column); }
     Vector point(int column, int row) const override

@@ -19,11 +19,16 @@
 #include "modeller/solids/AcisNode.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"
+#include "scan/formats/LargeBuffer.h"
 #include "scan/masks/ImageMask.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <iostream>
 
@@ -444,6 +449,30 @@ void ImageNode::addPendingColumnRange(int first, int last, bool whole, bool wrap
 
 // ---------------------------------------------------------------- unloading
 
+namespace {
+
+// The scan library keeps the large mappings of unloaded scans for the next
+// load (a load after a load then reuses pages instead of faulting in fresh
+// ones). They stay resident until the system needs them, so they go back
+// once the program is idle again: a step that unloads and loads scans in
+// turn still reuses them, and the step's last unload leaves nothing kept.
+void releaseKeptLoadMemorySoon()
+{
+    static std::atomic<bool> posted{false};
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        largeReleaseKept();
+        return;
+    }
+    if (posted.exchange(true)) return;
+    QTimer::singleShot(0, application, [] {
+        posted = false;
+        largeReleaseKept();
+    });
+}
+
+}  // namespace
+
 int ImageNode::unloadImage()
 {
     if (targetsChanged && browserItem != nullptr && getItemKind(browserItem) == 102) {
@@ -465,6 +494,7 @@ int ImageNode::unloadImage()
     // (tens of megabytes a scan) until it is trimmed.
     if (hadImage) malloc_trim(0);
 #endif
+    if (hadImage) releaseKeptLoadMemorySoon();
     if (browserItem != nullptr) markItemLoaded(false);
     if (RotVkNode* parent = getParentNode(); parent != nullptr && hadImage) parent->noteImageUnloaded();
     setBitMap();

@@ -141,6 +141,24 @@ public:
             unmap(k.data, k.length);
     }
 
+    size_t bytesKept()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return total;
+    }
+
+    void releaseAll()
+    {
+        std::vector<Kept> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            dropped.swap(kept);
+            total = 0;
+        }
+        for (const Kept& k : dropped)
+            unmap(k.data, k.length);
+    }
+
 private:
     struct Kept {
         void* data;
@@ -215,4 +233,20 @@ void largeFree(void* memory)
     }
 #endif
     std::free(header);
+}
+
+size_t largeBytesKept()
+{
+#ifdef __linux__
+    return keptMappings().bytesKept();
+#else
+    return 0;
+#endif
+}
+
+void largeReleaseKept()
+{
+#ifdef __linux__
+    keptMappings().releaseAll();
+#endif
 }

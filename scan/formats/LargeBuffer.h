@@ -14,3 +14,8 @@
 // gives is freed only by largeFree (nullptr allowed), from any thread.
 void* largeAllocate(size_t bytes);
 void largeFree(void* memory);
+// The bytes of the mappings given back and kept for the next requests.
+size_t largeBytesKept();
+// Gives every kept mapping back to the system (from any thread): for when no
+// load is about to follow.
+void largeReleaseKept();

@@ -73,9 +73,9 @@ public:
     }
 
     // The line's samples, all sampleCount of them, for a read of `wanted`
-    // of them; nullptr when the line should be made raw instead (or its
-    // block cannot be inflated).
-    const uint16_t* samplesOf(const VxLine& line, uint64_t wanted)
+    // of them; nullptr when the line should be made raw instead (never
+    // when `rawAllowed` is false) or its block cannot be inflated.
+    const uint16_t* samplesOf(const VxLine& line, uint64_t wanted, bool rawAllowed = true)
     {
         const uint64_t id = line.blockIdentity();
         const size_t count = line.getSampleCount();
@@ -90,7 +90,7 @@ public:
                 entries[k].reads += wanted;
                 return entries[k].samples.data();
             }
-        if (!fewReads.empty() && fewReads[id % fewReads.size()] == uint32_t(id))
+        if (rawAllowed && !fewReads.empty() && fewReads[id % fewReads.size()] == uint32_t(id))
             return nullptr;
         Entry& fresh = entries[next];
         if (fresh.id != 0 && fresh.reads < fewReadLimit) {
@@ -418,6 +418,47 @@ void VxImage::readBlock(int x0, int x1, int y0, int y1, uint16_t* out)
         const uint32_t first = std::max(uint32_t(y0), start), end = std::min(uint32_t(y1), stop);
         if (first < end)
             std::copy(span + (first - start), span + (end - start), out + (first - uint32_t(y0)));
+    }
+}
+
+void VxImage::readBlockConcurrently(int x0, int x1, int y0, int y1, uint16_t* out) const
+{
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const size_t h = size_t(y1 - y0);
+    const bool packed = packX != 1 || packY != 1;
+    const int64_t bits = 16 / (int64_t(packX) * packY);
+    for (int x = x0; x < x1; ++x, out += h) {
+        std::fill(out, out + h, uint16_t(0));
+        const VxLine* line = (lines && x >= 0 && int64_t(x) < int64_t(sizeX) * packX) ? getLine(x / packX) : nullptr;
+        if (!line || line->getStatus() == VxLine::LineEmpty)
+            continue;
+        // The line's samples from `start` on, `count` of them.
+        const uint16_t* samples = nullptr;
+        uint32_t start = 0, count = 0;
+        if (line->getStatus() == VxLine::LineCompressed) {
+            samples = InflatedLines::forThisThread().samplesOf(*line, h, false);
+            count = line->getSampleCount();
+        } else {
+            samples = line->spanData();
+            start = line->spanStart();
+            count = line->spanLength();
+        }
+        if (!samples)
+            continue;
+        if (!packed) {
+            const int64_t first = std::max<int64_t>({y0, 0, start}), end = std::min<int64_t>(y1, int64_t(start) + count);
+            if (first < end)
+                std::copy(samples + (first - start), samples + (end - start), out + (first - y0));
+            continue;
+        }
+        const int64_t shiftOfColumn = bits * int64_t(x % packX) * packY;
+        for (int y = std::max(y0, 0); y < y1; ++y) {
+            const uint32_t k = uint32_t(y / packY) - start;
+            const uint16_t v = k < count ? samples[k] : 0;
+            const int64_t shift = bits * (y % packY) + shiftOfColumn;
+            out[y - y0] = shift < 16 ? uint16_t((v >> shift) & 0xF) : 0;
+        }
     }
 }
 

@@ -50,6 +50,11 @@ public:
     // across many lines, when it is made raw; calls from several threads
     // are safe once the lines are raw (decompressAll).
     void readBlock(int x0, int x1, int y0, int y1, uint16_t* out);
+    // The same samples as readBlock, leaving every line as it is: a
+    // compressed line stays compressed however it is read, and a block that
+    // cannot be inflated reads as zeros. Several threads may read at once
+    // while none changes the image.
+    void readBlockConcurrently(int x0, int x1, int y0, int y1, uint16_t* out) const;
     void setPixelByIndex(int64_t i, uint32_t value);
     void setLine(int index, const uint16_t* samples);
     void computeLineStatistics(int index);

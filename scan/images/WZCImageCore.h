@@ -159,12 +159,10 @@ public:
 
     // ---- samples and lines -------------------------------------------------
     // getRange and getIntensity of lines x0..x1-1, rows y0..y1-1, read a
-    // line at a time: element (x - x0) * (y1 - y0) + (y - y0). Lines are made
-    // raw as single reads make them; once they are, calls from several
-    // threads are safe.
+    // line at a time: element (x - x0) * (y1 - y0) + (y - y0). The lines are
+    // left as they are (compressed lines stay compressed), so calls from
+    // several threads are safe while nothing changes the scan.
     void readRangeIntensityBlock(int x0, int x1, int y0, int y1, double* range, double* intensity);
-    // Makes every line of the intensity and range images raw.
-    void makeRangeIntensityRaw();
     uint16_t intensityAt(int line, int row) { return intensityImage.getPixel(line, row); }
     void setIntensityAt(int line, int row, uint32_t value) { intensityImage.setPixel(line, row, value); }
     uint16_t intensityAtIndex(int64_t index) { return intensityImage.getPixelByIndex(index); }

@@ -133,7 +133,7 @@ void WZCImageCore::readRangeIntensityBlock(int x0, int x1, int y0, int y1, doubl
         return;
     const size_t h = size_t(y1 - y0), n = size_t(x1 - x0) * h;
     std::vector<uint16_t> samples(n), fine;
-    intensityImage.readBlock(x0, x1, y0, y1, samples.data());
+    intensityImage.readBlockConcurrently(x0, x1, y0, y1, samples.data());
     for (size_t i = 0; i < n; ++i)
         intensity[i] = samples[i];
 
@@ -149,10 +149,10 @@ void WZCImageCore::readRangeIntensityBlock(int x0, int x1, int y0, int y1, doubl
                 range[size_t(x - x0) * h + size_t(y - y0)] = rangeThroughHook(x, y);
         return;
     }
-    rangeImage.readBlock(x0, x1, y0, y1, samples.data());
+    rangeImage.readBlockConcurrently(x0, x1, y0, y1, samples.data());
     if (usesFine) {
         fine.resize(n);
-        fineRangeImage.readBlock(x0, x1, y0, y1, fine.data());
+        fineRangeImage.readBlockConcurrently(x0, x1, y0, y1, fine.data());
     }
     // The same sums in the same order as the single-pixel hooks.
     for (int x = x0; x < x1; ++x) {
@@ -180,13 +180,6 @@ void WZCImageCore::readRangeIntensityBlock(int x0, int x1, int y0, int y1, doubl
                 out[k] = float(3.2 * r[k] / 1000.0 + f[k] / 5000.0);
         }
     }
-}
-
-void WZCImageCore::makeRangeIntensityRaw()
-{
-    intensityImage.decompressAll();
-    rangeImage.decompressAll();
-    fineRangeImage.decompressAll();
 }
 
 float WZCImageCore::standardRange(int a, int b)

@@ -66,3 +66,33 @@ TEST(LargeBuffer, BlocksAliveTogetherNeverOverlap)
     for (std::thread& t : threads) t.join();
     for (unsigned t = 0; t < 4; ++t) EXPECT_TRUE(good[t]) << t;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LARGE_BUFFERS_FROM_THE_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define LARGE_BUFFERS_FROM_THE_ALLOCATOR 1
+#endif
+#endif
+
+// A freed large block is kept for the next request until the kept ones are
+// released; after that, requests are served afresh.
+TEST(LargeBuffer, KeptBlocksGoBackWhenReleased)
+{
+#ifdef LARGE_BUFFERS_FROM_THE_ALLOCATOR
+    GTEST_SKIP() << "sanitizer builds take every request from the allocator";
+#endif
+    const size_t size = size_t(9) << 20;
+    largeReleaseKept();
+    EXPECT_EQ(largeBytesKept(), 0u);
+    largeFree(largeAllocate(size));
+    EXPECT_GE(largeBytesKept(), size);
+    largeReleaseKept();
+    EXPECT_EQ(largeBytesKept(), 0u);
+    uint8_t* again = static_cast<uint8_t*>(largeAllocate(size));
+    ASSERT_NE(again, nullptr);
+    std::memset(again, 0x5A, size);
+    EXPECT_EQ(again[size - 1], 0x5A);
+    largeFree(again);
+    largeReleaseKept();
+}

@@ -287,13 +287,23 @@ TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
         return image;
     };
     for (int kind = 0; kind < 4; ++kind) {
-        VxImage blockImage = make(kind), single = make(kind);
+        VxImage blockImage = make(kind), single = make(kind), concurrent = make(kind);
         const int x0 = 0, x1 = 8, y0 = 1, y1 = 7;
-        std::vector<uint16_t> block(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFF);
+        std::vector<uint16_t> block(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFF), shared(block);
         blockImage.readBlock(x0, x1, y0, y1, block.data());
+        concurrent.readBlockConcurrently(x0, x1, y0, y1, shared.data());
         for (int x = x0; x < x1; ++x)
-            for (int y = y0; y < y1; ++y)
-                EXPECT_EQ(block[size_t(x - x0) * size_t(y1 - y0) + size_t(y - y0)], single.getPixel(x, y))
+            for (int y = y0; y < y1; ++y) {
+                const size_t at = size_t(x - x0) * size_t(y1 - y0) + size_t(y - y0);
+                EXPECT_EQ(block[at], single.getPixel(x, y)) << "kind " << kind << " at " << x << ", " << y;
+                EXPECT_EQ(shared[at], block[at]) << "kind " << kind << " at " << x << ", " << y;
+            }
+        // Before the image's first line too.
+        std::vector<uint16_t> before(3 * 4, 0xFFFF);
+        concurrent.readBlockConcurrently(-1, 2, -2, 2, before.data());
+        for (int x = -1; x < 2; ++x)
+            for (int y = -2; y < 2; ++y)
+                EXPECT_EQ(before[size_t(x + 1) * 4 + size_t(y + 2)], single.getPixel(x, y))
                     << "kind " << kind << " at " << x << ", " << y;
         // Reading a block keeps each line it inflates to the run of its
         // points.
@@ -395,4 +405,46 @@ TEST(VxImage, CompressedLinesReadFromSeveralThreadsAtOnceAnswerTheirSamples)
         reader.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
     EXPECT_EQ(compressedLines(image), 90);
+}
+
+TEST(VxImage, ConcurrentBlockReadsLeaveEveryLineAsItWas)
+{
+    // Rows read one at a time across all lines, from several threads: the
+    // pattern that makes lines raw under readBlock.
+    VxImage image = compressedNumberedImage();
+    std::vector<int> wrong(4, -1);
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < wrong.size(); ++t)
+        readers.emplace_back([&, t] {
+            int n = 0;
+            std::vector<uint16_t> row(90);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int y = 0; y < 40; ++y) {
+                    image.readBlockConcurrently(0, 90, y, y + 1, row.data());
+                    for (int x = 0; x < 90; ++x)
+                        n += row[size_t(x)] != uint16_t(100 * x + y + 1);
+                }
+            wrong[t] = n;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(compressedLines(image), 90);
+
+    // A damaged block reads as zeros and stays as it was; its neighbours
+    // read as ever.
+    VxImage damaged = compressedNumberedImage();
+    const VxLine* good = damaged.getLine(5);
+    std::vector<uint8_t> block(good->getCompressedData(), good->getCompressedData() + good->getCompressedLength());
+    block.resize(block.size() / 2);
+    ASSERT_TRUE(damaged.getLine(5)->copyBlock(block.data(), uint32_t(block.size()), 0, 0));
+    std::vector<uint16_t> lines(3 * 40, 0xFFFF);
+    damaged.readBlockConcurrently(4, 7, 0, 40, lines.data());
+    for (int y = 0; y < 40; ++y) {
+        EXPECT_EQ(lines[size_t(y)], uint16_t(400 + y + 1)) << y;
+        EXPECT_EQ(lines[size_t(40 + y)], 0) << y;
+        EXPECT_EQ(lines[size_t(80 + y)], uint16_t(600 + y + 1)) << y;
+    }
+    EXPECT_EQ(damaged.getLine(5)->getStatus(), VxLine::LineCompressed);
+    EXPECT_FALSE(damaged.getLine(5)->isBroken());
 }

@@ -38,8 +38,10 @@ int readCodeRing(const AutoTargetPixels& pixels, const AutoTargetScan::CodeRingR
     std::vector<float> range(n, 0.0f);
     std::vector<uint16_t> intensity(n, 0);
     std::vector<uint8_t> usable(n, 0);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
+    // A column at a time: the scan keeps its pixels a column a line, and
+    // reads a compressed line whole.
+    for (int c = 0; c < w; ++c)
+        for (int r = 0; r < h; ++r) {
             const size_t i = size_t(r) * size_t(w) + size_t(c);
             const int column = x0 + c, row = y0 + r;
             range[i] = float(pixels.range(column, row));

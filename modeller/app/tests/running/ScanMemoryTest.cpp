@@ -9,12 +9,15 @@
 
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/GlobalVariables.h>
+#include <scan/formats/LargeBuffer.h>
+#include <scan/images/WZCImage.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SCAN_MEMORY_UNDER_ASAN 1
@@ -37,20 +40,21 @@ double residentMegabytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// A scan of a tenth of a degree a pixel whose points lie on a sphere round
-// the scanner over 120 x 90 degrees: a million points.
-bool writeFineSphereScan(const std::string& path)
+// A scan in a grid of `width` pixels a turn and `height` rows whose points
+// lie on a sphere round the scanner over the block of `columns` x `rows`
+// pixels from (firstColumn, firstRow).
+bool writeSphereScan(const std::string& path, int width, int height, int columns, int rows, int firstColumn,
+                     int firstRow)
 {
-    constexpr int width = 3600, height = 1800;
-    constexpr double step = 2 * M_PI / width, radius = 5.0;
+    const double step = 2 * M_PI / width, radius = 5.0;
     PointGrid grid;
     grid.imageWidth = width;
     grid.imageHeight = height;
-    grid.columns = 1200;
-    grid.rows = 900;
+    grid.columns = columns;
+    grid.rows = rows;
     grid.points.reserve(3 * std::size_t(grid.columns) * std::size_t(grid.rows));
-    for (int b = 450; b < 450 + grid.rows; ++b)
-        for (int a = 1200; a < 1200 + grid.columns; ++a) {
+    for (int b = firstRow; b < firstRow + grid.rows; ++b)
+        for (int a = firstColumn; a < firstColumn + grid.columns; ++a) {
             const double u = (a + 0.5) * step, v = (b + 0.5) * step;
             grid.points.insert(grid.points.end(), {float(radius * std::sin(v) * std::sin(u)),
                                                    float(radius * std::sin(v) * std::cos(u)),
@@ -61,7 +65,45 @@ bool writeFineSphereScan(const std::string& path)
     return scan.buildFromPointGrid(grid) && scan.saveWzcFile(path, false, false) == ScanWritten;
 }
 
-class ScanMemory : public RunningProgram {};
+// A scan of a tenth of a degree a pixel over 120 x 90 degrees: a million
+// points.
+bool writeFineSphereScan(const std::string& path) { return writeSphereScan(path, 3600, 1800, 1200, 900, 1200, 450); }
+
+// The lines of the scan's range and intensity images that hold plain
+// samples rather than only their compressed block; -1 without a scan.
+int plainLines(ImageNode* node)
+{
+    auto* scan = dynamic_cast<WZCImage*>(node->getImage());
+    if (scan == nullptr)
+        return -1;
+    int plain = 0;
+    for (VxImage* image : {&scan->rangeImageRef(), &scan->intensityImageRef(), &scan->fineRangeImageRef()})
+        for (int x = 0; x < image->getSizeX(); ++x)
+            if (const VxLine* line = image->getLine(x);
+                line != nullptr && line->getStatus() != VxLine::LineCompressed && line->getStatus() != VxLine::LineEmpty)
+                ++plain;
+    return plain;
+}
+
+class ScanMemory : public RunningProgram {
+protected:
+    // Opens a model of one scan, which `write` puts into a folder on the
+    // search path; its node in the model window, or nullptr.
+    ImageNode* openOneScanModel(PyxInterface* window, const std::function<bool(const std::string&)>& write)
+    {
+        if (!QDir().mkpath(temp.path() + "/site") || !write(temp.path().toStdString() + "/site/s1.wzc"))
+            return nullptr;
+        const std::string path = file("site.sat");
+        if (!saveOneScanModel(path, "site\\s1.wzc"))
+            return nullptr;
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        messageAnswer = 0;  // "Load the Scan?": no, the model window opens
+        window->registrationTask();
+        ImageNode* scan = firstScanNode(openModel(window, path));
+        messageAnswer = 1;
+        return scan;
+    }
+};
 
 TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
 {
@@ -69,26 +111,21 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     GTEST_SKIP() << "resident memory under AddressSanitizer counts its shadow and its quarantine of freed blocks";
 #endif
     double before = 0, loaded = 0, searched = 0, unloaded = 0;
+    int plainLoaded = -1, plainSearched = -1;
     run([&](PyxInterface* window) {
-        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
-        ASSERT_TRUE(writeFineSphereScan(temp.path().toStdString() + "/site/s1.wzc"));
-        const std::string path = file("site.sat");
-        ASSERT_TRUE(saveOneScanModel(path, "site\\s1.wzc"));
-        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
-        messageAnswer = 0;  // "Load the Scan?": no, the model window opens
-        window->registrationTask();
-        ImageNode* scan = firstScanNode(openModel(window, path));
+        ImageNode* scan = openOneScanModel(window, writeFineSphereScan);
         ASSERT_NE(scan, nullptr);
-        messageAnswer = 1;
         QTest::qWait(200);
         before = residentMegabytes();
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
         ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
         QTest::qWait(200);
         loaded = residentMegabytes();
+        plainLoaded = plainLines(scan);
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets"));
         QTest::qWait(200);
         searched = residentMegabytes();
+        plainSearched = plainLines(scan);
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
         ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
         QTest::qWait(200);
@@ -96,13 +133,38 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     });
     std::fprintf(stderr, "resident MB: before loading %.1f, loaded %.1f, after Find AutoTargets %.1f, unloaded %.1f\n",
                  before, loaded, searched, unloaded);
-    // A loaded scan keeps its lines compressed; Find AutoTargets inflates
-    // them, so the scan's memory showed there.
+    // The search reads the scan's lines in place: what it leaves follows
+    // the compressed lines, as the load left them.
+    EXPECT_GE(plainLoaded, 0);
+    EXPECT_EQ(plainSearched, plainLoaded);
     const double peak = std::max(loaded, searched) - before;
     EXPECT_GT(peak, 8.0);
     // Unloaded, the program gives most of it back (what its windows free
     // later and the GL driver's own stay); an untrimmed heap kept it all.
     EXPECT_LT(unloaded - before, 0.5 * peak);
+}
+
+// A scan of few points in a wide grid, whose whole-grid masks are large
+// enough to be mapped on their own: once it is unloaded and the program is
+// idle, none of that memory is kept back for a later load.
+TEST_F(ScanMemory, AnUnloadedScanLeavesNoMemoryKeptForALaterLoad)
+{
+    size_t keptLoaded = 0, keptUnloaded = 1;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openOneScanModel(window, [](const std::string& at) {
+            return writeSphereScan(at, 10000, 4000, 300, 200, 4000, 1800);
+        });
+        ASSERT_NE(scan, nullptr);
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
+        ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
+        keptLoaded = largeBytesKept();
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
+        ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
+        QTest::qWait(100);
+        keptUnloaded = largeBytesKept();
+    });
+    std::fprintf(stderr, "kept for a later load: %zu bytes loaded, %zu unloaded\n", keptLoaded, keptUnloaded);
+    EXPECT_EQ(keptUnloaded, 0u);
 }
 
 }  // namespace
