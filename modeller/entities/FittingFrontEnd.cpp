@@ -14,7 +14,7 @@
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
-#include "modeller/pipework/PipeObject.h"
+#include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
@@ -522,8 +522,9 @@ int refitWithConstraints(ThreeDEntity* entity)
     } else if (type == ArPIPE) {
         double diameter = 0.0;
         if (entity->getEntityKind() == EkOBJECT)
-            if (auto* pipe = dynamic_cast<PipeObject*>(entity))
-                diameter = 2.0 * pipe->getRadius();
+            if (auto* pipe = dynamic_cast<Global3DEntity*>(entity); pipe && pipe->isPipe())
+                if (const auto radius = seamOrReport(objectClassSlots().pipeRadius, "objectClassSlots.pipeRadius"))
+                    diameter = 2.0 * radius(*pipe);
         std::string size;
         if (!chooseStandardPipe(entity->getGraphParent(), size, diameter) || size.empty())
             return -1;

@@ -16,7 +16,7 @@
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ScanPointOperations.h"
-#include "modeller/pipework/PipeObject.h"
+#include "ObjectClassSlots.h"
 #include "modeller/primitives/Cloud.h"
 #include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
@@ -174,8 +174,9 @@ double ThreeDEntity::findPipeRadius()
 {
     if (getEntityKind() == EkOBJECT) {
         if (getType() == ArPIPE || getType() == ArFLANGE) {
-            if (auto* pipe = dynamic_cast<PipeObject*>(this))
-                return pipe->getRadius();
+            if (auto* pipe = dynamic_cast<Global3DEntity*>(this); pipe && pipe->isPipe())
+                if (const auto radius = seamOrReport(objectClassSlots().pipeRadius, "objectClassSlots.pipeRadius"))
+                    return radius(*pipe);
         } else if (getType() == ArBEND) {
             const double r = torusMinorRadius(getBody());
             return r > 0.0 ? r : 0.0;
@@ -192,8 +193,9 @@ bool ThreeDEntity::setPipeRadiusRecursive(double radius)
     bool any = false;
     const bool pipe = getEntityKind() == EkOBJECT && (getType() == ArPIPE || getType() == ArFLANGE);
     if (pipe) {
-        if (auto* p = dynamic_cast<PipeObject*>(this))
-            any = p->setRadius(radius, 0) != 0;
+        if (auto* p = dynamic_cast<Global3DEntity*>(this); p && p->isPipe())
+            if (const auto set = seamOrReport(objectClassSlots().setPipeRadius, "objectClassSlots.setPipeRadius"))
+                any = set(*p, radius, 0) != 0;
     }
     for (ThreeDEntity* child : listElements(children)) {
         if (getType() == ArPIPE && child->getType() == ArFLANGE)

@@ -10,6 +10,7 @@
 #include <CommandTrace.h>
 
 #include <modeller/entities/EntitySync.h>
+#include <modeller/pipework/ObjectClassSlotsInstall.h>
 #include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/entities/GenericGroupObjectL.h>
 #include <modeller/model/ImageNode.h>
@@ -70,6 +71,7 @@ protected:
         api_stop_modeller();
         ASSERT_TRUE(api_start_modeller(0).ok());
         installEntitySync();
+        installObjectClassSlots();
         // The fits of the window's clouds, as the program installs them.
         previousFitter = std::exchange(ModellingControlFunctions::fitter(), &ModellingControlFunctions::fitByKind);
         boxes.clear();

@@ -1,7 +1,7 @@
 #include "modeller/entities/tests/EntityFixture.h"
 #include "modeller/primitives/tests/InformationEntryCheck.h"
 
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/primitives/PlaneObject.h"

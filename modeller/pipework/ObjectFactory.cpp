@@ -1,7 +1,7 @@
 #include "ObjectFactory.h"
 
-#include "GenericGroupObjectL.h"
-#include "UnFit.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/UnFit.h"
 
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"

@@ -1,0 +1,44 @@
+#pragma once
+// What the entities' code asks of the object classes above it: the pipes'
+// radius and ends, a new pipe, and the catalogue search over the model.
+// The program's start-up fills the slots (installObjectClassSlots); an
+// empty slot answers as though the object were no pipe and the search found
+// nothing.
+
+#include "core/SeamStatus.h"
+
+#include <string>
+
+class Global3DEntity;
+class RotVkNode;
+class ThreeDEntity;
+struct Vector;
+
+struct ObjectClassSlots {
+    // The pipe's outer radius (0 when none); the object is a pipe (isPipe()).
+    double (*pipeRadius)(Global3DEntity& pipe) = nullptr;
+    // Rebuilds the pipe with the radius: 1 when rebuilt, 0 when nothing changed.
+    int (*setPipeRadius)(Global3DEntity& pipe, double radius, int force) = nullptr;
+    // Moves the pipe's end nearer near onto point and rebuilds it.
+    int (*extendPipeToPoint)(Global3DEntity& pipe, const Vector& point, const Vector& near) = nullptr;
+    // A new pipe from a to b rolled towards reference, with the size text as
+    // its "de" key, under node and parent (its body is null when the build failed).
+    Global3DEntity* (*newPipe)(const Vector& a, const Vector& b, const Vector& reference, double radius,
+                               RotVkNode* node, const char* name, ThreeDEntity* parent,
+                               const std::string& sizeText) = nullptr;
+    // Starts the catalogue search afresh with the terms of the two texts;
+    // false with a status message when a text does not parse.
+    bool (*startCatalogueSearch)(const std::string& searchText, const std::string& replaceText) = nullptr;
+    // Ends the search: rebuilds the matched components into the model at
+    // node and empties the search; the number of objects matched.
+    int (*finishCatalogueSearch)(RotVkNode* node) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(pipeRadius),           SEAM_MEMBER(setPipeRadius),
+                SEAM_MEMBER(extendPipeToPoint),    SEAM_MEMBER(newPipe),
+                SEAM_MEMBER(startCatalogueSearch), SEAM_MEMBER(finishCatalogueSearch)};
+    }
+};
+static_assert(sizeof(ObjectClassSlots) == 6 * sizeof(void (*)()), "a new slot is listed in members()");
+ObjectClassSlots& objectClassSlots();
