@@ -33,7 +33,6 @@ DOCUMENT_INTO_VIEW = {}
 # Folder pairs that still include each other both ways (names in order).
 BOTH_WAYS = {
     ("entities", "model"),
-    ("entities", "primitives"),
 }
 
 # Shell headers with widgets that document folders still include: the list

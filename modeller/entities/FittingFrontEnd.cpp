@@ -10,12 +10,11 @@
 
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/entities/ObjectClassSlots.h"
-#include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/GroupNode.h"
@@ -430,11 +429,8 @@ bool referenceDirection(ThreeDEntity* picked, Vector& direction)
         return false;
     const int type = picked->getType();
     if (type == ArPLANE) {
-        auto* plane = dynamic_cast<PlaneObject*>(object);
-        if (plane == nullptr)
-            return false;
-        plane->getNormal(direction, nullptr);
-        return true;
+        const auto& planeNormal = seamOrReport(objectClassSlots().planeNormal, "objectClassSlots.planeNormal");
+        return planeNormal && planeNormal(*object, direction);
     }
     const bool axial = type == ArCONE || type == ArPIPE || type == ArROUND_SECTION ||
                        (type >= ArCBEAM && type <= ArUSER_DEFINED_PROFILE) ||

@@ -7,7 +7,7 @@
 #include "ObjectClassSlots.h"
 #include "ObjectMenus.h"
 
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"

@@ -6,6 +6,18 @@
 
 #include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/model/ModelRebuild.h"
+#include "modeller/primitives/MeshObject.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/solids/FitTypes.h"
+
+namespace {
+
+MeshObject* unacceptedMesh(ThreeDEntity& object)
+{
+    return object.getType() == ArDMESH ? dynamic_cast<MeshObject*>(&object) : nullptr;
+}
+
+}  // namespace
 
 void installObjectClassSlots()
 {
@@ -36,6 +48,32 @@ void installObjectClassSlots()
         catalogue.regenerateMatched(node);
         catalogue.clear();
         return matched;
+    };
+    classSlots.planeNormal = [](Global3DEntity& plane, Vector& normal) {
+        auto* p = dynamic_cast<PlaneObject*>(&plane);
+        if (p == nullptr)
+            return false;
+        p->getNormal(normal, nullptr);
+        return true;
+    };
+    classSlots.isUnacceptedMesh = [](ThreeDEntity& object) { return unacceptedMesh(object) != nullptr; };
+    classSlots.decimateMesh = [](ThreeDEntity& object, int percent) {
+        MeshObject* mesh = unacceptedMesh(object);
+        if (mesh)
+            mesh->decimate(percent);
+        return mesh != nullptr;
+    };
+    classSlots.acceptMesh = [](ThreeDEntity& object) {
+        MeshObject* mesh = unacceptedMesh(object);
+        return mesh && mesh->convertToBody();
+    };
+    classSlots.loadMesh = [](ThreeDEntity& object, const std::string& path) {
+        MeshObject* mesh = unacceptedMesh(object);
+        return mesh && mesh->loadMesh(path);
+    };
+    classSlots.saveMesh = [](ThreeDEntity& object, const std::string& path) {
+        MeshObject* mesh = unacceptedMesh(object);
+        return mesh && mesh->saveMesh(path);
     };
     setDefaultObjectFactories(createObjectForBody, createObjectForGroup);
 }

@@ -5,7 +5,7 @@
 
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 
 #include "modeller/model/RotVkNode.h"

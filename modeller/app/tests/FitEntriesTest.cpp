@@ -16,7 +16,7 @@
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/pipework/PipeObject.h>
-#include <modeller/primitives/Cloud.h>
+#include <modeller/entities/Cloud.h>
 #include <modeller/primitives/SphereObject.h>
 #include <modeller/solids/FitTypes.h>
 #include <modeller/solids/SolidRegistry.h>

@@ -6,7 +6,7 @@
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/solids/PlaneBuilders.h"
 
 #include "kernel/Booleans.h"
