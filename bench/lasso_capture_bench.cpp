@@ -6,7 +6,7 @@
 
 #include "ModelWindowBench.h"
 
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/tools3d/CloudCapture.h"
 #include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"

@@ -15,6 +15,7 @@
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/pipework/ObjectClassSlotsInstall.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -94,6 +95,7 @@ void restoreAndRebuild(benchmark::State& state)
 {
     registerSolidClasses();
     setMessageCallback(bench::quiet);
+    installObjectClassSlots();
     bodyObjectFactory() = factory;
     const std::string& text = modelText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {

@@ -8,7 +8,7 @@
 #include "kernel/Startup.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/solids/SolidRegistry.h"

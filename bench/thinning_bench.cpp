@@ -8,7 +8,7 @@
 #include "kernel/Startup.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/XYZImage.h"

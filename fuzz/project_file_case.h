@@ -25,6 +25,7 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/SatFileReader.h"
+#include "modeller/pipework/ObjectClassSlotsInstall.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/SphereObject.h"
@@ -163,6 +164,7 @@ inline void setUp()
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 13 + 7);
     selectCipherKeyTable(0);
     setCipherKey(key, 0);
+    installObjectClassSlots();
     restoreDefaultFactories();
     componentTypeFromNameHook() = [](const char* typeName) { return typeName[0] == '\0' ? 0 : 1; };
     setMessageCallback(quietMessage);

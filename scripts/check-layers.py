@@ -34,8 +34,6 @@ DOCUMENT_INTO_VIEW = {}
 # Folder pairs that still include each other both ways (names in order).
 BOTH_WAYS = {
     ("entities", "model"),
-    ("entities", "pipework"),
-    ("entities", "primitives"),
 }
 
 # Libraries with widgets whose headers no document folder includes: the

@@ -22,6 +22,7 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/pipework/CatalogueModelHooks.h>
+#include <modeller/pipework/ObjectClassSlotsInstall.h>
 #include <modeller/database/DatabaseConnection.h>
 #include <modeller/database/editor/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
@@ -338,6 +339,9 @@ void bubbleViewerShownActive(BubbleViewer* viewer, bool active)
 void installProgramSeams(PyxInterface* window)
 {
     (void)window;
+    // The entities' code and the tree's rebuild reach the pipe and object
+    // classes above them.
+    installObjectClassSlots();
     // The browser's entries make their rows through the list views.
     installBrowserEntryHooks();
     // The 3D windows switch the main window's tool, Undo/Redo and group actions.

@@ -11,7 +11,7 @@
 #include "Global3DEntity.h"
 
 #include "modeller/model/ModelServices.h"
-#include "modeller/pipework/PipeObject.h"
+#include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
@@ -295,10 +295,10 @@ bool Global3DEntity::mateAndConnect(Global3DEntity* other, int, ATTRIB_CONNECT* 
     const Vector m = toVector(asSpaPosition(k) * T.inverse());
     other->getConnectorPosition(o, Q);
     if (other->getType() == ArPIPE) {
-        auto* pipe = dynamic_cast<PipeObject*>(other);
-        if (pipe == nullptr)
+        const ObjectClassSlots& classSlots = objectClassSlots();
+        if (!other->isPipe() || !seamOrReport(classSlots.extendPipeToPoint, "objectClassSlots.extendPipeToPoint"))
             return false;
-        pipe->extendToPoint(m, o);
+        classSlots.extendPipeToPoint(*other, m, o);
     } else if (other->getType() == ArSTANDARD_COMPONENT) {
         double d = vectorLength(m - o);
         if (isPointAwayFromConnector(o, K))

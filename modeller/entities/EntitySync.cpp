@@ -8,7 +8,7 @@
 
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/GroupNode.h"
 

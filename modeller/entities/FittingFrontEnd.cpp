@@ -10,12 +10,11 @@
 
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
-#include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/PlaneObject.h"
+#include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/GroupNode.h"
@@ -430,11 +429,8 @@ bool referenceDirection(ThreeDEntity* picked, Vector& direction)
         return false;
     const int type = picked->getType();
     if (type == ArPLANE) {
-        auto* plane = dynamic_cast<PlaneObject*>(object);
-        if (plane == nullptr)
-            return false;
-        plane->getNormal(direction, nullptr);
-        return true;
+        const auto& planeNormal = seamOrReport(objectClassSlots().planeNormal, "objectClassSlots.planeNormal");
+        return planeNormal && planeNormal(*object, direction);
     }
     const bool axial = type == ArCONE || type == ArPIPE || type == ArROUND_SECTION ||
                        (type >= ArCBEAM && type <= ArUSER_DEFINED_PROFILE) ||
@@ -522,8 +518,9 @@ int refitWithConstraints(ThreeDEntity* entity)
     } else if (type == ArPIPE) {
         double diameter = 0.0;
         if (entity->getEntityKind() == EkOBJECT)
-            if (auto* pipe = dynamic_cast<PipeObject*>(entity))
-                diameter = 2.0 * pipe->getRadius();
+            if (auto* pipe = dynamic_cast<Global3DEntity*>(entity); pipe && pipe->isPipe())
+                if (const auto radius = seamOrReport(objectClassSlots().pipeRadius, "objectClassSlots.pipeRadius"))
+                    diameter = 2.0 * radius(*pipe);
         std::string size;
         if (!chooseStandardPipe(entity->getGraphParent(), size, diameter) || size.empty())
             return -1;

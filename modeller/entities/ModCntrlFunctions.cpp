@@ -16,10 +16,10 @@
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ScanPointOperations.h"
-#include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/Cloud.h"
+#include "ObjectClassSlots.h"
+#include "modeller/entities/Cloud.h"
 #include "mesh/MeshModel.h"
-#include "modeller/primitives/PrimitiveObjects.h"
+#include "Global3DEntity.h"
 #include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -174,8 +174,9 @@ double ThreeDEntity::findPipeRadius()
 {
     if (getEntityKind() == EkOBJECT) {
         if (getType() == ArPIPE || getType() == ArFLANGE) {
-            if (auto* pipe = dynamic_cast<PipeObject*>(this))
-                return pipe->getRadius();
+            if (auto* pipe = dynamic_cast<Global3DEntity*>(this); pipe && pipe->isPipe())
+                if (const auto radius = seamOrReport(objectClassSlots().pipeRadius, "objectClassSlots.pipeRadius"))
+                    return radius(*pipe);
         } else if (getType() == ArBEND) {
             const double r = torusMinorRadius(getBody());
             return r > 0.0 ? r : 0.0;
@@ -192,8 +193,9 @@ bool ThreeDEntity::setPipeRadiusRecursive(double radius)
     bool any = false;
     const bool pipe = getEntityKind() == EkOBJECT && (getType() == ArPIPE || getType() == ArFLANGE);
     if (pipe) {
-        if (auto* p = dynamic_cast<PipeObject*>(this))
-            any = p->setRadius(radius, 0) != 0;
+        if (auto* p = dynamic_cast<Global3DEntity*>(this); p && p->isPipe())
+            if (const auto set = seamOrReport(objectClassSlots().setPipeRadius, "objectClassSlots.setPipeRadius"))
+                any = set(*p, radius, 0) != 0;
     }
     for (ThreeDEntity* child : listElements(children)) {
         if (getType() == ArPIPE && child->getType() == ArFLANGE)
@@ -561,39 +563,40 @@ void installEntityMenuActions()
 
 namespace {
 
-MeshObject* unacceptedMesh(ThreeDEntity* e)
+// Whether the object is a mesh its menu edits and the edit's slot is
+// filled (an empty slot is told).
+template <typename Edit>
+bool canEditMesh(ThreeDEntity* e, const Edit& edit, const char* name)
 {
-    return e->getType() == ArDMESH ? dynamic_cast<MeshObject*>(e) : nullptr;
+    const auto& isMesh = seamOrReport(objectClassSlots().isUnacceptedMesh, "objectClassSlots.isUnacceptedMesh");
+    return isMesh && isMesh(*e) && seamOrReport(edit, name);
 }
 
 }  // namespace
 
 void ThreeDEntity::decimateCallback()
 {
-    MeshObject* mesh = unacceptedMesh(this);
     threeDrawClass_c* w = getGraphParent();
-    if (mesh == nullptr)
+    if (!canEditMesh(this, objectClassSlots().decimateMesh, "objectClassSlots.decimateMesh"))
         return;
     const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-    mesh->decimate(shown && shown->decimationPercentage ? shown->decimationPercentage() : 50);
+    objectClassSlots().decimateMesh(*this, shown && shown->decimationPercentage ? shown->decimationPercentage() : 50);
     windowRepaint(w);
 }
 
 void ThreeDEntity::acceptMeshCallback()
 {
-    MeshObject* mesh = unacceptedMesh(this);
-    if (mesh == nullptr)
+    if (!canEditMesh(this, objectClassSlots().acceptMesh, "objectClassSlots.acceptMesh"))
         return;
     threeDrawClass_c* w = getGraphParent();
-    if (mesh->convertToBody())
+    if (objectClassSlots().acceptMesh(*this))
         windowNoteHistoryState(w);
     windowRepaint(w);
 }
 
 void ThreeDEntity::readMeshCallback()
 {
-    MeshObject* mesh = unacceptedMesh(this);
-    if (mesh == nullptr)
+    if (!canEditMesh(this, objectClassSlots().loadMesh, "objectClassSlots.loadMesh"))
         return;
     FileDialogRequest request;
     request.kind = FileDialogRequest::OpenFile;
@@ -606,7 +609,7 @@ void ThreeDEntity::readMeshCallback()
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const std::string path = fileSystemName(chosen.first());
-    if (!mesh->loadMesh(path)) {
+    if (!objectClassSlots().loadMesh(*this, path)) {
         showStatusMessage(("Problem reading mesh file: " + nativePath(path)).c_str());
         return;
     }
@@ -619,8 +622,7 @@ void ThreeDEntity::readMeshCallback()
 
 void ThreeDEntity::saveMeshCallback()
 {
-    MeshObject* mesh = unacceptedMesh(this);
-    if (mesh == nullptr)
+    if (!canEditMesh(this, objectClassSlots().saveMesh, "objectClassSlots.saveMesh"))
         return;
     static const std::map<QString, std::string> extensions = {
         {"Virtual Reality Modelling Language (*.wrl)", ".wrl"},
@@ -640,7 +642,7 @@ void ThreeDEntity::saveMeshCallback()
     std::string path = fileSystemName(chosen.first());
     if (const auto ext = extensions.find(request.selectedFilter); ext != extensions.end())
         path = replaceFileExtension(path, ext->second);
-    if (mesh->saveMesh(path))
+    if (objectClassSlots().saveMesh(*this, path))
         showStatusMessage(("Saved mesh to file: " + nativePath(path)).c_str());
     else
         showStatusMessage(("Could not save mesh to " + nativePath(path) +

@@ -4,10 +4,10 @@
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
 #include "ModCntrlFunctions.h"
+#include "ObjectClassSlots.h"
 #include "ObjectMenus.h"
 
-#include "modeller/pipework/SearchAndReplace.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/ModelServices.h"
@@ -322,47 +322,21 @@ void searchAndReplaceInModel(threeDrawClass_c* window)
                 "Component name 'cn' searches support partial replacements",
                 "Enter replacement") != 0)
         return;
-    SearchAndReplace& catalogue = SearchAndReplace::getSearchAndReplace();
-    catalogue.clear();
-    if (!buildSearchAndReplaceTerms(search, replacement))
+    const ObjectClassSlots& classSlots = objectClassSlots();
+    if (!seamOrReport(classSlots.startCatalogueSearch, "objectClassSlots.startCatalogueSearch", true) ||
+        !seamOrReport(classSlots.finishCatalogueSearch, "objectClassSlots.finishCatalogueSearch", true))
+        return;
+    if (!classSlots.startCatalogueSearch(search, replacement))
         return;
     overModel(window, [](ThreeDEntity* e) {
         e->matchSearchTermsInBranch();
         return 1;
     });
-    const int matched = catalogue.getMatchCount();
-    catalogue.regenerateMatched(document->getRootNode());
-    catalogue.clear();
+    const int matched = classSlots.finishCatalogueSearch(document->getRootNode());
     showStatusMessage(("Search and replace: Updated " + std::to_string(matched) + " objects").c_str());
     noteModelChange(window);
     windowRepaint(window);
 }
-}
-
-bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string& replaceText)
-{
-    std::map<std::string, std::string> search;
-    if (!parseKeyValuePairs(searchText, search)) {
-        showStatusMessage("Search criteria not in the correct format.  Please use space delimited key value pairs "
-                          "(i.e cn=SAMPLE an=45 ).");
-        return false;
-    }
-    std::map<std::string, std::string> replace;
-    if (!parseKeyValuePairs(replaceText, replace)) {
-        showStatusMessage("Replacement criteria not in the correct format.  Please use space delimited key value "
-                          "pairs (i.e cn=SAMPLE an=45)");
-        return false;
-    }
-    SearchAndReplace& catalogue = SearchAndReplace::getSearchAndReplace();
-    for (const auto& [key, value] : search) {
-        const auto r = replace.find(key);
-        if (key == "cn")
-            catalogue.addParameter(std::make_unique<SearchParameterString>(key, value, true,
-                                                                           r == replace.end() ? std::string() : r->second));
-        else if (key == "an")
-            catalogue.addParameter(std::make_unique<SearchParameterDouble>(key, std::atof(value.c_str())));
-    }
-    return true;
 }
 
 // The seams declared here, in the list the start-up checks.

@@ -47,10 +47,6 @@ CurrentTaskFunction& currentTaskFunction();
 // Space-separated key=value pieces (a backslash keeps a space or "=" in a
 // field); false at the first piece that is not one key and one value.
 bool parseKeyValuePairs(const std::string& text, std::map<std::string, std::string>& out);
-// Fills the catalogue search with the terms of the two texts ("cn" a text
-// term with partial matching and its replacement, "an" a number term, other
-// keys ignored); false with a status message when a text does not parse.
-bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string& replaceText);
 
 // Installs the node and entity submenu actions into the menu dispatch.
 void installNodeMenuActions();

@@ -5,7 +5,7 @@
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include "kernel/SPAtransf.h"

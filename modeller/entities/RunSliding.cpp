@@ -10,7 +10,7 @@
 
 #include "modeller/model/Constraint.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/pipework/PipeObject.h"
+#include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
@@ -298,15 +298,17 @@ int Global3DEntity::slideConnectedObjects(double x, bool alreadyMoved, const Vec
     auto stretch = [&](ATTRIB_CONNECT* end, ATTRIB_CONNECT* pipeEnd, Global3DEntity* owner, const SPAtransf& T) {
         if (end == nullptr || pipeEnd == nullptr || owner == nullptr)
             return;
-        auto* pipe = dynamic_cast<PipeObject*>(ownerObjectOf(pipeEnd));
-        if (pipe == nullptr || pipe->getType() != ArPIPE)
+        Global3DEntity* pipe = ownerObjectOf(pipeEnd);
+        const auto extend = objectClassSlots().extendPipeToPoint;
+        if (pipe == nullptr || !pipe->isPipe() || pipe->getType() != ArPIPE ||
+            !seamOrReport(extend, "objectClassSlots.extendPipeToPoint"))
             return;
         Vector placed;
         owner->getConnectorPosition(placed, end);
         const Vector q = toVector(asPosition(placed + x * U) * T);
         const Vector o = toVector(asPosition(placed) * T);
         const SPAtransf intoPipe = frameOf(pipe, *this).inverse();
-        pipe->extendToPoint(toVector(asPosition(q) * intoPipe), toVector(asPosition(o) * intoPipe));
+        extend(*pipe, toVector(asPosition(q) * intoPipe), toVector(asPosition(o) * intoPipe));
         windowNoteHistoryState(window);
     };
     stretch(end1, pipeEnd1, owner1, T1);
@@ -344,8 +346,10 @@ bool Global3DEntity::moveRunObjects(const std::vector<Global3DEntity*>& run, con
             if (translatePipe) {
                 o->translatePlacement(unitVector(d), vectorLength(d));
                 o->reapplyTransform();
-            } else if (auto* pipe = dynamic_cast<PipeObject*>(o)) {
-                pipe->extendToPoint(p, q);
+            } else if (o->isPipe()) {
+                if (const auto extend = seamOrReport(objectClassSlots().extendPipeToPoint,
+                                                     "objectClassSlots.extendPipeToPoint"))
+                    extend(*o, p, q);
             }
             windowNoteHistoryState(window);
             return true;
@@ -398,7 +402,10 @@ bool Global3DEntity::insertGapPipe(ATTRIB_CONNECT* c1, ATTRIB_CONNECT* c2, doubl
     O1->getStoredConnectorPosition(s1, c1);
     O2->getStoredConnectorPosition(s2, c2);
     const Vector reference = toVector(asPosition(s1 + perpendicularVector(s2 - s1)) * frameOf(O1, *this));
-    auto* pipe = new PipeObject(p1, p2, reference, d / 2.0, O2->getHostNode(), "p0", O2->getParentEntity(), sizeText);
+    const auto newPipe = seamOrReport(objectClassSlots().newPipe, "objectClassSlots.newPipe");
+    if (newPipe == nullptr)
+        return true;
+    Global3DEntity* pipe = newPipe(p1, p2, reference, d / 2.0, O2->getHostNode(), "p0", O2->getParentEntity(), sizeText);
     if (pipe->getBody() == nullptr) {
         delete pipe;
         return true;

@@ -1,8 +1,8 @@
 #pragma once
 // How the tree rebuild turns kernel entities into entities: the object
 // factory by fit type for bodies and the group builder by behaviour for
-// group nodes (by default the entity classes; tests and tools put their own
-// in). A null slot skips such entities.
+// group nodes (by default the entity classes', given once by the program's
+// start-up; tests and tools put their own in). A null slot skips such entities.
 
 class BODY;
 class GroupNode;
@@ -20,6 +20,8 @@ using NewGroupFactory = ThreeDEntity* (*)(RotVkNode* node, int fitType, const ch
 BodyObjectFactory& bodyObjectFactory();
 GroupObjectFactory& groupObjectFactory();
 NewGroupFactory& newGroupFactory();
+// The classes' own factories: the slots take them now and on every restore.
+void setDefaultObjectFactories(BodyObjectFactory body, GroupObjectFactory group);
 void restoreDefaultFactories();
 
 // The standards catalogue's component type code of a type name (the

@@ -5,9 +5,12 @@
 #include "modeller/components/Forge.h"
 #include "modeller/pipework/ForgeModelBuild.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/entities/NodeCommands.h"
 #include "modeller/shell/MainWindowServices.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -134,4 +137,30 @@ void SearchAndReplace::regenerateMatched(RotVkNode* node)
         else
             showStatusMessage(("Problem regenerating component " + shown + " from standard " + standard).c_str());
     }
+}
+
+bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string& replaceText)
+{
+    std::map<std::string, std::string> search;
+    if (!parseKeyValuePairs(searchText, search)) {
+        showStatusMessage("Search criteria not in the correct format.  Please use space delimited key value pairs "
+                          "(i.e cn=SAMPLE an=45 ).");
+        return false;
+    }
+    std::map<std::string, std::string> replace;
+    if (!parseKeyValuePairs(replaceText, replace)) {
+        showStatusMessage("Replacement criteria not in the correct format.  Please use space delimited key value "
+                          "pairs (i.e cn=SAMPLE an=45)");
+        return false;
+    }
+    SearchAndReplace& catalogue = SearchAndReplace::getSearchAndReplace();
+    for (const auto& [key, value] : search) {
+        const auto r = replace.find(key);
+        if (key == "cn")
+            catalogue.addParameter(std::make_unique<SearchParameterString>(key, value, true,
+                                                                           r == replace.end() ? std::string() : r->second));
+        else if (key == "an")
+            catalogue.addParameter(std::make_unique<SearchParameterDouble>(key, std::atof(value.c_str())));
+    }
+    return true;
 }

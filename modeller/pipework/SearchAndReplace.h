@@ -87,3 +87,8 @@ private:
     std::vector<Global3DEntity*> matched_;
     int matchCount_ = 0;
 };
+
+// Fills the catalogue search with the terms of the two texts ("cn" a text
+// term with partial matching and its replacement, "an" a number term, other
+// keys ignored); false with a status message when a text does not parse.
+bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string& replaceText);

@@ -5,7 +5,7 @@
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreePrimitives.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_FLOORPLANPTR.h"
 #include "modeller/solids/ATTRIB_IDD.h"

@@ -5,7 +5,7 @@
 #include "PlaneObject.h"
 
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/KernelCalls.h"

@@ -4,7 +4,7 @@
 // the program from taking input meanwhile. Shared by the object and the bend
 // manipulation tools.
 
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/view3d/ShapeChain.h"
 #include "modeller/view3d/ThreeDrawClass.h"

@@ -10,7 +10,7 @@
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 #include "modeller/pipework/ComponentPatching.h"
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/pipework/StandardComponent.h"

@@ -5,7 +5,7 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PlaneObject.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

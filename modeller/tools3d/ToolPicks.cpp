@@ -5,7 +5,7 @@
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/Lasso.h"

@@ -5,9 +5,9 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/primitives/PlaneObject.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/KernelCalls.h"

@@ -7,7 +7,7 @@
 #include "ToolFramework.h"
 
 #include "modeller/model/ModelServices.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 

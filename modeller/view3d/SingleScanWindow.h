@@ -2,7 +2,7 @@
 // Operations the single-scan window and the model window share.
 
 #include "core/Vector.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 
 #include <memory>
 #include <string>

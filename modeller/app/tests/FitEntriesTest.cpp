@@ -10,12 +10,13 @@
 #include <CommandTrace.h>
 
 #include <modeller/entities/EntitySync.h>
+#include <modeller/pipework/ObjectClassSlotsInstall.h>
 #include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/entities/GenericGroupObjectL.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/pipework/PipeObject.h>
-#include <modeller/primitives/Cloud.h>
+#include <modeller/entities/Cloud.h>
 #include <modeller/primitives/SphereObject.h>
 #include <modeller/solids/FitTypes.h>
 #include <modeller/solids/SolidRegistry.h>
@@ -70,6 +71,7 @@ protected:
         api_stop_modeller();
         ASSERT_TRUE(api_start_modeller(0).ok());
         installEntitySync();
+        installObjectClassSlots();
         // The fits of the window's clouds, as the program installs them.
         previousFitter = std::exchange(ModellingControlFunctions::fitter(), &ModellingControlFunctions::fitByKind);
         boxes.clear();

@@ -7,6 +7,7 @@
 #include <MessageBox.h>
 
 #include <modeller/entities/EntitySync.h>
+#include <modeller/pipework/ObjectClassSlotsInstall.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/primitives/PlaneObject.h>
 #include <modeller/solids/FitTypes.h>
@@ -85,6 +86,7 @@ protected:
         previousPicker = setCandidatePixelPicker(pickWall);
         // The objects follow their bodies through undo, as in the program.
         installEntitySync();
+        installObjectClassSlots();
         window->noteHistoryState(1);
     }
     void TearDown() override

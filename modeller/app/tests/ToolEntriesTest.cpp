@@ -8,6 +8,7 @@
 #include <MessageBox.h>
 
 #include <modeller/entities/EntitySync.h>
+#include <modeller/pipework/ObjectClassSlotsInstall.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/solids/SolidRegistry.h>
@@ -70,6 +71,7 @@ protected:
         status = std::make_unique<QTextEdit>();
         registerMainWindow(nullptr, nullptr, nullptr, status.get());
         installEntitySync();
+        installObjectClassSlots();
         window = std::make_unique<threeDrawMulti_c>();
         window->setHistoryLevel(1000);
         node = new RotVkNode(window.get(), window->getRootNode(), "ViewNode");

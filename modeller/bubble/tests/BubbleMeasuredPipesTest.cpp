@@ -22,7 +22,7 @@
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

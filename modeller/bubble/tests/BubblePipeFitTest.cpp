@@ -11,7 +11,7 @@
 #include "modeller/bubble/tests/BubbleTraceFixture.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/ProcessFlags.h"

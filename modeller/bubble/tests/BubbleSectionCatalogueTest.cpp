@@ -21,7 +21,7 @@
 #include "modeller/components/Forge.h"
 #include "modeller/components/tests/CatalogueFixture.h"
 #include "modeller/primitives/ExtrudedSection.h"
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/view3d/MeasuringRecords.h"

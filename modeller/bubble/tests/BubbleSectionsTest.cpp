@@ -17,7 +17,7 @@
 #include "modeller/bubble/BubblePipeFit.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/view3d/MeasuringRecords.h"
 
 TEST(BubbleSections, TheTraceBoundFollowsTheCatalogueSizeKindAndOrientation)

@@ -1,10 +1,10 @@
 // The lasso capture: small point grids and scan images held by scan nodes
 // of a model window, a GL view of 200 x 200 pixels looking down onto them,
 // and outlines drawn around the window positions of chosen points.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 
 #include "modeller/model/ModelServices.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/tools3d/CloudCapture.h"
 #include "modeller/tools3d/SelectionPasses.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"

@@ -1,6 +1,6 @@
 // Point measurement over converted scans: a point picked through a display
 // grid is logged with its scan column and row.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/view3d/tests/ScriptedWaits.h"
 
 #include "modeller/shell/MainWindowServices.h"

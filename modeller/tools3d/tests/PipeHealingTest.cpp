@@ -4,10 +4,10 @@
 // selection, and outlines that select nothing.
 #include "ToolRunFixture.h"
 
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/view3d/WindowCommands.h"
 
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/tools3d/PipeHealing.h"
 
 #include <gtest/gtest.h>

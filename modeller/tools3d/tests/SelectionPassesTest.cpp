@@ -1,6 +1,6 @@
 // The scan-point selection passes over display grids: the nearest point
 // within 100 pixels, marking inside an outline, and the selection buffer.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 
 #include "modeller/tools3d/SelectionPasses.h"
 #include "modeller/view3d/OglClass.h"

@@ -1,7 +1,7 @@
 // The CAD link's volume capture: scan images held by scan nodes of a model
 // window, the block each scan sees given by a stand-in finder, and boxes
 // around chosen points of the scans.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 
 #include "modeller/model/ModelServices.h"
 #include "modeller/tools3d/CloudCapture.h"

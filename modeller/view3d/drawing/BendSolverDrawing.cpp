@@ -2,7 +2,7 @@
 // the two pipes as green tubes and the bend as a yellow torus section.
 #include "ObjectDrawersInstall.h"
 
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 
 #include <GL/gl.h>
 

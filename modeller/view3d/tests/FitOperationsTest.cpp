@@ -1,7 +1,7 @@
 // Fits by kind over small synthetic clouds: point grids whose points lie on
 // a cylinder, a sphere, a cone or a plane, picked as clouds of a model
 // window, fitted through the fitting front-end with the window's own fits.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/entities/GenericGroupObjectL.h"
@@ -11,7 +11,7 @@
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowWidgets.h"

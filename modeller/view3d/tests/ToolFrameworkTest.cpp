@@ -5,7 +5,7 @@
 #include "modeller/entities/tests/window/PipeRunFixture.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/Lasso.h"
 #include "modeller/model/ModelServices.h"

@@ -1,7 +1,7 @@
 // The window's own geometry: shifting the model, stepping along a run, a
 // plane's extent along an axis, the pulsing object colour and the scan pick
 // over converted scans' display grids.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 #include "modeller/view3d/ModelWindow.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"

@@ -2,7 +2,7 @@
 // pictures (off-screen and from the window's own context), measuring scan
 // points in the link view and the link's volume, through the link server
 // with a buffer standing in for the peer.
-#include "modeller/primitives/tests/window/CloudFixture.h"
+#include "modeller/entities/tests/window/CloudFixture.h"
 
 #include "modeller/cadlinkserver/tests/LinkTestSupport.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"

@@ -18,7 +18,7 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/pipework/PipeObject.h>
-#include <modeller/primitives/Cloud.h>
+#include <modeller/entities/Cloud.h>
 
 #include "core/Matrix.h"
 #include "scan/images/WZCImage.h"

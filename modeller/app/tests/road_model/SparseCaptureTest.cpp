@@ -7,7 +7,7 @@
 #include "RoadModelScene.h"
 
 #include <modeller/pipework/PipeObject.h>
-#include <modeller/primitives/Cloud.h>
+#include <modeller/entities/Cloud.h>
 #include <modeller/primitives/PlaneObject.h>
 
 #include "scan/scanner/ScannerAlder.h"

@@ -1,7 +1,7 @@
 #include "EntityFixture.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/entities/UnFit.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/EntityListViewItem.h"

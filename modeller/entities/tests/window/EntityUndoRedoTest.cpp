@@ -18,7 +18,7 @@
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/BendObject.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/primitives/ExtrudedSection.h"
 #include "modeller/primitives/MeshObject.h"
@@ -846,7 +846,7 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
 // ---- spheres and planes --------------------------------------------------------------
 
 #include "modeller/primitives/PlaneObject.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "scan/regions/BoundaryPoint.h"

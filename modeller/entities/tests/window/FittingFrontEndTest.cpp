@@ -7,7 +7,9 @@
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/UnFit.h"
 #include "modeller/pipework/PipeObject.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/solids/PlaneBuilders.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/shell/MainWindowWidgets.h"
 #include "modeller/shell/MessageBox.h"
 
@@ -292,6 +294,22 @@ TEST_F(FittingFrontEnd, TheReferenceDirectionReachesTheFitInTheFramesOfItsNode)
     EXPECT_NEAR(fittedParameters()[0], 0.0, 1e-9);
     EXPECT_NEAR(fittedParameters()[1], 1.0, 1e-9);
     EXPECT_NEAR(fittedParameters()[2], 0.0, 1e-9);
+
+    // A picked plane gives its normal: a sheet upright in the xz plane of
+    // the turned node faces along x in world, so the pipe's azimuth is a
+    // quarter turn (either way, as the face is wound) at elevation 0.
+    const SPAposition upright[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    auto* wall = new PlaneObject(makePolygonSheet(upright, 4), other, ArPLANE);
+    other->getObjectList().addTail(wall);
+    auto* alongWall = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(alongWall);
+    pickQueue() = {wall};
+    pickAnswer() = nullptr;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(alongWall), 1);
+    EXPECT_TRUE(wall->isHighlighted());
+    EXPECT_NEAR(std::fabs(fittedParameters()[0]), std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], 0.0, 1e-9);
+    pickAnswer() = reference;
 
     // Fitted on a node turned as the reference's, the direction is x again
     // in the fit's frame: azimuth 90 degrees, elevation 0.

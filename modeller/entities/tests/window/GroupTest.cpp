@@ -3,7 +3,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/entities/UnFit.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 
 #include <numbers>
 #include <random>

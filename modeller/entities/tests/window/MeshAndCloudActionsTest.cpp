@@ -3,7 +3,7 @@
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/MainWindowWidgets.h"

@@ -8,7 +8,7 @@
 #include "modeller/components/Forge.h"
 #include "modeller/pipework/SearchAndReplace.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/shell/ListViewIcons.h"
 #include "modeller/shell/MainWindowWidgets.h"
 

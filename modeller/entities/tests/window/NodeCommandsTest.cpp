@@ -4,7 +4,7 @@
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/entities/UnFit.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 
 namespace {
 

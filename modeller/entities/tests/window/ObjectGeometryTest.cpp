@@ -5,7 +5,7 @@
 
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ObjectMenus.h"
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 

@@ -2,7 +2,7 @@
 
 #include "modeller/entities/DisplayLists.h"
 #include "modeller/entities/GenericGroupObjectL.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/PrimitiveObjects.h"

@@ -4,7 +4,7 @@
 #include "modeller/entities/tests/window/EntityGlFixture.h"
 
 #include "modeller/entities/ObjectDrawing.h"
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 

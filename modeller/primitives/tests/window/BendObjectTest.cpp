@@ -3,7 +3,7 @@
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/GenericGroupObjectL.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/BendObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"

@@ -2,7 +2,7 @@
 #include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/primitives/BendObject.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"

@@ -3,7 +3,7 @@
 
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/entities/GenericGroupObjectL.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"

@@ -1,12 +1,12 @@
 #include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/primitives/tests/InformationEntryCheck.h"
 
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/solids/PlaneBuilders.h"
 
 #include "kernel/Booleans.h"

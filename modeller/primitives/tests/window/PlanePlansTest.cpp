@@ -292,7 +292,7 @@ TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
 }  // namespace
 
 #include "modeller/model/SatFileReader.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
 #include "modeller/primitives/SphereObject.h"
 

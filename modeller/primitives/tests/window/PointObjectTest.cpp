@@ -2,7 +2,7 @@
 #include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/TreePrimitives.h"
 #include "modeller/primitives/PointObject.h"

@@ -4,7 +4,7 @@
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/GenericGroupObjectL.h"
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/model/SatFileReader.h"
 #include "modeller/pipework/StandardComponent.h"

@@ -1,6 +1,6 @@
 #include "ShapeObjectFixture.h"
 
-#include "modeller/entities/ObjectFactory.h"
+#include "modeller/pipework/ObjectFactory.h"
 #include "modeller/model/tests/window/ModelTreeFixture.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/primitives/UnknownObject.h"

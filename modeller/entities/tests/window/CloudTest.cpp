@@ -5,7 +5,7 @@
 
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ObjectMenus.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "scan/masks/ImageMask.h"

@@ -7,7 +7,7 @@
 #include "modeller/model/ModelDocument.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/ScanPointOperations.h"
-#include "modeller/primitives/SelectionOutline.h"
+#include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_FT.h"

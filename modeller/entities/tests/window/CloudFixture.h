@@ -5,7 +5,7 @@
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/model/ImageNode.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
 #include "scan/images/WZCImage.h"
 #include "scan/images/XYZImage.h"

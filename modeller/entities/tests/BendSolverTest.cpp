@@ -1,6 +1,6 @@
 // The bend manipulator's solver: slides of the two tangent points and the
 // limits that refuse them.
-#include "modeller/pipework/BendSolver.h"
+#include "modeller/entities/BendSolver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "ObjectFactory.h"
 
-#include "GenericGroupObjectL.h"
-#include "UnFit.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/UnFit.h"
 
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/primitives/Cloud.h"
+#include "modeller/entities/Cloud.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 
 #include "modeller/model/RotVkNode.h"
