@@ -9,8 +9,10 @@ the headers of its widget-free part (`shellbase`, named in
 modeller/shell/CMakeLists.txt, and the headers they include); of the
 dialogs only those of dialogs/core, and none of the option boxes.
 
-The model library still holds both layers while they are being pulled apart.
-What is left of the crossings is written down below as ceilings: the count
+The two layers are two libraries (model_document below model), so the link
+refuses a call from the document into the views; these include rules hold
+the same at the level of the headers. What is left of the crossings is
+written down below as ceilings: the count
 of include lines from one folder into another may not grow, and a ceiling
 above the count must be lowered to it, so the list only shrinks. A pair that
 is not listed may not appear at all.

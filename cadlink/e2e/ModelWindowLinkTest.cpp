@@ -24,6 +24,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowCadLink.h"
+#include "modeller/view3d/dialogs/EntityPromptBoxesInstall.h"
 #include "platform/SharedArea.h"
 #include "scan/images/XYZImage.h"
 
@@ -159,6 +160,8 @@ protected:
         linkState().offscreenUsable = true;
         linkState().renderTarget.reset();
         installWindowLinkWorkers();
+        // The export's settings question is the program's dialog.
+        installEntityPromptBoxes();
         linkWorkers().renderLinkTriangles({});
         commands = std::make_unique<WZSimpleServer>(linkCommandPort(), nullptr);
         imports = std::make_unique<WZSimpleServer>(linkImportPort(), nullptr);

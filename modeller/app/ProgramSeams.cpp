@@ -39,6 +39,7 @@
 #include <modeller/entities/ObjectMenus.h>
 #include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/CloudRegistration.h>
+#include <modeller/view3d/dialogs/RegistrationWindowsInstall.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelRebuild.h>

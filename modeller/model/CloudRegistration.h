@@ -71,7 +71,3 @@ struct CloudRegistrationBox {
 };
 CloudRegistrationBox& cloudRegistrationBox();
 
-// The cloud registration dialog's buttons run the registration of the tree,
-// and the tree's registration reaches the dialog (cloudRegistrationBox).
-// Defined on the window side (view3d/dialogs/RegistrationWindowsInstall.cpp).
-void installCloudRegistrationCalls();

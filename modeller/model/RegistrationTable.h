@@ -26,7 +26,6 @@ class EntityListViewItem;
 class GenericListView;
 class RegistrationListView;
 class RegistrationTable;
-class RegistrationTablePopUp;
 class RotVkNode;
 class ThreeDEntity;
 class threeDrawClass_c;
@@ -129,9 +128,6 @@ public:
     // The window's side; nothing while there is no window.
     RegistrationTableWindow* getWindow() const { return popUp; }
     void setPopUp(RegistrationTableWindow* window) { popUp = window; }
-    // The window as the widget it is; defined with the windows
-    // (view3d/dialogs/), null while there is none.
-    RegistrationTablePopUp* getPopUp() const;
     void showPopUp();
     void dismissPopUp();
     void setCaption(const std::string& name);

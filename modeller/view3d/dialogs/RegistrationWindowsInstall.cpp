@@ -26,4 +26,7 @@ void installRegistrationTableWindow()
     };
 }
 
-RegistrationTablePopUp* RegistrationTable::getPopUp() const { return dynamic_cast<RegistrationTablePopUp*>(popUp); }
+RegistrationTablePopUp* registrationTablePopUp(const RegistrationTable& table)
+{
+    return dynamic_cast<RegistrationTablePopUp*>(table.getWindow());
+}

@@ -12,6 +12,7 @@
 #include "core/PlaneLineGeometry.h"
 #include "modeller/dialogs/RegistrationDlg.h"
 #include "modeller/model/CloudRegistration.h"
+#include "modeller/view3d/dialogs/RegistrationWindowsInstall.h"
 #include "modeller/model/NodeTransforms.h"
 #include "modeller/model/RegistrationData.h"
 #include "modeller/registration/CloudIcp.h"

@@ -9,6 +9,7 @@
 #include "modeller/dialogs/RegistrationTablePopUp.h"
 #include "modeller/model/ObjectRegistration.h"
 #include "modeller/model/RegistrationTable.h"
+#include "modeller/view3d/dialogs/RegistrationWindowsInstall.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -253,7 +254,7 @@ QImage rowIcon(RegistrationEntity* entry)
 
 TEST_F(ObjectRegistrationTest, OpeningShowsTheViewpointInTheWindowWithEmptyLists)
 {
-    RegistrationTablePopUp* popUp = table->getPopUp();
+    RegistrationTablePopUp* popUp = registrationTablePopUp(*table);
     ASSERT_NE(popUp, nullptr);
     EXPECT_TRUE(popUp->getFrame()->isVisible());
     EXPECT_EQ(popUp->getFrame()->title().toStdString(), "plant [registration]");
@@ -271,7 +272,7 @@ TEST_F(ObjectRegistrationTest, OpeningShowsTheViewpointInTheWindowWithEmptyLists
     popUp->dismiss();
     second->registerWithObjects();
     EXPECT_EQ(currentRegistrationTable(), table);
-    EXPECT_EQ(table->getPopUp(), popUp);
+    EXPECT_EQ(registrationTablePopUp(*table), popUp);
     EXPECT_TRUE(popUp->getFrame()->isVisible());
     EXPECT_EQ(popUp->getViewpointName().toStdString(), "Scan-8");
     EXPECT_EQ(table->getReferenceList()->getListView(), views[0]);
@@ -573,7 +574,7 @@ TEST_F(ObjectRegistrationTest, ObjectsAndViewpointsThatGoAwayLeaveTheTable)
     delete viewpoint;
     viewpoint = nullptr;
     EXPECT_EQ(table->getParentNode(), nullptr);
-    EXPECT_FALSE(table->getPopUp()->getFrame()->isVisible());
+    EXPECT_FALSE(registrationTablePopUp(*table)->getFrame()->isVisible());
     EXPECT_EQ(table->getUnregisteredList()->count(), 0);
     EXPECT_FALSE(table->addMatchings());
     EXPECT_FALSE(table->unregisterObjects());
