@@ -49,12 +49,12 @@ struct ObjectClassSlots {
     // Each slot by name and whether it is filled.
     SeamMembers members() const
     {
-        return {SEAM_MEMBER(pipeRadius),           SEAM_MEMBER(setPipeRadius),
-                SEAM_MEMBER(extendPipeToPoint),    SEAM_MEMBER(newPipe),
+        return {SEAM_MEMBER(pipeRadius), SEAM_MEMBER(setPipeRadius),
+                SEAM_MEMBER(extendPipeToPoint), SEAM_MEMBER(newPipe),
                 SEAM_MEMBER(startCatalogueSearch), SEAM_MEMBER(finishCatalogueSearch),
-                SEAM_MEMBER(planeNormal),          SEAM_MEMBER(isUnacceptedMesh),
-                SEAM_MEMBER(decimateMesh),         SEAM_MEMBER(acceptMesh),
-                SEAM_MEMBER(loadMesh),             SEAM_MEMBER(saveMesh)};
+                SEAM_MEMBER(planeNormal), SEAM_MEMBER(isUnacceptedMesh),
+                SEAM_MEMBER(decimateMesh), SEAM_MEMBER(acceptMesh),
+                SEAM_MEMBER(loadMesh), SEAM_MEMBER(saveMesh)};
     }
 };
 static_assert(sizeof(ObjectClassSlots) == 12 * sizeof(void (*)()), "a new slot is listed in members()");

@@ -70,4 +70,3 @@ struct CloudRegistrationBox {
     SeamMembers members() const { return {SEAM_MEMBER(panel), SEAM_MEMBER(prompt)}; }
 };
 CloudRegistrationBox& cloudRegistrationBox();
-

@@ -35,7 +35,7 @@ void installObjectClassSlots()
         return p ? p->extendToPoint(point, near) : 0;
     };
     classSlots.newPipe = [](const Vector& a, const Vector& b, const Vector& reference, double radius, RotVkNode* node,
-                       const char* name, ThreeDEntity* parent, const std::string& sizeText) -> Global3DEntity* {
+                            const char* name, ThreeDEntity* parent, const std::string& sizeText) -> Global3DEntity* {
         return new PipeObject(a, b, reference, radius, node, name, parent, sizeText);
     };
     classSlots.startCatalogueSearch = [](const std::string& searchText, const std::string& replaceText) {
