@@ -18,11 +18,8 @@ enum : unsigned {
     DELETED = 4u
 };
 // What a board records of each entity (CREATED, CHANGED, DELETED); a board
-// that records a model's making holds millions. It regrows earlier than
-// other tables: the entities of one page share a neighbourhood of slots, and
-// millions made in a row merge the neighbourhoods into runs of thousands of
-// slots as the table nears three quarters full.
-typedef PointerTable<ENTITY, unsigned, 5> board_index;
+// that records a model's making holds millions.
+typedef PointerTable<ENTITY, unsigned> board_index;
 
 struct Options {
     int history_checks = 0;

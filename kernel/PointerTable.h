@@ -14,8 +14,7 @@
 // The value of a table that is a set.
 struct PointerTableSet {};
 
-// The table regrows past fullEighths eighths of its slots in use.
-template <class Key, class Value, unsigned fullEighths = 6>
+template <class Key, class Value>
 class PointerTable {
 public:
     // The value of key, or null.
@@ -73,7 +72,7 @@ public:
     void reserve(std::size_t n)
     {
         std::size_t slotCount = slots_.empty() ? minimumSlots : slots_.size();
-        while (n * 8 > slotCount * fullEighths)
+        while (n * 4 > slotCount * 3)
             slotCount *= 2;
         if (slotCount != slots_.size())
             rehash(slotCount);
@@ -133,7 +132,7 @@ private:
     }
     std::size_t insertSlot(const Key* key, bool* made)
     {
-        if ((count_ + 1) * 8 > slots_.size() * fullEighths)
+        if ((count_ + 1) * 4 > slots_.size() * 3)
             rehash(slots_.empty() ? minimumSlots : slots_.size() * 2);
         std::size_t i = home(key);
         while (slots_[i].key != nullptr) {
