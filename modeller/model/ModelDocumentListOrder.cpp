@@ -95,7 +95,9 @@ struct HolderKeyHash {
     }
 };
 
-constexpr std::size_t kChunk = 4096;
+// A member whose body is replaced copies its chunk into the new record, and
+// each record copies the list of chunks: this size keeps both small.
+constexpr std::size_t kChunk = 1024;
 
 // One chunk of a list's record (the same type as the window's).
 using Chunk = std::shared_ptr<const std::vector<const ENTITY*>>;

@@ -323,3 +323,52 @@ TEST_F(PipeEditUndo, SeededInsertsAndMovesWithinAListUndoAndRedoInPlace)
             }
         }
 }
+
+// A list far longer than a record keeps in one piece: splits near its start,
+// on both sides of the places where the record breaks, and at its end, and a
+// pipe moved to the end, each undone and redone in turn.
+TEST_F(PipeEditUndo, SplitsAlongALongListUndoAndRedoInPlace)
+{
+    constexpr int kPipes = 2600;
+    threeDrawMulti_c window(true);
+    window.setHistoryLevel(1000);
+    Holder h;
+    h.node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+    h.node->setName("VP");
+    for (int i = 0; i < kPipes; ++i) {
+        const double y = 0.5 * i;
+        h.node->getObjectList().addTail(new PipeObject(Vector(0, y, 0), Vector(4, y, 0), 0.05, h.node,
+                                                       ("p" + std::to_string(i)).c_str(), nullptr));
+    }
+    window.noteHistoryState(1);
+    std::vector<std::string> listings{listing(h)};
+    std::vector<int> states{0};
+    const std::vector<std::pair<const char*, bool>> steps = {
+        {"p3", false},   {"p1023", false}, {"p1024", false}, {"p1500", true},
+        {"p2047", false}, {"p2599", false}, {"p1024", false}, {"p10", false},
+    };
+    for (const auto& [name, moveFirst] : steps) {
+        if (moveFirst) {
+            toEnd(h, name);
+            if (HasFatalFailure())
+                return;
+        }
+        const int before = window.getNamedStateCount();
+        split(h, name);
+        if (HasFatalFailure())
+            return;
+        window.noteHistoryState(1);
+        states.push_back(window.getNamedStateCount() - before);
+        listings.push_back(listing(h));
+    }
+    for (std::size_t i = listings.size() - 1; i > 0; --i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.undo(), 0) << "undo of step " << i;
+        ASSERT_EQ(listing(h), listings[i - 1]) << "after undoing step " << i;
+    }
+    for (std::size_t i = 1; i < listings.size(); ++i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.redo(), 0) << "redo of step " << i;
+        ASSERT_EQ(listing(h), listings[i]) << "after redoing step " << i;
+    }
+}
