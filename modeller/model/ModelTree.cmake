@@ -104,17 +104,14 @@ if(model_tree_test_sources)
   target_link_libraries(model_tests PRIVATE LibXml2::LibXml2)
   # The annotation store's database test connects through the connection dialog.
   target_link_libraries(model_tests PRIVATE database_editor)
-  # The mesh object's drawing test makes its own off-screen GLX context.
+  # The mesh object's drawing test makes its own off-screen GLX context; the
+  # point marker and exclusive-or drawing tests read pixels back from a GLX
+  # pixel buffer.
   find_package(OpenGL REQUIRED COMPONENTS GLX)
   find_package(X11 REQUIRED)
   target_link_libraries(model_tests PRIVATE OpenGL::GLX X11::X11)
   target_compile_definitions(model_tests PRIVATE
     TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # The point marker and exclusive-or drawing tests read pixels back from a
-  # GLX pixel buffer.
-  find_package(OpenGL REQUIRED COMPONENTS GLX)
-  find_package(X11 REQUIRED)
-  target_link_libraries(model_tests PRIVATE OpenGL::GLX X11::X11)
   # Screenshots of the views stay in the build tree for a look.
   target_compile_definitions(model_tests PRIVATE TEST_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   # The cases that show a GL view (a shown QOpenGLWidget takes the offscreen
