@@ -19,6 +19,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/pipework/ComponentPatching.h"
+#include "modeller/pipework/ObjectClassSlotsInstall.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/pipework/StandardComponent.h"
@@ -203,6 +204,9 @@ Model buildModel(int size, bool tees)
     api_start_modeller(0);
     api_set_int_option("show_warning_msg", 0);
     installCatalogue();
+    // The tee's slide extends the run's pipes through the object class slots,
+    // as the program's start-up fills them.
+    installObjectClassSlots();
     Model m;
     m.window = std::make_unique<threeDrawMulti_c>(true);
     m.window->setHistoryLevel(1000);
