@@ -1,6 +1,7 @@
 // Importing another model file or a foreign kernel file into an open model.
 
 #include "ImageNode.h"
+#include "core/SeamStatus.h"
 #include "core/Seam.h"
 #include "ModelDocument.h"
 #include "ModelRebuild.h"
@@ -116,7 +117,7 @@ RotVkNode* RotVkNode::importModelEntities(ENTITY_LIST& list, const char* groupNa
         const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
         // Without a node pointer the shape is not known here: an unknown object.
         const int fitType = attrib != nullptr ? attrib->objectType : ArUNKNOWN;
-        if (bodyObjectFactory() == nullptr) continue;
+        if (!seamOrReport(bodyObjectFactory(), "setDefaultObjectFactories")) continue;
         ThreeDEntity* object = bodyObjectFactory()(body, scan, fitType);
         if (object != nullptr) scan->addObject(object, group, 1);
     }

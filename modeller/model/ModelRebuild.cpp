@@ -35,6 +35,8 @@
 #include <vector>
 
 namespace {
+// An empty factory slot leaves a model without its objects: say so.
+constexpr const char* kFactories = "setDefaultObjectFactories";
 ComponentTypeFromName componentTypeSlot = nullptr;
 
 std::set<ENTITY*> claimed;
@@ -202,7 +204,7 @@ void buildChildNode(RotVkNode* node, AcisNode* entity, RebuildContext& context, 
 void buildBody(RotVkNode* node, BODY* body, RebuildContext& context, bool topLevel)
 {
     const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
-    if (attrib == nullptr || bodyObjectFactory() == nullptr) return;
+    if (attrib == nullptr || !seamOrReport(bodyObjectFactory(), kFactories)) return;
     ThreeDEntity* object = bodyObjectFactory()(body, node, attrib->objectType);
     if (object == nullptr) return;
     claimed.insert(body);
@@ -215,7 +217,7 @@ void buildBody(RotVkNode* node, BODY* body, RebuildContext& context, bool topLev
 void buildGroup(RotVkNode* node, GroupNode* groupNode, RebuildContext& context, bool topLevel)
 {
     const int behaviour = groupNode->getBehaviour();
-    if (behaviour < 1 || behaviour > 4 || groupObjectFactory() == nullptr) return;
+    if (behaviour < 1 || behaviour > 4 || !seamOrReport(groupObjectFactory(), kFactories)) return;
     ThreeDEntity* group = groupObjectFactory()(groupNode, node);
     if (group == nullptr) return;
     rememberObjectForEntity(groupNode, group);
@@ -333,7 +335,7 @@ void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
             const int nodeLevel = nodeEntity != nullptr && isAcisNode(nodeEntity)
                                       ? static_cast<const AcisNode*>(nodeEntity)->level
                                       : 0;
-            if (nodeLevel == level && groupObjectFactory() != nullptr) {
+            if (nodeLevel == level && seamOrReport(groupObjectFactory(), kFactories)) {
                 ThreeDEntity* group = groupObjectFactory()(groupNode, this);
                 if (group != nullptr) {
                     rememberObjectForEntity(groupNode, group);
@@ -349,7 +351,7 @@ void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
         } else if (isBody(e)) {
             const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
             // A body is built once, by the first node of its level.
-            if (attrib == nullptr || bodyObjectFactory() == nullptr || claimed.count(e)) continue;
+            if (attrib == nullptr || claimed.count(e) || !seamOrReport(bodyObjectFactory(), kFactories)) continue;
             const int nodeLevel =
                 attrib->node != nullptr && isAcisNode(attrib->node) ? static_cast<AcisNode*>(attrib->node)->level : 0;
             if (nodeLevel != level) continue;
@@ -404,7 +406,7 @@ void RotVkNode::collectLostObjects()
     for (ENTITY* e : candidates) {
         if (claimed.count(e) || !isBody(e)) continue;
         const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
-        if (attrib == nullptr || bodyObjectFactory() == nullptr) continue;
+        if (attrib == nullptr || !seamOrReport(bodyObjectFactory(), kFactories)) continue;
         ThreeDEntity* object = bodyObjectFactory()(static_cast<BODY*>(e), this, attrib->objectType);
         if (object == nullptr) continue;
         claimed.insert(e);

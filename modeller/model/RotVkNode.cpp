@@ -1,4 +1,5 @@
 #include "RotVkNode.h"
+
 #include "ModelDocument.h"
 
 #include "CloudRegistration.h"
@@ -22,6 +23,7 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/KernelCalls.h"
 
+#include "core/SeamStatus.h"
 #include "kernel/Topology.h"
 
 #include <algorithm>
@@ -362,7 +364,7 @@ ThreeDEntity* createObjectForNodeBody(RotVkNode* node, BODY* body, ThreeDEntity*
     if (node == nullptr || body == nullptr) return nullptr;
     const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
     const int fitType = attrib != nullptr ? attrib->objectType : -1;
-    if (bodyObjectFactory() == nullptr) return nullptr;
+    if (!seamOrReport(bodyObjectFactory(), "setDefaultObjectFactories")) return nullptr;
     ThreeDEntity* object = bodyObjectFactory()(body, node, fitType);
     if (object == nullptr) return nullptr;
     if (group != nullptr)

@@ -5,6 +5,8 @@
 #include "fuzz/project_file_case.h"
 #include "fuzz/project_file_seeds.h"
 
+#include "core/SeamStatus.h"
+#include "modeller/model/ModelRebuild.h"
 #include "modeller/solids/SolidRegistry.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace {
 namespace fs = std::filesystem;
@@ -66,6 +69,20 @@ TEST_F(ProjectFileCorpus, SeedsGiveTheirStatus)
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(project_file_case::readAndRebuild(cases[i].first.data(), cases[i].first.size()), cases[i].second)
             << i;
+}
+
+TEST_F(ProjectFileCorpus, AModelRebuiltWithoutItsObjectFactoriesSaysSo)
+{
+    // A program that never gave the rebuild its factories would open every
+    // model empty: the run log names the missing slot instead of nothing.
+    std::ostringstream notes;
+    startUnsetSeamNotes(&notes, nullptr);
+    bodyObjectFactory() = nullptr;
+    groupObjectFactory() = nullptr;
+    const std::vector<std::uint8_t> bytes = withForm(true, seedModel(true));
+    EXPECT_EQ(project_file_case::readAndRebuild(bytes.data(), bytes.size()), SatRead);
+    startUnsetSeamNotes(nullptr, nullptr);
+    EXPECT_NE(notes.str().find("setDefaultObjectFactories"), std::string::npos) << notes.str();
 }
 
 TEST_F(ProjectFileCorpus, KeptInputsReadBack)
