@@ -344,8 +344,14 @@ TEST_F(PipeEditUndo, SplitsAlongALongListUndoAndRedoInPlace)
     std::vector<std::string> listings{listing(h)};
     std::vector<int> states{0};
     const std::vector<std::pair<const char*, bool>> steps = {
-        {"p3", false},   {"p1023", false}, {"p1024", false}, {"p1500", true},
-        {"p2047", false}, {"p2599", false}, {"p1024", false}, {"p10", false},
+        {"p3", false},
+        {"p1023", false},
+        {"p1024", false},
+        {"p1500", true},
+        {"p2047", false},
+        {"p2599", false},
+        {"p1024", false},
+        {"p10", false},
     };
     for (const auto& [name, moveFirst] : steps) {
         if (moveFirst) {
