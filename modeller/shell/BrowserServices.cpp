@@ -53,10 +53,10 @@ void unregisterLiveObject(const void* object)
 
 CompBrowserEntry* findLiveObject(unsigned long long address)
 {
-    for (const void* object : liveObjects())
-        if (reinterpret_cast<std::uintptr_t>(object) == address)
-            return static_cast<CompBrowserEntry*>(const_cast<void*>(object));
-    return nullptr;
+    // A row's lookup in a model of many objects: one probe, not a walk.
+    const auto& objects = liveObjects();
+    const auto found = objects.find(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)));
+    return found == objects.end() ? nullptr : static_cast<CompBrowserEntry*>(const_cast<void*>(*found));
 }
 
 CurrentTaskEntry setCurrentTaskEntry(CurrentTaskEntry entry)
