@@ -695,16 +695,14 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     processorlog::LogCapture* const scanLines = processorlog::currentLogCapture();
     auto picturesAndBubbles = [&synthetic, &output, bubbleKinds, createPictures, scanLines] {
         // The flat pictures' compression and the bubbles each go on a
-        // thread of their own.
+        // thread of their own, the stamped picture's first: its compression
+        // is the longest of them. The pictures outlive their savers.
+        ToSynthetic::FlatImage stamped, photographic;
         SideJobs jobs(scanLines);
-        std::vector<ToSynthetic::FlatImage> pictures;
         if (createPictures) {
-            pictures.push_back(synthetic.prepareImage("PNG", 3, true));
-            if (synthetic.hasColour())
-                pictures.push_back(synthetic.prepareImage("JPG", 1, false));
+            stamped = synthetic.prepareImage("PNG", 3, true);
+            jobs.start([&stamped] { ToSynthetic::saveImage(stamped); });
         }
-        for (const ToSynthetic::FlatImage& picture : pictures)
-            jobs.start([&picture] { ToSynthetic::saveImage(picture); });
         if (synthetic.hasColour() && (bubbleKinds & 4u)) {
             jobs.start([&synthetic, &output] {
                 const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
@@ -714,6 +712,10 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 }
                 synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
             });
+        }
+        if (createPictures && synthetic.hasColour()) {
+            photographic = synthetic.prepareImage("JPG", 1, false);
+            jobs.start([&photographic] { ToSynthetic::saveImage(photographic); });
         }
         if (bubbleKinds & 1u)
             synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
