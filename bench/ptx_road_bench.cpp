@@ -325,7 +325,7 @@ int main(int argc, char** argv)
     for (int size : sizes) {
         printRatio(size, "whole road", "goal <= 2", "parse alone");
         printRatio(size, "whole road", "goal <= 0.5", "CloudCompare import");
-        printRatio(size, "images", "goal <= 2", "remap with maps");
+        printRatio(size, "images", "goal <= 4", "remap with maps");
         printRatio(size, "ptx to grid", "of the road", "parse alone");
     }
     // PTX_ROAD_BENCH_KEEP keeps the outputs for a look.

@@ -531,17 +531,28 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     return true;
 }
 
+int PanoramaAccumulator::lastBrushRows(double polar) const
+{
+    if (maxBrushSecond <= 2)
+        return brushRowCount;
+    const double c = std::cos(polar);
+    return int(maxBrushSecond - c * c * c * c * (maxBrushSecond - 2));
+}
+
+uint32_t PanoramaAccumulator::rowsUsedFor(double polar) const
+{
+    return uint32_t(std::min<double>(std::trunc(inversePi * polar * H + lastBrushRows(polar) + 1), H));
+}
+
 uint32_t PanoramaAccumulator::flatten(double& largest)
 {
     largest = largestPolar;
     if (flattened || !built)
         return 0;
     std::fill(histogram.begin(), histogram.end(), 0u);
-    if (maxBrushSecond > 2) {
-        const double c = std::cos(largestPolar);
-        brushRowCount = int(maxBrushSecond - c * c * c * c * (maxBrushSecond - 2));
-    }
-    rowsUsed = uint32_t(std::min<double>(std::trunc(inversePi * largestPolar * H + brushRowCount + 1), H));
+    if (maxBrushSecond > 2)
+        brushRowCount = lastBrushRows(largestPolar);
+    rowsUsed = rowsUsedFor(largestPolar);
 
     const uint32_t reportEvery = std::max<uint32_t>(1, W / 200);
     processorlog::setProcessingStatus("Flattening Intensity Image...");

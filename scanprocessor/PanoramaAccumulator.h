@@ -30,6 +30,10 @@ public:
     bool addPoints(uint32_t count);
     // The rows used (0 when already flattened) and the largest polar angle.
     uint32_t flatten(double& largestPolar);
+    // The rows flatten keeps when the points' largest polar angle is
+    // `largestPolar`: known before the points are added, it lets work that
+    // needs the picture's height start early.
+    uint32_t rowsUsedFor(double largestPolar) const;
     int greyAt(uint32_t column, uint32_t row, uint8_t& grey) const;
     int colourAt(uint32_t column, uint32_t row, uint32_t& colour) const;
     int rangeAt(uint32_t column, uint32_t row, uint16_t& range) const;
@@ -50,6 +54,8 @@ public:
 
 private:
     void adaptBrush(double polar);
+    // The brush rows flatten leaves for the largest polar angle.
+    int lastBrushRows(double polar) const;
     // Points [first, first + count) of the current block, brushes of
     // `stride` weights each.
     bool addChunk(uint32_t first, uint32_t count, std::size_t stride);

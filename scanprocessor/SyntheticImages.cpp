@@ -21,16 +21,19 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
-
 namespace {
 
 bool loadPicture(QImage& image, const std::string& path)
@@ -64,6 +67,58 @@ uint32_t hsvWithValue(uint32_t colour, int value)
     const QColor c = QColor::fromRgb(QRgb(colour));
     return QColor::fromHsv(c.hsvHue(), c.hsvSaturation(), value, 255).rgb();
 }
+
+// Jobs on threads of their own, each reporting off the window with its log
+// lines in the capture given; what a job throws is thrown again by join. A
+// job whose thread cannot be had runs at once.
+class SideJobs {
+public:
+    explicit SideJobs(processorlog::LogCapture* capture) : capture(capture) {}
+    ~SideJobs() { wait(); }
+    SideJobs(const SideJobs&) = delete;
+    SideJobs& operator=(const SideJobs&) = delete;
+
+    void start(std::function<void()> job)
+    {
+        auto slot = std::make_unique<Slot>();
+        Slot* const s = slot.get();
+        held.push_back(std::move(slot));
+        try {
+            s->thread = std::thread([s, job, lines = capture] {
+                const processorlog::OffWindowReports quiet;
+                const processorlog::CaptureLogLines captured(lines);
+                try {
+                    job();
+                } catch (...) {
+                    s->error = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            job();
+        }
+    }
+    void join()
+    {
+        wait();
+        for (const auto& slot : held)
+            if (slot->error)
+                std::rethrow_exception(slot->error);
+    }
+
+private:
+    struct Slot {
+        std::thread thread;
+        std::exception_ptr error;
+    };
+    void wait()
+    {
+        for (const auto& slot : held)
+            if (slot->thread.joinable())
+                slot->thread.join();
+    }
+    processorlog::LogCapture* capture;
+    std::vector<std::unique_ptr<Slot>> held;
+};
 
 }  // namespace
 
@@ -127,6 +182,11 @@ bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbour
 
 bool ToSynthetic::accumulate(int subsample)
 {
+    return startAccumulation(subsample) && accumulatePoints();
+}
+
+bool ToSynthetic::startAccumulation(int subsample)
+{
     rangeSubsample = subsample;
     // One pass over the grid's announced lines: the picture is made once,
     // at the grid's own resolution, and the grid ends with those lines.
@@ -145,7 +205,13 @@ bool ToSynthetic::accumulate(int subsample)
     accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
     accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(),
                                 colourFlag ? colourBuffer.data() : nullptr);
+    return true;
+}
 
+bool ToSynthetic::accumulatePoints()
+{
+    if (!accumulator)
+        return false;
     processorlog::setProcessingStatus("Generating Images");
     const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
     processorlog::resetProcessingProgress(progressValue(total));
@@ -208,7 +274,7 @@ bool ToSynthetic::accumulate(int subsample)
     return true;
 }
 
-void ToSynthetic::limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity)
+void ToSynthetic::limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity) const
 {
     processorlog::setProcessingStatus("Limiting Intensity ... ");
     scan.ClipOptions::intensityMin = minIntensity;
@@ -219,7 +285,7 @@ void ToSynthetic::limitIntensity(WZCImageCore& scan, int minIntensity, int maxIn
     processorlog::setProcessingStatus("");
 }
 
-void ToSynthetic::limitRange(WZCImageCore& scan, int minRange, int maxRange)
+void ToSynthetic::limitRange(WZCImageCore& scan, int minRange, int maxRange) const
 {
     processorlog::setProcessingStatus("Limiting Range ... ");
     scan.ClipOptions::rangeMin = minRange;
@@ -512,18 +578,54 @@ int XyzToSynthetic::readNextBlock()
     return int(count);
 }
 
-int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
-                                       int minIntensity, int maxIntensity)
+uint32_t XyzToSynthetic::predictRowsUsed() const
 {
-    if (!grid) {
-        deleteGrid();
+    if (!grid || !accumulator || pointsPerLine <= 0 || lineCount <= 0)
         return 0;
+    SimpleScanFile stream;
+    if (!stream.open(inputPath, SimpleScanFile::In))
+        return 0;
+    const std::size_t p = std::size_t(pointsPerLine);
+    std::vector<float> line(3 * p);
+    std::vector<int16_t> lineIntensities(p);
+    // The lines readNextBlock takes, and of their points those the
+    // accumulator gives a polar angle: the largest angle is the arc cosine
+    // of the smallest cosine, one arc cosine in all.
+    double lowest = 2;
+    for (int l = 0; l < lineCount; ++l) {
+        const bool read = grid->readScanLine(uint32_t(l), stream, line.data(), lineIntensities.data(), nullptr);
+        if (!read || !stream.good())
+            break;
+        for (std::size_t i = 0; i < p; ++i) {
+            const double x = line[3 * i], y = line[3 * i + 1], z = line[3 * i + 2];
+            const double d = x * x + y * y + z * z;
+            if (!(d > 0.001))
+                continue;
+            const double v = z / std::sqrt(d);
+            if (v >= -1 && v < lowest)
+                lowest = v;
+        }
+        if (stream.atEnd())
+            break;
     }
+    return accumulator->rowsUsedFor(lowest <= 1 ? std::acos(lowest) : 0.0);
+}
+
+bool XyzToSynthetic::writeGridRows(uint32_t rows)
+{
+    if (!grid)
+        return false;
+    grid->setImageSize(int32_t(width), int32_t(rows));
+    const bool written = grid->writeXyzBlock();
+    grid->file().flush();
+    return written;
+}
+
+int XyzToSynthetic::convertGrid(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
+                                int minIntensity, int maxIntensity, const std::function<bool()>& stillWanted) const
+{
     const std::string wzcPath = replaceExtension(outputBase, ".wzc");
     int result = 0;
-    grid->setImageSize(int32_t(width), int32_t(rowsUsed));
-    grid->writeXyzBlock();
-    grid->file().flush();
     try {
         ScannerAlderXL scan(true);
         if (!scan.convertSimpleScan(inputPath)) {
@@ -537,6 +639,8 @@ int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, 
         scan.getDrawMask().init("", DrawMask, scan.getSizeX(), scan.getSizeY(), true, true);
         limitIntensity(scan, minIntensity, maxIntensity);
         limitRange(scan, minRange, maxRange);
+        if (stillWanted && !stillWanted())
+            return -1;
         processorlog::setProcessingStatus("Saving WZC ... ");
         // A save that fails is a failed conversion, reported as one.
         if (scan.saveWzcFile(wzcPath, false, false) != 28)
@@ -550,6 +654,18 @@ int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, 
         std::snprintf(text, sizeof text, "There was a problem converting scan '%s'. Continuing...", wzcPath.c_str());
         processorlog::logLine(text);
     }
+    return result;
+}
+
+int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
+                                       int minIntensity, int maxIntensity)
+{
+    if (!grid) {
+        deleteGrid();
+        return 0;
+    }
+    writeGridRows(rowsUsed);
+    const int result = convertGrid(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity, {});
     deleteGrid();
     grid.reset();
     return result;
@@ -565,66 +681,70 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     const std::string output = toBackslashes(outputPath);
     XyzToSynthetic synthetic(gridPath, output);
     synthetic.setSourceScan(sourceScan);
-    if (!synthetic.accumulate(4))
+    if (!synthetic.startAccumulation(4))
         return false;
-    // The flat pictures and the bubbles need the picture alone, the
-    // converted scan the grid alone: they are made on a thread of their own
-    // while this (the window's) thread converts the scan, which reports to
-    // the window as it goes.
-    auto picturesAndBubbles = [&synthetic, &output, bubbleKinds, createPictures] {
-        // The flat pictures' compression is the longest step here: each is
-        // encoded on a thread of its own while the bubbles are written.
-        std::vector<ToSynthetic::FlatImage> pictures;
+    // The converted scan needs the grid and the picture's rows alone, and
+    // the rows follow from the points' largest polar angle, which one quick
+    // pass over the grid finds: the scan is converted on this (the window's)
+    // thread, which reports to the window as it goes, while a thread of its
+    // own accumulates the picture and then makes the flat pictures and the
+    // bubbles. The converted scan waits for the picture before it is saved,
+    // so that a picture that cannot be made leaves nothing written.
+    const uint32_t predictedRows = synthetic.predictRowsUsed();
+    // Its log lines are the scan's, kept with the rest of them.
+    processorlog::LogCapture* const scanLines = processorlog::currentLogCapture();
+    auto picturesAndBubbles = [&synthetic, &output, bubbleKinds, createPictures, scanLines] {
+        // The flat pictures' compression and the bubbles each go on a
+        // thread of their own, the stamped picture's first: its compression
+        // is the longest of them. The pictures outlive their savers.
+        ToSynthetic::FlatImage stamped, photographic;
+        SideJobs jobs(scanLines);
         if (createPictures) {
-            pictures.push_back(synthetic.prepareImage("PNG", 3, true));
-            if (synthetic.hasColour())
-                pictures.push_back(synthetic.prepareImage("JPG", 1, false));
+            stamped = synthetic.prepareImage("PNG", 3, true);
+            jobs.start([&stamped] { ToSynthetic::saveImage(stamped); });
         }
-        // What a saver throws reaches the caller as if thrown here; each
-        // saver has its own slot, which outlives the savers.
-        std::vector<std::exception_ptr> saveErrors(pictures.size());
-        struct Savers {
-            std::vector<std::thread> threads;
-            void join()
-            {
-                for (std::thread& t : threads)
-                    if (t.joinable())
-                        t.join();
-            }
-            ~Savers() { join(); }
-        } savers;
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            const ToSynthetic::FlatImage& picture = pictures[i];
-            std::exception_ptr& saveError = saveErrors[i];
-            try {
-                savers.threads.emplace_back([&picture, &saveError] {
-                    try {
-                        ToSynthetic::saveImage(picture);
-                    } catch (...) {
-                        saveError = std::current_exception();
-                    }
-                });
-            } catch (const std::system_error&) {
-                ToSynthetic::saveImage(picture);
-            }
+        if (synthetic.hasColour() && (bubbleKinds & 4u)) {
+            jobs.start([&synthetic, &output] {
+                const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
+                if (!pathExists(folder)) {
+                    std::error_code error;
+                    std::filesystem::create_directories(nativePath(folder), error);
+                }
+                synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
+            });
+        }
+        if (createPictures && synthetic.hasColour()) {
+            photographic = synthetic.prepareImage("JPG", 1, false);
+            jobs.start([&photographic] { ToSynthetic::saveImage(photographic); });
         }
         if (bubbleKinds & 1u)
             synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
         else if (bubbleKinds & 2u)
             synthetic.writeBubble(1, replaceExtension(output, ".xyz"));
-        if (synthetic.hasColour() && (bubbleKinds & 4u)) {
-            const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
-            if (!pathExists(folder)) {
-                std::error_code error;
-                std::filesystem::create_directories(nativePath(folder), error);
-            }
-            synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
-        }
-        savers.join();
-        for (const std::exception_ptr& saveError : saveErrors)
-            if (saveError)
-                std::rethrow_exception(saveError);
+        jobs.join();
     };
+    // Whether the picture was made, once it is known; the beside thread
+    // tells it however it ends.
+    struct PictureOutcome {
+        std::mutex lock;
+        std::condition_variable told;
+        int made = -1;
+        void tell(bool m)
+        {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (made < 0)
+                    made = m ? 1 : 0;
+            }
+            told.notify_all();
+        }
+        bool wait()
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            told.wait(hold, [this] { return made >= 0; });
+            return made == 1;
+        }
+    } outcome;
     // What the thread throws reaches the caller as if thrown here. Declared
     // before the thread's holder, so that it outlives the thread however
     // this scope is left.
@@ -637,28 +757,48 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 thread.join();
         }
     } beside;
-    // Its log lines are the scan's, kept with the rest of them.
-    processorlog::LogCapture* const scanLines = processorlog::currentLogCapture();
-    try {
-        beside.thread = std::thread([&picturesAndBubbles, &besideError, scanLines] {
-            const processorlog::OffWindowReports quiet;
-            const processorlog::CaptureLogLines lines(scanLines);
-            try {
-                picturesAndBubbles();
-            } catch (...) {
-                besideError = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
+    if (predictedRows > 0 && synthetic.writeGridRows(predictedRows)) {
+        try {
+            beside.thread = std::thread([&synthetic, &picturesAndBubbles, &besideError, &outcome, scanLines] {
+                const processorlog::OffWindowReports quiet;
+                const processorlog::CaptureLogLines lines(scanLines);
+                try {
+                    const bool made = synthetic.accumulatePoints();
+                    outcome.tell(made);
+                    if (made)
+                        picturesAndBubbles();
+                } catch (...) {
+                    besideError = std::current_exception();
+                }
+                outcome.tell(false);
+            });
+        } catch (const std::system_error&) {
+        }
     }
-    synthetic.writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
-    if (beside.thread.joinable()) {
+    if (!beside.thread.joinable()) {
+        // One step after the other.
+        if (!synthetic.accumulatePoints())
+            return false;
+        synthetic.writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
+        picturesAndBubbles();
+    } else {
+        bool made = false;
+        const int converted =
+            synthetic.convertGrid(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity, [&] {
+                made = outcome.wait();
+                // Rows other than the picture's would give another scan.
+                return made && synthetic.getRowsUsed() == predictedRows;
+            });
+        made = outcome.wait();
         processorlog::setProcessingStatus("Saving Bubble Image");
         beside.thread.join();
         if (besideError)
             std::rethrow_exception(besideError);
-    } else {
-        picturesAndBubbles();
+        if (!made)
+            return false;
+        if (converted < 0)
+            synthetic.writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity,
+                                         maxIntensity);
     }
     // The grid's photograph may carry the flat JPG's name: it goes only
     // once that is saved.

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     // generate without the converted scan: the picture built and flattened
     // (the images and bubbles can be made from then on); false as generate.
     bool accumulate(int rangeSubsample);
+    // accumulate in two steps: the sizes, buffers and accumulator, then the
+    // points added and the picture flattened.
+    bool startAccumulation(int rangeSubsample);
+    bool accumulatePoints();
     // The flat image in a format ("PNG", "JPG") at a subsample, as `path`
     // or else the output base name with the format's extension; 1 written,
     // -1 when there is no picture or it could not be saved.
@@ -86,8 +91,8 @@ protected:
     // factor read, the picture size scaled by the factor.
     void preparePass();
     bool allocateBuffers();
-    void limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity);
-    void limitRange(WZCImageCore& scan, int minRange, int maxRange);
+    void limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity) const;
+    void limitRange(WZCImageCore& scan, int minRange, int maxRange) const;
 
     std::string inputPath;
     std::string outputBase;
@@ -136,6 +141,19 @@ public:
     int colourOfLine(uint8_t* colours, int line) const;
     const QImage& getPhotograph() const { return photograph; }
     int getLineIndex() const { return lineIndex; }
+
+    // The converted scan in steps, so that it can be made while the
+    // picture is accumulated: the rows flatten will keep, from a pass over
+    // the grid once startAccumulation is done (0 when the grid cannot be
+    // read); the grid's header given the picture's size; the conversion
+    // from the grid file alone (it touches nothing the accumulation
+    // changes), where `stillWanted`, when given, is asked once the scan is
+    // ready to save and calls the save off (-1, nothing written) by
+    // answering false. 1 written, 0 failed (logged).
+    uint32_t predictRowsUsed() const;
+    bool writeGridRows(uint32_t rows);
+    int convertGrid(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,
+                    int maxIntensity, const std::function<bool()>& stillWanted) const;
 
 private:
     void deleteGrid();

@@ -16,10 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -404,4 +408,161 @@ TEST_F(SyntheticImages, TheLimitsLogWhatTheyRemoveAndWarnWhenItIsMostOfTheScan)
         }
     }
     limitWarnings().clear();
+}
+
+namespace {
+
+// A grid of `lines` lines of `points` points, each point as `at` gives it
+// (line, point) -> x, y, z; intensities vary along both axes.
+template <class At>
+void writeGrid(const std::string& path, int lines, int points, At at)
+{
+    SimpleScanXLCore writer;
+    ASSERT_TRUE(writer.setSize(lines, points));
+    writer.beginBlocks(50, path);
+    for (int l = 0; l < lines; ++l)
+        for (int p = 0; p < points; ++p) {
+            double x = 0, y = 0, z = 0;
+            at(l, p, x, y, z);
+            ASSERT_TRUE(writer.putPoint(l, p, x, y, z, int16_t(1500 + 37 * (l % 50) + 11 * (p % 90))));
+        }
+    ASSERT_TRUE(writer.closeXyzFile());
+}
+
+// A room seen from inside: a box of 6 x 4 x 3 m around the scanner, the
+// rows from the zenith down to `lowest` radians.
+void writeRoomGrid(const std::string& path, int lines, int points, double lowest)
+{
+    writeGrid(path, lines, points, [&](int l, int p, double& x, double& y, double& z) {
+        const double azimuth = 2 * pi * l / lines, polar = (p + 0.5) * lowest / points;
+        const double dx = std::sin(polar) * std::sin(azimuth), dy = std::sin(polar) * std::cos(azimuth),
+                     dz = std::cos(polar);
+        double t = 1e9;
+        for (const auto& [d, half] : {std::pair{dx, 3.0}, std::pair{dy, 2.0}, std::pair{dz, dz > 0 ? 1.2 : 1.8}})
+            if (std::abs(d) > 1e-9)
+                t = std::min(t, half / std::abs(d));
+        x = t * dx;
+        y = t * dy;
+        z = t * dz;
+    });
+}
+
+// Every regular file under `folder` by its path below it, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        files[std::filesystem::relative(entry.path(), folder).string()] = bytes.str();
+    }
+    return files;
+}
+
+}  // namespace
+
+// The task makes the converted scan beside the picture, and the pictures
+// and bubbles beside one another: every file must be, byte for byte, the
+// one its step gives when the steps are made one after the other.
+TEST_F(SyntheticImages, TheTaskGivesTheFilesOfItsStepsMadeOneAfterAnother)
+{
+    struct Case {
+        const char* name;
+        bool photograph;
+        unsigned bubbleKinds;
+    };
+    for (const Case& c : {Case{"grey", false, 1u}, Case{"colour", true, 2u | 4u}, Case{"plain", true, 1u}}) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> made[2];
+        for (int sequential = 0; sequential < 2; ++sequential) {
+            const std::string root = file(std::string(c.name) + (sequential ? "/steps/" : "/task/"));
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "out")));
+            const std::string grid = root + "room.xyz", out = root + "out/room.xyz";
+            writeRoomGrid(grid, 400, 300, 0.8 * pi);
+            if (c.photograph) {
+                ASSERT_TRUE(savePicture(twoHalves(400, 300), root + "room.jpg"));
+            }
+            if (!sequential) {
+                ASSERT_TRUE(generateSyntheticImages(grid, out, c.bubbleKinds, true, 5.0f, 2, 300, 209712, 50, 32767,
+                                                    false));
+            } else {
+                XyzToSynthetic synthetic(grid, out);
+                ASSERT_TRUE(synthetic.accumulate(4));
+                ASSERT_EQ(synthetic.writeImage("PNG", 3, true), 1);
+                if (c.photograph) {
+                    ASSERT_EQ(synthetic.writeImage("JPG", 1, false), 1);
+                }
+                ASSERT_EQ(synthetic.writeBubble(c.bubbleKinds & 1u ? 0 : 1), 1);
+                if (c.photograph && (c.bubbleKinds & 4u)) {
+                    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "out/Enhanced_Bubbles")));
+                    ASSERT_EQ(synthetic.writeBubble(2, root + "out/Enhanced_Bubbles/room.int"), 1);
+                }
+                ASSERT_EQ(synthetic.writeConvertedScan(5.0f, 2, 300, 209712, 50, 32767), 1);
+            }
+            made[sequential] = filesUnder(root + "out");
+        }
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : made[1])
+            names.push_back(name);
+        std::vector<std::string> expected = {"room.int", "room.png", "room.wzc"};
+        if (c.photograph)
+            expected.insert(expected.begin() + 1, "room.jpg");
+        if (c.photograph && (c.bubbleKinds & 4u))
+            expected.insert(expected.begin(), "Enhanced_Bubbles/room.int");
+        ASSERT_EQ(names, expected);
+        ASSERT_EQ(made[0].size(), made[1].size());
+        for (const auto& [name, bytes] : made[1]) {
+            const auto task = made[0].find(name);
+            ASSERT_NE(task, made[0].end()) << name;
+            EXPECT_TRUE(task->second == bytes) << name << ": " << task->second.size() << " bytes, not " << bytes.size();
+        }
+    }
+}
+
+// The converted scan is sized before the points are added: the rows a pass
+// over the grid predicts must be those flattening keeps, whatever the
+// lowest point is (one straight down has no azimuth and is not drawn, but
+// its polar angle counts), and points at the scanner count for nothing.
+TEST_F(SyntheticImages, TheRowsArePredictedAsFlatteningKeepsThem)
+{
+    struct Case {
+        const char* name;
+        double lowest;  // of the room's rows
+        int special;    // 0 none, 1 the last point of line 7 straight down, 2 every point at the origin but one
+    };
+    for (const Case& c : {Case{"room", 0.8 * pi, 0}, Case{"shallow", 0.3 * pi, 0}, Case{"nadir", 0.6 * pi, 1},
+                          Case{"origin", 0.7 * pi, 2}}) {
+        SCOPED_TRACE(c.name);
+        const std::string grid = file(std::string(c.name) + ".xyz");
+        if (c.special == 0) {
+            writeRoomGrid(grid, 120, 90, c.lowest);
+        } else {
+            writeGrid(grid, 120, 90, [&](int l, int p, double& x, double& y, double& z) {
+                const double azimuth = 2 * pi * l / 120, polar = (p + 0.5) * c.lowest / 90;
+                x = 4 * std::sin(polar) * std::sin(azimuth);
+                y = 4 * std::sin(polar) * std::cos(azimuth);
+                z = 4 * std::cos(polar);
+                if (c.special == 1 && l == 7 && p == 89) {
+                    x = y = 0;
+                    z = -3;
+                }
+                if (c.special == 2 && !(l == 60 && p == 40))
+                    x = y = z = 0;
+            });
+        }
+        XyzToSynthetic synthetic(grid, grid);
+        ASSERT_TRUE(synthetic.startAccumulation(4));
+        const uint32_t predicted = synthetic.predictRowsUsed();
+        ASSERT_TRUE(synthetic.accumulatePoints());
+        EXPECT_EQ(predicted, synthetic.getRowsUsed());
+        if (c.special == 1) {
+            EXPECT_EQ(synthetic.getRowsUsed(), synthetic.getHeight()) << "the nadir reaches the last row";
+        }
+        if (c.special == 0) {
+            EXPECT_LT(synthetic.getRowsUsed(), synthetic.getHeight());
+        }
+    }
 }
