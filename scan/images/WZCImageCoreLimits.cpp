@@ -279,9 +279,10 @@ LinePass<Judge, LineVerdicts> linePass(VxImage& image, int rows, int first, int 
 }
 
 // Runs the passes, the blocks of all of them in one call to the workers:
-// the threads meet once, however many images are limited.
+// the threads meet once, however many images are limited. `spareThreads`
+// of the usual count are left to other work of the caller's.
 template <class... Passes>
-void runPasses(Passes&... passes)
+void runPasses(int spareThreads, Passes&... passes)
 {
     (passes.judgePacked(), ...);
     const int counts[] = {passes.blocks()...};
@@ -310,7 +311,7 @@ void runPasses(Passes&... passes)
     }
     // As many threads as the loader inflates with: this pass inflates
     // every line the load left compressed.
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = std::max(1, int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)) - spareThreads);
     using Block = decltype(block);
     parallelblocks::runBlocks(
         total, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
@@ -408,7 +409,8 @@ void WZCImageCore::startLimitsAhead(bool wholeLoad)
             };
             auto intensityPass = passOf(into->intensity, *intensityLines);
             auto rangePass = passOf(into->range, *rangeLines);
-            runPasses(intensityPass, rangePass);
+            // One thread is left to the load, which reads on meanwhile.
+            runPasses(1, intensityPass, rangePass);
         });
     } catch (const std::exception&) {
         // No memory or no thread: the limiting reads the lines itself.
@@ -542,7 +544,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
             if (range && !perPixel)
                 rangeLines.kept = gatheredFor(gatheredLimits->range, rangeImage, rangeBand);
         }
-        runPasses(intensityLines, rangeLines);
+        runPasses(0, intensityLines, rangeLines);
         gatheredLimits.reset();
         if (intensity)
             storeIntensityLimits();
@@ -557,7 +559,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(high);
         inSteps(intensityImage.getSizeX(), [&](int first, int last) {
             auto lines = intensityPass(first, last);
-            runPasses(lines);
+            runPasses(0, lines);
         });
         storeIntensityLimits();
         buildDisplayLookupTable();
@@ -569,7 +571,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(farMask);
         inSteps(rangeImage.getSizeX(), [&](int first, int last) {
             auto lines = rangePass(first, last);
-            runPasses(lines);
+            runPasses(0, lines);
         });
         storeRangeLimits();
         buildDisplayLookupTable();
