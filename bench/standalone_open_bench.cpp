@@ -2,9 +2,10 @@
 // the command object's file selection) until its bubble view and its
 // single-scan 3D window are shown, beside the floors: the scan library's load
 // alone and reading the file's bytes; the open's first limiting of the loaded
-// scan alone; the scan limited again with new limits after it is open; and
-// the open of a scan too small to cost anything, which leaves what making and
-// first painting the windows costs. Needs the run's X display (GL).
+// scan alone, and the load with that limiting judged beside it; the scan
+// limited again with new limits after it is open; and the open of a scan too
+// small to cost anything, which leaves what making and first painting the
+// windows costs. Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -131,6 +132,25 @@ void limitFirst(benchmark::State& state)
     }
 }
 
+// The load with the open's first limiting, judged beside the read of the
+// scan's masks, as the open does it.
+void loadAndLimitFirst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = std::make_unique<WZCImage>();
+        state.ResumeTiming();
+        const int status = image->loadFileAndLimit(scanFile(), false, 24, 20, 32768, 400, 25000);
+        if (status != ScanRead && status != ScanOperationSuccessful) {
+            state.SkipWithError("the scan did not load");
+            return;
+        }
+        state.PauseTiming();
+        image.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The limits changed on a scan that was opened with the defaults: the
 // windows' clipping settings limit it again with every change.
 void limitAgain(benchmark::State& state)
@@ -200,6 +220,7 @@ void openSmallScanThroughFileSelect(benchmark::State& state)
 BENCHMARK(readBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(scanLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(limitFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(loadAndLimitFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(limitAgain)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(openThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(openSmallScanThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -209,12 +209,12 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
     const ScrollPosition at = scrollPosition(mainWindow);
 
     WZCImage* image = holder->image.get();
-    const int status = image->loadFile(name, 0, 24.0f);
+    // The display defaults of a newly opened scan, judged as it loads.
+    const int status = image->loadFileAndLimit(name, false, 24, options_->defaultIntensityClippingLow,
+                                               options_->defaultIntensityClippingHigh,
+                                               options_->defaultRangeClippingNear, options_->defaultRangeClippingFar);
     if (status != ScanRead && status != ScanOperationSuccessful)
         return nullptr;
-    // The display defaults of a newly opened scan.
-    image->setLimits(options_->defaultIntensityClippingLow, options_->defaultIntensityClippingHigh,
-                     options_->defaultRangeClippingNear, options_->defaultRangeClippingFar);
     if (ImageMask* mask = image->findImageMask(7); mask && mask->isVisible() != options_->isMaskOnViewWhenCreated(7))
         mask->toggleVisible();
 

@@ -616,6 +616,14 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
             return statusCode;
         }
     }
+    // Limits asked for ahead are judged beside the read of the masks,
+    // which is done on this thread alone; the verdicts are whole before
+    // this read returns.
+    startLimitsAhead(loadAll);
+    struct FinishLimits {
+        WZCImageCore& scan;
+        ~FinishLimits() { scan.finishLimitsAhead(); }
+    } finishLimits{*this};
     if (!readMasks(stream, 2)) {
         statusCode = ScanReadError;
         return statusCode;

@@ -423,6 +423,17 @@ int WZCImage::setLimits(int intensityLow, int intensityHigh, int rangeNear, int 
     return 1;
 }
 
+int WZCImage::loadFileAndLimit(const std::string& path, bool noDisplay, int rawParameter, int intensityLow,
+                               int intensityHigh, int rangeNear, int rangeFar)
+{
+    limitWhileLoading({intensityLow, intensityHigh, rangeNear, rangeFar});
+    const int status = loadFile(path, noDisplay, rawParameter);
+    if (status == ScanRead || status == ScanOperationSuccessful)
+        setLimits(intensityLow, intensityHigh, rangeNear, rangeFar);
+    dropLimitsAhead();
+    return status;
+}
+
 // ---- linked scans and raw headers ----------------------------------------------------------
 
 std::vector<std::string> WZCImage::listLinkedScans() const

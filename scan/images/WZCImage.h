@@ -66,6 +66,11 @@ public:
     void getValidPoint(int column, int row, float* out) override;
     void getPointInRange(int column, int row, double nearLimit, double farLimit, float* out) override;
     int setLimits(int intensityLow, int intensityHigh, int rangeNear, int rangeFar) override;
+    // loadFile, then, when the scan was read, setLimits with these limits:
+    // the same scan as the two calls give, its images judged by the limits
+    // beside the rest of the load.
+    int loadFileAndLimit(const std::string& path, bool noDisplay, int rawParameter, int intensityLow,
+                         int intensityHigh, int rangeNear, int rangeFar);
     void setNote(const std::string& text) override { noteText = text; }
     const std::string& getNote() const { return noteText; }
     int getOverviewCellSize() const override { return overviewCellSize; }

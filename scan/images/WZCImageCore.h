@@ -269,6 +269,21 @@ public:
 
     // ---- limiting, header values and geometry -----------------------------
     void limitRangeIntensity(uint8_t limitRange, int limitIntensity, uint8_t showProgress);
+    // Limits a scan is to be limited by once loaded, as setLimits takes
+    // them (limits stored with the scan win). While set, a whole load of a
+    // converted scan judges its range and intensity images by them beside
+    // the read of its masks, and the next limitRangeIntensity by the same
+    // limits, without progress, applies those verdicts instead of reading
+    // every line again. Dropped by dropLimitsAhead.
+    struct LimitsAhead {
+        int intensityLow = 0, intensityHigh = 0, rangeNear = 0, rangeFar = 0;
+    };
+    void limitWhileLoading(const LimitsAhead& limits)
+    {
+        limitsRequested = limits;
+        limitsRequestedSet = true;
+    }
+    void dropLimitsAhead();
     void applyScannerPose(bool recompute);
     bool storeScannerPose();
     double elevationOffsetFromTable() const;
@@ -564,4 +579,16 @@ public:
 private:
     TargetTable calibrationTargets;
     bool automaticTargetsFoundFlag = false;
+
+    // The verdicts a load gathers for limitWhileLoading, on a thread of
+    // their own until finishLimitsAhead.
+    struct GatheredLimits;
+    struct GatheredLimitsDeleter {
+        void operator()(GatheredLimits* gathered) const;
+    };
+    void startLimitsAhead(bool wholeLoad);
+    void finishLimitsAhead();
+    LimitsAhead limitsRequested;
+    bool limitsRequestedSet = false;
+    std::unique_ptr<GatheredLimits, GatheredLimitsDeleter> gatheredLimits;
 };

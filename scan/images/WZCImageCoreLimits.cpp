@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <span>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +62,26 @@ Band bandOf(uint64_t most, uint64_t least, uint64_t scale, uint64_t divisor)
     // v < least, that is u * scale < least * divisor.
     band.lowBelow = uint32_t(least >= never * scale ? never : std::min(never, (least * divisor + scale - 1) / scale));
     return band;
+}
+
+// The band of a range image whose samples scale to millimetres by one
+// ratio for every pixel.
+Band rangeBandOf(uint64_t farthest, uint64_t nearest, int modelCode, int type, bool fine, bool modelling)
+{
+    uint64_t scale = 1, divisor = 1;
+    if (modelCode == 1005 && fine && (type == 1 || type == 2)) {
+        scale = type == 1 ? 8 : 16;
+        divisor = 5;
+    } else if (modelCode != 1005 && type == -1 && !modelling) {
+        scale = 16;
+        divisor = 5;
+    }
+    return bandOf(farthest, nearest, scale, divisor);
+}
+
+Band intensityBandOf(int most, int least)
+{
+    return {uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)), uint32_t(std::clamp<int64_t>(least, 0, 65536))};
 }
 
 void bandVerdicts(const uint16_t* samples, int count, int rows, uint32_t bit, Band band, uint32_t* one, uint32_t* two)
@@ -173,6 +195,11 @@ struct LinePass {
     const Band* band;
     Judge judge;
     LineVerdicts lineVerdicts;
+    // Where set, each block's two arrays of row words (one's, then two's)
+    // are kept here at 2 * rows * block words instead of being applied...
+    uint32_t* keep = nullptr;
+    // ... or applied from here, as gathered earlier, without reading a line.
+    const uint32_t* kept = nullptr;
 
     bool packed() const { return image.getPackX() != 1 || image.getPackY() != 1; }
     int blocks() const
@@ -199,10 +226,22 @@ struct LinePass {
     void judgeBlock(int b)
     {
         const int from = first + b * linesPerBlock, to = std::min(last, from + linesPerBlock);
+        if (kept) {
+            const uint32_t* words = kept + 2 * size_t(rows) * size_t(b);
+            applyVerdicts(one, words, rows, from);
+            applyVerdicts(two, words + rows, rows, from);
+            return;
+        }
         // One pair of rows' words per thread, kept between blocks.
         thread_local std::vector<uint32_t> verdicts;
-        verdicts.assign(2 * size_t(rows), 0u);
-        uint32_t* toOne = verdicts.data();
+        uint32_t* toOne = nullptr;
+        if (keep) {
+            toOne = keep + 2 * size_t(rows) * size_t(b);
+            std::fill(toOne, toOne + 2 * size_t(rows), 0u);
+        } else {
+            verdicts.assign(2 * size_t(rows), 0u);
+            toOne = verdicts.data();
+        }
         uint32_t* toTwo = toOne + rows;
         // A line's samples are read into the thread's scratch: a compressed
         // line stays compressed, so the pass keeps nothing of the grid.
@@ -225,6 +264,8 @@ struct LinePass {
             const int count = int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows)));
             lineVerdicts(i, samples.data(), count, bit, toOne, toTwo);
         }
+        if (keep)
+            return;
         applyVerdicts(one, toOne, rows, from);
         applyVerdicts(two, toTwo, rows, from);
     }
@@ -234,13 +275,14 @@ template <class Judge, class LineVerdicts>
 LinePass<Judge, LineVerdicts> linePass(VxImage& image, int rows, int first, int last, ImageMask* one,
                                        ImageMask* two, const Band* band, Judge judge, LineVerdicts lineVerdicts)
 {
-    return {image, rows, first, last, one, two, band, judge, lineVerdicts};
+    return {image, rows, first, last, one, two, band, judge, lineVerdicts, nullptr, nullptr};
 }
 
 // Runs the passes, the blocks of all of them in one call to the workers:
-// the threads meet once, however many images are limited.
+// the threads meet once, however many images are limited. `spareThreads`
+// of the usual count are left to other work of the caller's.
 template <class... Passes>
-void runPasses(Passes&... passes)
+void runPasses(int spareThreads, Passes&... passes)
 {
     (passes.judgePacked(), ...);
     const int counts[] = {passes.blocks()...};
@@ -269,13 +311,113 @@ void runPasses(Passes&... passes)
     }
     // As many threads as the loader inflates with: this pass inflates
     // every line the load left compressed.
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = std::max(1, int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)) - spareThreads);
     using Block = decltype(block);
     parallelblocks::runBlocks(
         total, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
 }
 
 }  // namespace
+
+// One image's verdicts gathered ahead: the band and the grid they were
+// judged for, and each block's two arrays of row words.
+struct WZCImageCore::GatheredLimits {
+    struct Image {
+        bool wanted = false;
+        Band band;
+        int rows = 0, lines = 0;
+        std::vector<uint32_t> words;
+    };
+    Image intensity, range;
+    std::thread worker;
+};
+
+void WZCImageCore::GatheredLimitsDeleter::operator()(GatheredLimits* gathered) const
+{
+    if (gathered && gathered->worker.joinable())
+        gathered->worker.join();
+    delete gathered;
+}
+
+void WZCImageCore::dropLimitsAhead()
+{
+    limitsRequestedSet = false;
+    gatheredLimits.reset();
+}
+
+void WZCImageCore::finishLimitsAhead()
+{
+    if (gatheredLimits && gatheredLimits->worker.joinable())
+        gatheredLimits->worker.join();
+}
+
+void WZCImageCore::startLimitsAhead(bool wholeLoad)
+{
+    gatheredLimits.reset();
+    if (!limitsRequestedSet || !wholeLoad || sizeY <= 0)
+        return;
+    // The limits as setLimits will take them.
+    const LimitsAhead& asked = limitsRequested;
+    int nearest = asked.rangeNear, farthest = asked.rangeFar;
+    int least = asked.intensityLow, most = asked.intensityHigh;
+    if (findParameter(15050)) {
+        nearest = getHeaderInt(15050, asked.rangeNear);
+        farthest = getHeaderInt(15051, asked.rangeFar);
+    }
+    if (findParameter(15052)) {
+        most = getHeaderInt(15052, asked.intensityHigh);
+        least = getHeaderInt(15053, asked.intensityLow);
+    }
+    std::unique_ptr<GatheredLimits, GatheredLimitsDeleter> gathered;
+    try {
+        gathered.reset(new GatheredLimits);
+        auto prepare = [&](GatheredLimits::Image& image, VxImage& lines, bool wanted, Band band) {
+            if (!wanted || lines.getSizeX() <= 0 || lines.getPackX() != 1 || lines.getPackY() != 1)
+                return;
+            image.band = band;
+            image.rows = sizeY;
+            image.lines = lines.getSizeX();
+            const size_t blocks = size_t((image.lines + linesPerBlock - 1) / linesPerBlock);
+            image.words.resize(blocks * 2 * size_t(image.rows));
+            image.wanted = true;
+        };
+        prepare(gathered->intensity, intensityImage, ClipOptions::intensityLimitOn != 0, intensityBandOf(most, least));
+        // Where long-range masks may add to the samples pixel by pixel, the
+        // range waits for the masks.
+        const bool fine = hasFineRange();
+        if (!(scannerModelCode == 1005 && !fine))
+            prepare(gathered->range, rangeImage, ClipOptions::rangeLimitOn != 0,
+                    rangeBandOf(uint64_t(farthest), uint64_t(std::max(0, nearest)), scannerModelCode, scannerType,
+                                fine, buildFlavour() == BuildFlavour::ModellingProgram));
+        if (!gathered->intensity.wanted && !gathered->range.wanted)
+            return;
+        GatheredLimits* into = gathered.get();
+        VxImage* intensityLines = &intensityImage;
+        VxImage* rangeLines = &rangeImage;
+        gathered->worker = std::thread([into, intensityLines, rangeLines] {
+            auto passOf = [](GatheredLimits::Image& image, VxImage& lines) {
+                const Band* band = &image.band;
+                const int rows = image.rows;
+                auto pass = linePass(
+                    lines, rows, 0, image.wanted ? image.lines : 0, nullptr, nullptr, band,
+                    [](int, int, uint16_t) { return 0; },
+                    [band, rows](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                        bandVerdicts(samples, count, rows, bit, *band, one, two);
+                    });
+                pass.keep = image.words.data();
+                return pass;
+            };
+            auto intensityPass = passOf(into->intensity, *intensityLines);
+            auto rangePass = passOf(into->range, *rangeLines);
+            // One thread is left to the load, which reads on meanwhile.
+            runPasses(1, intensityPass, rangePass);
+        });
+    } catch (const std::exception&) {
+        // No memory or no thread: the limiting reads the lines itself.
+        return;
+    }
+    gatheredLimits = std::move(gathered);
+}
 
 void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, uint8_t showProgress)
 {
@@ -316,8 +458,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
     ImageMask* low = intensity ? getImageMask(TooLowMask, false) : nullptr;
     ImageMask* high = intensity ? getImageMask(TooHighMask, false) : nullptr;
     const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
-    const Band intensityBand{uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)),
-                             uint32_t(std::clamp<int64_t>(least, 0, 65536))};
+    const Band intensityBand = intensityBandOf(most, least);
     auto intensityPass = [&](int first, int last) {
         return linePass(
             intensityImage, sizeY, first, last, high, low, &intensityBand,
@@ -351,16 +492,8 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
     };
     // The stored sample scales to millimetres by a fixed ratio, except
     // where long-range masks add whole counts of 65536 pixel by pixel.
-    uint64_t scale = 1, divisor = 1;
-    if (scannerModelCode == 1005 && fine && (scannerType == 1 || scannerType == 2)) {
-        scale = scannerType == 1 ? 8 : 16;
-        divisor = 5;
-    } else if (scannerModelCode != 1005 && scannerType == -1 && !modelling) {
-        scale = 16;
-        divisor = 5;
-    }
     const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
-    const Band rangeBand = bandOf(farthest, nearest, scale, divisor);
+    const Band rangeBand = rangeBandOf(farthest, nearest, scannerModelCode, scannerType, fine, modelling);
     auto rangePass = [&](int first, int last) {
         return linePass(rangeImage, sizeY, first, last, farMask, nearMask, perPixel ? nullptr : &rangeBand,
                         judgeRange,
@@ -396,7 +529,23 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(farMask);
         auto intensityLines = intensityPass(0, intensity ? intensityImage.getSizeX() : 0);
         auto rangeLines = rangePass(0, range ? rangeImage.getSizeX() : 0);
-        runPasses(intensityLines, rangeLines);
+        // Verdicts the load gathered by these very limits on these lines
+        // are applied as they are.
+        finishLimitsAhead();
+        auto gatheredFor = [&](GatheredLimits::Image& image, VxImage& lines, const Band& band) -> const uint32_t* {
+            const bool same = image.wanted && image.rows == sizeY && image.lines == lines.getSizeX() &&
+                              lines.getPackX() == 1 && lines.getPackY() == 1 &&
+                              image.band.highFrom == band.highFrom && image.band.lowBelow == band.lowBelow;
+            return same ? image.words.data() : nullptr;
+        };
+        if (gatheredLimits) {
+            if (intensity)
+                intensityLines.kept = gatheredFor(gatheredLimits->intensity, intensityImage, intensityBand);
+            if (range && !perPixel)
+                rangeLines.kept = gatheredFor(gatheredLimits->range, rangeImage, rangeBand);
+        }
+        runPasses(0, intensityLines, rangeLines);
+        gatheredLimits.reset();
         if (intensity)
             storeIntensityLimits();
         if (range)
@@ -410,7 +559,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(high);
         inSteps(intensityImage.getSizeX(), [&](int first, int last) {
             auto lines = intensityPass(first, last);
-            runPasses(lines);
+            runPasses(0, lines);
         });
         storeIntensityLimits();
         buildDisplayLookupTable();
@@ -422,7 +571,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(farMask);
         inSteps(rangeImage.getSizeX(), [&](int first, int last) {
             auto lines = rangePass(first, last);
-            runPasses(lines);
+            runPasses(0, lines);
         });
         storeRangeLimits();
         buildDisplayLookupTable();

@@ -67,6 +67,107 @@ TEST(WZCImage, OverviewCellSizeKeepsTwentyThousandCells)
     }
 }
 
+TEST(WZCImage, AScanLimitedAsItLoadsIsTheScanLimitedAfterItsLoad)
+{
+    // More lines than one block of 32 and a row length that is no multiple
+    // of 32, so that blocks share mask words. Line x holds base(x) + y *
+    // step(x): lines of one value on either side of a limit or between
+    // them, and lines that cross one or both limits.
+    constexpr int columns = 103, rows = 45;
+    auto value = [](int x, int y) {
+        const int base = (x * 683) % 60000, step = x % 3 == 0 ? 0 : x % 3 == 1 ? 3
+                                                                               : 120;
+        return uint16_t((base + y * step) % 65536);
+    };
+    struct Limits {
+        int intensityLow, intensityHigh, rangeNear, rangeFar;
+    };
+    struct Case {
+        const char* name;
+        Limits asked;
+        bool stored;  // the scan holds limits of its own, which win
+        Limits kept;
+        int rangeOn, intensityOn;
+    };
+    const Limits none{};
+    const Case cases[] = {
+        {"the program's defaults", {20, 32768, 400, 25000}, false, none, 1, 1},
+        {"limits on one line's value", {683 * 6, 683 * 6, 683 * 9, 683 * 9}, false, none, 1, 1},
+        {"the scan's own limits", {20, 32768, 400, 25000}, true, {5000, 41000, 3000, 52000}, 1, 1},
+        {"range only", {20, 32768, 400, 25000}, false, none, 1, 0},
+        {"intensity only", {20, 32768, 400, 25000}, false, none, 0, 1},
+        {"nothing above or below", {0, 65535, 0, 65535}, false, none, 1, 1},
+    };
+    QTemporaryDir dir;
+    MessageRecorder quiet;
+    for (const Case& c : cases) {
+        WZCImage scan;
+        makeScan(scan, columns, rows);
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                scan.intensityImageRef().setPixel(x, y, value(x, y));
+                scan.rangeImageRef().setPixel(x, y, value(x, y));
+            }
+        if (c.stored) {
+            scan.setHeaderParameter(15050, int32_t(c.kept.rangeNear));
+            scan.setHeaderParameter(15051, int32_t(c.kept.rangeFar));
+            scan.setHeaderParameter(15052, int32_t(c.kept.intensityHigh));
+            scan.setHeaderParameter(15053, int32_t(c.kept.intensityLow));
+        }
+        const std::string path = (dir.path() + "/limited.wzc").toStdString();
+        ASSERT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten) << c.name;
+
+        const Limits& asked = c.asked;
+        WZCImage after, ahead;
+        for (WZCImage* loaded : {&after, &ahead}) {
+            loaded->ClipOptions::rangeLimitOn = c.rangeOn;
+            loaded->ClipOptions::intensityLimitOn = c.intensityOn;
+        }
+        ASSERT_EQ(after.loadFile(path, false, 24), ScanRead) << c.name;
+        after.setLimits(asked.intensityLow, asked.intensityHigh, asked.rangeNear, asked.rangeFar);
+        ASSERT_EQ(ahead.loadFileAndLimit(path, false, 24, asked.intensityLow, asked.intensityHigh, asked.rangeNear,
+                                         asked.rangeFar),
+                  ScanRead)
+            << c.name;
+
+        // Every pixel as judged by its own value.
+        const Limits& used = c.stored ? c.kept : asked;
+        for (const int type : {TooLowMask, TooHighMask, TooNearMask, TooFarMask}) {
+            const ImageMask* mask = ahead.findMask(type);
+            ASSERT_TRUE(mask) << c.name;
+            const bool range = type == TooNearMask || type == TooFarMask;
+            const bool on = range ? c.rangeOn : c.intensityOn;
+            const int least = range ? used.rangeNear : used.intensityLow;
+            const int most = range ? used.rangeFar : used.intensityHigh;
+            int wrong = 0;
+            for (int x = 0; x < columns; ++x)
+                for (int y = 0; y < rows; ++y) {
+                    const int v = value(x, y);
+                    const bool above = v > most, below = !above && v < least;
+                    const bool out = type == TooHighMask || type == TooFarMask ? above : below;
+                    // A limit not applied leaves the mask as the file held it.
+                    if (on)
+                        wrong += mask->testPixel(y, x) != !out;
+                }
+            EXPECT_EQ(wrong, 0) << c.name << ", mask " << type;
+            const ImageMask* other = after.findMask(type);
+            ASSERT_TRUE(other) << c.name;
+            EXPECT_EQ(mask->getWordCount(), other->getWordCount()) << c.name;
+            EXPECT_TRUE(std::equal(mask->getWords(), mask->getWords() + mask->getWordCount(), other->getWords()))
+                << c.name << ", mask " << type;
+        }
+        ImageMask& draw = ahead.getDrawMask();
+        ImageMask& drawAfter = after.getDrawMask();
+        ASSERT_EQ(draw.getWordCount(), drawAfter.getWordCount()) << c.name;
+        EXPECT_TRUE(std::equal(draw.getWords(), draw.getWords() + draw.getWordCount(), drawAfter.getWords())) << c.name;
+        EXPECT_TRUE(std::equal(ahead.displayLookupTable(), ahead.displayLookupTable() + 1024,
+                               after.displayLookupTable()))
+            << c.name;
+        for (const int key : {15050, 15051, 15052, 15053})
+            EXPECT_EQ(ahead.getHeaderInt(key, -1), after.getHeaderInt(key, -2)) << c.name << ", key " << key;
+    }
+}
+
 TEST(WZCImage, AppendPartialBoxesFallsBackToTheWholeImage)
 {
     WZCImage scan;
