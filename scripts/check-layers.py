@@ -34,9 +34,7 @@ VIEW = ["view3d", "view2d", "bubble", "tools3d", "plans"]
 DOCUMENT_INTO_VIEW = {}
 
 # Folder pairs that still include each other both ways (names in order).
-BOTH_WAYS = {
-    ("entities", "model"),
-}
+BOTH_WAYS = set()
 
 # Libraries with widgets whose headers no document folder includes: the
 # dialogs (their widget-free part, dialogs/core, is allowed) and the option

@@ -1,25 +1,21 @@
 // The point of an object's axis under a window point: the pick of a split,
 // branch or extension position on a pipe or cone drawn in the 3D window.
+#include "EntityHost.h"
 #include "Global3DEntity.h"
-
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/RotVkNode.h"
 
 bool Global3DEntity::axisPointUnderPick(double x, double y, Vector& local)
 {
     RotVkNode* host = getHostNode();
-    ModelDocument* document = host ? host->getDocument() : nullptr;
-    if (document == nullptr) return false;
-    const ModelDocument::Notifications& window = document->notifications();
-    if (!window.projectToScreen || !window.unprojectFromScreen || !window.viewerPosition) return false;
+    const ModelDocument* document = hostDocument(host);
+    if (!documentHasProjection(document)) return false;
     Vector S, E;
     getStartPoint(S, nullptr);
     getEndPoint(E, nullptr);
     groupToWorldFrame(S, S, false);
     groupToWorldFrame(E, E, false);
-    host->localToWorld(S, S.x, S.y, S.z, 0, 0);
-    host->localToWorld(E, E.x, E.y, E.z, 0, 0);
-    const Vector I = window.projectToScreen(S), J = window.projectToScreen(E);
+    hostLocalToWorld(host, S, S);
+    hostLocalToWorld(host, E, E);
+    const Vector I = documentProjectToScreen(document, S), J = documentProjectToScreen(document, E);
     // The foot of the perpendicular from the pick onto the axis image, along
     // the image's own direction: an image parallel to a window axis has no
     // finite slope. An axis seen end on images to one point, which is then
@@ -32,8 +28,8 @@ bool Global3DEntity::axisPointUnderPick(double x, double y, Vector& local)
         X = I.x + t * dx;
         Y = I.y + t * dy;
     }
-    const Vector C = window.unprojectFromScreen(X, Y, 0.0);
-    const Vector V = window.viewerPosition();
+    const Vector C = documentUnprojectFromScreen(document, X, Y, 0.0);
+    const Vector V = documentViewerPosition(document);
     // The view ray through the foot meets the axis; the point of the axis
     // nearest the ray is taken in space, not in the world's XY plane, where
     // an upright axis would be a single point and meet no ray.
@@ -48,7 +44,7 @@ bool Global3DEntity::axisPointUnderPick(double x, double y, Vector& local)
         const double s = denominator > 1e-12 * a ? (b * f - e) / denominator : -e / a;
         onAxis = S + d * s;
     }
-    host->worldToLocal(local, onAxis.x, onAxis.y, onAxis.z, 0, 0);
+    hostWorldToLocal(host, local, onAxis);
     worldToGroupFrame(this, local, local, false);
     return true;
 }

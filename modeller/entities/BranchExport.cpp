@@ -1,13 +1,13 @@
 #include "BranchExport.h"
 
 #include "BranchOrdering.h"
+#include "EntityHost.h"
 #include "Global3DEntity.h"
 #include "PlantDesignExport.h"
 #include "EntityTransforms.h"
 #include "ExportFileNames.h"
 #include "ThreeDEntity.h"
 
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_FT.h"
@@ -53,7 +53,7 @@ void addExportCopy(ThreeDEntity* entity, ENTITY_LIST& list, int options, double 
                 return;
             if (RotVkNode* host = entity->getHostNode()) {
                 double M[16];
-                host->getCombinedTransform(M, 0);
+                hostCombinedTransform(host, M, 0);
                 Vector r, t;
                 matrixToRotationTranslation(M, r, t);
                 applyRotationTranslation(r, t, e);

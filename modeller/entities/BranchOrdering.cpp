@@ -1,15 +1,14 @@
 #include "BranchOrdering.h"
 
+#include "EntityHost.h"
 #include "EntityTypes.h"
 #include "GenericGroupObjectL.h"
 #include "Global3DEntity.h"
 #include "ThreeDEntity.h"
 
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/model/ModelDocument.h"
 
 #include "kernel/Topology.h"
 
@@ -55,7 +54,7 @@ Global3DEntity* ownerOf(const Global3DEntity& asker, const ATTRIB_CONNECT* c)
     RotVkNode* host = asker.getHostNode();
     if (body == nullptr || host == nullptr)
         return nullptr;
-    for (ThreeDEntity* top : listElements(host->getObjectList()))
+    for (ThreeDEntity* top : listElements(*hostObjectList(host)))
         if (ThreeDEntity* found = findObjectByBodyIn(top, body))
             return asObject(found);
     return nullptr;
@@ -124,16 +123,14 @@ Global3DEntity* walkRun(Global3DEntity* start, Visit&& visit)
 void recreateItems(const std::vector<ThreeDEntity*>& order)
 {
     for (ThreeDEntity* e : order)
-        RotVkNode::sumOverObjectTree(
-            e, [](ThreeDEntity* o, void*) { return o->createTreeItem(o->getHostNode()); }, nullptr);
+        sumOverBranch(e, [](ThreeDEntity* o) { return o->createTreeItem(o->getHostNode()); });
 }
 
 const List<ThreeDEntity>* siblingList(const ThreeDEntity& entity, const ThreeDEntity* parent)
 {
     if (parent)
         return &parent->getChildren();
-    RotVkNode* host = entity.getHostNode();
-    return host ? &host->getObjectList() : nullptr;
+    return hostObjectList(entity.getHostNode());
 }
 
 bool nameTaken(const List<ThreeDEntity>* siblings, const std::string& name)
@@ -164,8 +161,8 @@ void append(ThreeDEntity* parent, RotVkNode* node, ThreeDEntity* e)
 {
     if (parent)
         parent->getChildren().addTail(e);
-    else if (node)
-        node->getObjectList().addTail(e);
+    else if (List<ThreeDEntity>* l = hostObjectList(node))
+        l->addTail(e);
 }
 
 }  // namespace
@@ -434,17 +431,15 @@ int cloneAlongVector(ThreeDEntity& entity, const Vector& base, const Vector& dir
         append(parent, node, copy);
         copy->rotateTranslate(Vector(), offset);
     }
-    auto item = [](ThreeDEntity* o, void* data) { return o->createTreeItem(static_cast<RotVkNode*>(data)); };
     if (parent)
-        RotVkNode::sumOverObjectTree(parent, item, node);
+        sumOverBranch(parent, [node](ThreeDEntity* o) { return o->createTreeItem(node); });
     else
         // The walk reaches the objects of the nodes below too: each keeps its own host node.
-        RotVkNode::visitNodesChildrenFirst(
+        hostVisitNodesChildrenFirst(
             node, [](ThreeDEntity* o, void*, void*) { return o->createTreeItem(o->getHostNode()); }, node, nullptr);
     if (RotVkNode* host = entity.getHostNode()) {
-        if (ModelDocument* document = host->getDocument())
-            document->noteHistoryState(0);
-        host->repaintWindow();
+        documentNoteHistoryState(hostDocument(host), 0);
+        hostRepaint(host);
     }
     return 42;
 }

@@ -3,10 +3,7 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/GroupNodeChecks.h"
 #include "modeller/entities/ObjectMenus.h"
-#include "modeller/model/ImageNode.h"
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/RotVkNode.h"
-#include "modeller/model/ScanPointOperations.h"
+#include "modeller/entities/ScanPointOperations.h"
 #include "modeller/entities/SelectionOutline.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/RunLog.h"
@@ -57,14 +54,7 @@ void forEachElement(const List<T>& list, F&& f)
 
 // The node's placement in the world as a 4 x 4 column transform (the
 // identity without a node).
-Matrix worldTransform(const RotVkNode* node)
-{
-    if (node != nullptr)
-        return node->getCombinedRT(0, false, false);
-    Matrix m(4, 4, 0.0);
-    Matrix::setid(m);
-    return m;
-}
+Matrix worldTransform(const RotVkNode* node) { return hostCombinedRT(node, 0, false, false); }
 
 // The transform from the frame of node from to that of node to.
 Matrix frameChange(const RotVkNode* from, const RotVkNode* to)
@@ -187,7 +177,7 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
         mask->getOwnerWindow(w[0], w[1], w[2], w[3]);
         const ImageCore* owner = mask->getGridOwner() ? static_cast<const ImageCore*>(mask->getGridOwner())
                                                       : static_cast<const ImageCore*>(mask->getScanOwner());
-        RotVkNode* imageNode = document ? document->findScanNode(imageName.c_str(), w, owner) : nullptr;
+        RotVkNode* imageNode = documentFindScanNode(document, imageName.c_str(), w, owner);
         if (imageNode == nullptr) {
             char text[512];
             std::snprintf(text, sizeof text, "No node holding the image %s!!!", imageName.c_str());
@@ -235,7 +225,7 @@ Cloud::Cloud(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
     if (groupEntity->getParent() != acisNodeOf(node))
         runSolidApi([&](outcome&) { groupEntity->setParent(acisNodeOf(node)); });
     if (node && groupEntity->getParentEntity())
-        parentEntity = node->findObjectForEntity(groupEntity->getParentEntity());
+        parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
     positionInList = groupEntity->getPositionInList();
     // A cloud stored clipped was clipped out of the scans before they were stored.
     pointsClipped = isDisabled();
@@ -371,8 +361,7 @@ int Cloud::moveToCloudBasket(int)
 {
     if (parentEntity && parentEntity->getType() == ArCLOUD)
         return 0;
-    const ModelDocument* document = hostDocument(hostNode);
-    RotVkNode* basket = document ? document->getCloudBasket() : nullptr;
+    RotVkNode* basket = documentCloudBasket(hostDocument(hostNode));
     if (basket == nullptr)
         return 0;
     deleteTreeItem();
@@ -456,8 +445,7 @@ void Cloud::setSelected(bool on)
         if (SubMask* m = s.getSubMask())
             m->setActive(on);
     });
-    if (ModelDocument* document = hostDocument(hostNode))
-        document->setActiveCloud(this, on);
+    documentSetActiveCloud(hostDocument(hostNode), this, on);
     refreshTreeItem();
 }
 
@@ -500,8 +488,7 @@ void Cloud::disable()
 
 void Cloud::redrawHostScanView()
 {
-    if (auto* scan = dynamic_cast<ImageNode*>(hostNode); scan && scan->getLevel() == 2 && scan->isImageLoaded())
-        scan->refreshTwoDImage();
+    hostRefreshScanView(hostNode);
 }
 
 namespace {
@@ -514,7 +501,7 @@ int walkOwnPoints(ModelDocument* document, const Cloud* self, void (XYZim::*oper
     if (document == nullptr)
         return 0;
     std::vector<SubMask*> aside;
-    for (Cloud* other : document->getActiveClouds())
+    for (Cloud* other : documentActiveClouds(document))
         if (other != self)
             forEachElement(other->getSubClouds(), [&aside](SubCloud& s) {
                 if (SubMask* m = s.getSubMask(); m && m->isActive()) {
@@ -522,7 +509,7 @@ int walkOwnPoints(ModelDocument* document, const Cloud* self, void (XYZim::*oper
                     aside.push_back(m);
                 }
             });
-    const int processed = document->forEachLoadedScan(operation, false);
+    const int processed = documentForEachLoadedScan(document, operation, false);
     for (SubMask* m : aside)
         m->setActive(true);
     return processed;
@@ -570,14 +557,14 @@ void Cloud::retrievePoints()
 void Cloud::applySubMasks(bool showOnView)
 {
     clipPoints(showOnView);
-    if (const ModelDocument* document = hostDocument(hostNode); document && document->isSingleScan())
+    if (documentIsSingleScan(hostDocument(hostNode)))
         hostRepaint(hostNode);
 }
 
 void Cloud::removeSubMasks()
 {
     retrievePoints();
-    if (const ModelDocument* document = hostDocument(hostNode); document && document->isSingleScan())
+    if (documentIsSingleScan(hostDocument(hostNode)))
         hostRepaint(hostNode);
 }
 
@@ -620,10 +607,10 @@ void Cloud::relinkAfterHistoryChange(const GroupNode* previous, const GroupNode*
     if (before != nullptr && before == now && node == hostNode)
         return;
     deleteTreeItem();
-    ThreeDEntity* newParent = now ? node->findObjectForEntity(now) : nullptr;
+    ThreeDEntity* newParent = now ? hostFindObjectForEntity(node, now) : nullptr;
     if (!isAcceptableNewParentOf(this, newParent))
         newParent = nullptr;
-    if (before != nullptr && (hostNode == nullptr || hostNode->findObjectForEntity(before) == nullptr))
+    if (before != nullptr && hostFindObjectForEntity(hostNode, before) == nullptr)
         std::cout << "Error" << std::endl;
     removeFromHolder(this);
     parentEntity = newParent;

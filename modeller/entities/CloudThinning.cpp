@@ -3,8 +3,6 @@
 #include "Cloud.h"
 
 #include "modeller/entities/EntityHost.h"
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
 
 #include "core/Matrix.h"
@@ -60,7 +58,7 @@ PatchWalk preparePatch(const ModelDocument* document, const SubCloud& patch)
     if (XYZim* owner = m->getGridOwner()) {
         // The mask's own grid: copies of a scan node hold grids of one name and window.
         const int window[4] = {a->getWindowMinX(), a->getWindowMinY(), a->getWindow2(), a->getWindow3()};
-        const RotVkNode* holder = document ? document->findScanNode(a->getXYZimName(), window, owner) : nullptr;
+        const RotVkNode* holder = documentFindScanNode(document, a->getXYZimName(), window, owner);
         XYZim* grid = holder ? owner : nullptr;
         if (grid == nullptr || grid->getPointArray() == nullptr) {
             w.status = Walk::missing;
@@ -336,8 +334,8 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     auto dropCopy = [&] {
         if (ThreeDEntity* p = thinned->getParentEntity())
             p->getChildren().removeElement(thinned);
-        else if (RotVkNode* node = thinned->getHostNode())
-            node->getObjectList().removeElement(thinned);
+        else if (List<ThreeDEntity>* objects = hostObjectList(thinned->getHostNode()))
+            objects->removeElement(thinned);
         delete thinned;
     };
     std::vector<PatchWalk> walks;
@@ -461,8 +459,7 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     const std::string name = std::string(source->getName()) + "_thinned";
     thinned->setName(name.c_str());
     thinned->createTreeItem(thinned->getHostNode());
-    if (document)
-        document->noteHistoryState(1);
+    documentNoteHistoryState(document, 1);
 }
 
 int gatherCloudPoints(const ModelDocument* document, const Cloud& cloud, Vector* out, int capacity)

@@ -10,7 +10,6 @@
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 
-#include "modeller/model/ModelServices.h"
 #include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -23,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -78,12 +78,12 @@ double sideSize(Global3DEntity& object, int subtype)
     if (object.getType() == ArPIPE) {
         float de = 0.0f;
         object.getKeyFloat("de", de, prefixed);
-        showStatusMessage(printfToBuffer("Pipe size: %d", static_cast<int>(de)));
+        showStatusMessage(("Pipe size: " + std::to_string(static_cast<int>(de))).c_str());
         return de;
     }
     if (object.getType() == ArSTANDARD_COMPONENT) {
         const double size = object.getConnectionNominalSize(subtype);
-        showStatusMessage(printfToBuffer("Component size: %d", static_cast<int>(size)));
+        showStatusMessage(("Component size: " + std::to_string(static_cast<int>(size))).c_str());
         return size;
     }
     return 0.0;
@@ -193,7 +193,7 @@ const char* Global3DEntity::attachComponent(Global3DEntity* other, ATTRIB_CONNEC
                                             ATTRIB_CONNECT* P)
 {
     if (other == nullptr)
-        return printfToBuffer("No free connector on this object");
+        return "No free connector on this object";
     if (P == nullptr) {
         P = other->getConnectorBySubtype(second ? 2 : 0);
         // A component whose last size is well below this object's size joins with its first end.
@@ -218,9 +218,9 @@ const char* Global3DEntity::attachComponent(Global3DEntity* other, ATTRIB_CONNEC
             P = other->getConnectorBySubtype(0);
     }
     if (P == nullptr || K == nullptr)
-        return printfToBuffer("No free connector on this object");
+        return "No free connector on this object";
     if (!checkConnectorSubtypes(other, P, K))
-        return printfToBuffer("Incompatible connector subtypes");
+        return "Incompatible connector subtypes";
     threeDrawClass_c* window = hostWindow(hostNode);
     const MatingFrames f = joinAtOrigin(this, other, K, P, window);
     const Vector &dP = f.dP, &rP = f.rP, &dK = f.dK, &rK = f.rK, &pK = f.pK;
@@ -238,9 +238,9 @@ const char* Global3DEntity::attachComponent(Global3DEntity* other, ATTRIB_CONNEC
 const char* Global3DEntity::attachComponentWithGap(Global3DEntity* other, ATTRIB_CONNECT* K, ATTRIB_CONNECT* P)
 {
     if (other == nullptr)
-        return printfToBuffer("%s", "");
+        return "";
     if (K == nullptr || P == nullptr)
-        return printfToBuffer("No free connector on this object");
+        return "No free connector on this object";
     threeDrawClass_c* window = hostWindow(hostNode);
     const MatingFrames f = joinAtOrigin(this, other, K, P, window);
     const Vector &dP = f.dP, &rP = f.rP, &dK = f.dK, &rK = f.rK, &pK = f.pK;

@@ -1,13 +1,12 @@
 #include "EntityPlacementTarget.h"
 
+#include "EntityHost.h"
 #include "EntityTransforms.h"
 #include "ModCntrlFunctions.h"
+#include "PlacementDialogs.h"
 #include "ThreeDEntity.h"
 
 #include "core/RelativeTransform.h"
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/NodePlacementTarget.h"
-#include "modeller/model/RotVkNode.h"
 
 #include <memory>
 
@@ -71,12 +70,12 @@ SPAtransf EntityPlacementTarget::getParentTransfToWorld() const
 
 Vector EntityPlacementTarget::getRotationPoint() const
 {
-    ModelDocument* document = ModelDocument::ofOwner(entity->getGraphParent());
-    if (document == nullptr || !document->notifications().viewCentre)
+    threeDrawClass_c* window = entity->getGraphParent();
+    Vector centre;
+    if (!windowViewCentre(window, centre))
         return {};
-    const Vector centre = document->notifications().viewCentre();
-    const SPAtransf relative =
-        getRelativeTransform(document->getRootNode(), entity->getHostNode(), nullptr, entity->getParentEntity());
+    const SPAtransf relative = getRelativeTransform(documentRootNode(documentOfWindow(window)), entity->getHostNode(),
+                                                    nullptr, entity->getParentEntity());
     return transformPosition(SPAposition(centre.x, centre.y, centre.z), relative);
 }
 

@@ -6,8 +6,6 @@
 #include "ModCntrlFunctions.h"
 #include "UnFit.h"
 
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/entities/Cloud.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/GroupNode.h"
@@ -27,8 +25,8 @@ void collectNodes(RotVkNode* node, std::vector<RotVkNode*>& out)
     if (node == nullptr)
         return;
     out.push_back(node);
-    for (int i = 0; i < node->getChildCount(); ++i)
-        collectNodes(node->getChildNode(i), out);
+    for (int i = 0; i < hostChildCount(node); ++i)
+        collectNodes(hostChildNode(node, i), out);
 }
 
 ThreeDEntity* findInBranch(ThreeDEntity* entity, const ENTITY* e)
@@ -47,7 +45,7 @@ ThreeDEntity* findAnywhere(const std::vector<RotVkNode*>& nodes, const ENTITY* e
     if (e == nullptr)
         return nullptr;
     for (RotVkNode* n : nodes)
-        for (ThreeDEntity* top : listElements(n->getObjectList()))
+        for (ThreeDEntity* top : listElements(*hostObjectList(n)))
             if (ThreeDEntity* hit = findInBranch(top, e))
                 return hit;
     return nullptr;
@@ -89,14 +87,11 @@ ThreeDEntity* entityForGroupNode(GroupNode* g, RotVkNode* node)
 
 void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
 {
-    ModelDocument* document = ModelDocument::ofOwner(window);
-    if (document == nullptr || rolled == nullptr || document->getRootNode() == nullptr)
+    RotVkNode* const root = documentRootNode(documentOfWindow(window));
+    if (root == nullptr || rolled == nullptr)
         return;
     // The group's members show again once the roll is over.
-    const auto refreshLater = [document](ThreeDEntity* group) {
-        if (document->notifications().queueGroupRefresh)
-            document->notifications().queueGroupRefresh(group);
-    };
+    const auto refreshLater = [window](ThreeDEntity* group) { windowQueueGroupRefresh(window, group); };
     std::vector<std::pair<ATTRIB_NODE_PTR*, const ATTRIB_NODE_PTR*>> pointers;
     std::vector<std::pair<GroupNode*, GroupNode*>> groups;
     std::vector<ENTITY*> cameBack;
@@ -133,7 +128,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         }
     }
     std::vector<RotVkNode*> nodes;
-    collectNodes(document->getRootNode(), nodes);
+    collectNodes(root, nodes);
 
     // Entities whose kernel entities went: their members that stay move up,
     // then they are dropped without a kernel call.
@@ -185,7 +180,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
             }
             RotVkNode* node = windowFindNode(window, nodeEntity);
             if (node == nullptr)
-                node = document->getRootNode();
+                node = root;
             ThreeDEntity* parent = parentEntity ? findAnywhere(nodes, parentEntity) : nullptr;
             if (parentEntity && parent == nullptr)
                 continue;  // its parent comes back later in this walk
@@ -195,10 +190,10 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
                 if (parent)
                     parent->getChildren().addTail(made);
                 else
-                    node->getObjectList().addTail(made);
+                    hostObjectList(node)->addTail(made);
                 made->createTreeItem(node);
             } else {
-                createObjectForNodeBody(node, static_cast<BODY*>(e), parent);
+                hostCreateObjectForBody(node, static_cast<BODY*>(e), parent);
             }
             // The group's members show again once the roll is over.
             if (parent != nullptr && parent->getEntityKind() == EkGROUP)
@@ -246,7 +241,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
     const MenuActionServices& services = menuActionServices();
     const bool invert = services.isMaskOnViewWhenCreated ? services.isMaskOnViewWhenCreated(3) : false;
     for (RotVkNode* n : nodes)
-        for (ThreeDEntity* top : listElements(n->getObjectList()))
+        for (ThreeDEntity* top : listElements(*hostObjectList(n)))
             sumOverBranch(top, [invert](ThreeDEntity* e) {
                 if (auto* cloud = dynamic_cast<Cloud*>(e))
                     cloud->followClippedMark(invert);
@@ -256,7 +251,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
     // transform rolled takes it again and drops its display lists.
     if (placementsRolled)
         for (RotVkNode* n : nodes)
-            for (ThreeDEntity* top : listElements(n->getObjectList()))
+            for (ThreeDEntity* top : listElements(*hostObjectList(n)))
                 sumOverBranch(top, [](ThreeDEntity* e) {
                     auto* object = dynamic_cast<Global3DEntity*>(e);
                     if (object == nullptr)

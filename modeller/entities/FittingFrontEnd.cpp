@@ -8,8 +8,6 @@
 #include "ObjectMenus.h"
 #include "UnFit.h"
 
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/entities/Cloud.h"
 #include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -47,8 +45,7 @@ ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType)
         return nullptr;
     if (pickObjectFunction() != nullptr)
         return windowPickObject(window, fitType);
-    ModelDocument::Notifications* shown = ModelDocument::notificationsOf(window);
-    return shown && shown->pickObject ? shown->pickObject(fitType) : nullptr;
+    return windowOwnPickObject(window, fitType);
 }
 
 FitStatisticsHook& fitStatisticsHook()
@@ -79,8 +76,8 @@ void unlist(ThreeDEntity* e)
 {
     if (ThreeDEntity* p = e->getParentEntity())
         p->getChildren().removeElement(e);
-    else if (RotVkNode* n = e->getHostNode())
-        n->getObjectList().removeElement(e);
+    else if (List<ThreeDEntity>* objects = hostObjectList(e->getHostNode()))
+        objects->removeElement(e);
 }
 
 // Fits the entity by the fitter of its fit type; the object when it took
@@ -91,9 +88,7 @@ Global3DEntity* fitInPlace(ThreeDEntity* unfitted)
     Fitter f = seamOrReport(fitter(), "fitter");
     Global3DEntity* object = f ? f(*unfitted) : nullptr;
     if (object != nullptr && replaceUnFit(unfitted, object)) {
-        const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-        if (shown && shown->redrawAndRefreshViews)
-            shown->redrawAndRefreshViews();
+        windowRedrawAndRefreshViews(w);
         return object;
     }
     windowRollBackHistoryState(w);
@@ -152,12 +147,12 @@ UnFit* placeUnFit(const std::vector<Cloud*>& clouds, int fitType)
     std::set<RotVkNode*> hosts;
     for (Cloud* c : clouds)
         hosts.insert(c ? c->getHostNode() : nullptr);
-    RotVkNode* node = hosts.count(nullptr) ? nullptr : findCommonAncestorOfSet(hosts);
-    if (node == nullptr || node->isLocked()) {
+    RotVkNode* node = hosts.count(nullptr) ? nullptr : hostCommonAncestor(hosts);
+    if (node == nullptr || hostIsLocked(node)) {
         showStatusMessage("Warning! : You cannot fit from this Cloud.");
         return nullptr;
     }
-    threeDrawClass_c* w = node->getWindow();
+    threeDrawClass_c* w = hostWindow(node);
     ThreeDEntity* pipe = nullptr;
     if (fitType == ArFLANGE || fitType == ArDISHED_END) {
         windowClearHighlights(w);
@@ -171,12 +166,12 @@ UnFit* placeUnFit(const std::vector<Cloud*>& clouds, int fitType)
         windowRedrawHighlighted(w);
         node = pipe->getHostNode();
     }
-    std::unique_ptr<char[]> name(node->defaultObjectName(fitType));
+    std::unique_ptr<char[]> name(hostDefaultObjectName(node, fitType));
     auto* unfit = new UnFit(node, pipe, 0, fitType, name ? name.get() : "");
     if (pipe)
         pipe->getChildren().addTail(unfit);
     else
-        node->getObjectList().addTail(unfit);
+        hostObjectList(node)->addTail(unfit);
     unfit->createTreeItem(node);
     // Steps of the fit: the fit's own state makes them one undo step, a
     // failed fit forgets them.
@@ -205,11 +200,10 @@ int replaceUnFit(ThreeDEntity* unfitted, Global3DEntity* object)
         return 0;
     }
     threeDrawClass_c* w = unfitted->getGraphParent();
-    if (const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w); shown && shown->setNodeExtras)
-        shown->setNodeExtras(true);
+    windowSetNodeExtras(w, true);
     RotVkNode* node = unfitted->getHostNode();
     ThreeDEntity* parent = unfitted->getParentEntity();
-    node->addObject(object, parent, 1);
+    hostAddObject(node, object, parent, 1);
     object->setName(unfitted->getName());
     // Every member (the clouds, and what hung on an object refitted) goes
     // over to the new object.
@@ -334,9 +328,7 @@ int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out)
     if (threeDrawClass_c* w = entity.getGraphParent()) {
         double inlier = 0.0, trial = 0.0, minimumInliers = 0.0, convergence = 0.0, unused = 0.0;
         int iterations = 0;
-        const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-        if (shown && shown->fittingValues)
-            shown->fittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
+        windowFittingValues(w, inlier, trial, minimumInliers, iterations, convergence, unused);
         f->setSettings(minimumInliers, trial, iterations, convergence, inlier);
         // The window's options dialog shows (and logs) the fit's statistics.
         if (FitStatisticsHook hook = seamOrReport(fitStatisticsHook(), "fitStatisticsHook"))
@@ -357,8 +349,7 @@ namespace {
 bool createReceivingGroup(RotVkNode* root, const char* text, int subEntry)
 {
     if (showMessageWithButtons(text, "Create", "Activate", nullptr, 2) != 1) {
-        if (root)
-            root->refreshModellingControl();
+        hostRefreshModellingControl(root);
         return false;
     }
     int done = 0;
@@ -385,12 +376,11 @@ bool receivingGroupReady(threeDrawClass_c* w, int fitType)
 void fitActiveCloud(threeDrawClass_c* window, int fitType)
 {
     showStatusMessage(" ");
-    ModelDocument::Notifications* shown = ModelDocument::notificationsOf(window);
-    if (shown != nullptr && shown->isSingle && shown->isSingle()) {
+    if (windowIsSingle(window)) {
         showMessage("Invalid operation on a standalone scan", 0);
         return;
     }
-    Cloud* cloud = shown && shown->selectedCloud ? shown->selectedCloud() : nullptr;
+    Cloud* cloud = windowSelectedCloud(window);
     if (cloud == nullptr) {
         showStatusMessage("No active Cloud");
         return;
@@ -414,8 +404,7 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
     unlist(unfit);
     runSolidApi([&](outcome&) { delete unfit; });
     // The model is as it was before the fit.
-    if (ModelDocument* document = ModelDocument::ofOwner(window))
-        document->forgetOperationStates();
+    documentForgetOperationStates(documentOfWindow(window));
 }
 
 namespace {
@@ -448,14 +437,14 @@ Vector directionBetweenNodes(const Vector& d, const RotVkNode* from, const RotVk
     Vector v = d;
     if (from != nullptr) {
         Vector o, p;
-        from->localToWorld(o, 0.0, 0.0, 0.0, 0, 0);
-        from->localToWorld(p, v.x, v.y, v.z, 0, 0);
+        hostLocalToWorld(from, o, Vector(0.0, 0.0, 0.0));
+        hostLocalToWorld(from, p, v);
         v = p - o;
     }
     if (to != nullptr) {
         Vector o, p;
-        to->worldToLocal(o, 0.0, 0.0, 0.0, 0, 0);
-        to->worldToLocal(p, v.x, v.y, v.z, 0, 0);
+        hostWorldToLocal(to, o, Vector(0.0, 0.0, 0.0));
+        hostWorldToLocal(to, p, v);
         v = p - o;
     }
     return v;

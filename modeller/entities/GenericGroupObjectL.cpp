@@ -1,5 +1,6 @@
 #include "GenericGroupObjectL.h"
 
+#include "Constraint.h"
 #include "EntityFeatures.h"
 #include "EntityHost.h"
 #include "EntityTransforms.h"
@@ -10,7 +11,6 @@
 #include "ObjectDrawers.h"
 #include "ObjectMenus.h"
 
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/ListEntityHooks.h"
@@ -702,8 +702,7 @@ bool GenericGroupObjectL::slideAlongRun(int)
 
 bool GenericGroupObjectL::clearConstraints()
 {
-    if (hostNode)
-        hostNode->setConstraint(nullptr);
+    hostSetConstraint(hostNode, nullptr);
     threeDrawClass_c* window = hostWindow(hostNode);
     if (ManipulationState* state = windowManipulation(window)) {
         state->entities.clear();

@@ -539,6 +539,13 @@ void fillConnectorMenuFilter(const Global3DEntity* object, int& count, std::vect
 // Whether the group has one member, or two of which the first is an actuator.
 bool isSingleComponentGroup(ThreeDEntity* group);
 
+// The object's string under the key; empty without the key.
+std::string keyValueOf(Global3DEntity* object, const char* key);
+// The reference key of an object, under which the objects of one kind share
+// a display list: catalogue components "cl" + "_" + "cn", pipes "da",
+// anything else empty.
+std::string referenceKeyOf(ThreeDEntity* object);
+
 // Writes a connector's description (its object and that object's parentage,
 // and its partner's) to the run log after the heading.
 void dumpConnector(const ATTRIB_CONNECT* connector, const std::string& heading);

@@ -6,10 +6,8 @@
 #include "GenericGroupObjectL.h"
 #include "Global3DEntity.h"
 
-#include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/model/ModelDocument.h"
 #include "modeller/entities/EntityHost.h"
 
 #include "kernel/Topology.h"
@@ -171,7 +169,7 @@ void GenericGroupObjectL::walkMemberConnections()
             if (partner == nullptr)
                 continue;
             BODY* owner = Global3DEntity::getAttributeOwnerBody(partner);
-            ThreeDEntity* other = document && owner ? document->findObjectOfEntity(owner) : nullptr;
+            ThreeDEntity* other = owner ? documentFindObjectOfEntity(document, owner) : nullptr;
             if (other && other->getParentEntity() != this)
                 runSolidApi([&](outcome&) { api_disconnect_attrib(c); },
                             ApiLocation{"src\\Objects\\genericGroupObject", __LINE__});

@@ -14,8 +14,7 @@
 #include "ThreeDEntity.h"
 
 #include "modeller/dialogs/core/NumberInputRules.h"
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/ScanPointOperations.h"
+#include "modeller/entities/ScanPointOperations.h"
 #include "ObjectClassSlots.h"
 #include "modeller/entities/Cloud.h"
 #include "mesh/MeshModel.h"
@@ -131,8 +130,7 @@ void ThreeDEntity::deleteCallback()
     }
     if (getGroupCategory() != GcOTHER && showMessage("Do you really want to delete this group?", 5) != 1)
         return;
-    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-    if (ThreeDEntity* current = shown && shown->currentEntity ? shown->currentEntity() : nullptr) {
+    if (ThreeDEntity* current = windowCurrentEntity(w)) {
         current->hiLiteIn3Draw(false);
         current->setCurrentEntity(true);
     }
@@ -579,8 +577,7 @@ void ThreeDEntity::decimateCallback()
     threeDrawClass_c* w = getGraphParent();
     if (!canEditMesh(this, objectClassSlots().decimateMesh, "objectClassSlots.decimateMesh"))
         return;
-    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-    objectClassSlots().decimateMesh(*this, shown && shown->decimationPercentage ? shown->decimationPercentage() : 50);
+    objectClassSlots().decimateMesh(*this, windowDecimationPercentage(w, 50));
     windowRepaint(w);
 }
 
@@ -727,8 +724,7 @@ void pushOrPull(ThreeDEntity* e, bool push)
         return;
     cloud->setSelected(true);
     threeDrawClass_c* w = e->getGraphParent();
-    if (ModelDocument* document = ModelDocument::ofOwner(w))
-        document->forEachLoadedScan(push ? pushScanPoint : pullScanPoint, true);
+    documentForEachLoadedScan(documentOfWindow(w), push ? pushScanPoint : pullScanPoint, true);
     windowRepaint(w);
 }
 
@@ -744,15 +740,13 @@ void ThreeDEntity::thinCloudCallback()
     if (cloud == nullptr)
         return;
     threeDrawClass_c* w = getGraphParent();
-    const ModelDocument::Notifications* shown = ModelDocument::notificationsOf(w);
-    double spacing = shown && shown->thinningDistance ? shown->thinningDistance() : 0.01;
+    double spacing = windowThinningDistance(w, 0.01);
     auto prompt = entityPrompts().numberPrompt;
     if (prompt == nullptr || prompt(spacing, "Points Thining Options", "Spacing", "m", 0.0001, 100.0,
                                     "Enter value here", "", 270, 140) != 0)
         return;
     cloud->thin(static_cast<float>(spacing));
-    if (shown && shown->setThinningDistance)
-        shown->setThinningDistance(spacing);
+    windowSetThinningDistance(w, spacing);
     windowRepaint(w);
 }
 

@@ -9,9 +9,6 @@
 
 #include "modeller/entities/Cloud.h"
 
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/ModelServices.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserServices.h"
 #include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityRowOps.h"
@@ -28,14 +25,14 @@ namespace {
 template <class F>
 int overObjects(RotVkNode* node, int recurse, F f)
 {
-    if (node == nullptr || node->isLocked())
+    if (node == nullptr || hostIsLocked(node))
         return 0;
     int sum = 0;
-    for (ThreeDEntity* e : listElements(node->getObjectList()))
+    for (ThreeDEntity* e : listElements(*hostObjectList(node)))
         sum += f(e);
     if (recurse)
-        for (int i = 0; i < node->getChildCount(); ++i)
-            sum += overObjects(node->getChildNode(i), recurse, f);
+        for (int i = 0; i < hostChildCount(node); ++i)
+            sum += overObjects(hostChildNode(node, i), recurse, f);
     return sum;
 }
 
@@ -96,7 +93,7 @@ int moveUnusedCloudsOfNodeToBasket(RotVkNode* node)
 PipeworkDetailsPrompt& pipeworkDetailsPrompt()
 {
     static PipeworkDetailsPrompt prompt = [](AttributeMap& map, RotVkNode* node, bool ask) {
-        return runPipeworkDetails(map, node ? node->getWindow() : nullptr, nullptr, ask);
+        return runPipeworkDetails(map, hostWindow(node), nullptr, ask);
     };
     return prompt;
 }
@@ -113,7 +110,7 @@ bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int ki
     if (node == nullptr)
         return false;
     ThreeDEntity* parent = (parentGroup && parentGroup->getType() == ArCOMPOSITE_GROUP) ? parentGroup : nullptr;
-    threeDrawClass_c* w = node->getWindow();
+    threeDrawClass_c* w = hostWindow(node);
     if (ThreeDEntity* collection = windowGetActiveGroup(w, GcCOLLECTION)) {
         parent = collection;
     } else if (kind != 3 && currentTaskFunction()) {
@@ -144,7 +141,7 @@ bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int ki
         if (name && *name) {
             n = name;
         } else {
-            const std::string label = printfToBuffer("Enter New %s Name", words[kind]);
+            const std::string label = std::string("Enter New ") + words[kind] + " Name";
             std::string answer;
             if (!renameObjectPromptBox(n, label.c_str(), "New Group", answer))
                 return false;
@@ -162,7 +159,7 @@ bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int ki
     if (parent)
         parent->getChildren().addTail(g);
     else
-        node->getObjectList().addTail(g);
+        hostObjectList(node)->addTail(g);
     g->createTreeItem(node);
     scrollListToItem(g->getTreeItem());
     return true;
@@ -212,14 +209,12 @@ namespace {
 
 int overModel(threeDrawClass_c* window, int (*f)(ThreeDEntity*))
 {
-    const ModelDocument* document = ModelDocument::ofOwner(window);
-    return document ? overObjects(document->getRootNode(), 1, f) : 0;
+    return overObjects(documentRootNode(documentOfWindow(window)), 1, f);
 }
 
 void noteModelChange(threeDrawClass_c* window)
 {
-    if (ModelDocument* document = ModelDocument::ofOwner(window))
-        document->noteHistoryState(1);
+    documentNoteHistoryState(documentOfWindow(window), 1);
 }
 
 void cloudsOfModelToBasket(threeDrawClass_c* window, bool unused)
@@ -246,14 +241,12 @@ void displayObjectsOfTypeOfNode(RotVkNode*, int) { showStatusMessage("(This acti
 
 int undoInWindow(threeDrawClass_c* window)
 {
-    ModelDocument* document = ModelDocument::ofOwner(window);
-    return document ? document->undo() : 0;
+    return documentUndo(documentOfWindow(window));
 }
 
 int redoInWindow(threeDrawClass_c* window)
 {
-    ModelDocument* document = ModelDocument::ofOwner(window);
-    return document ? document->redo() : 0;
+    return documentRedo(documentOfWindow(window));
 }
 
 void moveUnusedCloudsOfModelToBasket(threeDrawClass_c* window) { cloudsOfModelToBasket(window, true); }
@@ -291,7 +284,7 @@ int emptyHoldingNode(threeDrawClass_c* window, RotVkNode* node)
 {
     if (window == nullptr || node == nullptr)
         return 0;
-    const int deleted = node->clearDisplayListsAndObjects();
+    const int deleted = hostClearObjects(node);
     if (deleted)
         noteModelChange(window);
     windowRepaint(window);
@@ -300,15 +293,12 @@ int emptyHoldingNode(threeDrawClass_c* window, RotVkNode* node)
 
 void saveSelectedGroupsOfModel(threeDrawClass_c* window)
 {
-    ModelDocument* document = ModelDocument::ofOwner(window);
-    if (document != nullptr && document->notifications().saveSelectedGroups)
-        document->notifications().saveSelectedGroups();
+    windowSaveSelectedGroups(window);
 }
 
 void searchAndReplaceInModel(threeDrawClass_c* window)
 {
-    const ModelDocument* document = ModelDocument::ofOwner(window);
-    if (document == nullptr || document->getRootNode() == nullptr)
+    if (documentRootNode(documentOfWindow(window)) == nullptr)
         return;
     std::string search;
     if (askText(search, "Enter search criteria", "Search",
@@ -332,7 +322,7 @@ void searchAndReplaceInModel(threeDrawClass_c* window)
         e->matchSearchTermsInBranch();
         return 1;
     });
-    const int matched = classSlots.finishCatalogueSearch(document->getRootNode());
+    const int matched = classSlots.finishCatalogueSearch(documentRootNode(documentOfWindow(window)));
     showStatusMessage(("Search and replace: Updated " + std::to_string(matched) + " objects").c_str());
     noteModelChange(window);
     windowRepaint(window);

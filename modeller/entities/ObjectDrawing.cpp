@@ -7,7 +7,6 @@
 #include "ObjectDrawing.h"
 #include "ObjectMenus.h"
 
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
@@ -39,11 +38,32 @@ RotVkNode* worldViewOf(RotVkNode* node)
 {
     if (node == nullptr)
         return nullptr;
-    RotVkNode* world = node->getWorldView();
+    RotVkNode* world = hostWorldView(node);
     return world ? world : node;
 }
 
 }  // namespace
+
+std::string keyValueOf(Global3DEntity* object, const char* key)
+{
+    std::string value;
+    bool prefixed = false;
+    if (!object->getKeyString(key, value, prefixed))
+        value.clear();
+    return value;
+}
+
+std::string referenceKeyOf(ThreeDEntity* object)
+{
+    auto* g = dynamic_cast<Global3DEntity*>(object);
+    if (g == nullptr)
+        return {};
+    if (object->getType() == ArSTANDARD_COMPONENT)
+        return keyValueOf(g, "cl") + "_" + keyValueOf(g, "cn");
+    if (object->getType() == ArPIPE)
+        return keyValueOf(g, "da");
+    return {};
+}
 
 unsigned& bubbleOverlayMask()
 {
@@ -72,7 +92,7 @@ BODY* Global3DEntity::getReferenceBody()
     std::string key;
     bool prefixed = false;
     getKeyString(getType() == ArPIPE ? "da" : "cn", key, prefixed);
-    ThreeDEntity* group = hostNode->getReferenceGroup();
+    ThreeDEntity* group = hostReferenceGroup(hostNode);
     if (group == nullptr)
         return nullptr;
     // A catalogue component's reference object is made without a name: it is
@@ -230,9 +250,9 @@ void Global3DEntity::adjustMenuPopulationFlags(unsigned char* flags)
             flags[MeDETACH_PLAN] = 1;
         }
         RotVkNode* viewpoint = hostNode;
-        if (viewpoint && viewpoint->getLevel() == 2)
-            viewpoint = viewpoint->getParentNode();
-        if (viewpoint && viewpoint->getTrafficLight() == 124)
+        if (viewpoint && hostLevel(viewpoint) == 2)
+            viewpoint = hostParentNode(viewpoint);
+        if (viewpoint && hostTrafficLight(viewpoint) == 124)
             flags[MeCLONE_PLANE] = 0;
     }
 }

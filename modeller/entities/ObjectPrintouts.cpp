@@ -6,8 +6,6 @@
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 
-#include "modeller/model/ModelDocument.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
@@ -65,11 +63,11 @@ int fieldValue(const std::string& field) { return static_cast<int>(cLocaleStrtol
 // The object that owns the connector in the active 3D window; null when not found.
 ThreeDEntity* ownerInActiveWindow(const ATTRIB_CONNECT* connector)
 {
-    const ModelDocument* document = ModelDocument::active();
+    const ModelDocument* document = activeDocument();
     BODY* body = Global3DEntity::getAttributeOwnerBody(connector);
     if (document == nullptr || body == nullptr)
         return nullptr;
-    return document->findObjectOfEntity(body);
+    return documentFindObjectOfEntity(document, body);
 }
 
 void writeParentage(std::ostream& out, const ThreeDEntity* object)
@@ -127,8 +125,7 @@ void dumpConnectorTo(std::ostream& out, const std::string& heading, const ATTRIB
         out << "ATTRIB_FT_TYPE" << std::endl;
     } else if (is_BODY(recorded)) {
         out << "BODY_TYPE" << std::endl;
-        const ModelDocument* document = ModelDocument::active();
-        ThreeDEntity* object = document ? document->findObjectOfEntity(recorded) : nullptr;
+        ThreeDEntity* object = documentFindObjectOfEntity(activeDocument(), recorded);
         if (object) {
             out << static_cast<const void*>(object) << " " << (object->getName() ? object->getName() : "")
                 << " parentage" << std::endl;
@@ -223,7 +220,7 @@ bool Global3DEntity::fillMacroPlaceholders(const std::vector<MacroPlaceholder>& 
             }
         }
         if (!placed) {
-            RotVkNode* world = hostNode ? hostNode->getWorldView() : nullptr;
+            RotVkNode* world = hostWorldView(hostNode);
             T = ThreeDEntity::getTransfFromToNode(this, world ? world : hostNode, true);
         }
         const SPAposition p(record.position.x, record.position.y, record.position.z);
@@ -268,7 +265,7 @@ bool Global3DEntity::printConnections()
         }
         // A connection sits on its body or on one of the body's faces.
         if (BODY* owner = getAttributeOwnerBody(partner)) {
-            connectedBodies().insert(owner);
+            rebuildConnectedBodies().insert(owner);
             continue;
         }
         const ENTITY* owner = partner->entity();

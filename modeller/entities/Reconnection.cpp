@@ -3,9 +3,9 @@
 // connection-type tables of key "ct" and the connector item menu filter.
 #include "Global3DEntity.h"
 
+#include "EntityHost.h"
 #include "EntityTypes.h"
 
-#include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include <cmath>
@@ -95,23 +95,23 @@ void collectLiveConnectors(RotVkNode* node, std::map<ATTRIB_CONNECT*, Global3DEn
 {
     if (node == nullptr)
         return;
-    for (ThreeDEntity* e : listElements(node->getObjectList()))
+    for (ThreeDEntity* e : listElements(*hostObjectList(node)))
         collectLiveConnectors(e, out);
-    for (int i = 0; i < node->getChildCount(); ++i)
-        collectLiveConnectors(node->getChildNode(i), out);
+    for (int i = 0; i < hostChildCount(node); ++i)
+        collectLiveConnectors(hostChildNode(node, i), out);
 }
 
 }  // namespace
 
 RotVkNode* clipboardViewpointOf(const RotVkNode* node)
 {
-    RotVkNode* world = node ? node->getWorldView() : nullptr;
-    return world && world->getChildCount() > 1 ? world->getChildNode(1) : nullptr;
+    RotVkNode* world = hostWorldView(node);
+    return hostChildCount(world) > 1 ? hostChildNode(world, 1) : nullptr;
 }
 
 void Global3DEntity::storeConnectionsIn(RotVkNode& clipboard)
 {
-    std::map<ENTITY*, ENTITY*>& links = clipboard.getConnectorLinks();
+    std::map<ENTITY*, ENTITY*>& links = hostConnectorLinks(clipboard);
     for (ATTRIB_CONNECT* c : connectorList())
         if (ATTRIB_CONNECT* p = c->getConnectedPartner()) {
             links[c] = p;
@@ -121,13 +121,13 @@ void Global3DEntity::storeConnectionsIn(RotVkNode& clipboard)
 
 void Global3DEntity::relinkConnectionsFrom(RotVkNode& clipboard)
 {
-    std::map<ENTITY*, ENTITY*>& links = clipboard.getConnectorLinks();
+    std::map<ENTITY*, ENTITY*>& links = hostConnectorLinks(clipboard);
     if (links.empty())
         return;
     // A stored partner may have gone with its object: only connectors of
     // objects still in the model are followed.
     std::map<ATTRIB_CONNECT*, Global3DEntity*> live;
-    collectLiveConnectors(hostNode ? hostNode->getWorldView() : nullptr, live);
+    collectLiveConnectors(hostWorldView(hostNode), live);
     for (ATTRIB_CONNECT* c : connectorList()) {
         const auto it = links.find(c);
         if (it == links.end())

@@ -8,8 +8,7 @@
 #include "Global3DEntity.h"
 #include "ManipulationState.h"
 
-#include "modeller/model/Constraint.h"
-#include "modeller/model/RotVkNode.h"
+#include "modeller/entities/Constraint.h"
 #include "modeller/entities/ObjectClassSlots.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -264,7 +263,7 @@ int Global3DEntity::slideConnectedObjects(double x, bool alreadyMoved, const Vec
             gap = end2;
             gapPartner = end2->getConnectedPartner();
         }
-        if (Constraint* limits = hostNode ? hostNode->getConstraint() : nullptr)
+        if (Constraint* limits = hostConstraint(hostNode))
             if (!limits->hasLimit(0, 0))
                 gap = gapPartner = nullptr;
     }
@@ -492,7 +491,7 @@ bool Global3DEntity::slideAlongRun(Global3DEntity* origin)
                 limits->setLimits(0, L2, -L1);
                 limits->setLimits(1, 1000, -1000);
                 limits->setLimits(2, 1000, -1000);
-                hostNode->setConstraint(std::move(limits));
+                hostSetConstraint(hostNode, std::move(limits));
             }
         }
     }
@@ -515,8 +514,7 @@ bool Global3DEntity::slideAlongRun(Global3DEntity* origin)
 
 bool Global3DEntity::clearConstraints()
 {
-    if (hostNode)
-        hostNode->setConstraint(nullptr);
+    hostSetConstraint(hostNode, nullptr);
     threeDrawClass_c* window = hostWindow(hostNode);
     if (ManipulationState* state = windowManipulation(window)) {
         state->entities.clear();

@@ -2,11 +2,8 @@
 
 #include "ThreeDEntity.h"
 
-#include "modeller/model/ModelServices.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/model/ModelDocument.h"
 #include "modeller/entities/EntityHost.h"
 
 #include "modeller/export/SectionWriters.h"
@@ -335,7 +332,7 @@ void intelligentExport(ThreeDEntity* entity)
     if (entity == nullptr)
         return;
     const ModelDocument* document = hostDocument(entity->getHostNode());
-    const std::string dir = document ? pathDirectory(document->getFileName()) : std::string();
+    const std::string dir = document ? pathDirectory(documentFileName(document)) : std::string();
     exportFileStem() = entity->getName() ? entity->getName() : "";
     IntelligentExportDialog dialog = intelligentExportDialog();
     const std::string selected =
@@ -364,8 +361,9 @@ void intelligentExport(ThreeDEntity* entity)
         if (n > 0) {
             if (!SectionStandardXml::writeFile(eq, "Euro", "2002", "1.0", table))
                 runLog << "ThreeDEntity::intelligentExport ==> could not write " << nativePath(eq) << std::endl;
-            showMessage(printfToBuffer("%d Entries in stpEquivalents.xml has been updated , please edit before continuing",
-                                       n),
+            showMessage((std::to_string(n) +
+                         " Entries in stpEquivalents.xml has been updated , please edit before continuing")
+                            .c_str(),
                         1);
             table.clear();
             SectionStandardXml::readFile(eq, table);

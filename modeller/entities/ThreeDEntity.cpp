@@ -762,3 +762,17 @@ namespace {
 const SeamListing listedSeam1("entityDestroyedHook", [] { return static_cast<bool>(entityDestroyedHook()); });
 const SeamListing listedSeam2("setEntityMessageFunction", [] { return static_cast<bool>(messageSlot()); });
 }  // namespace
+
+ThreeDEntity* findObjectByBodyIn(ThreeDEntity* object, const ENTITY* entity)
+{
+    if (object == nullptr || entity == nullptr)
+        return nullptr;
+    if (object->getAcisEntity() == entity)
+        return object;
+    List<ThreeDEntity>& members = object->getChildren();
+    Node<ThreeDEntity>* item = members.head;
+    for (int i = 0; i < members.count && item != nullptr; ++i, item = item->next)
+        if (ThreeDEntity* hit = findObjectByBodyIn(item->element, entity))
+            return hit;
+    return nullptr;
+}

@@ -346,6 +346,10 @@ int sumOverBranch(ThreeDEntity* entity, F&& f)
     return sum;
 }
 
+// The entity or the member below it, at any depth, whose kernel entity is
+// entity; null when none is.
+ThreeDEntity* findObjectByBodyIn(ThreeDEntity* object, const ENTITY* entity);
+
 // Whether candidate may become entity's new parent: null, or anything that
 // is neither the entity itself nor a member of it at any depth (a cycle
 // would make every walk of the tree endless).

@@ -43,14 +43,6 @@ void collectTree(ThreeDEntity* object, std::vector<ThreeDEntity*>& out)
     for (ThreeDEntity* member : elementsOf(object->getChildren())) collectTree(member, out);
 }
 
-std::string keyValue(Global3DEntity* object, const char* key)
-{
-    std::string value;
-    bool prefixed = false;
-    if (!object->getKeyString(key, value, prefixed)) value.clear();
-    return value;
-}
-
 // Moves object under group on node: rows off, the kernel move, rows back.
 void moveInto(ThreeDEntity* object, RotVkNode* node, ThreeDEntity* group)
 {
@@ -70,15 +62,6 @@ ReferenceFacetFunction& referenceFacetHook()
 {
     static ReferenceFacetFunction hook = nullptr;
     return hook;
-}
-
-std::string referenceKeyOf(ThreeDEntity* object)
-{
-    auto* g = dynamic_cast<Global3DEntity*>(object);
-    if (g == nullptr) return {};
-    if (object->getType() == ArSTANDARD_COMPONENT) return keyValue(g, "cl") + "_" + keyValue(g, "cn");
-    if (object->getType() == ArPIPE) return keyValue(g, "da");
-    return {};
 }
 
 BODY* findReferenceBody(RotVkNode* worldView, const std::string& key)
@@ -215,7 +198,7 @@ void RotVkNode::repairModel()
             // The connectors of a catalogue component come back from its
             // catalogue body, which the component engine makes.
             if (CatalogueRepairFunction repair = catalogueRepairHook()) {
-                if (repair(object) && g != nullptr && g->getObjectCode() == 101 && keyValue(g, "st") == "Bend") {
+                if (repair(object) && g != nullptr && g->getObjectCode() == 101 && keyValueOf(g, "st") == "Bend") {
                     runLog << "found standard component custom bend " << name << std::endl;
                     object->clearProblem();
                     object->enable();
@@ -238,7 +221,7 @@ CatalogueRepairFunction& catalogueRepairHook()
 // ---------------------------------------------------------------- aligning catalogue components
 
 namespace {
-std::string alignmentKey(Global3DEntity* object) { return keyValue(object, "st") + "_" + keyValue(object, "cn"); }
+std::string alignmentKey(Global3DEntity* object) { return keyValueOf(object, "st") + "_" + keyValueOf(object, "cn"); }
 
 // The body's own kernel transform; false (and the identity) without one.
 bool transformOf(BODY* body, SPAtransf& out)

@@ -7,7 +7,7 @@
 // 2, the kernel node entity that mirrors it so that the tree is saved in the
 // model file and follows the kernel's undo and redo.
 
-#include "Constraint.h"
+#include "modeller/entities/Constraint.h"
 #include "VkNode.h"
 
 #include "core/List.h"
@@ -621,9 +621,6 @@ List<ThreeDEntity>* copyObjectList(List<ThreeDEntity>* target, List<ThreeDEntity
 void rvkDelete(RotVkNode* node);
 // The body of the world view's Reference member whose reference key is key.
 BODY* findReferenceBody(RotVkNode* worldView, const std::string& key);
-// The reference key of an object: catalogue components "cl" + "_" + "cn",
-// pipes "da", anything else empty.
-std::string referenceKeyOf(ThreeDEntity* object);
 
 // The node clipboard, shared by every window: the nodes copied or cut, in
 // order (not owned), and whether the last fill was a cut.
@@ -636,7 +633,6 @@ bool& clipboardIsCut();
 void forgetCachedObject(ThreeDEntity* object);
 void clearEntityObjectCache();
 void rememberObjectForEntity(const ENTITY* entity, ThreeDEntity* object);
-ThreeDEntity* findObjectByBodyIn(ThreeDEntity* object, const ENTITY* entity);
 
 // The deepest node on both root paths; null when the roots differ.
 RotVkNode* findCommonAncestorOfTwo(RotVkNode* a, RotVkNode* b);

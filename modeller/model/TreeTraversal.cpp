@@ -372,17 +372,6 @@ void RotVkNode::recreateAllObjectItems()
 
 // ---------------------------------------------------------------- lookups
 
-ThreeDEntity* findObjectByBodyIn(ThreeDEntity* object, const ENTITY* entity)
-{
-    if (object == nullptr || entity == nullptr) return nullptr;
-    if (object->getAcisEntity() == entity) return object;
-    List<ThreeDEntity>& members = object->getChildren();
-    Node<ThreeDEntity>* item = members.head;
-    for (int i = 0; i < members.count && item != nullptr; ++i, item = item->next)
-        if (ThreeDEntity* hit = findObjectByBodyIn(item->element, entity)) return hit;
-    return nullptr;
-}
-
 ThreeDEntity* RotVkNode::findObjectForEntity(const ENTITY* entity)
 {
     if (entity == nullptr) return nullptr;

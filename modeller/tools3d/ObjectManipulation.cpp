@@ -8,7 +8,7 @@
 
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
-#include "modeller/model/Constraint.h"
+#include "modeller/entities/Constraint.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/OglClass.h"

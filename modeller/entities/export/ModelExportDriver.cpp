@@ -5,7 +5,6 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/export/PcfWriter.h"
 #include "modeller/export/PrimitiveWriters.h"
-#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -15,7 +14,6 @@
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/EntityHost.h"
-#include "modeller/model/ModelDocument.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
@@ -79,7 +77,7 @@ void walkGroup(ThreeDEntity* group, const char* abortMessage)
 std::string modelDirectory(ThreeDEntity* group)
 {
     const ModelDocument* document = hostDocument(group->getHostNode());
-    const std::string file = document ? document->getFileName() : std::string();
+    const std::string file = documentFileName(document);
     return file.empty() ? std::string() : pathDirectory(file);
 }
 
@@ -181,9 +179,9 @@ void singleFileExport(ThreeDEntity* group, const std::string& path, const std::s
 // The icon code a viewpoint's row shows (the code it would show when it has no row).
 int viewpointIconCode(RotVkNode* viewpoint)
 {
-    if (EntityListViewItem* row = viewpoint->getBrowserItem())
+    if (EntityListViewItem* row = hostBrowserItem(viewpoint))
         return getItemKind(row);
-    return viewpoint->itemKind();
+    return hostItemKind(viewpoint);
 }
 
 // PCF coordinates count from the first registered viewpoint (icon 122),
@@ -192,14 +190,14 @@ int viewpointIconCode(RotVkNode* viewpoint)
 bool viewpointExportOrigin(ThreeDEntity* group, Vector& origin)
 {
     RotVkNode* node = group->getHostNode();
-    RotVkNode* world = node ? node->getWorldView() : nullptr;
+    RotVkNode* world = hostWorldView(node);
     if (world == nullptr)
         return false;
     for (int code : {122, 125})
-        for (int i = 0; i < world->getChildCount(); ++i) {
-            RotVkNode* viewpoint = world->getChildNode(i);
+        for (int i = 0; i < hostChildCount(world); ++i) {
+            RotVkNode* viewpoint = hostChildNode(world, i);
             if (viewpoint != nullptr && viewpointIconCode(viewpoint) == code) {
-                origin = viewpoint->getTranslation();
+                origin = hostTranslation(viewpoint);
                 return true;
             }
         }

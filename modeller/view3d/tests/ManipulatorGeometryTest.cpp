@@ -1,7 +1,7 @@
 // The manipulator's geometry, mouse projection and controller state, on a
 // fixed orthographic view (no GL context needed).
 
-#include "modeller/model/Constraint.h"
+#include "modeller/entities/Constraint.h"
 #include "modeller/view3d/ManipulatorShapes.h"
 #include "modeller/view3d/ShapeChain.h"
 #include "modeller/view3d/TransformFrame.h"

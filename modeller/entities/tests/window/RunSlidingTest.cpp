@@ -1,7 +1,7 @@
 #include "PipeRunFixture.h"
 
 #include "modeller/entities/ComponentConnection.h"
-#include "modeller/model/Constraint.h"
+#include "modeller/entities/Constraint.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/shell/MainWindowServices.h"
