@@ -15,7 +15,10 @@
 // redraws during the target search and the registrations. Beside the
 // resident memory, the allocator's blocks in use and what is resident but
 // marked free to the system; a last row trims the heap (malloc_trim) to show
-// what of the rest the allocator holds free.
+// what of the rest the allocator holds free. Then what one loaded scan keeps
+// on average, split into its whole-grid bit masks, its lines (compressed
+// blocks of every image the file holds, and plain samples), the lines'
+// records and the rest, with the machine's load average.
 //
 //   survey_road_bench N M
 //
@@ -44,6 +47,8 @@
 
 #include "core/Matrix.h"
 #include "scan/formats/LargeBuffer.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
 #include "kernel/Startup.h"
 
 #include <QAction>
@@ -253,8 +258,47 @@ Vector placedBy(const Matrix& m, const Vector& p)
     return Vector(row(0), row(1), row(2));
 }
 
+// Resident memory less what is marked free to the system.
+long residentKilobytes() { return statusKilobytes("VmRSS:") - lazyFreeKilobytes(); }
+
+// What the loaded scans hold in bytes: their whole-grid bit masks, and the
+// compressed blocks and plain samples of their lines.
+struct ScanParts {
+    long long maskBytes = 0, lineBytes = 0, recordBytes = 0;
+    int columns = 0, rows = 0;
+};
+
+ScanParts scanParts(const std::vector<ImageNode*>& scans)
+{
+    ScanParts parts;
+    for (ImageNode* node : scans) {
+        auto* scan = dynamic_cast<WZCImage*>(node->getImage());
+        if (scan == nullptr)
+            continue;
+        parts.columns = scan->getSizeX();
+        parts.rows = scan->getSizeY();
+        // (The long-range masks are among the scan's masks.)
+        parts.maskBytes += 4LL * scan->getDrawMask().getWordCount();
+        for (const ImageMask* mask : scan->getMasks())
+            parts.maskBytes += 4LL * mask->getWordCount();
+        for (VxImage* image : {&scan->rangeImageRef(), &scan->intensityImageRef(), &scan->fineRangeImageRef(),
+                               &scan->encoderImageRef()})
+            for (int x = 0; x < image->getSizeX(); ++x)
+                if (const VxLine* line = image->getLine(x)) {
+                    parts.recordBytes += static_cast<long long>(sizeof(VxLine));
+                    if (line->getStatus() == VxLine::LineCompressed || line->getStatus() == VxLine::LineDecompressed)
+                        parts.lineBytes += line->getCompressedLength();
+                    if (line->getStatus() == VxLine::LineRaw || line->getStatus() == VxLine::LineDecompressed)
+                        parts.lineBytes += 2LL * line->spanLength();
+                }
+    }
+    return parts;
+}
+
 // What the modelling program's steps found.
 struct Outcome {
+    double keptKb = 0, heapKb = 0, maskKb = 0, lineKb = 0, recordKb = 0;  // a loaded scan, on average
+    int columns = 0, rows = 0;                                            // its grid
     int scans = 0, loaded = 0;
     std::map<std::string, int> targetsFound;                // label: scans that hold it
     double worstSpread = 0;                                 // registered places of one target, most apart
@@ -285,10 +329,22 @@ void modelSteps(PyxInterface* window, Outcome& outcome, const std::string& out, 
     std::vector<ImageNode*> scans = scanNodesOf(model->getRootNode());
     outcome.scans = int(scans.size());
     timeStep("load every scan", [&] {
+        const long before = residentKilobytes(), heapBefore = heapInUseKilobytes();
         for (ImageNode* scan : scans) {
             scan->loadImage(false, nullptr);
             outcome.loaded += scan->isScanLoaded() ? 1 : 0;
         }
+        // What one loaded scan keeps, on average: its resident memory, the
+        // part its whole-grid bit masks take, and its compressed lines.
+        const ScanParts parts = scanParts(scans);
+        const double n = std::max<std::size_t>(1, scans.size()) * 1024.0;
+        outcome.keptKb = double(residentKilobytes() - before) / n * 1024.0;
+        outcome.heapKb = double(heapInUseKilobytes() - heapBefore) / n * 1024.0;
+        outcome.maskKb = double(parts.maskBytes) / n;
+        outcome.lineKb = double(parts.lineBytes) / n;
+        outcome.recordKb = double(parts.recordBytes) / n;
+        outcome.columns = parts.columns;
+        outcome.rows = parts.rows;
         return std::to_string(outcome.loaded) + " loaded";
     });
     timeStep("one frame, every scan loaded", [&] {
@@ -450,6 +506,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (std::ifstream loadAverage("/proc/loadavg"); loadAverage) {
+        std::string load;
+        std::getline(loadAverage, load);
+        std::printf("\nmachine load (1, 5, 15 min): %s", load.c_str());
+    }
     std::printf("\nsurvey: %d scans of %lld points, %.1f MB of PTX, %d converted, %d imported, %d loaded\n", scans,
                 points, double(bytes) / 1e6, converted, outcome.scans, outcome.loaded);
     // "heap MB": the allocator's blocks in use after the step; "lazy MB": of
@@ -464,6 +525,15 @@ int main(int argc, char** argv)
         std::printf("(the kernel refused a reset of the high-water mark: peaks are the process's so far)\n");
     if (steps.size() >= 2 && steps[0].seconds > 0)
         std::printf("batch / plain read: %.2f\n", steps[1].seconds / steps[0].seconds);
+    // A loaded scan, on average: what its load added to the resident memory
+    // (and to the allocator's blocks in use), what of it its whole-grid bit
+    // masks take, its lines' compressed blocks and plain samples, the lines'
+    // records (one a grid line and image), and the rest beside the masks.
+    std::printf("a loaded scan (grid %d x %d) keeps %.1f MB (allocator's blocks %.1f MB): whole-grid masks %.1f MB, "
+                "lines %.1f MB, line records %.1f MB; beside the masks %.1f MB (%.2f bytes a point)\n",
+                outcome.columns, outcome.rows, outcome.keptKb / 1024.0, outcome.heapKb / 1024.0,
+                outcome.maskKb / 1024.0, outcome.lineKb / 1024.0, outcome.recordKb / 1024.0,
+                (outcome.keptKb - outcome.maskKb) / 1024.0, (outcome.keptKb - outcome.maskKb) * 1024.0 / double(points));
     std::printf("targets (label: scans holding it):");
     for (const auto& [label, n] : outcome.targetsFound)
         std::printf(" %s:%d", label.c_str(), n);

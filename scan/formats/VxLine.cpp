@@ -510,7 +510,7 @@ bool VxLine::checkConsistency(uint32_t expectedCount, bool verbose) const
 
 void VxLine::printStatus() const
 {
-    std::cout << "Line Status: " << status << "\n";
+    std::cout << "Line Status: " << int(status) << "\n";
     std::cout << "   CompressedLineLength " << compressedLength << "\n";
     if (compressedData)
         std::cout << "   CompressedLinePtr is non zero\n";

@@ -25,7 +25,7 @@ public:
     VxLine(uint32_t sampleCount, int mode);
     VxLine(const VxLine& other);
     VxLine& operator=(const VxLine& other);
-    virtual ~VxLine();
+    ~VxLine();
 
     int getStatus() const { return status; }
     uint32_t getSampleCount() const { return sampleCount; }
@@ -142,18 +142,20 @@ private:
     bool keepSpanOf(const uint16_t* full);
     bool widen();
 
-    // Ordered to keep the record small: a scan holds many lines.
-    int32_t status = LineEmpty;
+    // Ordered to keep the record small: a scan holds a record for every
+    // line of its grid in each image, scanned or not, so the record is
+    // without a virtual table and its state takes one byte.
     uint32_t compressedLength = 0;
+    uint32_t sampleCount = 0;
     uint8_t* compressedData = nullptr;
     uint16_t* samples = nullptr;
-    uint32_t sampleCount = 0;
     // The plain samples held: samples[k] is sample spanFirst + k.
     uint32_t spanFirst = 0;
     uint32_t spanCount = 0;
     // Of the block at compressedData, set by its inflate.
     uint16_t blockLowest = 0;
     uint16_t blockHighest = 0;
+    int8_t status = LineEmpty;
     bool extremesKnown = false;
     bool broken = false;
     double mean = 0.0;
@@ -163,3 +165,5 @@ private:
     SharedLineBuffer* blockStore = nullptr;
     uint64_t blockId = 0;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(VxLine) <= 72, "a line's record is kept for every line of a grid");

@@ -11,6 +11,7 @@
 #include <modeller/shell/GlobalVariables.h>
 #include <scan/formats/LargeBuffer.h>
 #include <scan/images/WZCImage.h>
+#include <scan/masks/ImageMask.h>
 
 #include <unistd.h>
 
@@ -85,6 +86,19 @@ int plainLines(ImageNode* node)
     return plain;
 }
 
+// The bytes of a loaded scan's whole-grid bit masks (the draw mask and the
+// scan's own), which a grid of many cells needs whatever its points.
+double maskMegabytes(ImageNode* node)
+{
+    auto* scan = dynamic_cast<WZCImage*>(node->getImage());
+    if (scan == nullptr)
+        return 0;
+    double words = scan->getDrawMask().getWordCount();
+    for (const ImageMask* mask : scan->getMasks())
+        words += mask->getWordCount();
+    return 4.0 * words / (1024.0 * 1024.0);
+}
+
 class ScanMemory : public RunningProgram {
 protected:
     // Opens a model of one scan, which `write` puts into a folder on the
@@ -142,6 +156,49 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     // Unloaded, the program gives most of it back (what its windows free
     // later and the GL driver's own stay); an untrimmed heap kept it all.
     EXPECT_LT(unloaded - before, 0.5 * peak);
+}
+
+// The same number of points scanned in the scanner's full-turn grid (most of
+// its lines and rows never hit) and in a grid of just the scanned cells:
+// beside its whole-grid masks, a loaded scan keeps about the same in both,
+// what its points need, not a table of the grid's cells.
+TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGrid)
+{
+#ifdef SCAN_MEMORY_UNDER_ASAN
+    GTEST_SKIP() << "resident memory under AddressSanitizer counts its shadow and its quarantine of freed blocks";
+#endif
+    struct Grid {
+        const char* name;
+        int width, height, firstColumn, firstRow;
+    };
+    // 1200 x 900 points either way; the full turn has 10000 x 4000 cells.
+    const Grid grids[] = {{"full turn", 10000, 4000, 4000, 1800}, {"tight", 1200, 900, 0, 0}};
+    const double points = 1200.0 * 900.0;
+    double beside[2] = {0, 0}, masks[2] = {0, 0};
+    for (int g = 0; g < 2; ++g) {
+        const Grid grid = grids[g];
+        run([&](PyxInterface* window) {
+            ImageNode* scan = openOneScanModel(window, [&grid](const std::string& at) {
+                return writeSphereScan(at, grid.width, grid.height, 1200, 900, grid.firstColumn, grid.firstRow);
+            });
+            ASSERT_NE(scan, nullptr);
+            QTest::qWait(200);
+            const double before = residentMegabytes();
+            ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
+            ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
+            QTest::qWait(200);
+            masks[g] = maskMegabytes(scan);
+            beside[g] = residentMegabytes() - before - masks[g];
+        });
+        std::fprintf(stderr, "%s grid: %.1f MB of masks, %.1f MB beside them\n", grid.name, masks[g], beside[g]);
+        // A few bytes a point: the compressed lines and what is shown of them.
+        EXPECT_LT(beside[g], 8.0 * points / (1024.0 * 1024.0)) << grid.name;
+    }
+    // The full turn's masks are large (so the measure sees them); what it
+    // keeps beyond the tight grid's is its lines' records, tens of bytes
+    // each, not bytes a cell.
+    EXPECT_GT(masks[0], 10 * masks[1]);
+    EXPECT_LT(beside[0], beside[1] + 4.0);
 }
 
 // A scan of few points in a wide grid, whose whole-grid masks are large
