@@ -26,23 +26,35 @@ enum class Want {
     Wires
 };
 
+// As many coedges as ring_of walks before it takes a ring for broken.
+constexpr int kRingGuard = 10000000;
+
 struct Lister {
     Want want;
     ENTITY_LIST& out;
 
+    // The ring is walked in place: a list of faces or shells needs nothing
+    // of it, and the others take each coedge as they pass it.
     void coedge_ring(COEDGE* start, bool wire)
     {
-        const std::vector<COEDGE*> ring = ring_of(start);
-        for (COEDGE* c : ring) {
+        if (want != Want::Coedges && want != Want::Edges && want != Want::Vertices)
+            return;
+        COEDGE* last = nullptr;
+        int walked = 0;
+        for (COEDGE* c = start; c != nullptr && walked < kRingGuard; ++walked) {
             if (want == Want::Coedges)
                 out.add(c);
             else if (want == Want::Edges)
                 out.add(c->edge());
-            else if (want == Want::Vertices)
+            else
                 out.add(c->start());
+            last = c;
+            c = c->next();
+            if (c == start)
+                break;
         }
-        if (wire && want == Want::Vertices && !ring.empty() && ring.back()->end() != ring.front()->start())
-            out.add(ring.back()->end());
+        if (wire && want == Want::Vertices && last != nullptr && last->end() != start->start())
+            out.add(last->end());
     }
     void wire(WIRE* w)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -156,6 +157,53 @@ TEST_F(Queries, SplineTestsFindNoneInKernelBodies)
         EXPECT_NE(static_cast<EDGE*>(edges[i])->geometry()->identity(), INTCURVE_TYPE);
     for (int i = 0; i < coedges.count(); ++i)
         EXPECT_EQ(static_cast<COEDGE*>(coedges[i])->geometry(), nullptr);
+}
+
+// Every list of a cuboid, and of a face of it: each kind once, coedges,
+// edges and vertices in the order of the loops' rings.
+TEST_F(Queries, ListsOfABodyFollowItsLoops)
+{
+    BODY* b = nullptr;
+    ASSERT_TRUE(api_make_cuboid(1, 2, 3, b).ok());
+    ENTITY_LIST faces;
+    ASSERT_TRUE(api_get_faces(b, faces).ok());
+    ASSERT_EQ(faces.count(), 6);
+    FACE* face = static_cast<FACE*>(faces[0]);
+    std::vector<ENTITY*> ring, ringEdges, ringStarts;
+    for (COEDGE* c = face->loop()->start(); c != nullptr;) {
+        ring.push_back(c);
+        ringEdges.push_back(c->edge());
+        ringStarts.push_back(c->start());
+        c = c->next();
+        if (c == face->loop()->start())
+            break;
+    }
+    const auto listed = [](const ENTITY_LIST& l) {
+        std::vector<ENTITY*> out;
+        for (int i = 0; i < l.count(); ++i)
+            out.push_back(l[i]);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        outcome (*get)(ENTITY*, ENTITY_LIST&);
+        int ofBody;
+        const std::vector<ENTITY*>* ofFace;
+    };
+    const std::vector<ENTITY*> oneLoop{face->loop()};
+    const std::vector<ENTITY*> theFace{face};
+    for (const Case& c : {Case{"faces", &api_get_faces, 6, &theFace}, Case{"loops", &api_get_loops, 6, &oneLoop},
+                          Case{"coedges", &api_get_coedges, 24, &ring}, Case{"edges", &api_get_edges, 12, &ringEdges},
+                          Case{"vertices", &api_get_vertices, 8, &ringStarts}, Case{"lumps", &api_get_lumps, 1, nullptr},
+                          Case{"shells", &api_get_shells, 1, nullptr}, Case{"wires", &api_get_wires, 0, nullptr}}) {
+        ENTITY_LIST all, ofFace;
+        ASSERT_TRUE(c.get(b, all).ok()) << c.what;
+        EXPECT_EQ(all.count(), c.ofBody) << c.what;
+        if (c.ofFace == nullptr)
+            continue;
+        ASSERT_TRUE(c.get(face, ofFace).ok()) << c.what;
+        EXPECT_EQ(listed(ofFace), *c.ofFace) << c.what;
+    }
 }
 
 }  // namespace

@@ -219,6 +219,8 @@ public:
     void limitKeptStates();
     // The list-order records the named states keep.
     std::size_t listOrderRecordCount() const { return listOrders.size(); }
+    // How often a record of the lists' order read the whole tree.
+    std::size_t listOrderTreeReadings() const { return treeReadings; }
 
     // ---- automatic back-ups ----------------------------------------------------
     int backupModel();
@@ -462,6 +464,10 @@ private:
     std::map<const DELTA_STATE*, std::vector<ListOrder>> listOrders;
     std::vector<ListOrder> lastListOrder;
     const DELTA_STATE* lastListOrderState = nullptr;  // null after a roll: the lists may have changed
+    // The last record holds at the start of a stream begun again (its
+    // first states hold every change since): the model stays as it was.
+    bool listOrderFromStreamStart = false;
+    std::size_t treeReadings = 0;
     std::uint64_t lastObjectListChanges = 0;
     std::uint64_t lastNodeListChanges = 0;
     std::size_t listOrdersAfterPrune = 0;

@@ -33,6 +33,12 @@ void ModelDocument::resetHistory()
 {
     setHistoryOptions();
     api_set_int_option("show_warning_msg", 0);
+    // A record of the lists made at the stream's current state still holds
+    // when the stream starts again: what changes after it (pending changes
+    // included) goes into the new stream's first states. A large model
+    // opened is then not read whole again at its first edit.
+    const bool recordHolds = history != nullptr && lastListOrderState != nullptr &&
+                             lastListOrderState == history->get_current_ds();
     if (history == nullptr)
         history = new HISTORY_STREAM;
     else
@@ -41,8 +47,9 @@ void ModelDocument::resetHistory()
     setHistoryOptions();
     history->set_max_states_to_keep(0);
     listOrders.clear();
-    lastListOrder.clear();
+    if (!recordHolds) lastListOrder.clear();
     lastListOrderState = nullptr;
+    listOrderFromStreamStart = recordHolds;
     listOrdersAfterPrune = 0;
     ++historyResets;
     // A fresh stream has nothing to undo or redo; a closing model's
@@ -276,6 +283,7 @@ int ModelDocument::rollStates(int n)
     const int resets = historyResets;
     rollingHistory = true;
     lastListOrderState = nullptr;  // the roll moves entities between the lists
+    listOrderFromStreamStart = false;
     syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
     rollingHistory = false;
     // A failed sync started the history again: nothing more to roll.

@@ -164,6 +164,15 @@ struct ListOrderCache {
     PointerTable<ThreeDEntity, const List<ThreeDEntity>*> childrenOf;
     PointerTable<ENTITY, Member> members;
     PointerTable<ThreeDEntity, const ENTITY*> keyOf;
+    // Lists the reading keeps order for that held fewer than two members
+    // (no record entry): the holder and kind the entry takes once the list
+    // has grown, so that a run of one pipe that gains a tee is followed
+    // like any other list.
+    struct Unrecorded {
+        const ENTITY* holder = nullptr;
+        int kind = 0;
+    };
+    PointerTable<List<ThreeDEntity>, Unrecorded> unrecorded;
     // Members of recorded lists without a kernel entity (none, normally):
     // one that gains a body takes a place only a whole reading gives it.
     std::unordered_set<const ThreeDEntity*> keyless;
@@ -189,12 +198,18 @@ struct ListOrderCache {
         childrenOf.clear();
         members.clear();
         keyOf.clear();
+        unrecorded.clear();
         keyless.clear();
         appended.clear();
         appendedCount = 0;
         reread.clear();
     }
     void changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element);
+    void forget(const List<ThreeDEntity>* list)
+    {
+        lists.erase(list);
+        unrecorded.erase(list);
+    }
 };
 
 namespace {
@@ -236,8 +251,16 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
     if (info == nullptr)
         return;
     const int order = info->order;
+    // A short list without an entry of its own is read again as it then
+    // stands when it changes, and gets its entry then.
+    const bool held = order < 0 && unrecorded.contains(list);
     switch (event) {
     case List<ThreeDEntity>::AddedAtTail:
+        if (held) {
+            if (reread.insert(list).second && reread.size() > kMostReread)
+                valid = false;
+            return;
+        }
         // Without records (the history off) the changes would pile up: past
         // a bound the next record reads the tree whole instead.
         if (order < 0 || ++appendedCount > kMostAppended) {
@@ -249,17 +272,17 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
         }
         return;
     case List<ThreeDEntity>::AddedElsewhere:
-        if (order < 0 || (reread.insert(list).second && reread.size() > kMostReread))
+        if ((order < 0 && !held) || (reread.insert(list).second && reread.size() > kMostReread))
             valid = false;
         return;
     case List<ThreeDEntity>::ListEnds:
         if (order >= 0)
             valid = false;
-        lists.erase(list);
+        forget(list);
         return;
     case List<ThreeDEntity>::Removed: break;
     }
-    if (order < 0) {
+    if (order < 0 && !held) {
         valid = false;
         return;
     }
@@ -283,7 +306,7 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
         if (const ListInfo* l = lists.find(children)) {
             if (l->order >= 0)
                 valid = false;  // a group with its own record left
-            lists.erase(children);
+            forget(children);
         }
         childrenOf.erase(element);
     }
@@ -328,7 +351,8 @@ void reorderChildNodes(RotVkNode* parent, const std::vector<const ENTITY*>& orde
 
 bool ModelDocument::lastListOrderHolds(const DELTA_STATE* state) const
 {
-    if (lastListOrderState == nullptr || List<ThreeDEntity>::changes() != lastObjectListChanges || List<VkNode>::changes() != lastNodeListChanges)
+    if ((lastListOrderState == nullptr && !listOrderFromStreamStart) ||
+        List<ThreeDEntity>::changes() != lastObjectListChanges || List<VkNode>::changes() != lastNodeListChanges)
         return false;
     // A list names its members by body, group node or kernel node: one made
     // or deleted since (a body replaced) may stand in a list unchanged
@@ -354,7 +378,7 @@ bool ModelDocument::lastListOrderHolds(const DELTA_STATE* state) const
 bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
 {
     ListOrderCache* cache = listOrderCache.get();
-    if (cache == nullptr || !cache->valid || lastListOrderState == nullptr ||
+    if (cache == nullptr || !cache->valid || (lastListOrderState == nullptr && !listOrderFromStreamStart) ||
         List<VkNode>::changes() != lastNodeListChanges)
         return false;
     // The bodies ended since the record; nodes and group nodes that
@@ -411,12 +435,29 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
     // A list that gained members before its end is read again as it stands;
     // what was added at its tail since is in that reading.
     for (const List<ThreeDEntity>* list : cache->reread) {
-        const ListOrderCache::ListInfo* info = cache->lists.find(list);
+        ListOrderCache::ListInfo* info = cache->lists.find(list);
         if (info == nullptr)
             continue;  // ended, or its group left the tree: followed above or not at all
+        if (info->order < 0) {
+            const ListOrderCache::Unrecorded* u = cache->unrecorded.find(list);
+            if (u == nullptr)
+                return false;
+            // A short list takes the entry a whole reading would give it
+            // once it has grown; until then only its members are followed.
+            if (list->count < 2) {
+                for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+                    if (object->getChildren().count != 0 && !cache->childrenOf.contains(object))
+                        return false;
+                    cache->childrenOf.insert(object, &object->getChildren());
+                    cache->lists.insert(&object->getChildren(), ListOrderCache::ListInfo{});
+                }
+                continue;
+            }
+            info->order = static_cast<int>(orders.size());
+            orders.push_back(ListOrder{u->holder, u->kind, {}});
+            cache->unrecorded.erase(list);
+        }
         const int order = info->order;
-        if (order < 0)
-            return false;
         cache->appended.erase(list);
         std::vector<const ENTITY*> keys;
         keys.reserve(static_cast<std::size_t>(std::max(list->count, 0)));
@@ -508,11 +549,14 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
         if (state != lastListOrderState)
             listOrders[state] = lastListOrder;
         lastListOrderState = state;
+        listOrderFromStreamStart = false;
     } else if (recordListOrderIncrementally(state)) {
         lastListOrderState = state;
+        listOrderFromStreamStart = false;
         lastObjectListChanges = List<ThreeDEntity>::changes();
         lastNodeListChanges = List<VkNode>::changes();
     } else {
+        ++treeReadings;
         ListOrderCache& cache = *listOrderCache;
         cache.clear();
         std::unordered_map<HolderKey, const ListOrder*, HolderKeyHash> previous;
@@ -539,8 +583,10 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
                 objects = listElements(*h.list);
                 for (ThreeDEntity* e : objects)
                     cache.childrenOf[e] = &e->getChildren();
-                if (h.list->count < 2)
+                if (h.list->count < 2) {
+                    cache.unrecorded.insert(h.list, ListOrderCache::Unrecorded{h.key, h.kind});
                     continue;
+                }
                 members.reserve(objects.size());
                 for (ThreeDEntity* e : objects)
                     if (const ENTITY* k = kernelOf(e))
@@ -587,6 +633,7 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
         lastListOrder = orders;
         listOrders[state] = std::move(orders);
         lastListOrderState = state;
+        listOrderFromStreamStart = false;
         lastObjectListChanges = List<ThreeDEntity>::changes();
         lastNodeListChanges = List<VkNode>::changes();
     }

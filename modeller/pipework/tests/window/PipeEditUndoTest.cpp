@@ -7,6 +7,7 @@
 #include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/pipework/PipeObject.h"
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -376,5 +377,91 @@ TEST_F(PipeEditUndo, SplitsAlongALongListUndoAndRedoInPlace)
         for (int k = 0; k < states[i]; ++k)
             ASSERT_NE(window.redo(), 0) << "redo of step " << i;
         ASSERT_EQ(listing(h), listings[i]) << "after redoing step " << i;
+    }
+}
+
+// Runs of one pipe and a viewpoint of one object in a model as opened (its
+// building no undo step): a split whose piece joins its run, pipes put
+// before the only member or after it, the only member of a run leaving it,
+// and bodies replaced in the lists that grew. Every step undoes and redoes
+// in place, and the record the opening made is followed through the edits
+// without reading the tree again.
+TEST_F(PipeEditUndo, RunsOfOnePipeThatGrowUndoAndRedoInPlace)
+{
+    threeDrawMulti_c window(true);
+    window.setHistoryLevel(1000);
+    RotVkNode* vp = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+    vp->setName("VP");
+    RotVkNode* lone = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+    lone->setName("Lone");
+    std::vector<Holder> holders;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name(1, static_cast<char>('a' + i));
+        auto* run = new GenericGroupObjectL(vp, nullptr, 0, ArCOMPOSITE_GROUP, ("run " + name).c_str(), GbGROUP);
+        vp->getObjectList().addTail(run);
+        const double y = 0.5 * i;
+        run->getChildren().addTail(new PipeObject(Vector(0, y, 0), Vector(4, y, 0), 0.05, vp, name.c_str(), run));
+        holders.push_back({vp, run});
+    }
+    lone->getObjectList().addTail(new PipeObject(Vector(0, 3, 0), Vector(4, 3, 0), 0.05, lone, "solo", nullptr));
+    holders.push_back({vp, nullptr});
+    holders.push_back({lone, nullptr});
+    window.noteHistoryState(1);
+    window.resetHistory();
+    const std::size_t readings = window.document().listOrderTreeReadings();
+    // The first edit after the opening starts the stream, which undo does not roll past.
+    vp->getObjectList().addTail(new PipeObject(Vector(0, -1, 0), Vector(1, -1, 0), 0.05, vp, "first", nullptr));
+    window.noteHistoryState(1);
+
+    const auto all = [&] {
+        std::string out;
+        for (const Holder& h : holders)
+            out += listing(h) + " | ";
+        return out;
+    };
+    int made = 0;
+    const auto newPipe = [&](const Holder& h) {
+        const double y = 10.0 + 0.5 * made;
+        return new PipeObject(Vector(0, y, 0), Vector(3, y, 0), 0.05, h.node, ("n" + std::to_string(made++)).c_str(),
+                              h.group);
+    };
+    const Holder& runA = holders[0];
+    const Holder& runB = holders[1];
+    const Holder& runC = holders[2];
+    const Holder& loneList = holders[4];
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"split a", [&] { split(runA, "a"); }},
+        {"a pipe before a", [&] { runA.list().insertBefore(runA.list().findNode(pipeNamed(runA, "a")), newPipe(runA)); }},
+        {"a pipe after b", [&] { runB.list().addTail(newPipe(runB)); }},
+        {"a pipe before the lone one",
+         [&] { loneList.list().insertBefore(loneList.list().findNode(pipeNamed(loneList, "solo")), newPipe(loneList)); }},
+        {"c leaves its run", [&] { pipeNamed(runC, "c")->reparent(vp, nullptr, nullptr); }},
+        {"radius a", [&] { radius(runA, "a", 0.07); }},
+        {"radius of the pipe after b", [&] { radius(runB, "n1", 0.03); }},
+        {"split the lone one", [&] { split(loneList, "solo"); }},
+    };
+    std::vector<std::string> listings{all()};
+    std::vector<int> states{0};
+    for (const auto& [what, edit] : steps) {
+        const int before = window.getNamedStateCount();
+        edit();
+        if (HasFatalFailure())
+            return;
+        window.noteHistoryState(1);
+        states.push_back(window.getNamedStateCount() - before);
+        ASSERT_GT(states.back(), 0) << what;
+        listings.push_back(all());
+    }
+    EXPECT_EQ(window.document().listOrderTreeReadings(), readings);
+    for (std::size_t i = listings.size() - 1; i > 0; --i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
+        ASSERT_EQ(all(), listings[i - 1]) << "after undoing " << steps[i - 1].first;
+    }
+    EXPECT_EQ(window.undo(), 0);
+    for (std::size_t i = 1; i < listings.size(); ++i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.redo(), 0) << "redo of " << steps[i - 1].first;
+        ASSERT_EQ(all(), listings[i]) << "after redoing " << steps[i - 1].first;
     }
 }
