@@ -738,6 +738,11 @@ bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::str
 {
     out = ReportContents();
     const QByteArray bytes = bytesAsWritten(fileBytes);
+    // A Latin-1 report reaches the parser as ASCII (its other bytes are
+    // references now), which reads the same as UTF-8: the parser need not
+    // convert it byte by byte.
+    const std::string encoding = declaredEncoding(bytes);
+    const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1";
     if (bytes.size() > std::numeric_limits<int>::max()) {
         error = "the file is larger than 2 GB";
         line = column = 0;
@@ -784,7 +789,8 @@ bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::str
         } restore{parser.get(), parser->sax};
         parser->sax = &sax;
         parser->userData = &reader;
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                            (latin1 ? XML_PARSE_IGNORE_ENC : 0));
         status = xmlParseDocument(parser.get());
     }
     const auto refuse = [&](std::string message, long long atLine, long long atColumn) {
@@ -853,7 +859,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
         return false;
     }
 
-    for (const ReportViewpoint& v : report.viewpoints) {
+    for (ReportViewpoint& v : report.viewpoints) {
         RotVkNode* viewpoint = addNode(false);
         if (viewpoint == nullptr) continue;
         viewpoint->setVisibility(true);
@@ -862,7 +868,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
             viewpoint->setName(v.name.c_str());
             viewpoint->idItem();
         }
-        for (const ReportImage& i : v.images) {
+        for (ReportImage& i : v.images) {
             auto* scan = new ImageNode(window, viewpoint, "ImageNode");
             if (i.hasName) {
                 scan->setName(i.name.c_str());
@@ -872,7 +878,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
             // quietly through the search path: nothing is asked).
             scan->setScanExists(scan->scanFileExists());
             if (i.hasMatrix) placeFromMatrix(scan, i.matrix, false);
-            scan->adoptPendingTargets(i.targets);
+            scan->adoptPendingTargets(std::move(i.targets));
             addPoints(shown, scan, i.surveyPoints);
         }
         addPoints(shown, viewpoint, v.surveyPoints);
