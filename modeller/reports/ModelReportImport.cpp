@@ -738,11 +738,6 @@ bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::str
 {
     out = ReportContents();
     const QByteArray bytes = bytesAsWritten(fileBytes);
-    // A Latin-1 report reaches the parser as ASCII (its other bytes are
-    // references now), which reads the same as UTF-8: the parser need not
-    // convert it byte by byte.
-    const std::string encoding = declaredEncoding(bytes);
-    const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1";
     if (bytes.size() > std::numeric_limits<int>::max()) {
         error = "the file is larger than 2 GB";
         line = column = 0;
@@ -789,8 +784,7 @@ bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::str
         } restore{parser.get(), parser->sax};
         parser->sax = &sax;
         parser->userData = &reader;
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                            (latin1 ? XML_PARSE_IGNORE_ENC : 0));
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         status = xmlParseDocument(parser.get());
     }
     const auto refuse = [&](std::string message, long long atLine, long long atColumn) {
