@@ -147,6 +147,9 @@ void BM_ExportText(benchmark::State& state)
 {
     Plant& p = plant();
     for (auto _ : state) {
+        // As the program's export starts: no scan name seen yet (else every
+        // scan would be told as a second one).
+        reportedScanNames().clear();
         const std::string text = modelReportText(p.window->getRootNode());
         benchmark::DoNotOptimize(text.size());
     }

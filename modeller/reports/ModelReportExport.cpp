@@ -26,6 +26,8 @@
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
 #include "scan/images/WZCImage.h"
+#include "scan/support/ParallelLines.h"
+#include "scan/support/ScanHooks.h"
 
 #include "Version.h"
 
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -183,12 +186,21 @@ void writeTargetCommon(std::ostream& out, const TargetPos& target)
 
 }  // namespace
 
+namespace {
+class ScanReads;
+}  // namespace
+
 // The survey's and the bundle's points that the scans' targets are checked
 // against, gathered once for a whole report rather than once per scan.
 struct ReportReferences {
     RotVkNode* world = nullptr;
     bool gathered = false;
     TargetMap survey, bundle;
+    // A file report's walk: the scans read from their files wait in reads
+    // for their places in the walk's text (walkText, written through walk).
+    ScanReads* reads = nullptr;
+    const std::ostream* walk = nullptr;
+    const std::string* walkText = nullptr;
 
     const ReportReferences& of(RotVkNode* worldView)
     {
@@ -211,14 +223,11 @@ namespace {
 
 // File mode writes the used targets, matched or not; database mode a row
 // for each matched target, used or not. False when a row failed (told).
-bool writeTargets(ImageNode* node, TargetTable& targets, ReportReferences& references, std::ostream& out,
-                  const QSqlDatabase* database, int dialect, long long imageId)
+// The scan's targets are placed by its combined transform m. Touches no
+// node: a scan read on a worker writes its targets there.
+bool writeTargets(const TargetTable& targets, const TargetMap& survey, const TargetMap& bundle, const double m[16],
+                  std::ostream& out, const QSqlDatabase* database, int dialect, long long imageId)
 {
-    const ReportReferences& found = references.of(node->getWorldView());
-    const TargetMap& survey = found.survey;
-    const TargetMap& bundle = found.bundle;
-    double m[16];
-    node->getCombinedTransform(m, 1, false, false);
     int index = 0;
     for (const auto& [name, target] : targets) {
         const int at = index++;
@@ -308,6 +317,8 @@ std::string latin1ReportText(const std::string& utf8)
     // them is copied as it stands and only the runs of other bytes are
     // converted. Comments are not read back: there every character that
     // has a byte is written as that byte.
+    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (std::none_of(utf8.begin(), utf8.end(), high)) return utf8;
     std::string out;
     out.reserve(utf8.size());
     bool inComment = false;
@@ -342,6 +353,167 @@ std::string latin1ReportText(const std::string& utf8)
     return out;
 }
 
+namespace {
+
+// The part of an image's entry after its attributes: the target count, the
+// scan's header, its file name and its targets (placed by m). Touches no
+// node, so a scan read on a worker writes its entry there.
+bool writeScanEntry(std::ostream& out, bool writeXml, const std::string& name, WZCImageCore* scan,
+                    const ReportReferences& references, const double m[16], const QSqlDatabase* database, int dialect,
+                    long long imageId)
+{
+    TargetTable* targets = scan ? &scan->getTargets() : nullptr;
+    const std::size_t n = targets ? targets->size() : 0;
+    if (writeXml) {
+        out << "         numTargets = \"" << n << "\"\n";
+        if (scan) {
+            std::string header = scan->dumpHeader();
+            if (header.empty() || header.back() != '\n') header += "\n";
+            out << header;
+        } else {
+            out << ">";
+        }
+        out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
+    }
+    if (n == 0) return true;
+    return writeTargets(*targets, references.survey, references.bundle, m, out, writeXml ? nullptr : database, dialect,
+                        imageId);
+}
+
+void writeUnreadScan(std::ostream& out, const std::string& name, const std::string& found)
+{
+    out << ">\n"
+        << noDetails(name) << "\n<!-- (Error reading WZC file: " << commentSafe(found) << ") -->\n";
+}
+
+// A scan not loaded in its node, read for the report alone: its header and
+// targets only.
+std::unique_ptr<WZCImage> readScanHeader(const std::string& found)
+{
+    auto scan = std::make_unique<WZCImage>();
+    if (scan->loadFile(found, 1, 24.0f) != ScanRead) return nullptr;
+    return scan;
+}
+
+// A stream that writes into a string of its own, grown in large steps and
+// handed over without a copy (a plant's report is tens of megabytes).
+class TextBuffer : public std::streambuf {
+public:
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof()) text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        text.append(s, std::size_t(n));
+        return n;
+    }
+};
+
+// The scans a file report reads from their files. The walk leaves a place
+// in the text for each; they are read side by side, each on its own scan
+// object, and their entries put in their places. A file that does not read
+// is read again on the calling thread, so that its message comes as it
+// would have, in the report's order: before any later message of the walk.
+class ScanReads {
+public:
+    struct Read {
+        std::size_t at = 0;  // where its entry goes in the walk's text
+        std::string name, found;
+        double m[16] = {};
+        std::string entry;
+        bool read = false;
+    };
+
+    void add(std::size_t at, const std::string& name, const std::string& found, const double m[16])
+    {
+        Read& r = reads.emplace_back();
+        r.at = at;
+        r.name = name;
+        r.found = found;
+        std::copy(m, m + 16, r.m);
+    }
+
+    // Reads the scans placed since the last call; their messages, if any,
+    // in order.
+    void finish(const ReportReferences& references)
+    {
+        const std::size_t first = finished;
+        finished = reads.size();
+        if (first == finished) return;
+        {
+            QuietScanLibrary quiet;
+            parallelForLines(int(finished - first), [&](int i) {
+                Read& r = reads[first + std::size_t(i)];
+                const std::unique_ptr<WZCImage> scan = readScanHeader(r.found);
+                if (!scan) return;
+                TextBuffer buffer;
+                std::ostream out(&buffer);
+                writeScanEntry(out, true, r.name, scan.get(), references, r.m, nullptr, 0, -1);
+                r.entry = std::move(buffer.text);
+                r.read = true;
+            });
+        }
+        for (std::size_t i = first; i < finished; ++i) {
+            Read& r = reads[i];
+            if (r.read) continue;
+            TextBuffer buffer;
+            std::ostream out(&buffer);
+            if (const std::unique_ptr<WZCImage> scan = readScanHeader(r.found))
+                writeScanEntry(out, true, r.name, scan.get(), references, r.m, nullptr, 0, -1);
+            else
+                writeUnreadScan(out, r.name, r.found);
+            r.entry = std::move(buffer.text);
+        }
+    }
+
+    // The walk's text with every entry in its place.
+    std::string spliced(const std::string& walked) const
+    {
+        std::size_t size = walked.size();
+        for (const Read& r : reads) size += r.entry.size();
+        std::string text;
+        text.reserve(size);
+        std::size_t from = 0;
+        for (const Read& r : reads) {
+            text.append(walked, from, r.at - from);
+            text += r.entry;
+            from = r.at;
+        }
+        text.append(walked, from, std::string::npos);
+        return text;
+    }
+
+private:
+    // The scan library's hooks set aside while its objects read on workers:
+    // no progress step reaches a window from there, and a message (a file
+    // that does not read) waits for the second, serial read.
+    class QuietScanLibrary {
+    public:
+        QuietScanLibrary() : saved(scanHooks)
+        {
+            ScanHooks quiet;
+            quiet.message = [](const char*, int) { return 1; };
+            scanHooks = quiet;
+        }
+        ~QuietScanLibrary() { scanHooks = saved; }
+        QuietScanLibrary(const QuietScanLibrary&) = delete;
+        QuietScanLibrary& operator=(const QuietScanLibrary&) = delete;
+
+    private:
+        ScanHooks saved;
+    };
+
+    std::vector<Read> reads;
+    std::size_t finished = 0;
+};
+
+}  // namespace
+
 bool ImageNode::exportReportImage(std::ostream& stream, bool writeXml, const QSqlDatabase* database, int dialect,
                                   long long imageId, ReportReferences* references)
 {
@@ -372,60 +544,28 @@ bool ImageNode::exportReportImage(std::ostream& stream, bool writeXml, const QSq
             << ") -->\n";
         return true;
     }
+    ReportReferences ownReferences;
+    const ReportReferences& gathered = (references ? *references : ownReferences).of(getWorldView());
+    double m[16];
+    getCombinedTransform(m, 1, false, false);
     // A scan not loaded in the node is read for the report alone, quietly,
     // and let go again whatever happens.
     std::unique_ptr<WZCImage> own;
     WZCImageCore* scan = dynamic_cast<WZCImageCore*>(getImage());
     if (extension == "wzc" && !isImageLoaded()) {
-        own = std::make_unique<WZCImage>();
-        if (own->loadFile(found, 1, 24.0f) != ScanRead) {
-            out << ">\n"
-                << noDetails(name) << "\n<!-- (Error reading WZC file: " << commentSafe(found) << ") -->\n";
+        if (writeXml && references && references->reads && &stream == references->walk) {
+            references->reads->add(references->walkText->size(), name, found, m);
+            return true;
+        }
+        own = readScanHeader(found);
+        if (!own) {
+            writeUnreadScan(out, name, found);
             return true;
         }
         scan = own.get();
     }
-    TargetTable* targets = scan ? &scan->getTargets() : nullptr;
-    const std::size_t n = targets ? targets->size() : 0;
-    if (writeXml) {
-        out << "         numTargets = \"" << n << "\"\n";
-        if (scan) {
-            std::string header = scan->dumpHeader();
-            if (header.empty() || header.back() != '\n') header += "\n";
-            out << header;
-        } else {
-            out << ">";
-        }
-        out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
-    }
-    if (n == 0) return true;
-    ReportReferences ownReferences;
-    return writeTargets(this, *targets, references ? *references : ownReferences, out, writeXml ? nullptr : database,
-                        dialect, imageId);
+    return writeScanEntry(out, writeXml, name, scan, gathered, m, database, dialect, imageId);
 }
-
-namespace {
-
-// A stream that writes into a string of its own, grown in large steps and
-// handed over without a copy (a plant's report is tens of megabytes).
-class TextBuffer : public std::streambuf {
-public:
-    std::string text;
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (c != traits_type::eof()) text.push_back(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        text.append(s, std::size_t(n));
-        return n;
-    }
-};
-
-}  // namespace
 
 std::string modelReportText(RotVkNode* worldView)
 {
@@ -467,6 +607,10 @@ std::string modelReportText(RotVkNode* worldView)
         << "</SystemTranslation>\n";
 
     ReportReferences references;
+    ScanReads reads;
+    references.reads = &reads;
+    references.walk = &out;
+    references.walkText = &buffer.text;
     for (int i = 2; i < children; ++i) {
         RotVkNode* viewpoint = worldView->getChildNode(i);
         if (viewpoint == nullptr) continue;
@@ -488,11 +632,14 @@ std::string modelReportText(RotVkNode* worldView)
             const std::string scanName = child->getNameString();
             const std::string key = afterLast(scanName, '\\');
             const auto [seen, added] = reportedScanNames().emplace(key, viewpointName);
-            if (!added && viewpointName != "Survey")
+            if (!added && viewpointName != "Survey") {
+                // The scans read so far tell of theirs first.
+                reads.finish(references);
                 modelMessage(("The following Image exists more than once in the model \n" + key + " " + "  " +
                               seen->second + "   " + viewpointName)
                                  .c_str(),
                              1);
+            }
             nodeMatrix(child, m);
             out << "         index = \"0\"\n";
             out << "         Image:name = \"" << xmlEscape(scanName) << "\"\n";
@@ -511,9 +658,10 @@ std::string modelReportText(RotVkNode* worldView)
         }
         out << "   </viewpoint>\n";
     }
+    reads.finish(references);
     if (threeDrawClass_c* window = worldView->getWindow()) writeReportPlanBlocks(window, out);
     out << "</model>\n";
-    return latin1ReportText(buffer.text);
+    return latin1ReportText(reads.spliced(buffer.text));
 }
 
 bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName)

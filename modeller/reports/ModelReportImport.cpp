@@ -853,7 +853,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
         return false;
     }
 
-    for (const ReportViewpoint& v : report.viewpoints) {
+    for (ReportViewpoint& v : report.viewpoints) {
         RotVkNode* viewpoint = addNode(false);
         if (viewpoint == nullptr) continue;
         viewpoint->setVisibility(true);
@@ -862,7 +862,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
             viewpoint->setName(v.name.c_str());
             viewpoint->idItem();
         }
-        for (const ReportImage& i : v.images) {
+        for (ReportImage& i : v.images) {
             auto* scan = new ImageNode(window, viewpoint, "ImageNode");
             if (i.hasName) {
                 scan->setName(i.name.c_str());
@@ -872,7 +872,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
             // quietly through the search path: nothing is asked).
             scan->setScanExists(scan->scanFileExists());
             if (i.hasMatrix) placeFromMatrix(scan, i.matrix, false);
-            scan->adoptPendingTargets(i.targets);
+            scan->adoptPendingTargets(std::move(i.targets));
             addPoints(shown, scan, i.surveyPoints);
         }
         addPoints(shown, viewpoint, v.surveyPoints);

@@ -13,6 +13,7 @@
 
 #include "core/NativePath.h"
 #include "scan/images/WZCImage.h"
+#include "scan/support/ScanHooks.h"
 #include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanFixtures.h"
 
@@ -263,6 +264,79 @@ TEST_F(ModelReportExport, AScanInTwoViewpointsIsReportedOnce)
             EXPECT_EQ(kind, 1);
         }
     EXPECT_EQ(warnings, 1);
+}
+
+// Enough scans that their files are read side by side, among them two that
+// do not read and a name met twice between them. Each scan's entry must be
+// the one a scan exported alone gets, in the model's order, and the
+// messages must come in the walk's order: the first bad file, the second
+// name, the second bad file.
+TEST_F(ModelReportExport, AManyScanReportHoldsEachScansOwnEntryInOrder)
+{
+    constexpr int viewpoints = 3, scansEach = 50;
+    std::vector<std::pair<ImageNode*, std::string>> scans;
+    for (int v = 0; v < viewpoints; ++v) {
+        const std::string station = "Station " + std::to_string(v);
+        RotVkNode* viewpoint = addViewpointAt(station.c_str(), Vector(0, 0, 0.01 * v), Vector(v, 0, 0));
+        for (int k = 0; k < scansEach; ++k) {
+            const int at = v * scansEach + k;
+            std::string file = "s" + std::to_string(at) + ".wzc";
+            if (at == 20 || at == 110) {
+                file = "bad" + std::to_string(at) + ".wzc";
+                std::ofstream(path(file), std::ios::binary) << "WZC not a scan at all";
+            } else if (at == 70) {
+                file = "s3.wzc";  // the name of a scan of the first viewpoint
+            } else {
+                std::vector<std::tuple<std::string, Vector, bool>> targets;
+                for (int t = 0; t <= at % 5; ++t)
+                    targets.emplace_back("T" + std::to_string(t), Vector(at, t, 0.5 * t), (at + t) % 3 != 0);
+                writeScan(file, targets);
+            }
+            ImageNode* node = addScanNode(viewpoint, file);
+            node->setFullTransform(Vector(0.001 * k, 0, 0), Vector(0.1 * k, 0, 1));
+            scans.emplace_back(node, file);
+        }
+    }
+    const auto record = [](const char* text, int kind) {
+        messages().emplace_back(text != nullptr ? text : "", kind);
+        return 1;
+    };
+    const ScanMessageHook savedScanMessage = scanHooks.message;
+    scanHooks.message = record;
+
+    // Each scan alone, one after another.
+    messages().clear();
+    std::vector<std::string> entries;
+    for (const auto& [node, file] : scans) {
+        std::ostringstream entry;
+        node->exportReportImage(entry, true, nullptr, 0, -1);
+        entries.push_back(entry.str());
+    }
+    const auto alone = messages();
+    ASSERT_EQ(alone.size(), 2u) << "one message for each file that does not read";
+
+    messages().clear();
+    reportedScanNames().clear();
+    const std::string text = modelReportText(world());
+    const auto told = messages();
+    scanHooks.message = savedScanMessage;
+
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], alone[0]);
+    EXPECT_EQ(told[1].first, "The following Image exists more than once in the model \ns3.wzc   Station 0   Station 1");
+    EXPECT_EQ(told[2], alone[1]);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string opening = "         Image:name = \"" + scans[i].second + "\"";
+        const std::size_t image = text.find(opening, from);
+        ASSERT_NE(image, std::string::npos) << scans[i].second;
+        const std::string matrix = "imageMatrix = \"";
+        const std::size_t entry = text.find("\"\n", text.find(matrix, image) + matrix.size()) + 2;
+        const std::size_t end = text.find("      </image>\n", entry);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.substr(entry, end - entry), entries[i]) << scans[i].second;
+        from = end;
+    }
 }
 
 TEST_F(ModelReportExport, NamesBeyondLatinOneAndDoubleDashesStayWellFormed)
