@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     // The heap set as the model window sets it on a software renderer: the
     // renderer's scene memory is kept between frames, not faulted in anew.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     Target target;
     if (!target.open())

@@ -26,15 +26,16 @@
 
 namespace {
 
-// Mesa's software renderers sort each frame's points into scene memory of
-// some tens of megabytes, taken from the heap in small blocks and freed
-// when the scene is drawn. With the C library's starting settings the
-// freed top of the heap goes back to the system at once, and the next
+// Mesa's software renderers sort each frame's points into scene memory,
+// tens of megabytes a scene and more than a hundred for the scenes of a
+// frame of tens of millions of points, taken from the heap in small blocks
+// and freed when a scene is drawn. With the C library's starting settings
+// the freed top of the heap goes back to the system at once, and the next
 // scene faults every page of it in again: a fifth or more of a large
 // redraw's time. On such a renderer the heap keeps its freed top (up to
-// 64 MB) and serves blocks below 32 MB itself, the values its own
-// adjustment reaches in a long run; a GPU's driver leaves the settings
-// alone. Once per program, from the first view's GL set-up.
+// 256 MB, no more than a frame takes anyway) and serves blocks below 32 MB
+// itself, as its own adjustment does in a long run; a GPU's driver leaves
+// the settings alone. Once per program, from the first view's GL set-up.
 void keepSoftwareRendererScratch()
 {
 #if defined(__GLIBC__)
@@ -50,7 +51,7 @@ void keepSoftwareRendererScratch()
     if (!software)
         return;
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 
