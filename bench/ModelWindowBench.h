@@ -5,6 +5,8 @@
 // Xvfb (Mesa) for the GL contexts.
 #pragma once
 
+#include "PointGrid.h"
+
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/OglClass.h"
@@ -29,8 +31,6 @@
 
 namespace modelwindowbench {
 
-constexpr int viewSize = 1000;
-
 // The one application of the benchmark program, made on first use with the
 // program's name.
 inline QApplication& app(const char* programName)
@@ -48,15 +48,6 @@ inline QApplication& app(const char* programName)
 
 // Answers every message box at once, so that nothing waits for a user.
 inline int quietMessage(const char*, int) { return 1; }
-
-// Point i of a width x height grid on the plane z = 0 over a square of side 10.
-inline void gridPoint(std::size_t i, int width, int height, float* q)
-{
-    const std::size_t c = i % std::size_t(width), r = i / std::size_t(width);
-    q[0] = 10.0f * float(c) / float(width) - 5.0f;
-    q[1] = 10.0f * float(r) / float(height) - 5.0f;
-    q[2] = 0.0f;
-}
 
 // A point grid of width x height points placed by gridPoint; null when
 // memory is short.
@@ -133,7 +124,8 @@ class VertexBufferFloor {
 public:
     // False when there is no GL context (not run under Xvfb). The points
     // (x, y, z each) are copied into the buffer.
-    bool open(const std::vector<float>& points)
+    bool open(const std::vector<float>& points) { return open(points.data(), points.size() / 3); }
+    bool open(const float* points, std::size_t pointCount)
     {
         surface.create();
         if (!context.create() || !context.makeCurrent(&surface))
@@ -141,10 +133,10 @@ public:
         opened = true;
         target = std::make_unique<QOpenGLFramebufferObject>(viewSize, viewSize, QOpenGLFramebufferObject::Depth);
         target->bind();
-        count = points.size() / 3;
+        count = pointCount;
         buffer.create();
         buffer.bind();
-        buffer.allocate(points.data(), int(points.size() * sizeof(float)));
+        buffer.allocate(points, int(count * 3 * sizeof(float)));
         glViewport(0, 0, viewSize, viewSize);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
@@ -154,12 +146,20 @@ public:
     {
         if (!opened)
             return;
+        context.makeCurrent(&surface);
         glDisableClientState(GL_VERTEX_ARRAY);
         buffer.release();
         buffer.destroy();
         target->release();
         target.reset();
         context.doneCurrent();
+    }
+    // The floor's context current and its frame buffer bound again, after
+    // another context drew.
+    void use()
+    {
+        context.makeCurrent(&surface);
+        target->bind();
     }
     // The frame cleared and every point drawn.
     void draw() const

@@ -1,11 +1,26 @@
 // The model window's redraw and pick over a point grid of 10 M, 20 M and
-// 50 M points in a 1000 x 1000 view: a full redraw read back as the
-// widget's picture, and a screen pick at the centre; beside them the
-// renderer's floor, the same points drawn from one vertex buffer as GL
-// points (and read back, or with the one depth value under the pick read),
-// in the window's projection and model view, at the window's point size and
-// at size 1. Run under Xvfb (Mesa) for the
-// GL context. The output says which anchor ran.
+// 50 M points in a 1000 x 1000 view, beside two floors that draw the same
+// points from one vertex buffer as GL points, in the window's projection
+// and model view and at the window's point size:
+//
+// - in the same process and GL (a context and frame buffer of its own),
+//   each frame read back as the window's picture is, or finished with
+//   glFinish, or with the one depth value under the pick read; and at point
+//   size 1;
+// - a plain GL program of its own, model_redraw_floor beside this one: GLX
+//   and a pixel buffer, no Qt, the buffer uploaded once, each frame one
+//   glDrawArrays and glFinish, nothing read back. It runs as a child
+//   process so that nothing of the window's program (its heap, its other
+//   contexts, its libraries) is in its frames; it draws a frame when told,
+//   so its frames alternate with the window's in one run.
+//
+// The window's side: a full redraw read back as the widget's picture
+// (compared with the read-back floor), the window's paint into its frame
+// buffer followed by glFinish (compared with the finished floors), and a
+// screen pick at the centre. Each round draws every one of them once; the
+// best of the rounds counts. Run under Xvfb (Mesa) with LP_NUM_THREADS=0:
+// llvmpipe then renders on the thread that draws, so the thread's processor
+// time leaves out the time a loaded machine keeps the benchmark waiting.
 
 #include "ModelWindowBench.h"
 
@@ -13,13 +28,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -28,9 +50,6 @@ namespace {
 using namespace modelwindowbench;
 using Clock = std::chrono::steady_clock;
 
-// Seconds of processor time of the calling thread: with LP_NUM_THREADS=0
-// Mesa's llvmpipe renders on the thread that draws, so this leaves out the
-// time a loaded machine keeps the benchmark waiting.
 double threadSeconds()
 {
     timespec t{};
@@ -53,6 +72,12 @@ struct Best {
         cpu = std::min(cpu, threadSeconds() - cpuStart);
         wall = std::min(wall, std::chrono::duration<double>(Clock::now() - start).count());
     }
+    void take(double w, double c)
+    {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+    bool measured() const { return wall < 1e29; }
 };
 
 // The point size the model window draws points at.
@@ -65,36 +90,122 @@ int windowPointSize()
     return size;
 }
 
-// Best seconds by (points, work, point size): work 0 redraw, 1 pick, 2
-// floor draw, 3 floor pick; the window's own figures under its point size.
-std::map<std::tuple<long long, int, int>, Best>& seconds()
+// What is timed in a round.
+enum Work {
+    ourRedraw,       // redraw read back as the widget's picture
+    ourPaint,        // the window's paint into its frame buffer, glFinish
+    ourPick,         // screen pick at the centre
+    floorReadBack,   // floor frame read back, window's point size
+    floorReadBack1,  // the same at point size 1
+    floorFinished,   // floor frame and glFinish
+    floorPick,       // floor frame and the depth under the pick
+    plainFinished,   // the plain program's frame and glFinish
+};
+
+// Best seconds by (points, work).
+std::map<std::pair<long long, int>, Best>& seconds()
 {
-    static std::map<std::tuple<long long, int, int>, Best> s;
+    static std::map<std::pair<long long, int>, Best> s;
     return s;
 }
 
-// The projection and model view the window drew each grid with, by points:
-// the floor draws the same picture.
-struct ViewMatrices {
-    double projection[16], modelview[16];
-};
-std::map<long long, ViewMatrices>& windowMatrices()
-{
-    static std::map<long long, ViewMatrices> m;
-    return m;
-}
+// The plain floor program, started beside this one with the grid, the
+// point size and the window's matrices; frames drawn on request.
+class PlainFloor {
+public:
+    PlainFloor(int width, int height, int pointSize, const double* projection, const double* modelview)
+    {
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string program = (self.parent_path() / "model_redraw_floor").string();
+        std::vector<std::string> args = {program, std::to_string(width), std::to_string(height),
+                                         std::to_string(pointSize)};
+        char number[32];
+        for (const double* m : {projection, modelview})
+            for (int i = 0; i < 16; ++i) {
+                std::snprintf(number, sizeof number, "%.17g", m[i]);
+                args.emplace_back(number);
+            }
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int toChild[2], fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(fromChild, O_CLOEXEC) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        const bool started = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        if (!started) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            child = -1;
+            return;
+        }
+        requests = fdopen(toChild[1], "w");
+        answers = fdopen(fromChild[0], "r");
+        char line[256] = {};
+        ready = requests && answers && std::fgets(line, sizeof line, answers) && std::string(line) == "ready\n";
+        if (!ready)
+            why = line;
+    }
+    ~PlainFloor()
+    {
+        if (requests)
+            std::fclose(requests);
+        if (answers)
+            std::fclose(answers);
+        if (child > 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+    }
+    PlainFloor(const PlainFloor&) = delete;
+    PlainFloor& operator=(const PlainFloor&) = delete;
 
-void BM_ModelWindowRedrawAndPick(benchmark::State& state)
+    bool isReady() const { return ready; }
+    const std::string& failure() const { return why; }
+    // One frame drawn there: its wall and processor seconds; false when the
+    // program no longer answers.
+    bool frame(double& wall, double& cpu)
+    {
+        if (!ready || std::fputs("draw\n", requests) < 0 || std::fflush(requests) != 0)
+            return false;
+        char line[128];
+        return std::fgets(line, sizeof line, answers) && std::sscanf(line, "%lf %lf", &wall, &cpu) == 2;
+    }
+
+private:
+    pid_t child = -1;
+    FILE* requests = nullptr;
+    FILE* answers = nullptr;
+    bool ready = false;
+    std::string why = "model_redraw_floor did not start";
+};
+
+void BM_ModelWindowRedraw(benchmark::State& state)
 {
     app("model_redraw_bench");
     setMessageBoxEntry(quietMessage);
     const int width = int(state.range(0)), height = int(state.range(1));
+    const long long points = (long long)width * height;
     Scene scene;
     std::unique_ptr<XYZImage> grid = makeGrid(width, height);
     if (!grid) {
         state.SkipWithError("no memory for the grid");
         return;
     }
+    // The floors draw the grid's own points.
+    const float* xyz = grid->getPointArray();
     scene.adopt(grid.release());
     if (!showView(scene)) {
         state.SkipWithError("no GL context (run under xvfb-run)");
@@ -104,9 +215,6 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
     auto start = Clock::now();
     scene.view->grabFramebuffer();
     state.counters["first_ms"] = std::chrono::duration<double>(Clock::now() - start).count() * 1e3;
-    ViewMatrices& matrices = windowMatrices()[(long long)width * height];
-    std::copy(scene.view->getProjectionMatrix(), scene.view->getProjectionMatrix() + 16, matrices.projection);
-    std::copy(scene.view->getModelviewMatrix(), scene.view->getModelviewMatrix() + 16, matrices.modelview);
     {
         // The points show: pixels of the picture that differ from its corner.
         const QImage picture = scene.view->grabFramebuffer();
@@ -117,127 +225,131 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
                 drawn += picture.pixel(x, y) != corner ? 1 : 0;
         state.counters["drawn_pixels"] = drawn;
     }
-    Best redraw, pick;
+    const double* projection = scene.view->getProjectionMatrix();
+    const double* modelview = scene.view->getModelviewMatrix();
+    const int size = windowPointSize();
+
+    VertexBufferFloor floor;
+    if (!floor.open(xyz, std::size_t(points))) {
+        state.SkipWithError("no GL context for the floor");
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(modelview);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    floor.draw();
+    glFinish();
+    PlainFloor plain(width, height, size, projection, modelview);
+    if (!plain.isReady())
+        std::fprintf(stderr, "plain floor: %s\n", plain.failure().c_str());
+
+    std::map<int, Best> best;
+    std::vector<unsigned char> pixels(std::size_t(viewSize) * viewSize * 4);
     for (auto _ : state) {
         scene.view->redraw();
-        redraw.begin();
+        best[ourRedraw].begin();
         const QImage picture = scene.view->grabFramebuffer();
-        redraw.end();
+        best[ourRedraw].end();
         benchmark::DoNotOptimize(picture.constBits());
-        pick.begin();
-        const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
-        pick.end();
-        benchmark::DoNotOptimize(hit);
-    }
-    const long long points = (long long)width * height;
-    seconds()[{points, 0, windowPointSize()}] = redraw;
-    seconds()[{points, 1, windowPointSize()}] = pick;
-    state.counters["redraw_ms"] = redraw.wall * 1e3;
-    state.counters["redraw_cpu_ms"] = redraw.cpu * 1e3;
-    state.counters["pick_ms"] = pick.wall * 1e3;
-}
 
-// The floor: the same points from a vertex buffer, the picture read back;
-// and the same draw with only the depth under the pick read.
-void BM_VertexBufferFloor(benchmark::State& state)
-{
-    app("model_redraw_bench");
-    const int width = int(state.range(0)), height = int(state.range(1)), pointSize = int(state.range(2));
-    Best draw, pick;
-    {
-        VertexBufferFloor floor;
-        {
-            std::vector<float> points(3 * std::size_t(width) * std::size_t(height));
-            for (std::size_t i = 0; i < points.size() / 3; ++i)
-                gridPoint(i, width, height, &points[3 * i]);
-            if (!floor.open(points)) {
-                state.SkipWithError("no GL context (run under xvfb-run)");
-                return;
-            }
-        }
-        // The window's own view of the grid when it ran, else one like it.
-        const auto matrices = windowMatrices().find((long long)width * height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        if (matrices != windowMatrices().end())
-            glLoadMatrixd(matrices->second.projection);
-        else
-            glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        if (matrices != windowMatrices().end())
-            glLoadMatrixd(matrices->second.modelview);
-        else
-            glTranslated(0, 0, -13.8);
-        state.counters["window_view"] = matrices != windowMatrices().end() ? 1 : 0;
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glPointSize(GLfloat(pointSize));
-        std::vector<unsigned char> pixels(std::size_t(viewSize) * viewSize * 4);
-        for (auto _ : state) {
-            draw.begin();
-            floor.draw();
-            glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            draw.end();
-            pick.begin();
-            floor.draw();
-            float depth = 0.0f;
-            glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-            pick.end();
-            benchmark::DoNotOptimize(depth);
-        }
+        best[ourPick].begin();
+        const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
+        best[ourPick].end();
+        benchmark::DoNotOptimize(hit);
+
+        best[ourPaint].begin();
+        scene.view->paint();
+        glFinish();
+        best[ourPaint].end();
+
+        floor.use();
+        glPointSize(GLfloat(size));
+        best[floorReadBack].begin();
+        floor.draw();
+        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        best[floorReadBack].end();
+
+        best[floorPick].begin();
+        floor.draw();
+        float depth = 0.0f;
+        glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        best[floorPick].end();
+        benchmark::DoNotOptimize(depth);
+
+        best[floorFinished].begin();
+        floor.draw();
+        glFinish();
+        best[floorFinished].end();
+
+        glPointSize(1.0f);
+        best[floorReadBack1].begin();
+        floor.draw();
+        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        best[floorReadBack1].end();
+
+        double wall = 0, cpu = 0;
+        if (plain.frame(wall, cpu))
+            best[plainFinished].take(wall, cpu);
     }
-    const long long count = (long long)width * height;
-    seconds()[{count, 2, pointSize}] = draw;
-    seconds()[{count, 3, pointSize}] = pick;
-    state.counters["draw_ms"] = draw.wall * 1e3;
-    state.counters["draw_cpu_ms"] = draw.cpu * 1e3;
-    state.counters["pick_ms"] = pick.wall * 1e3;
+    for (const auto& [work, b] : best)
+        if (b.measured())
+            seconds()[{points, work}] = b;
+    state.counters["redraw_ms"] = best[ourRedraw].wall * 1e3;
+    state.counters["redraw_cpu_ms"] = best[ourRedraw].cpu * 1e3;
+    state.counters["paint_cpu_ms"] = best[ourPaint].cpu * 1e3;
+    state.counters["floor_cpu_ms"] = best[floorFinished].cpu * 1e3;
+    if (best[plainFinished].measured())
+        state.counters["plain_cpu_ms"] = best[plainFinished].cpu * 1e3;
 }
 
 void registerAll()
 {
-    const std::vector<std::vector<std::int64_t>> sizes = {{10000, 1000}, {10000, 2000}, {10000, 5000}};
-    auto* ours = benchmark::RegisterBenchmark("BM_ModelWindowRedrawAndPick", BM_ModelWindowRedrawAndPick);
-    auto* floor = benchmark::RegisterBenchmark("BM_VertexBufferFloor", BM_VertexBufferFloor);
-    for (const auto& s : sizes) {
-        ours->Args(s);
-        for (const std::int64_t size : {std::int64_t(windowPointSize()), std::int64_t(1)})
-            floor->Args({s[0], s[1], size});
-    }
-    ours->Unit(benchmark::kMillisecond)->Iterations(3);
-    floor->Unit(benchmark::kMillisecond)->Iterations(3);
+    auto* bench = benchmark::RegisterBenchmark("BM_ModelWindowRedraw", BM_ModelWindowRedraw);
+    for (const std::vector<std::int64_t>& s : std::vector<std::vector<std::int64_t>>{{10000, 1000}, {10000, 2000}, {10000, 5000}})
+        bench->Args(s);
+    bench->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-// Our time over the floor's, wall and processor, against the floor at the
-// window's point size and at size 1.
+// Our time over each floor's, wall and processor, like with like: the
+// picture read back beside the read-back floor, the paint and glFinish
+// beside the finished floors, the pick beside the floor's depth read.
 void printRatios()
 {
-    std::printf("\n%-10s %-7s %9s %9s %6s %9s %9s %6s %7s %7s\n", "points", "work", "ours ms", "floor ms", "ratio",
-                "ours cpu", "floor cpu", "ratio", "size-1", "cpu");
-    for (const auto& [key, ours] : seconds()) {
-        const auto& [points, work, size] = key;
-        if (work > 1)
-            continue;
-        const auto floor = seconds().find({points, work + 2, size});
-        const auto small = seconds().find({points, work + 2, 1});
-        if (floor == seconds().end())
-            continue;
-        const Best& f = floor->second;
-        std::printf("%-10lld %-7s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f", points, work == 0 ? "redraw" : "pick",
-                    ours.wall * 1e3, f.wall * 1e3, ours.wall / f.wall, ours.cpu * 1e3, f.cpu * 1e3, ours.cpu / f.cpu);
-        if (small != seconds().end())
-            std::printf(" %7.2f %7.2f", ours.wall / small->second.wall, ours.cpu / small->second.cpu);
-        std::printf("\n");
-    }
+    struct Row {
+        Work ours, anchor;
+        const char* what;
+    };
+    const Row rows[] = {
+        {ourRedraw, floorReadBack, "redraw, read back / floor read back"},
+        {ourRedraw, floorReadBack1, "redraw, read back / floor read back, size 1"},
+        {ourPaint, floorFinished, "paint, glFinish / floor glFinish"},
+        {ourPaint, plainFinished, "paint, glFinish / plain program glFinish"},
+        {ourPick, floorPick, "pick / floor depth read"},
+    };
+    std::printf("\n%-10s %-44s %9s %9s %6s %9s %9s %6s\n", "points", "work / anchor", "ours ms", "anchor", "ratio",
+                "ours cpu", "anchor", "ratio");
+    for (const long long points : {10000000LL, 20000000LL, 50000000LL})
+        for (const Row& row : rows) {
+            const auto ours = seconds().find({points, row.ours});
+            const auto anchor = seconds().find({points, row.anchor});
+            if (ours == seconds().end() || anchor == seconds().end())
+                continue;
+            const Best &o = ours->second, &a = anchor->second;
+            std::printf("%-10lld %-44s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f\n", points, row.what, o.wall * 1e3,
+                        a.wall * 1e3, o.wall / a.wall, o.cpu * 1e3, a.cpu * 1e3, o.cpu / a.cpu);
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::printf("anchor: a plain vertex-buffer draw of the same points in the same GL (read back, or one depth "
-                "value for the pick), in the window's view, at the window's point size (%d) and at size 1\n",
+    std::printf("anchors: the same points from one vertex buffer in the window's view at its point size (%d): "
+                "in this program's GL (read back, glFinish, or one depth value), and in model_redraw_floor, a "
+                "plain GLX program with no Qt (glFinish, no read back)\n",
                 windowPointSize());
     registerAll();
     benchmark::Initialize(&argc, argv);

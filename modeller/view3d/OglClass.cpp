@@ -15,12 +15,45 @@
 
 #include <QOpenGLFramebufferObject>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 namespace {
+
+// Mesa's software renderers sort each frame's points into scene memory,
+// tens of megabytes a scene and more than a hundred for the scenes of a
+// frame of tens of millions of points, taken from the heap in small blocks
+// and freed when a scene is drawn. With the C library's starting settings
+// the freed top of the heap goes back to the system at once, and the next
+// scene faults every page of it in again: a fifth or more of a large
+// redraw's time. On such a renderer the heap keeps its freed top (up to
+// 256 MB, no more than a frame takes anyway) and serves blocks below 32 MB
+// itself, as its own adjustment does in a long run; a GPU's driver leaves
+// the settings alone. Once per program, from the first view's GL set-up.
+void keepSoftwareRendererScratch()
+{
+#if defined(__GLIBC__)
+    static bool decided = false;
+    if (decided)
+        return;
+    decided = true;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr)
+        return;
+    const bool software = std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr ||
+                          std::strstr(renderer, "Software Rasterizer") != nullptr;
+    if (!software)
+        return;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
 
 // c = a b, column-major 4 x 4.
 void multiply4(const double* a, const double* b, double* c)
@@ -791,6 +824,7 @@ void OglClass::drawLine(const Vector& a, const Vector& b)
 void OglClass::initializeGL()
 {
     probeGlDriver();
+    keepSoftwareRendererScratch();
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

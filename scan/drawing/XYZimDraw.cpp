@@ -152,22 +152,24 @@ struct Colour {
     float r, g, b;
 };
 
-// Points and their colours gathered into fixed arrays and drawn from them
-// a batch at a time. With vertex buffers each batch is compared with the
+// Points and their colours gathered into batches and drawn from them a
+// batch at a time. With vertex buffers each batch is compared with the
 // buffers' copy of it, uploaded only when it differs, and drawn from the
 // buffers; without them (no GLX context, a display list being compiled, no
-// room) it is drawn from the arrays. The batches are drawn in the order the
+// room) it is drawn from the batch. The batches are drawn in the order the
 // points were added, so the picture is the one the point-by-point calls
 // gave. The current colour is left at the last one given, as after those
 // calls.
+//
+// A batch whose points lie one after another in the caller's array (runs
+// of valid pixels along the grid's rows) is not copied: it stays a view of
+// that array, compared, uploaded and drawn from there. Colours are written
+// per point only once a batch has two of them.
 class PointBatch {
 public:
-    // Left unwritten until points are added: a small grid touches only the
-    // pages its points fill. `target` holds the vertex buffers, with room
-    // for at least `bound` points, or is null.
+    // `target` holds the vertex buffers, with room for at least `bound`
+    // points, or is null.
     PointBatch(xyzimdraw::ContextBuffers* buffers, std::size_t bound)
-        : xyz(std::make_unique_for_overwrite<float[]>(3 * capacity)),
-          rgb(std::make_unique_for_overwrite<float[]>(3 * capacity))
     {
         if (!buffers)
             return;
@@ -187,25 +189,74 @@ public:
     void setColour(const Colour& c) { colour = c; }
     void add(const float* p)
     {
+        ownPoints();
         float* q = &xyz[3 * count];
         q[0] = p[0];
         q[1] = p[1];
         q[2] = p[2];
-        float* c = &rgb[3 * count];
-        c[0] = colour.r;
-        c[1] = colour.g;
-        c[2] = colour.b;
-        if (count == 0)
-            first = colour;
-        else if (colour.r != first.r || colour.g != first.g || colour.b != first.b)
-            varied = true;
+        noteColour(1);
         if (++count == capacity)
             flush();
     }
+    // n points that follow each other in the caller's array, all of the
+    // current colour; the array must outlive the batch.
+    void addRun(const float* p, std::size_t n)
+    {
+        while (n > 0) {
+            const std::size_t take = std::min(n, capacity - count);
+            if (count == 0) {
+                view = p;
+            } else if (!view || view + 3 * count != p) {
+                ownPoints();
+                std::memcpy(&xyz[3 * count], p, take * 3 * sizeof(float));
+            }
+            noteColour(take);
+            count += take;
+            p += 3 * take;
+            n -= take;
+            if (count == capacity)
+                flush();
+        }
+    }
 
 private:
+    // The batch's points: the caller's array it views, or its own copy.
+    const float* points() const { return view ? view : xyz.get(); }
+    // The batch's points in its own array from now on.
+    void ownPoints()
+    {
+        if (!xyz)
+            xyz = std::make_unique_for_overwrite<float[]>(3 * capacity);
+        if (view) {
+            std::memcpy(xyz.get(), view, count * 3 * sizeof(float));
+            view = nullptr;
+        }
+    }
+    // The colour of the next n points: written per point from the first
+    // point of another colour on, the earlier ones then filled in.
+    void noteColour(std::size_t n)
+    {
+        if (count == 0) {
+            first = colour;
+        } else if (!varied && (colour.r != first.r || colour.g != first.g || colour.b != first.b)) {
+            varied = true;
+            if (!rgb)
+                rgb = std::make_unique_for_overwrite<float[]>(3 * capacity);
+            fillColour(first, 0, count);
+        }
+        if (varied)
+            fillColour(colour, count, n);
+    }
+    void fillColour(const Colour& c, std::size_t from, std::size_t n)
+    {
+        for (float *q = &rgb[3 * from], *end = q + 3 * n; q != end; q += 3) {
+            q[0] = c.r;
+            q[1] = c.g;
+            q[2] = c.b;
+        }
+    }
     // The batch's place in the vertex buffers, uploaded where it differs
-    // from what they hold; false when it must be drawn from the arrays.
+    // from what they hold; false when it must be drawn from the batch.
     bool placeInBuffers()
     {
         if (!target || index >= target->batches || (varied && !target->reserveColours()))
@@ -213,7 +264,7 @@ private:
         if (target->drawn.size() <= index)
             target->drawn.resize(index + 1);
         xyzimdraw::DrawnBatch& held = target->drawn[index];
-        std::uint64_t d = xyzimdraw::digest(xyz.get(), 3 * sizeof(float) * count, count);
+        std::uint64_t d = xyzimdraw::digest(points(), 3 * sizeof(float) * count, count);
         if (varied)
             d = xyzimdraw::digest(rgb.get(), 3 * sizeof(float) * count, d);
         if (held.held && held.digest == d && held.count == count && held.varied == varied)
@@ -221,7 +272,7 @@ private:
         const auto offset = GLintptr(index * capacity * 3 * sizeof(float));
         const auto bytes = GLsizeiptr(count * 3 * sizeof(float));
         glBindBuffer(GL_ARRAY_BUFFER, target->xyz);
-        glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, xyz.get());
+        glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, points());
         if (varied) {
             glBindBuffer(GL_ARRAY_BUFFER, target->rgb);
             glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, rgb.get());
@@ -257,7 +308,7 @@ private:
             if (target)
                 glBindBuffer(GL_ARRAY_BUFFER, 0);
             glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, 0, xyz.get());
+            glVertexPointer(3, GL_FLOAT, 0, points());
             // A batch of one colour needs no colour per point.
             if (varied) {
                 glEnableClientState(GL_COLOR_ARRAY);
@@ -273,6 +324,7 @@ private:
         ++index;
         count = 0;
         varied = false;
+        view = nullptr;
     }
     void drawRun()
     {
@@ -296,7 +348,10 @@ private:
         run.points = 0;
     }
     static constexpr std::size_t capacity = xyzimdraw::batchPoints;
+    // Made on first need: a batch that only views the caller's points and
+    // has one colour needs neither.
     std::unique_ptr<float[]> xyz, rgb;
+    const float* view = nullptr;
     std::size_t count = 0, index = 0;
     Colour colour{0, 0, 0}, first{0, 0, 0};
     bool varied = false;
@@ -422,8 +477,25 @@ int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImag
             Node<PartialInfo_c>* node = boxes.head;
             for (int b = 0; b < boxes.count && node; ++b, node = node->nextNode()) {
                 const PartialInfo_c& box = *node->element;
-                for (int r = std::max(0, box.row0); r < std::min(box.row1, h); r += step)
-                    for (int c = std::max(0, box.column0); c < std::min(box.column1, w); c += step) {
+                const int c0 = std::max(0, box.column0), c1 = std::min(box.column1, w);
+                for (int r = std::max(0, box.row0); r < std::min(box.row1, h); r += step) {
+                    if (step == 1 && !shaded) {
+                        // Runs of valid pixels, whose points follow each
+                        // other in the grid, go into the batch whole.
+                        for (int c = c0; c < c1;) {
+                            if (!XYZim::isValid(r, c)) {
+                                ++c;
+                                continue;
+                            }
+                            int e = c + 1;
+                            while (e < c1 && XYZim::isValid(r, e))
+                                ++e;
+                            batch.addRun(points + 3 * (int64_t(r) * w + c), std::size_t(e - c));
+                            c = e;
+                        }
+                        continue;
+                    }
+                    for (int c = c0; c < c1; c += step) {
                         // The grid's own test, called directly: no dispatch per point.
                         if (!XYZim::isValid(r, c))
                             continue;
@@ -434,6 +506,7 @@ int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImag
                         }
                         batch.add(points + 3 * i);
                     }
+                }
             }
         }
         if (clouds.count > 0) {

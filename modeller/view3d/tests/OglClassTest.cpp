@@ -4,17 +4,21 @@
 #include "modeller/model/tests/window/ModelTreeFixture.h"
 
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawFrame.h"
+#include "scan/images/XYZImage.h"
 
 #include <GL/gl.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QImage>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -209,6 +213,44 @@ TEST_F(OglClassTest, TheWindowsRepaintReachesTheWidgetAndHighlightsAreCleared)
     EXPECT_FALSE(window->isClearHighlights());
     EXPECT_FALSE(widget->isHighlightOnlyRedraw());
     EXPECT_FALSE(widget->isClearHighlights());
+}
+
+// A software renderer takes each frame's scene memory from the heap and
+// frees it when the frame is drawn. The view keeps that memory between
+// frames: a redraw of a large grid faults in almost no fresh pages, where
+// each frame faulted in all of its scene memory again before.
+TEST_F(OglClassTest, ARedrawOfManyPointsOnASoftwareRendererReusesItsMemory)
+{
+    widget->makeCurrent();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
+    widget->doneCurrent();
+    if (!software)
+        GTEST_SKIP() << "not on llvmpipe";
+    constexpr int columns = 2000, rows = 1000;
+    auto* node = new ImageNode(window.get(), addViewpoint(*window, "Station"), "ImageNode");
+    auto* grid = new XYZImage;
+    ASSERT_TRUE(grid->allocateGrid(columns, rows, false, false, true));
+    float* p = grid->getPointArray();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c, p += 3) {
+            p[0] = 1.6f * float(c) / columns - 0.8f;
+            p[1] = 1.6f * float(r) / rows - 0.8f;
+            p[2] = 0.0f;
+        }
+    node->adoptImage(grid);
+    // The first frames upload the points and size the heap.
+    widget->grabFramebuffer();
+    widget->redraw();
+    widget->grabFramebuffer();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    widget->redraw();
+    const QImage image = widget->grabFramebuffer();
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(at(image, 0.5, 0.5), QColor(Qt::cyan));
+    // A frame's scene memory is some megabytes here: thousands of pages.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 300) << "pages faulted in in one frame";
 }
 
 TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
