@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <vector>
@@ -187,6 +188,12 @@ std::size_t count() { return registry().size(); }
 void destroy_all()
 {
     std::vector<ENTITY*> all = registry().entries();
+    // Ended from the highest address down: the blocks' free lists, last in
+    // first out, then hand them back lowest first, so the entities of the
+    // next model are laid out in the order they are made, as on a fresh
+    // start, not in the order of the registry's slots (scattered over every
+    // slab, each entity of a restore a cache miss).
+    std::sort(all.begin(), all.end(), std::greater<ENTITY*>());
     for (ENTITY* e : all) {
         kernel_access::refs(e) = 0;
         kernel_access::destroy(e);

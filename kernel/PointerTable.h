@@ -99,8 +99,8 @@ public:
 private:
     static constexpr std::size_t npos = ~std::size_t(0);
     static constexpr std::size_t minimumSlots = 16;
-    // Keys within one page of memory share one neighbourhood of slots.
-    static constexpr unsigned pageBits = 12, grainBits = 4;
+    // Blocks of the heap and of the kernel's slabs start on 16 bytes.
+    static constexpr unsigned grainBits = 4;
 
     struct Slot {
         const Key* key = nullptr;
@@ -109,16 +109,18 @@ private:
 
     std::size_t home(const Key* key) const
     {
-        // The page is mixed (addresses share their low bits) and the place
-        // within it kept: objects made together, which are mostly found and
-        // ended together, then stand in a few lines of the table instead of
-        // one line each, far apart, in a table too large for the caches.
-        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-        std::uint64_t x = address >> pageBits;
+        // Every bit of the address stirs every bit of the home, and the home
+        // is its low bits. Addresses made together (a slab's blocks, one after
+        // another) then land far apart, and so do keys that arrive in the
+        // order of another table's slots (a free list refilled from a table's
+        // walk): grouping them by page, or keeping the top bits of a product,
+        // lets such keys pile into one run thousands of slots long.
+        std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> grainBits;
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdULL;
         x ^= x >> 33;
-        x += (address & ((1u << pageBits) - 1)) >> grainBits;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        x ^= x >> 33;
         return static_cast<std::size_t>(x) & mask_;
     }
     std::size_t slotOf(const Key* key) const

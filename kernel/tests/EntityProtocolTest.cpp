@@ -1,10 +1,13 @@
 #include "TestEntities.h"
+#include "kernel/SmallBlocks.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -514,4 +517,29 @@ TEST_F(EntityProtocol, LiveEntitySetFollowsMakingAndEnding)
     api_note_state(ds);
     EXPECT_EQ(kernel_registry::count(), before);
     set_logging(TRUE);
+}
+
+// The entities of a model opened after another one ended are laid out in
+// the order they are made, as on a fresh start: a restore then walks its
+// entities through memory in order, where blocks handed back in the order
+// of the live-entity table would scatter them over every slab.
+TEST_F(EntityProtocol, AModelMadeAfterAnotherEndedIsLaidOutInMakingOrder)
+{
+    if (!kernel_blocks::pooled)
+        GTEST_SKIP() << "blocks come from the heap";
+    set_logging(FALSE);
+    constexpr int count = 20000;
+    for (int i = 0; i < count; ++i)
+        ACIS_NEW APOINT(i, 0, 0);
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    set_logging(FALSE);
+    std::vector<std::uintptr_t> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(ACIS_NEW APOINT(i, 0, 0)));
+    std::size_t outOfOrder = 0;
+    for (std::size_t i = 1; i < addresses.size(); ++i)
+        if (addresses[i] < addresses[i - 1])
+            ++outOfOrder;
+    EXPECT_EQ(outOfOrder, 0u);
 }

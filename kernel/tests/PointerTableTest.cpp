@@ -68,6 +68,93 @@ TEST(PointerTable, FollowsEntriesAndErasuresOfPackedKeys)
     }
 }
 
+// A table filled to just below its regrowth, with keys that arrive in the
+// order another table walks them (as a free list refilled from a table's
+// walk hands them out again) or packed as a slab packs them: runs of
+// neighbouring slots then grow long and wrap past the table's end. Runs of
+// neighbours in the walk are erased and entered again, in the other order,
+// and every key keeps its own value throughout.
+TEST(PointerTable, StaysExactNearlyFullThroughEraseAndReinsertChains)
+{
+    struct Case {
+        const char* what;
+        std::size_t stride;  // bytes between keys
+        bool walkOrder;      // keys entered in another table's walk order
+    };
+    const Case cases[] = {
+        {"slab-packed entities", 48, false},
+        {"slab-packed entities in walk order", 48, true},
+        {"one key per grain in walk order", 16, true},
+        {"one key per page", 4096, false},
+    };
+    constexpr std::size_t slots = 1 << 14;
+    constexpr std::size_t count = slots / 4 * 3;  // the most that fits without regrowth
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Thing> memory((count * c.stride + 8192) / sizeof(Thing));
+        const auto base = (reinterpret_cast<std::uintptr_t>(memory.data()) + 4095) & ~std::uintptr_t(4095);
+        std::vector<const Thing*> keys;
+        for (std::size_t k = 0; k < count; ++k)
+            keys.push_back(reinterpret_cast<const Thing*>(base + k * c.stride));
+        if (c.walkOrder) {
+            PointerTable<Thing, PointerTableSet> first;
+            for (const Thing* k : keys)
+                first.add(k);
+            keys.clear();
+            first.forEach([&keys](const Thing* k, PointerTableSet) { keys.push_back(k); });
+        }
+
+        PointerTable<Thing, std::size_t> table;
+        table.reserve(count);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            ASSERT_TRUE(table.insert(keys[i], i));
+        ASSERT_EQ(table.size(), count);
+        std::unordered_map<const Thing*, std::size_t> expected;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            expected[keys[i]] = i;
+
+        auto checkAll = [&](std::size_t round) {
+            ASSERT_EQ(table.size(), expected.size()) << "round " << round;
+            for (const Thing* k : keys) {
+                const std::size_t* found = table.find(k);
+                auto e = expected.find(k);
+                ASSERT_EQ(found != nullptr, e != expected.end()) << "round " << round;
+                if (found != nullptr) {
+                    ASSERT_EQ(*found, e->second) << "round " << round;
+                }
+            }
+        };
+        std::mt19937 random(7);
+        for (std::size_t round = 0; round < 40; ++round) {
+            // The keys in the order of the full table's slots: erasing a
+            // stretch of them empties neighbouring slots in the middle of runs.
+            std::vector<const Thing*> walk;
+            table.forEach([&walk](const Thing* k, std::size_t) { walk.push_back(k); });
+            ASSERT_EQ(walk.size(), count);
+            // A stretch of the walk: the last slots' (whose runs go on past
+            // the end into the first slots), one across the end, or any.
+            const std::size_t length = 1 + random() % 300;
+            const std::size_t start = round % 4 == 0   ? walk.size() - length
+                                      : round % 4 == 1 ? walk.size() - length / 2
+                                                       : random() % walk.size();
+            std::vector<const Thing*> stretch;
+            for (std::size_t i = 0; i < length; ++i)
+                stretch.push_back(walk[(start + i) % walk.size()]);
+            for (const Thing* k : stretch) {
+                table.erase(k);
+                expected.erase(k);
+            }
+            checkAll(round);
+            for (std::size_t i = stretch.size(); i-- > 0;) {
+                const std::size_t value = round * 1000 + i;
+                ASSERT_TRUE(table.insert(stretch[i], value));
+                expected[stretch[i]] = value;
+            }
+            checkAll(round);
+        }
+    }
+}
+
 // A set takes no room beside its keys and keeps them as the table does.
 TEST(PointerTable, ASetHoldsItsKeysOnly)
 {
