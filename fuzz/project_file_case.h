@@ -44,6 +44,7 @@ namespace project_file_case {
 // How many objects of the primitive classes the last read rebuilt and
 // exercised (a kept input is known to reach them).
 struct RebuildCounts {
+    int reached = 0;  // rebuilt objects found walking the tree
     int spheres = 0;
     int planes = 0;
 };
@@ -125,6 +126,7 @@ inline void exercisePlane(PlaneObject* plane)
 // frames, group attributes and placements.
 inline int exerciseEntity(ThreeDEntity* e)
 {
+    ++rebuildCounts().reached;
     SPAtransf toWorld = ThreeDEntity::getTransfToWorld(e, e->getHostNode(), true);
     (void)toWorld;
     if (auto* object = dynamic_cast<Global3DEntity*>(e)) {

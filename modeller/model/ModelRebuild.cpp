@@ -210,6 +210,9 @@ void buildBody(RotVkNode* node, BODY* body, RebuildContext& context, bool topLev
     claimed.insert(body);
     rememberObjectForEntity(body, object);
     ThreeDEntity* group = node->findObjectForEntity(attrib->parentEntity);
+    // A damaged file can name a body as its own group: the object would sit
+    // in its own member list, out of the tree's reach, and never be freed.
+    if (group == object) group = nullptr;
     node->addObject(object, group, 1);
     if (topLevel && object->getParentEntity() == nullptr) moveObjectByOffset(object, context.offset);
 }

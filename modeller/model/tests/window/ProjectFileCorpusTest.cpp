@@ -116,3 +116,13 @@ TEST_F(ProjectFileCorpus, PrimitivesSeedRebuildsItsSphereAndPlane)
     EXPECT_EQ(project_file_case::rebuildCounts().spheres, 1);
     EXPECT_EQ(project_file_case::rebuildCounts().planes, 1);
 }
+
+// A damaged file whose pipe names itself as its group: the pipe is rebuilt
+// at the top of its node, where the tree reaches (and later frees) it.
+TEST_F(ProjectFileCorpus, ABodyNamedAsItsOwnGroupIsRebuiltWhereTheTreeReachesIt)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(corpusDirectory() / "body_its_own_group");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(project_file_case::readAndRebuild(bytes.data(), bytes.size()), SatRead);
+    EXPECT_EQ(project_file_case::rebuildCounts().reached, 4);
+}
