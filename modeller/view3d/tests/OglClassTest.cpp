@@ -215,6 +215,14 @@ TEST_F(OglClassTest, TheWindowsRepaintReachesTheWidgetAndHighlightsAreCleared)
     EXPECT_FALSE(widget->isClearHighlights());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OGL_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OGL_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 // A software renderer takes each frame's scene memory from the heap and
 // frees it when the frame is drawn. The view keeps that memory between
 // frames: a redraw of a large grid faults in almost no fresh pages, where
@@ -227,6 +235,9 @@ TEST_F(OglClassTest, ARedrawOfManyPointsOnASoftwareRendererReusesItsMemory)
     widget->doneCurrent();
     if (!software)
         GTEST_SKIP() << "not on llvmpipe";
+#ifdef OGL_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heap: the view's heap setting does not reach it";
+#endif
     constexpr int columns = 2000, rows = 1000;
     auto* node = new ImageNode(window.get(), addViewpoint(*window, "Station"), "ImageNode");
     auto* grid = new XYZImage;
