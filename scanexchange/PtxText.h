@@ -144,8 +144,9 @@ namespace ptxtext {
 // A plain decimal ("-12.345678": digits, at most one point with digits on
 // both sides) of at most 15 digits is the quotient of two exactly held
 // doubles, so one division gives it correctly rounded, as from_chars
-// would; false for any other text (from_chars decides those).
-inline bool shortDecimal(const char* p, const char* end, double& value)
+// would. Reads one at `p` and answers where it ends; null for any other
+// text there (from_chars decides those).
+inline const char* shortDecimalPrefix(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -161,7 +162,7 @@ inline bool shortDecimal(const char* p, const char* end, double& value)
     }
     digits = int(p - start);
     if (digits == 0)
-        return false;
+        return nullptr;
     if (p < end && *p == '.') {
         const char* first = ++p;
         while (p < end && unsigned(*p - '0') < 10u) {
@@ -170,14 +171,80 @@ inline bool shortDecimal(const char* p, const char* end, double& value)
         }
         fraction = int(p - first);
         if (fraction == 0)
-            return false;
+            return nullptr;
         digits += fraction;
     }
-    if (p != end || digits > 15)
-        return false;
+    if (digits > 15)
+        return nullptr;
     const double v = double(mantissa) / kPowers[fraction];
     value = negative ? -v : v;
+    return p;
+}
+
+// The text from `p` to `end` is one plain decimal and nothing else.
+inline bool shortDecimal(const char* p, const char* end, double& value)
+{
+    double v = 0.0;
+    if (shortDecimalPrefix(p, end, v) != end)
+        return false;
+    value = v;
     return true;
+}
+
+// A plain whole number ("-12": digits only, at most 18) at `p`, as
+// from_chars reads it; where it ends, or null.
+inline const char* shortIntegerPrefix(const char* p, const char* end, int64_t& value)
+{
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    int64_t v = 0;
+    const char* start = p;
+    while (p < end && unsigned(*p - '0') < 10u) {
+        v = v * 10 + int64_t(*p - '0');
+        ++p;
+    }
+    if (p == start || p - start > 18)
+        return nullptr;
+    value = negative ? -v : v;
+    return p;
+}
+
+// A point line in its plain form, read in one pass: three to seven fields,
+// each but the last followed by one separator, no carriage return, the
+// first four plain decimals and the others plain whole numbers. Such a
+// line gives exactly what PtxFields gives it (split, then wholeNumber for
+// the first four fields and integer for the others).
+struct PlainPoint {
+    int count = 0;
+    double number[4] = {0.0, 0.0, 0.0, 0.0};
+    int64_t whole[3] = {0, 0, 0};
+};
+
+// False for any line of another form (the general path reads those).
+inline bool plainPoint(const char* p, const char* end, PlainPoint& point)
+{
+    int count = 0;
+    for (;;) {
+        if (count < 4)
+            p = shortDecimalPrefix(p, end, point.number[count]);
+        else if (count < 7)
+            p = shortIntegerPrefix(p, end, point.whole[count - 4]);
+        else
+            return false;
+        if (!p)
+            return false;
+        ++count;
+        if (p == end)
+            break;
+        if (byteKinds.kind[static_cast<unsigned char>(*p)] != 1)
+            return false;
+        // A separator ends the line: its last field is empty.
+        if (++p == end)
+            return false;
+    }
+    point.count = count;
+    return count >= 3;
 }
 }  // namespace ptxtext
 

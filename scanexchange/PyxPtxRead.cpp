@@ -126,10 +126,12 @@ namespace {
 struct GridBlock {
     std::vector<int16_t> intensity;
     std::vector<float> cartesian;
+    // Sized for `points`; every cell is written by the parse, so the
+    // planes are not cleared between blocks.
     void reset(std::size_t points)
     {
-        intensity.assign(points, 0);
-        cartesian.assign(3 * points, 0.0f);
+        intensity.resize(points);
+        cartesian.resize(3 * points);
     }
 };
 
@@ -167,33 +169,54 @@ uint32_t parsePointLines(const BlockTarget& t, const char* text, const std::size
                          std::size_t to, GarbledLines& garbled)
 {
     PtxFields fields;
+    ptxtext::PlainPoint plain;
     uint32_t nonZero = 0;
     const std::size_t P = std::size_t(t.pointsPerLine);
+    // The point's place in its line and its line, stepped rather than
+    // divided out of k each time.
+    std::size_t i = from % P, line = from / P;
     for (std::size_t k = from; k < to; ++k) {
         const std::size_t begin = k == 0 ? 0 : ends[k - 1] + 1;
-        std::string_view lineText(text + begin, ends[k] - begin);
-        fields.split(lineText);
         // Each number is read once, as it is checked.
         double v[4] = {0.0, 0.0, 0.0, 0.0};
-        bool valid = fields.count >= 3;
-        for (int f = 0; valid && f < std::min(fields.count, 4); ++f)
-            valid = fields.wholeNumber(f, v[f]);
-        if (!valid) {
-            while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r'))
-                lineText.remove_suffix(1);
-            garbled.add(k, lineText);
-            fields.count = 0;
-            v[0] = v[1] = v[2] = v[3] = 0.0;
+        int count = 0;
+        bool valid = true;
+        const int64_t* colour = nullptr;
+        int64_t colourFields[3] = {0, 0, 0};
+        if (ptxtext::plainPoint(text + begin, text + ends[k], plain)) {
+            // Nearly every line of a scan: read in one pass.
+            count = plain.count;
+            for (int f = 0; f < std::min(count, 4); ++f)
+                v[f] = plain.number[f];
+            colour = plain.whole;
+        } else {
+            std::string_view lineText(text + begin, ends[k] - begin);
+            fields.split(lineText);
+            valid = fields.count >= 3;
+            for (int f = 0; valid && f < std::min(fields.count, 4); ++f)
+                valid = fields.wholeNumber(f, v[f]);
+            if (!valid) {
+                while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r'))
+                    lineText.remove_suffix(1);
+                garbled.add(k, lineText);
+                fields.count = 0;
+                v[0] = v[1] = v[2] = v[3] = 0.0;
+            }
+            count = fields.count;
+            if (count > 6) {
+                for (int f = 0; f < 3; ++f)
+                    colourFields[f] = fields.integer(4 + f);
+                colour = colourFields;
+            }
         }
         const double x = v[0];
         const double y = v[1];
         const double z = v[2];
-        const double intensity = fields.count > 3 ? v[3] : (valid ? 0.5 : 0.0);
-        const std::size_t i = k % P, line = k / P;
+        const double intensity = count > 3 ? v[3] : (valid ? 0.5 : 0.0);
         const std::size_t r = t.rowsInFileOrder ? i : P - 1 - i;
-        if (t.picture && fields.count > 6)
+        if (t.picture && count > 6)
             t.picture[r * t.pictureStride + std::size_t(t.firstLine) + line] =
-                qRgb(int(fields.integer(4) & 0xFF), int(fields.integer(5) & 0xFF), int(fields.integer(6) & 0xFF));
+                qRgb(int(colour[0] & 0xFF), int(colour[1] & 0xFF), int(colour[2] & 0xFF));
         const std::size_t e = line * P + r;
         // A point at the origin is no point: it keeps no intensity.
         const bool empty = x == 0.0 && y == 0.0 && z == 0.0;
@@ -204,6 +227,10 @@ uint32_t parsePointLines(const BlockTarget& t, const char* text, const std::size
         c[0] = float(x);
         c[1] = float(y);
         c[2] = float(z);
+        if (++i == P) {
+            i = 0;
+            ++line;
+        }
     }
     return nonZero;
 }

@@ -108,4 +108,68 @@ TEST(PtxFields, AWholeNumberIsTheNumberFromCharsReads)
     }
 }
 
+// The one-pass reading of a point line takes only lines whose every field
+// it reads as the splitter and the number readers do, and for those gives
+// their count, numbers (bit for bit) and whole numbers; every other line
+// is left to the general path.
+TEST(PtxFields, APlainPointLineReadsAsItsFieldsRead)
+{
+    struct Case {
+        const char* line;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"1.500000 -2.250000 0.000000 0.500000 12 34 56", true},
+        {"-0.000000 0.000000 -0.000000 0.500000 0 0 0", true},
+        {"1 2 3", true},
+        {"1 2 3 0.25", true},
+        {"1,2,3,0.25", true},
+        {"1\t2\t3\t0.25\t7\t8\t9", true},
+        {"1 2 3 0.5 12 34", true},
+        {"1 2 3 0.5 -12 300 -0", true},
+        {"123456789012345 2 3", true},
+        {"99999.9999999999 0.1 3", true},
+        {"1 2 3 0.5 999999999999999999 1 2", true},
+        {"1 2 3 0.5 12 34 56\r", false},
+        {"1 2 3\r", false},
+        {"1 2 3 0.5\r12 34 56", false},
+        {"1 2\r3 4", false},
+        {"1  2 3", false},
+        {"1 2 3 ", false},
+        {" 1 2 3", false},
+        {"1 2", false},
+        {"1", false},
+        {"", false},
+        {"+1 2 3", false},
+        {"1e3 2 3", false},
+        {"1 2 3 0.5 12.7 34 56", false},
+        {"1 2 3 0.5 12 34 56 78", false},
+        {"1234567890123456 2 3", false},
+        {"1 2 3 0.5 9999999999999999999 1 2", false},
+        {"5. 2 3", false},
+        {".5 2 3", false},
+        {"1 2 x", false},
+        {"1 2 3 0.5 a b c", false},
+        {"1;2;3", false},
+    };
+    for (const Case& c : cases) {
+        const std::string_view line(c.line);
+        ptxtext::PlainPoint point;
+        const bool plain = ptxtext::plainPoint(line.data(), line.data() + line.size(), point);
+        EXPECT_EQ(plain, c.plain) << c.line;
+        if (!plain)
+            continue;
+        PtxFields f;
+        f.split(line);
+        EXPECT_EQ(point.count, f.count) << c.line;
+        for (int i = 0; i < std::min(f.count, 4); ++i) {
+            double value = -1.0;
+            ASSERT_TRUE(f.wholeNumber(i, value)) << c.line << " field " << i;
+            EXPECT_EQ(std::memcmp(&value, &point.number[i], sizeof value), 0) << c.line << " field " << i;
+        }
+        for (int i = 4; i < f.count; ++i)
+            EXPECT_EQ(point.whole[i - 4], f.integer(i)) << c.line << " field " << i;
+    }
+}
+
 }  // namespace
