@@ -11,7 +11,10 @@
 // converted at once. BATCH_BENCH_FOLDER names the folder of the scans,
 // outputs and working files (default: a folder in the temporary folder);
 // everything made there is removed at the end, unless BATCH_BENCH_KEEP is
-// set (to compare the converted files of two builds).
+// set (to compare the converted files of two builds). BATCH_BENCH_SCANS
+// names a folder where the PTX scans are kept and found again by later
+// runs (of this build or another, for runs side by side), so that only the
+// first run writes them.
 
 #include "PtxBatch.h"
 #include "RoomPtx.h"
@@ -64,15 +67,32 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::printf("writing %d PTX scans of %d x %d points in %s\n", scans, columns, kRows, folder.c_str());
+    const char* kept = std::getenv("BATCH_BENCH_SCANS");
+    const std::filesystem::path scanFolder = kept && *kept ? std::filesystem::path(kept) : folder;
+    std::filesystem::create_directories(scanFolder);
+    std::printf("%d PTX scans of %d x %d points in %s\n", scans, columns, kRows, scanFolder.c_str());
     std::fflush(stdout);
     std::vector<std::string> files;
     for (int i = 0; i < scans; ++i) {
-        const std::string path = (folder / ("scan" + std::to_string(i) + ".ptx")).string();
-        if (!writeRoomPtx(path, columns, kRows, kPolarSpan, i)) {
-            std::fprintf(stderr, "could not write %s\n", path.c_str());
-            std::filesystem::remove_all(folder);
-            return 1;
+        const std::string name = kept && *kept ? "scan" + std::to_string(i) + "_" + std::to_string(columns) + ".ptx"
+                                               : "scan" + std::to_string(i) + ".ptx";
+        const std::string path = (scanFolder / name).string();
+        // Written under another name first: a run cut short leaves no
+        // partial scan for the next to take.
+        const std::string part = path + ".part";
+        if (!(kept && *kept && std::filesystem::exists(path))) {
+            std::error_code error;
+            bool written = writeRoomPtx(part, columns, kRows, kPolarSpan, i);
+            if (written) {
+                std::filesystem::rename(part, path, error);
+                written = !error;
+            }
+            if (!written) {
+                std::fprintf(stderr, "could not write %s\n", path.c_str());
+                std::filesystem::remove(part, error);
+                std::filesystem::remove_all(folder, error);
+                return 1;
+            }
         }
         files.push_back(path);
     }
@@ -96,8 +116,8 @@ int main(int argc, char** argv)
     const double batchCpu = processorSeconds() - cpuBefore;
 
     int converted = 0;
-    for (int i = 0; i < scans; ++i)
-        converted += std::filesystem::exists(folder / "out" / ("scan" + std::to_string(i) + ".wzc"));
+    for (const std::string& f : files)
+        converted += std::filesystem::exists(folder / "out" / std::filesystem::path(f).filename().replace_extension(".wzc"));
 
     std::printf("scans %d x %lld points (%.1f MB in all), %d converted\n", scans, (long long)columns * kRows,
                 double(bytes) / 1e6, converted);

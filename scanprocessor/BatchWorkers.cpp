@@ -66,7 +66,7 @@ int64_t availableMemoryBytes()
 
 int batchWorkerCount(int cores, int scans, int64_t largestPeak, int64_t available, int limit)
 {
-    int count = std::max(1, std::min(cores, scans));
+    int count = std::max(1, std::min(2 * std::max(1, cores), scans));
     if (limit > 0)
         count = std::min(count, limit);
     if (available > 0 && largestPeak > 0)

@@ -5,6 +5,8 @@
 #include "ProcessorUserRunFixture.h"
 #include "RawScanFixture.h"
 
+#include "scanprocessor/BatchWorkers.h"
+
 #include "core/PathFunctions.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ScanStatusCode.h"
@@ -378,4 +380,30 @@ TEST_F(ParallelBatch, AConversionThatThrowsFailsItsScanAlone)
               std::string::npos)
         << runLog();
     EXPECT_EQ(label().rfind("Conversion Finished with some errors.", 0), 0u) << label();
+}
+
+// A conversion keeps about one core busy, so a batch a little larger than
+// the cores starts every scan at once rather than leaving most cores idle
+// through a second round of a few; memory, the user's cap and the scans
+// still bound the count.
+TEST(BatchWorkerCount, StartsMoreScansThanCoresWhenTheMemoryHoldsThem)
+{
+    constexpr int64_t MB = int64_t(1) << 20, GB = int64_t(1) << 30;
+    struct Case {
+        int cores, scans;
+        int64_t peak, available;
+        int limit, expected;
+    };
+    const Case cases[] = {
+        {15, 20, 624 * MB, 22 * GB, 0, 20},   // all of a batch a little over the cores
+        {15, 100, 100 * MB, 64 * GB, 0, 30},  // never over twice the cores
+        {15, 100, 624 * MB, 22 * GB, 0, 27},  // what the memory holds
+        {15, 20, 624 * MB, 22 * GB, 4, 4},    // the user's cap
+        {15, 3, 624 * MB, 22 * GB, 0, 3},     // the scans there are
+        {8, 20, 8 * GB, 4 * GB, 0, 1},        // at least one
+        {1, 5, 0, 0, 0, 2},                   // memory unknown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(batchWorkerCount(c.cores, c.scans, c.peak, c.available, c.limit), c.expected)
+            << c.cores << " cores, " << c.scans << " scans";
 }
