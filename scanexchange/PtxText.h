@@ -198,15 +198,17 @@ inline const char* shortIntegerPrefix(const char* p, const char* end, int64_t& v
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
-    int64_t v = 0;
+    // Unsigned, so that a longer run of digits wraps harmlessly before it
+    // is refused.
+    uint64_t v = 0;
     const char* start = p;
     while (p < end && unsigned(*p - '0') < 10u) {
-        v = v * 10 + int64_t(*p - '0');
+        v = v * 10 + uint64_t(*p - '0');
         ++p;
     }
     if (p == start || p - start > 18)
         return nullptr;
-    value = negative ? -v : v;
+    value = negative ? -int64_t(v) : int64_t(v);
     return p;
 }
 
