@@ -2,7 +2,6 @@
 
 #include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
-#include "core/fit/ParallelBlocks.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
 #include <algorithm>
@@ -515,12 +514,9 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
             placePart(0);
             return;
         }
-        // The shared workers when they are free; while the picture's
-        // accumulation holds them, threads of the step's own, so that the
-        // placing does not fall to this thread alone.
-        auto body = [](void* c, int part) { (*static_cast<decltype(placePart)*>(c))(part); };
-        if (parallelblocks::tryRunBlocks(parts, 0, body, &placePart))
-            return;
+        // On threads of the step's own, not the shared workers: a caller
+        // may be using those beside the conversion (the processor's picture
+        // is accumulated so), and a call that finds them taken runs alone.
         std::atomic<int> next{0};
         auto work = [&] {
             for (int part; (part = next.fetch_add(1)) < parts;)
