@@ -522,8 +522,15 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
             for (int part; (part = next.fetch_add(1)) < parts;)
                 placePart(part);
         };
+        // Room for every helper first: a thread left unjoined would end
+        // the process.
         std::vector<std::thread> helpers;
-        const int wanted = std::min(parts, kPlacingThreads) - 1;
+        int wanted = std::min(parts, kPlacingThreads) - 1;
+        try {
+            helpers.reserve(size_t(wanted));
+        } catch (const std::bad_alloc&) {
+            wanted = 0;
+        }
         for (int h = 0; h < wanted; ++h) {
             try {
                 helpers.emplace_back(work);
