@@ -633,14 +633,17 @@ int XyzToSynthetic::convertGrid(float rejectionAngle, int maxNeighbours, int min
                 processorlog::logLine(scan.conversionFailure().c_str());
             throw std::runtime_error("grid not converted");
         }
+        // Asked before the mask and the limits: their threads would take the
+        // shared workers from the picture's accumulation beside this, whose
+        // compressed pictures end the task.
+        if (stillWanted && !stillWanted())
+            return -1;
         processorlog::setProcessingStatus("Mask Mixed Pixel ... ");
         scan.mixedPixelMask(rejectionAngle, maxNeighbours, false, 0, 0, 0, 0, true);
         processorlog::setProcessingStatus("");
         scan.getDrawMask().init("", DrawMask, scan.getSizeX(), scan.getSizeY(), true, true);
         limitIntensity(scan, minIntensity, maxIntensity);
         limitRange(scan, minRange, maxRange);
-        if (stillWanted && !stillWanted())
-            return -1;
         processorlog::setProcessingStatus("Saving WZC ... ");
         // A save that fails is a failed conversion, reported as one.
         if (scan.saveWzcFile(wzcPath, false, false) != 28)

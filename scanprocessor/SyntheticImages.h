@@ -147,9 +147,10 @@ public:
     // the grid once startAccumulation is done (0 when the grid cannot be
     // read); the grid's header given the picture's size; the conversion
     // from the grid file alone (it touches nothing the accumulation
-    // changes), where `stillWanted`, when given, is asked once the scan is
-    // ready to save and calls the save off (-1, nothing written) by
-    // answering false. 1 written, 0 failed (logged).
+    // changes), where `stillWanted`, when given, is asked once the points
+    // are in the scan's images, before its masks, limits and save, and
+    // calls the rest off (-1, nothing written) by answering false. 1
+    // written, 0 failed (logged).
     uint32_t predictRowsUsed() const;
     bool writeGridRows(uint32_t rows);
     int convertGrid(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,

@@ -2,18 +2,22 @@
 
 #include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
-#include "core/fit/ParallelBlocks.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -175,13 +179,89 @@ void ScannerAlder::prepareDeletionMask()
             image->setLine(column, zeros.data());
 }
 
+bool ScannerAlder::takePlainColumns()
+{
+    dropPlainColumns();
+    if (width <= 0 || height <= 0)
+        return false;
+    PlainColumns taken;
+    VxImage* const images[4] = {&rangeImage, &fineRangeImage, &intensityImage, &encoderImage};
+    std::vector<uint16_t*>* const columns[4] = {&taken.range, &taken.fine, &taken.intensity, &taken.encoder};
+    for (int k = 0; k < 4; ++k) {
+        VxImage& image = *images[k];
+        if (image.getPackX() != 1 || image.getPackY() != 1 || image.getSizeX() != width ||
+            image.getSizeY() != height)
+            return false;
+        try {
+            columns[k]->assign(size_t(width), nullptr);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int c = 0; c < width; ++c) {
+            VxLine* line = image.getLine(c);
+            if (!line || line->getStatus() != VxLine::LineRaw || line->getSampleCount() != uint32_t(height))
+                return false;
+            // A line without a non-zero sample stays as small as it is until
+            // it is first written; its samples all read as zero meanwhile.
+            if (line->spanLength() == 0)
+                continue;
+            uint16_t* samples = line->sampleData();
+            if (!samples)
+                return false;
+            (*columns[k])[size_t(c)] = samples;
+        }
+    }
+    plain = std::move(taken);
+    return true;
+}
+
+void ScannerAlder::dropPlainColumns()
+{
+    plain = PlainColumns{};
+}
+
+namespace {
+
+uint16_t plainSample(const std::vector<uint16_t*>& columns, int column, int row)
+{
+    const uint16_t* samples = columns[size_t(column)];
+    return samples ? samples[row] : 0;
+}
+
+// Writes one sample of a plain column, giving a line still without samples
+// all of them first.
+void putPlainSample(std::vector<uint16_t*>& columns, VxImage& image, int column, int row, uint16_t value)
+{
+    uint16_t*& samples = columns[size_t(column)];
+    if (!samples) {
+        if (value == 0)
+            return;
+        VxLine* line = image.getLine(column);
+        samples = line ? line->sampleData() : nullptr;
+        if (!samples) {
+            image.setPixel(column, row, value);
+            return;
+        }
+    }
+    samples[row] = value;
+}
+
+}  // namespace
+
 void ScannerAlder::writePixel(int column, int row, uint16_t range, uint16_t fine, uint16_t encoder,
                               uint16_t intensity)
 {
-    encoderImage.setPixel(column, row, encoder);
-    rangeImage.setPixel(column, row, range);
-    fineRangeImage.setPixel(column, row, fine);
-    intensityImage.setPixel(column, row, intensity);
+    if (!plain.empty() && unsigned(column) < unsigned(width) && unsigned(row) < unsigned(height)) {
+        putPlainSample(plain.encoder, encoderImage, column, row, encoder);
+        putPlainSample(plain.range, rangeImage, column, row, range);
+        putPlainSample(plain.fine, fineRangeImage, column, row, fine);
+        putPlainSample(plain.intensity, intensityImage, column, row, intensity);
+    } else {
+        encoderImage.setPixel(column, row, encoder);
+        rangeImage.setPixel(column, row, range);
+        fineRangeImage.setPixel(column, row, fine);
+        intensityImage.setPixel(column, row, intensity);
+    }
     if (deletionMask)
         deletionMask->setPixel(row, column);
 }
@@ -230,6 +310,8 @@ bool ScannerAlder::buildFromPointGrid(const PointGrid& grid)
         return true;
     }
     prepareDeletionMask();
+    const PlainColumnsHeld held{*this};
+    takePlainColumns();
 
     const bool complete = grid.columns > 0 && grid.rows > 0 && grid.points.size() >= 3 * grid.cellCount() &&
                           grid.intensities.size() >= grid.cellCount();
@@ -259,6 +341,7 @@ bool ScannerAlder::buildFromPointGrid(const PointGrid& grid)
         else if (lostFile.is_open())
             lostFile << xyz[0] << " " << xyz[1] << " " << xyz[2] << "\n";
     }
+    dropPlainColumns();
     fineRangeImage.pack(2, 2);
     if (begun == 0 && scanHooks.progressEnd)
         scanHooks.progressEnd();
@@ -358,75 +441,195 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     // on its point alone), then written in scan order, which decides who
     // takes a pixel first: the images are those one pass makes.
     constexpr int kBatchLines = 128;
+    constexpr int kPlacingThreads = 4;
     const size_t P = size_t(pointsPerLine);
     // The points placed at once: a whole batch of lines, or fewer lines
     // when they are long, so that the buffers stay a few megabytes.
     const int stepLines = int(std::clamp<size_t>((size_t(1) << 18) / P, 1, kBatchLines));
-    std::vector<float> batchPoints;
-    std::vector<int16_t> batchIntensities;
-    std::vector<Placement> placements;
-    std::vector<uint8_t> lineRead;
+    struct Step {
+        int first, end;            // its lines
+        int batchFirst, batchEnd;  // of the batch it ends, or -1
+    };
+    std::vector<Step> steps;
+    for (int s = 0; s < n; s += kBatchLines) {
+        const int e = std::min(n, s + kBatchLines);
+        for (int step = s; step < e; step += stepLines) {
+            const int stepEnd = std::min(e, step + stepLines);
+            steps.push_back(Step{step, stepEnd, stepEnd == e ? s : -1, e});
+        }
+    }
+    // Two sets of buffers: the next step's lines are read and placed on a
+    // thread of their own while this one writes the step before.
+    struct Slot {
+        std::vector<float> points;
+        std::vector<int16_t> intensities;
+        std::vector<Placement> placements;
+        std::vector<uint8_t> lineRead;
+    };
+    Slot slots[2];
     try {
-        batchPoints.resize(size_t(stepLines) * P * 3);
-        batchIntensities.resize(size_t(stepLines) * P);
-        placements.resize(size_t(stepLines) * P);
-        lineRead.resize(size_t(stepLines));
+        for (Slot& slot : slots) {
+            slot.points.resize(size_t(stepLines) * P * 3);
+            slot.intensities.resize(size_t(stepLines) * P);
+            slot.placements.resize(size_t(stepLines) * P);
+            slot.lineRead.resize(size_t(stepLines));
+        }
     } catch (const std::bad_alloc&) {
         freeImageData(false);
         endProgress();
         return false;
     }
-    auto placeRange = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            if (!lineRead[k / P])
-                continue;
-            const float* xyz = &batchPoints[k * 3];
-            const double d = std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
-            if (!(d > 0.3)) {
-                placements[k].placeable = false;
-                continue;
+    // The plain columns are given up before the lines are packed, and on
+    // every way out.
+    const PlainColumnsHeld held{*this};
+    takePlainColumns();
+    auto prepare = [&](size_t k) {
+        Slot& slot = slots[k % 2];
+        const Step& step = steps[k];
+        for (int line = step.first; line < step.end; ++line) {
+            const size_t b = size_t(line - step.first);
+            slot.lineRead[b] =
+                grid.readScanLine(uint32_t(line), &slot.points[b * P * 3], &slot.intensities[b * P], nullptr);
+        }
+        const size_t count = size_t(step.end - step.first) * P;
+        auto placeRange = [&](size_t from, size_t to) {
+            for (size_t q = from; q < to; ++q) {
+                if (!slot.lineRead[q / P])
+                    continue;
+                const float* xyz = &slot.points[q * 3];
+                const double d =
+                    std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
+                if (!(d > 0.3)) {
+                    slot.placements[q].placeable = false;
+                    continue;
+                }
+                slot.placements[q] = place(xyz, d);
             }
-            placements[k] = place(xyz, d);
+        };
+        const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
+        auto placePart = [&](int part) {
+            placeRange(count * size_t(part) / size_t(parts), count * size_t(part + 1) / size_t(parts));
+        };
+        if (parts == 1) {
+            placePart(0);
+            return;
+        }
+        // On threads of the step's own, not the shared workers: a caller
+        // may be using those beside the conversion (the processor's picture
+        // is accumulated so), and a call that finds them taken runs alone.
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int part; (part = next.fetch_add(1)) < parts;)
+                placePart(part);
+        };
+        // Room for every helper first: a thread left unjoined would end
+        // the process.
+        std::vector<std::thread> helpers;
+        int wanted = std::min(parts, kPlacingThreads) - 1;
+        try {
+            helpers.reserve(size_t(wanted));
+        } catch (const std::bad_alloc&) {
+            wanted = 0;
+        }
+        for (int h = 0; h < wanted; ++h) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+    };
+    auto write = [&](size_t k) {
+        const Slot& slot = slots[k % 2];
+        const Step& step = steps[k];
+        for (int line = step.first; line < step.end; ++line) {
+            const size_t b = size_t(line - step.first);
+            if (!slot.lineRead[b])
+                continue;
+            for (int i = 0; i < pointsPerLine; ++i) {
+                const size_t q = b * P + size_t(i);
+                const Placement& p = slot.placements[q];
+                if (!p.placeable)
+                    continue;
+                ++offered;
+                const int16_t intensity = slot.intensities[q];
+                if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
+                    deferred.push_back(Deferred{p, intensity, line, i});
+                    continue;
+                }
+                writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensity));
+            }
         }
     };
-    for (int s = 0; s < n; s += kBatchLines) {
-        const int e = std::min(n, s + kBatchLines);
-        for (int step = s; step < e; step += stepLines) {
-            const int stepEnd = std::min(e, step + stepLines);
-            for (int line = step; line < stepEnd; ++line) {
-                const size_t b = size_t(line - step);
-                lineRead[b] = grid.readScanLine(uint32_t(line), &batchPoints[b * P * 3], &batchIntensities[b * P],
-                                                nullptr);
+    // The thread that reads ahead, stopped and joined however this scope
+    // is left.
+    struct Ahead {
+        std::mutex lock;
+        std::condition_variable changed;
+        size_t prepared = 0, written = 0;
+        bool stop = false;
+        std::exception_ptr error;
+        std::thread thread;
+        ~Ahead()
+        {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                stop = true;
             }
-            const size_t count = size_t(stepEnd - step) * P;
-            const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
-            auto placePart = [&](int k) {
-                placeRange(count * size_t(k) / size_t(parts), count * size_t(k + 1) / size_t(parts));
-            };
-            if (parts == 1)
-                placePart(0);
-            else
-                parallelblocks::runBlocks(
-                    parts, 0, [](void* c, int k) { (*static_cast<decltype(placePart)*>(c))(k); }, &placePart);
-            for (int line = step; line < stepEnd; ++line) {
-                const size_t b = size_t(line - step);
-                if (!lineRead[b])
-                    continue;
-                for (int i = 0; i < pointsPerLine; ++i) {
-                    const size_t k = b * P + size_t(i);
-                    const Placement& p = placements[k];
-                    if (!p.placeable)
-                        continue;
-                    ++offered;
-                    const int16_t intensity = batchIntensities[k];
-                    if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
-                        deferred.push_back(Deferred{p, intensity, line, i});
-                        continue;
-                    }
-                    writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensity));
-                }
-            }
+            changed.notify_all();
+            if (thread.joinable())
+                thread.join();
         }
+    } ahead;
+    try {
+        ahead.thread = std::thread([&] {
+            try {
+                for (size_t k = 0; k < steps.size(); ++k) {
+                    {
+                        std::unique_lock<std::mutex> hold(ahead.lock);
+                        ahead.changed.wait(hold, [&] { return ahead.stop || k < ahead.written + 2; });
+                        if (ahead.stop)
+                            return;
+                    }
+                    prepare(k);
+                    {
+                        const std::lock_guard<std::mutex> hold(ahead.lock);
+                        ahead.prepared = k + 1;
+                    }
+                    ahead.changed.notify_all();
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(ahead.lock);
+                ahead.error = std::current_exception();
+                ahead.prepared = steps.size();
+                ahead.changed.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+    }
+    for (size_t k = 0; k < steps.size(); ++k) {
+        if (ahead.thread.joinable()) {
+            std::unique_lock<std::mutex> hold(ahead.lock);
+            ahead.changed.wait(hold, [&] { return ahead.prepared > k; });
+            if (ahead.error)
+                break;
+        } else {
+            prepare(k);
+        }
+        write(k);
+        if (ahead.thread.joinable()) {
+            {
+                const std::lock_guard<std::mutex> hold(ahead.lock);
+                ahead.written = k + 1;
+            }
+            ahead.changed.notify_all();
+        }
+        const Step& step = steps[k];
+        if (step.batchFirst < 0)
+            continue;
         for (const Deferred& q : deferred) {
             Placement p = q.placement;
             if (!occupied(p.column, p.row))
@@ -434,11 +637,16 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
             if (!placeInSparePixel(p, half(q.intensity)))
                 lost.emplace_back(q.column, q.row);
         }
-        fillHoles(s + 1, e - 3);
+        fillHoles(step.batchFirst + 1, step.batchEnd - 3);
         deferred.clear();
         if (begun != 0 && scanHooks.progressStep)
             scanHooks.progressStep(scanProgressCurrent() + 1, 0, 0);
     }
+    if (ahead.thread.joinable())
+        ahead.thread.join();
+    dropPlainColumns();
+    if (ahead.error)
+        std::rethrow_exception(ahead.error);
     fineRangeImage.pack(2, 2);
     endProgress();
     report() << "Percentage Of Pixels Lost = " << (offered > 0 ? 100.0 * double(lost.size()) / double(offered) : 0.0)
@@ -450,9 +658,36 @@ void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
 {
     firstColumn = std::max(firstColumn, 1);
     lastColumn = std::min(lastColumn, width - 2);
+    // Outside a build the columns are made plain for the call, when they
+    // can be.
+    struct PlainForTheCall {
+        ScannerAlderXL& scan;
+        bool taken = false;
+        ~PlainForTheCall()
+        {
+            if (taken)
+                scan.dropPlainColumns();
+        }
+    } forTheCall{*this};
+    if (plain.empty() && firstColumn <= lastColumn)
+        forTheCall.taken = takePlainColumns();
+    // With the columns plain, samples are read from their arrays; a cell
+    // whose range and fine range are both zero has no point under the
+    // converted scan's range, so only the others ask the range and the
+    // point the way every reader does.
+    const bool direct = !plain.empty() && rangeHook == &WZCImageCore::encoderRange;
+    auto empty = [&](int c, int r) {
+        return direct ? plainSample(plain.range, c, r) == 0 : rangeImage.getPixel(c, r) == 0;
+    };
+    auto put = [&](std::vector<uint16_t*>& columns, VxImage& image, int c, int r, uint16_t v) {
+        if (direct)
+            putPlainSample(columns, image, c, r, v);
+        else
+            image.setPixel(c, r, v);
+    };
     for (int column = firstColumn; column <= lastColumn; ++column)
         for (int row = 1; row <= height - 2; ++row) {
-            if (rangeImage.getPixel(column, row) != 0)
+            if (!empty(column, row))
                 continue;
             int count = 0, missing = 0;
             int64_t intensitySum = 0;
@@ -464,24 +699,25 @@ void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
                 for (int dr = -1; dr <= 1 && missing < 2; ++dr) {
                     const int c = column + dc, r = row + dr;
                     float point[3];
-                    if (rangeThroughHook(c, r) <= 0.1f || !getPoint(c, r, point)) {
+                    if ((direct && plainSample(plain.range, c, r) == 0 && plainSample(plain.fine, c, r) == 0) ||
+                        rangeThroughHook(c, r) <= 0.1f || !getPoint(c, r, point)) {
                         ++missing;
                         continue;
                     }
-                    intensitySum += intensityImage.getPixel(c, r);
+                    intensitySum += direct ? plainSample(plain.intensity, c, r) : intensityImage.getPixel(c, r);
                     for (int i = 0; i < 3; ++i)
                         sum[i] += point[i];
                     ++count;
                 }
             if (count < 8)
                 continue;
-            intensityImage.setPixel(column, row, uint16_t(int(double(intensitySum / count) * 0.5)));
+            put(plain.intensity, intensityImage, column, row, uint16_t(int(double(intensitySum / count) * 0.5)));
             const float mean[3] = {float(sum[0] / count), float(sum[1] / count), float(sum[2] / count)};
             const Placement p = place(mean);
             if (p.placeable && p.column == column && p.row == row) {
-                encoderImage.setPixel(column, row, uint16_t(p.cx + 256 * p.cy));
-                rangeImage.setPixel(column, row, p.range);
-                fineRangeImage.setPixel(column, row, p.fine);
+                put(plain.encoder, encoderImage, column, row, uint16_t(p.cx + 256 * p.cy));
+                put(plain.range, rangeImage, column, row, p.range);
+                put(plain.fine, fineRangeImage, column, row, p.fine);
                 if (deletionMask)
                     deletionMask->setPixel(row, column);
             }

@@ -48,13 +48,40 @@ public:
     // The same, given the point's distance d (the root of x * x + y * y + z * z
     // in double) when the caller has worked it out already.
     Placement place(const float* p, double d) const;
-    bool occupied(int column, int row) { return rangeImage.getPixel(column, row) != 0; }
+    bool occupied(int column, int row)
+    {
+        if (plain.range.empty())
+            return rangeImage.getPixel(column, row) != 0;
+        if (unsigned(column) >= unsigned(width) || unsigned(row) >= unsigned(height))
+            return false;
+        const uint16_t* samples = plain.range[size_t(column)];
+        return samples && samples[row] != 0;
+    }
 
 protected:
     bool setUpAlder(const double* transform, int width, int height, bool fineRange);
     void prepareDeletionMask();
     void writePixel(int column, int row, uint16_t range, uint16_t fine, uint16_t encoder, uint16_t intensity);
     bool placeInSparePixel(Placement p, uint16_t intensity);
+    // Makes every line of the four images hold all its samples and keeps
+    // their arrays, so that the pixel by pixel work of a build reads and
+    // writes them directly; false (nothing kept) unless every line is plain
+    // and unpacked. The arrays stay valid until dropPlainColumns, which must
+    // come before anything that reshapes a line (packing, compressing).
+    bool takePlainColumns();
+    void dropPlainColumns();
+
+    // The samples of column c of each image are range[c][0, height), ...
+    struct PlainColumns {
+        std::vector<uint16_t*> range, fine, intensity, encoder;
+        bool empty() const { return range.empty(); }
+    };
+    PlainColumns plain;
+    // Gives the plain columns up however its scope is left.
+    struct PlainColumnsHeld {
+        ScannerAlder& scan;
+        ~PlainColumnsHeld() { scan.dropPlainColumns(); }
+    };
 
     std::ofstream logFile;
     std::string logPath;
@@ -78,7 +105,9 @@ public:
     const std::string& conversionFailure() const { return failure; }
 
     // Fills empty pixels of columns first..last from at least eight of their
-    // nine neighbourhood pixels.
+    // nine neighbourhood pixels, in column order, each filled pixel counting
+    // for the holes after it. Plain lines are read and written as arrays;
+    // packed or compressed ones pixel by pixel, to the same result.
     void fillHoles(int firstColumn, int lastColumn);
 
     const std::vector<Xpoint>& lostPoints() const { return lost; }

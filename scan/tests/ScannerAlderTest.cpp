@@ -368,3 +368,110 @@ TEST(ScannerAlderXL, APictureSizeTheMachineCannotHoldIsRefusedWithItsReason)
     EXPECT_TRUE(converted);
     EXPECT_TRUE(scan.conversionFailure().empty());
 }
+
+namespace {
+
+// Cells around the picture's edges and across the column where the azimuth
+// wraps, with holes among them: lone holes on the first and last rows and
+// columns that may be filled, a hole at every corner of the fillable area,
+// two holes side by side (the second sees the first once filled), a hole
+// beside one that cannot be filled, and holes whose neighbours lie at very
+// different distances, so that their mean point falls in another cell.
+PointGrid edgeHoleGrid()
+{
+    auto hole = [](int c, int r) {
+        const int holes[][2] = {{1, 1}, {1, 90}, {1, 178}, {358, 1}, {358, 90}, {358, 178}, {180, 1}, {180, 178}, {0, 50}, {359, 60}, {2, 120}, {3, 120}, {357, 30}, {356, 31}, {10, 40}, {11, 42}, {200, 100}, {201, 101}, {60, 1}, {61, 178}};
+        for (const auto& h : holes)
+            if (h[0] == c && h[1] == r)
+                return true;
+        return false;
+    };
+    PointGrid g;
+    g.imageWidth = kWidth;
+    g.imageHeight = kHeight;
+    const int columns[] = {0, 1, 2, 3, 4, 9, 10, 11, 12, 59, 60, 61, 62, 179, 180, 181, 199, 200, 201, 202,
+                           355, 356, 357, 358, 359};
+    for (int c : columns)
+        for (int r = 0; r < kHeight; ++r) {
+            if (hole(c, r))
+                continue;
+            // Far and near rings around some holes pull their mean point off
+            // the hole's own cell.
+            double d = 4.0 + 0.01 * ((c * 7 + r * 3) % 50);
+            if ((c >= 199 && c <= 202) || (c >= 9 && c <= 12))
+                d = c == 10 || c == 200 || c == 9 || c == 199 ? 40.0 : 2.0;
+            float p[3];
+            pointAt(c + 0.5 + 0.03 * ((r % 5) - 2), r + 0.5 + 0.03 * ((c % 5) - 2), d, p);
+            g.points.insert(g.points.end(), p, p + 3);
+            g.intensities.push_back(int16_t(100 + (c * 13 + r * 29) % 3000));
+        }
+    g.columns = int32_t(g.intensities.size());
+    g.rows = 1;
+    return g;
+}
+
+}  // namespace
+
+// Holes are filled reading the images as plain arrays when their lines are
+// plain, and pixel by pixel otherwise: both must give every image, and the
+// deletion mask, pixel for pixel alike, at the picture's edges too.
+TEST(ScannerAlderXL, HolesFilledFromPlainLinesAreThoseFilledPixelByPixel)
+{
+    const PointGrid grid = edgeHoleGrid();
+    struct Span {
+        const char* name;
+        int first, last;
+    };
+    for (const Span& span : {Span{"all", 1, kWidth - 2}, Span{"beyond the edges", -5, kWidth + 5},
+                             Span{"the wrap's side", 350, 400}, Span{"one column", 1, 1}}) {
+        SCOPED_TRACE(span.name);
+        ScannerAlderXL plain, pixelwise;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(plain.buildFromPointGrid(grid));
+        ASSERT_TRUE(pixelwise.buildFromPointGrid(grid));
+        testing::internal::GetCapturedStdout();
+        for (ScannerAlderXL* scan : {&plain, &pixelwise})
+            scan->fineRangeImageRef().unpack();
+        // Compressed lines are read and written pixel by pixel.
+        for (VxImage* image : {&pixelwise.rangeImageRef(), &pixelwise.fineRangeImageRef(),
+                               &pixelwise.intensityImageRef(), &pixelwise.encoderImageRef()})
+            image->compressAll(1);
+        ASSERT_EQ(pixelwise.rangeImageRef().getLine(0)->getStatus(), VxLine::LineCompressed);
+        int before = 0;
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                before += plain.rangeImageRef().getPixel(x, y) != 0;
+
+        plain.fillHoles(span.first, span.last);
+        pixelwise.fillHoles(span.first, span.last);
+
+        int filled = 0, moved = 0;
+        ImageMask* plainMask = plain.findMask(DeletionMask);
+        ImageMask* pixelMask = pixelwise.findMask(DeletionMask);
+        ASSERT_NE(plainMask, nullptr);
+        ASSERT_NE(pixelMask, nullptr);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y) {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                const uint16_t range = plain.rangeImageRef().getPixel(x, y);
+                ASSERT_EQ(range, pixelwise.rangeImageRef().getPixel(x, y));
+                ASSERT_EQ(plain.fineRangeImageRef().getPixel(x, y), pixelwise.fineRangeImageRef().getPixel(x, y));
+                ASSERT_EQ(plain.intensityAt(x, y), pixelwise.intensityAt(x, y));
+                ASSERT_EQ(plain.encoderImageRef().getPixel(x, y), pixelwise.encoderImageRef().getPixel(x, y));
+                ASSERT_EQ(plainMask->testPixel(y, x), pixelMask->testPixel(y, x));
+                filled += range != 0;
+                moved += range == 0 && plain.intensityAt(x, y) != 0;
+            }
+        if (span.first == 1 && span.last == kWidth - 2) {
+            // The fixture does reach what it is for: holes filled, and holes
+            // whose mean point fell elsewhere keep only their intensity.
+            EXPECT_GE(filled - before, 10);
+            EXPECT_GE(moved, 1);
+            // The outermost columns are never filled; the next ones are.
+            EXPECT_EQ(plain.rangeImageRef().getPixel(0, 50), 0);
+            EXPECT_EQ(plain.rangeImageRef().getPixel(359, 60), 0);
+            EXPECT_NE(plain.rangeImageRef().getPixel(1, 90), 0);
+            EXPECT_NE(plain.rangeImageRef().getPixel(358, 178), 0);
+        }
+    }
+}
