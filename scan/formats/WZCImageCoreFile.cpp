@@ -433,11 +433,11 @@ int WZCImageCore::finishRead()
     // 32nd line of both images: inflate those side by side first rather
     // than one by one as the sampling meets them, and keep only their
     // blocks after it.
-    intensityImage.prefetchLines(32);
-    rangeImage.prefetchLines(32);
+    const std::vector<int> intensityPrefetched = intensityImage.prefetchLines(32);
+    const std::vector<int> rangePrefetched = rangeImage.prefetchLines(32);
     buildDisplayLookupTable();
-    intensityImage.dropPrefetched(32);
-    rangeImage.dropPrefetched(32);
+    intensityImage.dropPrefetched(intensityPrefetched);
+    rangeImage.dropPrefetched(rangePrefetched);
     if (verbose)
         printStatus();
     return 1;
