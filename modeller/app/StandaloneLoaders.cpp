@@ -12,6 +12,7 @@
 #include <RunLog.h>
 
 #include <modeller/bubble/BubbleViewer.h>
+#include "scan/bubbles/BubbleFromScan.h"
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/options/LengthUnitsPopUp.h>
@@ -209,10 +210,12 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
     const ScrollPosition at = scrollPosition(mainWindow);
 
     WZCImage* image = holder->image.get();
-    // The display defaults of a newly opened scan, judged as it loads.
+    // The display defaults of a newly opened scan, judged as it loads; the
+    // lines the bubble view walks first keep the samples judging inflated.
     const int status = image->loadFileAndLimit(name, false, 24, options_->defaultIntensityClippingLow,
                                                options_->defaultIntensityClippingHigh,
-                                               options_->defaultRangeClippingNear, options_->defaultRangeClippingFar);
+                                               options_->defaultRangeClippingNear, options_->defaultRangeClippingFar,
+                                               bubbleFirstWalkStep);
     if (status != ScanRead && status != ScanOperationSuccessful)
         return nullptr;
     if (ImageMask* mask = image->findImageMask(7); mask && mask->isVisible() != options_->isMaskOnViewWhenCreated(7))

@@ -1897,7 +1897,7 @@ bool BubbleViewer::openOrCreateBubble(const std::string& bubbleName)
         // Building a bubble walks the scan (every 16th column first; the
         // rest as the view asks for them).
         FitWaitCursor waiting;
-        store = createBubbleFromScan(scanImage, bubbleName, nullptr, 16, false, false);
+        store = createBubbleFromScan(scanImage, bubbleName, nullptr, bubbleFirstWalkStep, false, false);
     }
     if (!store) return false;
     if (store->getVersionRead() > 0) {
@@ -1905,7 +1905,7 @@ bool BubbleViewer::openOrCreateBubble(const std::string& bubbleName)
             convertedVersionMismatch(bubbleName, store->getConvertedVersion(), scanImage->ConvertedWith);
         if (!line.empty()) std::cout << line << std::endl;
     } else {
-        columnStep = 16;
+        columnStep = bubbleFirstWalkStep;
     }
     firstColumn = 0;
     endColumn = store->getWidth();

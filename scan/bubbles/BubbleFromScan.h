@@ -11,6 +11,10 @@
 
 class WZCImage;
 
+// The column step of a bubble view's first walk of its scan: every 16th
+// column, the rest as the view asks for them.
+constexpr int bubbleFirstWalkStep = 16;
+
 // Called once per bubble column walked.
 using BubbleColumnProgress = std::function<void()>;
 

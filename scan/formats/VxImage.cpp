@@ -511,8 +511,7 @@ void VxImage::computeContrastRange(uint32_t& minOut, uint32_t& maxOut, int lineS
 {
     if (lineStep < 1)
         lineStep = 1;
-    if (packX == 1)
-        prefetchLines(lineStep);
+    const std::vector<int> prefetched = packX == 1 ? prefetchLines(lineStep) : std::vector<int>();
     int64_t maxV = -1;
     int64_t minV = 1000000;
     int64_t n = 0;
@@ -532,8 +531,7 @@ void VxImage::computeContrastRange(uint32_t& minOut, uint32_t& maxOut, int lineS
                 minV = v;
         }
     }
-    if (packX == 1)
-        dropPrefetched(lineStep);
+    dropPrefetched(prefetched);
     double mean = 0.0, sd = 0.0;
     if (n > 2) {
         mean = sum / double(n);
@@ -1162,20 +1160,21 @@ void VxImage::decompressAll(unsigned threads)
     inflateEvery(1, threads ? threads : bulkInflateThreads, false);
 }
 
-void VxImage::prefetchLines(int step)
+std::vector<int> VxImage::prefetchLines(int step)
 {
     if (!lines || step < 1)
-        return;
-    inflateEvery(step, threadsFor(bulkInflateThreads), true);
+        return {};
+    return inflateEvery(step, threadsFor(bulkInflateThreads), true);
 }
 
-void VxImage::dropPrefetched(int step)
+void VxImage::dropPrefetched(const std::vector<int>& prefetched)
 {
-    for (int k = 0; lines && step >= 1 && k < sizeX && k < lineArrayLength; k += step)
-        lines[k].dropSamples();
+    for (const int k : prefetched)
+        if (lines && k >= 0 && k < sizeX && k < lineArrayLength)
+            lines[k].dropSamples();
 }
 
-void VxImage::inflateEvery(int step, unsigned threads, bool keepBlocks)
+std::vector<int> VxImage::inflateEvery(int step, unsigned threads, bool keepBlocks)
 {
     // Each line inflates into its thread's scratch and keeps only its span
     // of non-zero samples, so what stays follows the points, not the grid.
@@ -1198,6 +1197,7 @@ void VxImage::inflateEvery(int step, unsigned threads, bool keepBlocks)
                 line.makeRaw();
         },
         threads);
+    return compressed;
 }
 
 int VxImage::brokenLineCount() const

@@ -89,11 +89,12 @@ public:
     // Inflates every compressed line into plain samples, in parallel.
     void decompressAll(unsigned threads = 0);
     // Inflates every step-th compressed line, side by side, for a pass
-    // that is about to sample those lines; they keep their blocks.
-    void prefetchLines(int step);
-    // Lets every step-th line that keeps its block drop its plain samples
-    // again, once the pass is done.
-    void dropPrefetched(int step);
+    // that is about to sample those lines; they keep their blocks. Answers
+    // the lines it inflated.
+    std::vector<int> prefetchLines(int step);
+    // Lets the lines a prefetch inflated drop their plain samples again,
+    // once the pass is done; lines inflated before it keep theirs.
+    void dropPrefetched(const std::vector<int>& prefetched);
     // Lines whose block could not be inflated (corrupt or short).
     int brokenLineCount() const;
     // Threads that compress lines before a write; 0 lets the machine decide.
@@ -118,7 +119,7 @@ private:
     bool readRecordsInBulk(QDataStream& stream, int sx);
     // Inflates every step-th line that is compressed, side by side: made
     // raw, or keeping its block too.
-    void inflateEvery(int step, unsigned threads, bool keepBlocks);
+    std::vector<int> inflateEvery(int step, unsigned threads, bool keepBlocks);
 
     int32_t status = 1;
     int32_t sizeX = 0;

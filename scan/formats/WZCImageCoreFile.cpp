@@ -12,10 +12,15 @@
 #include <QDataStream>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -307,23 +312,61 @@ bool WZCImageCore::readMasks(QDataStream& stream, int version)
     stream >> k;
     if (!streamCanHold(stream, uint64_t(k) * smallestMaskRecord))
         return false;
-    const char* lastName = nullptr;
     std::string lastNameText;
-    for (quint32 i = 0; i < k; ++i) {
-        ImageMask record;
-        if (version == 2) {
-            if (record.readCompressedFromStream(stream) != 0)
-                return false;
-        } else if (!record.readFromStream(stream)) {
-            return false;
+    bool whole = true;
+    if (version == 2) {
+        // The records are read in order, then inflated side by side, each
+        // straight into its mask. The masks before a damaged record are
+        // kept, as a read one at a time leaves them.
+        std::vector<ImageMask::CompressedRecord> records;
+        for (quint32 i = 0; i < k && whole; ++i) {
+            records.emplace_back();
+            if (ImageMask::readCompressedRecord(stream, records.back()) != 0) {
+                records.pop_back();
+                whole = false;
+            }
         }
-        masks.push_back(new ImageMask(record));
-        lastNameText = record.getImageName();
-        lastName = lastNameText.c_str();
+        std::vector<std::unique_ptr<ImageMask>> read(records.size());
+        for (std::unique_ptr<ImageMask>& mask : read)
+            mask = std::make_unique<ImageMask>();
+        std::vector<uint8_t> inflated(records.size(), 0);
+        std::atomic<size_t> next{0};
+        auto take = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < records.size();)
+                inflated[i] = read[i]->takeCompressedRecord(records[i]) == 0 ? 1 : 0;
+        };
+        // Threads of their own: the shared workers judge the limits meanwhile.
+        const size_t threads = std::min<size_t>(records.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::vector<std::thread> helpers;
+        try {
+            while (helpers.size() + 1 < threads)
+                helpers.emplace_back(take);
+        } catch (const std::system_error&) {
+            // Fewer threads: this one inflates the rest.
+        }
+        take();
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (!inflated[i])
+                return false;
+            lastNameText = read[i]->getImageName();
+            masks.push_back(read[i].release());
+        }
+        if (!whole)
+            return false;
+    } else {
+        for (quint32 i = 0; i < k; ++i) {
+            auto record = std::make_unique<ImageMask>();
+            if (!record->readFromStream(stream))
+                return false;
+            lastNameText = record->getImageName();
+            masks.push_back(record.release());
+        }
     }
     if (k == 0)
         masks.push_back(new ImageMask(titleString.c_str(), DeletionMask, sizeX, sizeY, true, true));
-    initDrawMask(lastName);
+    initDrawMask(k == 0 ? nullptr : lastNameText.c_str());
     return true;
 }
 
@@ -390,11 +433,11 @@ int WZCImageCore::finishRead()
     // 32nd line of both images: inflate those side by side first rather
     // than one by one as the sampling meets them, and keep only their
     // blocks after it.
-    intensityImage.prefetchLines(32);
-    rangeImage.prefetchLines(32);
+    const std::vector<int> intensityPrefetched = intensityImage.prefetchLines(32);
+    const std::vector<int> rangePrefetched = rangeImage.prefetchLines(32);
     buildDisplayLookupTable();
-    intensityImage.dropPrefetched(32);
-    rangeImage.dropPrefetched(32);
+    intensityImage.dropPrefetched(intensityPrefetched);
+    rangeImage.dropPrefetched(rangePrefetched);
     if (verbose)
         printStatus();
     return 1;

@@ -424,9 +424,9 @@ int WZCImage::setLimits(int intensityLow, int intensityHigh, int rangeNear, int 
 }
 
 int WZCImage::loadFileAndLimit(const std::string& path, bool noDisplay, int rawParameter, int intensityLow,
-                               int intensityHigh, int rangeNear, int rangeFar)
+                               int intensityHigh, int rangeNear, int rangeFar, int keepInflatedEvery)
 {
-    limitWhileLoading({intensityLow, intensityHigh, rangeNear, rangeFar});
+    limitWhileLoading({intensityLow, intensityHigh, rangeNear, rangeFar, keepInflatedEvery});
     const int status = loadFile(path, noDisplay, rawParameter);
     if (status == ScanRead || status == ScanOperationSuccessful)
         setLimits(intensityLow, intensityHigh, rangeNear, rangeFar);

@@ -68,9 +68,11 @@ public:
     int setLimits(int intensityLow, int intensityHigh, int rangeNear, int rangeFar) override;
     // loadFile, then, when the scan was read, setLimits with these limits:
     // the same scan as the two calls give, its images judged by the limits
-    // beside the rest of the load.
+    // beside the rest of the load. With keepInflatedEvery, every such line
+    // from the first keeps the samples that judging inflated, for a caller
+    // that reads those lines next (a bubble's first walk).
     int loadFileAndLimit(const std::string& path, bool noDisplay, int rawParameter, int intensityLow,
-                         int intensityHigh, int rangeNear, int rangeFar);
+                         int intensityHigh, int rangeNear, int rangeFar, int keepInflatedEvery = 0);
     void setNote(const std::string& text) override { noteText = text; }
     const std::string& getNote() const { return noteText; }
     int getOverviewCellSize() const override { return overviewCellSize; }

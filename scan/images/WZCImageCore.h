@@ -274,9 +274,12 @@ public:
     // converted scan judges its range and intensity images by them beside
     // the read of its masks, and the next limitRangeIntensity by the same
     // limits, without progress, applies those verdicts instead of reading
-    // every line again. Dropped by dropLimitsAhead.
+    // every line again. Dropped by dropLimitsAhead. With keepInflatedEvery
+    // set, every such line from the first keeps the samples the judging
+    // inflated it to, for a caller that reads those lines next.
     struct LimitsAhead {
         int intensityLow = 0, intensityHigh = 0, rangeNear = 0, rangeFar = 0;
+        int keepInflatedEvery = 0;
     };
     void limitWhileLoading(const LimitsAhead& limits)
     {

@@ -200,6 +200,9 @@ struct LinePass {
     uint32_t* keep = nullptr;
     // ... or applied from here, as gathered earlier, without reading a line.
     const uint32_t* kept = nullptr;
+    // Where set, every such line from the first that the pass inflates
+    // keeps its samples (beside its block) for the readers that come next.
+    int keepInflatedEvery = 0;
 
     bool packed() const { return image.getPackX() != 1 || image.getPackY() != 1; }
     int blocks() const
@@ -257,6 +260,8 @@ struct LinePass {
                         word |= bit;
                 continue;
             }
+            if (keepInflatedEvery > 0 && i % keepInflatedEvery == 0 && line->getStatus() == VxLine::LineCompressed)
+                line->decompress(nullptr);
             if (samples.size() < line->getSampleCount())
                 samples.resize(line->getSampleCount());
             if (!line->readSamples(samples.data()))
@@ -275,7 +280,7 @@ template <class Judge, class LineVerdicts>
 LinePass<Judge, LineVerdicts> linePass(VxImage& image, int rows, int first, int last, ImageMask* one,
                                        ImageMask* two, const Band* band, Judge judge, LineVerdicts lineVerdicts)
 {
-    return {image, rows, first, last, one, two, band, judge, lineVerdicts, nullptr, nullptr};
+    return {image, rows, first, last, one, two, band, judge, lineVerdicts, nullptr, nullptr, 0};
 }
 
 // Runs the passes, the blocks of all of them in one call to the workers:
@@ -394,8 +399,9 @@ void WZCImageCore::startLimitsAhead(bool wholeLoad)
         GatheredLimits* into = gathered.get();
         VxImage* intensityLines = &intensityImage;
         VxImage* rangeLines = &rangeImage;
-        gathered->worker = std::thread([into, intensityLines, rangeLines] {
-            auto passOf = [](GatheredLimits::Image& image, VxImage& lines) {
+        const int keepEvery = asked.keepInflatedEvery;
+        gathered->worker = std::thread([into, intensityLines, rangeLines, keepEvery] {
+            auto passOf = [keepEvery](GatheredLimits::Image& image, VxImage& lines) {
                 const Band* band = &image.band;
                 const int rows = image.rows;
                 auto pass = linePass(
@@ -405,6 +411,7 @@ void WZCImageCore::startLimitsAhead(bool wholeLoad)
                         bandVerdicts(samples, count, rows, bit, *band, one, two);
                     });
                 pass.keep = image.words.data();
+                pass.keepInflatedEvery = keepEvery;
                 return pass;
             };
             auto intensityPass = passOf(into->intensity, *intensityLines);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <ostream>
 
 namespace {
@@ -483,47 +484,58 @@ void ImageMask::writeCompressedToStream(QDataStream& stream) const
     std::free(out);
 }
 
-int ImageMask::readCompressedFromStream(QDataStream& stream)
+int ImageMask::readCompressedRecord(QDataStream& stream, CompressedRecord& record)
 {
-    int w = 0, h = 0, flags = 0, t = 0;
-    uint32_t n = 0;
-    char name[256];
-    if (!readStreamHeader(stream, w, h, flags, t, n, name))
+    CompressedRecord read;
+    if (!readStreamHeader(stream, read.width, read.height, read.flags, read.type, read.wordCount, read.name))
         return 29;
     quint32 length = 0;
     stream >> length;
-    if (!streamCanHold(stream, length) || !inflatedSizePlausible(length, uint64_t(n) * 4))
+    if (!streamCanHold(stream, length) || !inflatedSizePlausible(length, uint64_t(read.wordCount) * 4))
         return 29;
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    read.block.reset(new (std::nothrow) uint8_t[length ? length : 1]);
+    if (!read.block)
+        return 29;
+    read.length = length;
+    if (length != 0 && stream.readRawData(reinterpret_cast<char*>(read.block.get()), int(length)) != int(length))
+        return 29;
+    record = std::move(read);
+    return 0;
+}
+
+int ImageMask::takeCompressedRecord(const CompressedRecord& record)
+{
+    const uint32_t n = record.wordCount;
     uint32_t* fresh = allocWords(int(n));
-    if (!block || !fresh) {
-        std::free(block);
-        freeWords(fresh);
+    if (!fresh)
         return 29;
-    }
-    bool ok = length == 0 || stream.readRawData(reinterpret_cast<char*>(block), int(length)) == int(length);
-    if (ok)
-        ok = inflateFlushedBlock(block, length, fresh, size_t(n) * 4);
-    std::free(block);
-    if (!ok) {
+    if (!inflateFlushedBlock(record.block.get(), record.length, fresh, size_t(n) * 4)) {
         freeWords(fresh);
         return 29;
     }
     wordsToFileOrder(fresh, int(n));
-    replaceWords(fresh, w, h, int(n));
-    std::memcpy(imageName, name, sizeof imageName);
+    replaceWords(fresh, record.width, record.height, int(n));
+    std::memcpy(imageName, record.name, sizeof imageName);
+    const int t = record.type;
     if (t >= 0 && t <= 15)
         type = t;
-    active = (flags & 1) ? 1 : 0;
+    active = (record.flags & 1) ? 1 : 0;
     if (type >= 12 && type <= 15)
         visible = 0;
     else if (type == PartialMask)
         visible = 1;
     else
-        visible = (flags & 2) ? 1 : 0;
+        visible = (record.flags & 2) ? 1 : 0;
     allocationOk = 1;
     buildDescription();
     return 0;
+}
+
+int ImageMask::readCompressedFromStream(QDataStream& stream)
+{
+    CompressedRecord record;
+    const int read = readCompressedRecord(stream, record);
+    return read != 0 ? read : takeCompressedRecord(record);
 }
 
 // ---- Binary record of the point grid files ---------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 class QDataStream;
 
@@ -142,6 +143,23 @@ public:
     bool readFromStream(QDataStream& stream);
     void writeCompressedToStream(QDataStream& stream) const;
     int readCompressedFromStream(QDataStream& stream);
+    // A compressed record read in two steps: its fields and its words still
+    // compressed, then inflated into a mask. A file's records are read one
+    // after another and inflated side by side.
+    struct CompressedRecord {
+        int width = 0, height = 0, flags = 0, type = 0;
+        uint32_t wordCount = 0;
+        char name[256] = {};
+        std::unique_ptr<uint8_t[]> block;
+        uint32_t length = 0;
+    };
+    // 0 when the record was read whole, 29 when it is damaged or its memory
+    // cannot be had (readCompressedFromStream's answers).
+    static int readCompressedRecord(QDataStream& stream, CompressedRecord& record);
+    // The mask becomes the record, its words inflated: 0, or 29 when the
+    // words do not inflate to the record's size (the mask is then as it
+    // was). Masks may take their records on several threads at once.
+    int takeCompressedRecord(const CompressedRecord& record);
     void writeRecord(std::ostream& stream) const;
     bool readRecord(std::istream& stream, bool swapBytes);
 
@@ -163,7 +181,7 @@ private:
     static int wordsFor(int width, int height);
     static int message(const char* text);
     // Reads items 1 to 5 of both data-stream records.
-    bool readStreamHeader(QDataStream& stream, int& w, int& h, int& flags, int& t, uint32_t& n, char* name);
+    static bool readStreamHeader(QDataStream& stream, int& w, int& h, int& flags, int& t, uint32_t& n, char* name);
 
     int id = 0;
     int type = NullMask;

@@ -168,6 +168,51 @@ TEST(WZCImage, AScanLimitedAsItLoadsIsTheScanLimitedAfterItsLoad)
     }
 }
 
+TEST(WZCImage, LinesKeptInflatedByALimitingLoadHoldTheirSamplesAndTheSameScan)
+{
+    // Large enough for an overview of every 4th line; the display table
+    // samples every 32nd, which a keeping load must not drop again.
+    constexpr int columns = 1000, rows = 400, every = 4;
+    QTemporaryDir dir;
+    MessageRecorder quiet;
+    WZCImage scan;
+    makeScan(scan, columns, rows);
+    const std::string path = (dir.path() + "/kept.wzc").toStdString();
+    ASSERT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten);
+
+    WZCImage after, ahead;
+    ASSERT_EQ(after.loadFile(path, false, 24), ScanRead);
+    after.setLimits(20, 32768, 400, 25000);
+    ASSERT_EQ(ahead.loadFileAndLimit(path, false, 24, 20, 32768, 400, 25000, every), ScanRead);
+    ASSERT_EQ(ahead.getOverviewCellSize(), every);
+
+    for (VxImage* image : {&ahead.intensityImageRef(), &ahead.rangeImageRef()}) {
+        VxImage& reference = image == &ahead.intensityImageRef() ? after.intensityImageRef() : after.rangeImageRef();
+        int wrong = 0, kept = 0;
+        for (int x = 0; x < columns; ++x) {
+            const VxLine* line = image->getLine(x);
+            ASSERT_TRUE(line) << x;
+            if (x % every != 0) {
+                wrong += line->getStatus() != VxLine::LineCompressed;
+                continue;
+            }
+            kept += line->getStatus() == VxLine::LineDecompressed;
+            for (int y = 0; y < rows; ++y)
+                wrong += line->getSample(uint32_t(y)) != reference.getPixel(x, y);
+        }
+        EXPECT_EQ(kept, columns / every);
+        EXPECT_EQ(wrong, 0);
+    }
+    for (const int type : {TooLowMask, TooHighMask, TooNearMask, TooFarMask, DrawMask}) {
+        const ImageMask* mask = type == DrawMask ? &ahead.getDrawMask() : ahead.findMask(type);
+        const ImageMask* other = type == DrawMask ? &after.getDrawMask() : after.findMask(type);
+        ASSERT_TRUE(mask && other) << type;
+        ASSERT_EQ(mask->getWordCount(), other->getWordCount()) << type;
+        EXPECT_TRUE(std::equal(mask->getWords(), mask->getWords() + mask->getWordCount(), other->getWords())) << type;
+    }
+    EXPECT_TRUE(std::equal(ahead.displayLookupTable(), ahead.displayLookupTable() + 1024, after.displayLookupTable()));
+}
+
 TEST(WZCImage, AppendPartialBoxesFallsBackToTheWholeImage)
 {
     WZCImage scan;

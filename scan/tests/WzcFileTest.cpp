@@ -777,3 +777,63 @@ TEST(WzcFile, ThreadedWriteGivesTheSameFile)
     VxImage::setCompressionThreads(0);
     EXPECT_EQ(files[0], files[1]);
 }
+
+TEST(WzcFile, EachMaskOfAFileReadsBackIntoItsOwnPlace)
+{
+    // More masks than a reader has threads, of several kinds and flags, each
+    // with pixels of its own cleared; the width is no multiple of 32.
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    constexpr int w = 61, h = 17, count = 20;
+    const int types[] = {DeletionMask, MixedPixelMask, ClipMask, VolumeClipMask, PartialMask, LongRangeMask, ThinPointsMask};
+    WZCImageCore scan;
+    fillSyntheticScan(scan, w, h);
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "mask-" + std::to_string(k);
+        auto* mask = new ImageMask(name.c_str(), types[k % 7], w, h, k % 2 == 0, k % 3 != 0);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                if ((r * w + c) % (k + 2) == 0)
+                    mask->clearPixel(r, c);
+        scan.addMask(mask);
+    }
+    const std::vector<ImageMask*> written = scan.getMasks();
+    const std::string path = pathIn(dir, "masks.wzc");
+    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
+
+    WZCImageCore back;
+    ASSERT_EQ(back.loadFile(path, false, 0), ScanRead);
+    ASSERT_GE(back.getMasks().size(), written.size());
+    for (size_t k = 0; k < written.size(); ++k) {
+        const ImageMask& read = *back.getMasks()[k];
+        const ImageMask& saved = *written[k];
+        EXPECT_STREQ(read.getImageName(), saved.getImageName()) << k;
+        EXPECT_EQ(read.getType(), saved.getType()) << k;
+        EXPECT_EQ(read.isActive(), saved.isActive()) << k;
+        // The long-range kind is never shown; the partial kind always is.
+        const bool shown = saved.getType() == PartialMask || (saved.getType() != LongRangeMask && saved.isVisible());
+        EXPECT_EQ(read.isVisible(), shown) << k;
+        ASSERT_EQ(read.getWordCount(), saved.getWordCount()) << k;
+        EXPECT_TRUE(std::equal(read.getWords(), read.getWords() + read.getWordCount(), saved.getWords())) << k;
+    }
+    EXPECT_STREQ(back.getDrawMask().getImageName(), written.back()->getImageName());
+
+    // A record whose words do not inflate fails the read, with the message
+    // a damaged file gives, wherever the record lies among the others.
+    const QByteArray bytes = fileBytes(QString::fromStdString(path));
+    for (const int damaged : {0, 7, count - 1}) {
+        const std::string name = "mask-" + std::to_string(damaged);
+        const int at = bytes.indexOf(QByteArray(name.c_str(), int(name.size() + 1)));
+        ASSERT_GT(at, 0) << damaged;
+        QByteArray broken = bytes;
+        // After the name's 256 bytes, five fields and the block's length.
+        broken[at + 256 + 24] = char(0xFF);
+        broken[at + 256 + 25] = char(0xFF);
+        const std::string probe = pathIn(dir, "damaged.wzc");
+        ASSERT_TRUE(writeBytes(QString::fromStdString(probe), broken));
+        WZCImageCore scanOfProbe;
+        messages.last.clear();
+        EXPECT_EQ(scanOfProbe.loadFile(probe, false, 0), ScanReadError) << damaged;
+        EXPECT_EQ(messages.last, formatScanStatus(ScanReadError, "damaged.wzc")) << damaged;
+    }
+}
