@@ -287,7 +287,8 @@ void BM_FindNeighbours(benchmark::State& state)
         PointVoxelMap map;
         NeighbourPool pool;
         SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid);
-        FindNeighbours(map, grid, 256, pool);
+        // One thread, as nanoflann's search below.
+        FindNeighbours(map, grid, 256, pool, 1);
         found = pool.neighbours.size();
     }
     state.counters["neighbours"] = static_cast<double>(found);

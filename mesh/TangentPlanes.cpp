@@ -5,6 +5,7 @@
 #include "PointNeighbours.h"
 #include "WZThread.h"
 
+#include "core/fit/ParallelBlocks.h"
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 
@@ -104,21 +105,24 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     return 0;
 }
 
-int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye)
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads)
 {
-    for (int i = 0; i < count; ++i) {
-        MeshPoint& p = points[i];
-        p.planedNeighbours = 0;
-        if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
-            continue;
-        for (int j = 0; j < p.neighbourCount; ++j) {
-            const MeshPoint* b = p.neighbour(j);
-            if (!b->hasPlane)
+    // Each point writes only its own count and weights.
+    parallelblocks::run(count, threads, [points](int, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            MeshPoint& p = points[i];
+            p.planedNeighbours = 0;
+            if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
                 continue;
-            ++p.planedNeighbours;
-            p.weights[j] = 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal));
+            for (int j = 0; j < p.neighbourCount; ++j) {
+                const MeshPoint* b = p.neighbour(j);
+                if (!b->hasPlane)
+                    continue;
+                ++p.planedNeighbours;
+                p.weights[j] = 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal));
+            }
         }
-    }
+    });
 
     int first = -1;
     float nearest = 99999.0f;
