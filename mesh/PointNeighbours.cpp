@@ -52,6 +52,11 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
     // Points sorted by cell, cells found by binary search: no allocation per cell.
     std::vector<std::pair<std::int64_t, int>> byCell(static_cast<std::size_t>(n));
     std::vector<double> found;
+    // The first samples decide whether a radius is worth sorting the points
+    // for: most radii tried are given up after them. They are searched over
+    // the whole array, which finds what the cells would: a point within the
+    // radius on every axis whose cell is next to the sample's on every axis.
+    constexpr int firstSamples = 10;
     double r = 0.001;
     for (;;) {
         const auto cellsOn = [r](float extent) { return static_cast<std::int64_t>(static_cast<double>(extent) / r) + 1; };
@@ -61,16 +66,46 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
             iy = static_cast<std::int64_t>(static_cast<double>(p.y - lo.y) / r);
             iz = static_cast<std::int64_t>(static_cast<double>(p.z - lo.z) / r);
         };
-        for (int i = 0; i < n; ++i) {
-            std::int64_t ix, iy, iz;
-            cellOf(points[i].at, ix, iy, iz);
-            byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
-        }
-        std::sort(byCell.begin(), byCell.end());
         found.clear();
         bool stopped = false;
         const double r2 = r * r;
-        for (int s = 1; s <= samples; ++s) {
+        auto near = [&](const FloatVector& p, const FloatVector& q) {
+            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+            if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
+                return;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 <= r2)
+                found.push_back(d2);
+        };
+        const int scanned = std::min(samples, firstSamples);
+        for (int s = 1; s <= scanned; ++s) {
+            const int i = static_cast<int>(randomUnit() * (n - 1));
+            const FloatVector& p = points[i].at;
+            std::int64_t ix, iy, iz;
+            cellOf(p, ix, iy, iz);
+            for (int j = 0; j < n; ++j) {
+                const FloatVector& q = points[j].at;
+                if (j == i || std::fabs(static_cast<double>(q.x - p.x)) > r || std::fabs(static_cast<double>(q.y - p.y)) > r ||
+                    std::fabs(static_cast<double>(q.z - p.z)) > r)
+                    continue;
+                std::int64_t jx, jy, jz;
+                cellOf(q, jx, jy, jz);
+                if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
+                    continue;
+                near(p, q);
+            }
+            if (s == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
+                stopped = true;
+        }
+        if (!stopped && samples > firstSamples) {
+            for (int i = 0; i < n; ++i) {
+                std::int64_t ix, iy, iz;
+                cellOf(points[i].at, ix, iy, iz);
+                byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
+            }
+            std::sort(byCell.begin(), byCell.end());
+        }
+        for (int s = firstSamples + 1; !stopped && s <= samples; ++s) {
             const int i = static_cast<int>(randomUnit() * (n - 1));
             const FloatVector& p = points[i].at;
             std::int64_t ix, iy, iz;
@@ -80,38 +115,27 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
                     for (std::int64_t x = std::max<std::int64_t>(0, ix - 1); x <= std::min(nx - 1, ix + 1); ++x) {
                         const std::int64_t key = x + (z * ny + y) * nx;
                         auto at = std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(key, -1));
-                        for (; at != byCell.end() && at->first == key; ++at) {
-                            if (at->second == i)
-                                continue;
-                            const FloatVector& q = points[at->second].at;
-                            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-                            if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
-                                continue;
-                            const double d2 = dx * dx + dy * dy + dz * dz;
-                            if (d2 <= r2)
-                                found.push_back(d2);
-                        }
+                        for (; at != byCell.end() && at->first == key; ++at)
+                            if (at->second != i)
+                                near(p, points[at->second].at);
                     }
-            if (s == 10 && found.size() <= static_cast<std::size_t>(10 * k)) {
-                stopped = true;
-                break;
-            }
         }
         if (found.size() > target && !stopped)
             break;
         if (r > 2.0 * diagonal) {
             // Every pair is within reach and still too few: a cloud of fewer
             // than k + 1 points. The widest pair seen is its grain.
-            std::sort(found.begin(), found.end());
-            const double widest = found.empty() ? 0.0 : std::sqrt(found.back());
+            const double widest = found.empty() ? 0.0 : std::sqrt(*std::max_element(found.begin(), found.end()));
             meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, widest);
             return widest;
         }
         r *= 2.0;
     }
-    std::sort(found.begin(), found.end());
-    const double grain = found.size() == target + 1 ? std::sqrt(found[target])
-                                                    : std::sqrt((found[target] + found[target + 1]) / 2.0);
+    // The target-th distance and the next, as a sort would leave them.
+    std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(target), found.end());
+    const double next = found.size() == target + 1 ? 0.0
+                                                   : *std::min_element(found.begin() + static_cast<std::ptrdiff_t>(target) + 1, found.end());
+    const double grain = found.size() == target + 1 ? std::sqrt(found[target]) : std::sqrt((found[target] + next) / 2.0);
     meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, grain);
     return grain;
 }
