@@ -162,7 +162,7 @@ bool Mesh::buildSurface(std::vector<Vector>& dataPoints, TriangleList& triangles
     const MeshIntensityRange& kept = meshIntensityRange();
     if (kept.minimum <= kept.maximum)
         range = VoxelIntensityRange{kept.minimum, kept.maximum};
-    ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range);
+    ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range, threads_);
     dataPoints.reserve(dataPoints.size() + points_.size());
     for (const MeshPoint& p : points_)
         if (p.oriented) {

@@ -1,11 +1,11 @@
 #include "TangentPlanes.h"
 
 #include "MeshTrace.h"
+#include "MeshThreads.h"
 #include "MsTree.h"
 #include "PointNeighbours.h"
 #include "WZThread.h"
 
-#include "core/fit/ParallelBlocks.h"
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 
@@ -116,7 +116,7 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     std::uint64_t listed = 0;
     for (int i = 0; i < count; ++i)
         listed += static_cast<std::uint64_t>(std::max(points[i].neighbourCount, 0));
-    parallelblocks::run(count, threads, [points, &unordered](int block, int first, int end) {
+    runMeshBlocks(count, threads, [points, &unordered](int block, int first, int end) {
         for (int i = first; i < end; ++i) {
             MeshPoint& p = points[i];
             p.planedNeighbours = 0;
