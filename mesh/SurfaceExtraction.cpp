@@ -121,6 +121,7 @@ int SurfaceExtraction::SanitisePlanes()
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
     int masked = 0;
+    std::vector<std::int32_t> cornerIndices;
     for (auto cell = pointMap->begin(); cell != pointMap->end();) {
         const std::int32_t index = cell->first;
         const auto end = pointMap->upper_bound(index);
@@ -163,11 +164,15 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
             ++masked;
         }
         voxel.listCorners(grid);
-        for (std::int32_t c : voxel.indices)
-            corners.try_emplace(c);
+        cornerIndices.insert(cornerIndices.end(), voxel.indices.begin(), voxel.indices.end());
         voxels.emplace_hint(voxels.end(), index, std::move(voxel));
         cell = end;
     }
+    // The corners enter the map in key order, each at its end.
+    std::sort(cornerIndices.begin(), cornerIndices.end());
+    cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
+    for (std::int32_t c : cornerIndices)
+        corners.try_emplace(corners.end(), c);
     meshTrace("  Checking: Voxels masked: %d\n", masked);
     meshTrace("  Checking: %d voxels and %d vertices in the work space\n\n", static_cast<int>(voxels.size()),
               static_cast<int>(corners.size()));
