@@ -11,6 +11,7 @@
 #include "mesh/MeshOptimiser.h"
 #include "mesh/MeshReconstruction.h"
 #include "mesh/PointNeighbours.h"
+#include "scan/support/RandomUnit.h"
 
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
@@ -166,6 +167,10 @@ void BM_Reconstruct(benchmark::State& state)
     const double noiseFactor = static_cast<double>(state.range(3)) / 10.0;
     for (auto _ : state) {
         std::fflush(stdout);
+        // The grain estimate samples from the program's random source: the
+        // same start for every case, so a case's mesh does not depend on
+        // which cases ran before it in the process.
+        seedRandomUnit(1);
         const auto start = std::chrono::steady_clock::now();
         Mesh mesh;
         mesh.points().reserve(cloud.size());
@@ -287,7 +292,8 @@ void BM_FindNeighbours(benchmark::State& state)
         PointVoxelMap map;
         NeighbourPool pool;
         SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid);
-        FindNeighbours(map, grid, 256, pool);
+        // One thread, as nanoflann's search below.
+        FindNeighbours(map, grid, 256, pool, 1);
         found = pool.neighbours.size();
     }
     state.counters["neighbours"] = static_cast<double>(found);

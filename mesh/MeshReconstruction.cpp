@@ -120,7 +120,7 @@ bool Mesh::computeTangentPlanes()
     }
 
     SetupPointVoxelMap(points_.data(), count, pointMap_, grid_);
-    FindNeighbours(pointMap_, grid_, neighbourCap_, pool_);
+    FindNeighbours(pointMap_, grid_, neighbourCap_, pool_, threads_);
     meshTrace("  FindNeighbours: %.2f seconds\n\n", 0.0);
     {
         const QuietFitter quiet;
@@ -130,7 +130,7 @@ bool Mesh::computeTangentPlanes()
             FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_);
     }
     meshTrace("  FindPlanes: %.2f seconds\n\n", 0.0);
-    if (OrientPlanes(points_.data(), count, eye_) != 0) {
+    if (OrientPlanes(points_.data(), count, eye_, threads_) != 0) {
         error_ = 1;
         return false;
     }
@@ -162,7 +162,7 @@ bool Mesh::buildSurface(std::vector<Vector>& dataPoints, TriangleList& triangles
     const MeshIntensityRange& kept = meshIntensityRange();
     if (kept.minimum <= kept.maximum)
         range = VoxelIntensityRange{kept.minimum, kept.maximum};
-    ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range);
+    ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range, threads_);
     dataPoints.reserve(dataPoints.size() + points_.size());
     for (const MeshPoint& p : points_)
         if (p.oriented) {

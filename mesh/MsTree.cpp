@@ -67,9 +67,16 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 
 }  // namespace
 
+void MsTree::setCloud(MeshPoint* points, int count)
+{
+    cloud_ = points;
+    source_.assign(points ? static_cast<std::size_t>(std::max(count, 0)) : 0u, 0u);
+}
+
 void MsTree::reset()
 {
     queue_.clear();
+    crossings_.clear();
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
 }
@@ -92,8 +99,52 @@ void MsTree::offerNeighbours(MeshPoint* point)
     }
 }
 
+void MsTree::offerCrossings(std::uint32_t index)
+{
+    MeshPoint* point = cloud_ + index;
+    for (int i = 0; i < point->neighbourCount; ++i) {
+        MeshPoint* b = point->neighbour(i);
+        if (!b->hasPlane || b->oriented)
+            continue;
+        ++offered_;
+        const double weight = point->weights ? point->weights[i] : 0.0;
+        if (weight >= b->treeWeight)
+            continue;
+        b->treeWeight = weight;
+        const auto to = static_cast<std::uint32_t>(b - cloud_);
+        source_[to] = index;
+        pushQueue(crossings_, Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
+    }
+}
+
+void MsTree::buildFromCrossings(MeshPoint* root)
+{
+    reset();
+    offerCrossings(static_cast<std::uint32_t>(root - cloud_));
+    while (!crossings_.empty()) {
+        const Crossing c = popQueue(crossings_);
+        MeshPoint* to = cloud_ + c.to;
+        if (to->oriented)
+            continue;
+        MeshPoint* from = cloud_ + source_[c.to];
+        to->oriented = 1;
+        to->nextSibling = nullptr;
+        if (from->lastChild)
+            from->lastChild->nextSibling = to;
+        else
+            from->firstChild = to;
+        from->lastChild = to;
+        ++edges_;
+        offerCrossings(c.to);
+    }
+}
+
 void MsTree::build(MeshPoint* root)
 {
+    if (cloud_) {
+        buildFromCrossings(root);
+        return;
+    }
     reset();
     offerNeighbours(root);
     while (!queue_.empty()) {

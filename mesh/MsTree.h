@@ -14,6 +14,14 @@ class MsTree {
 public:
     MsTree() = default;
 
+    // The cloud the trees grow in, which lets the queue hold point indices
+    // instead of pointers: half the bytes per crossing, so a heap of
+    // millions costs half the cache lines a level. It takes the crossing's
+    // source from the point's last offer, which is the one that leaves
+    // first only while every weight compares (no NaN) and the counter
+    // fits; the caller checks that, and without this call every crossing
+    // carries its own.
+    void setCloud(MeshPoint* points, int count);
     // Empties the queue and sets the counters to 0.
     void reset();
     // Queues a connection to every neighbour of the point that has a plane
@@ -44,6 +52,17 @@ private:
     // A binary heap on (weight, order) in one array, kept between roots so
     // that a run of trees allocates only as the largest one grows.
     std::vector<Connection> queue_;
+    struct Crossing {
+        double weight;
+        std::uint32_t order;
+        std::uint32_t to;
+    };
+    std::vector<Crossing> crossings_;
+    // By point: the source of its cheapest crossing offered so far.
+    std::vector<std::uint32_t> source_;
+    MeshPoint* cloud_ = nullptr;
+    void offerCrossings(std::uint32_t index);
+    void buildFromCrossings(MeshPoint* root);
     std::vector<MeshPoint*> walk_;
     std::uint64_t entered_ = 0;
     std::int32_t offered_ = 0;

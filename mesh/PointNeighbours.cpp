@@ -4,6 +4,8 @@
 
 #include "scan/support/RandomUnit.h"
 
+#include "core/fit/ParallelBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,11 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
     // Points sorted by cell, cells found by binary search: no allocation per cell.
     std::vector<std::pair<std::int64_t, int>> byCell(static_cast<std::size_t>(n));
     std::vector<double> found;
+    // The first samples decide whether a radius is worth sorting the points
+    // for: most radii tried are given up after them. They are searched over
+    // the whole array, which finds what the cells would: a point within the
+    // radius on every axis whose cell is next to the sample's on every axis.
+    constexpr int firstSamples = 10;
     double r = 0.001;
     for (;;) {
         const auto cellsOn = [r](float extent) { return static_cast<std::int64_t>(static_cast<double>(extent) / r) + 1; };
@@ -59,16 +66,46 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
             iy = static_cast<std::int64_t>(static_cast<double>(p.y - lo.y) / r);
             iz = static_cast<std::int64_t>(static_cast<double>(p.z - lo.z) / r);
         };
-        for (int i = 0; i < n; ++i) {
-            std::int64_t ix, iy, iz;
-            cellOf(points[i].at, ix, iy, iz);
-            byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
-        }
-        std::sort(byCell.begin(), byCell.end());
         found.clear();
         bool stopped = false;
         const double r2 = r * r;
-        for (int s = 1; s <= samples; ++s) {
+        auto near = [&](const FloatVector& p, const FloatVector& q) {
+            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+            if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
+                return;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 <= r2)
+                found.push_back(d2);
+        };
+        const int scanned = std::min(samples, firstSamples);
+        for (int s = 1; s <= scanned; ++s) {
+            const int i = static_cast<int>(randomUnit() * (n - 1));
+            const FloatVector& p = points[i].at;
+            std::int64_t ix, iy, iz;
+            cellOf(p, ix, iy, iz);
+            for (int j = 0; j < n; ++j) {
+                const FloatVector& q = points[j].at;
+                if (j == i || std::fabs(static_cast<double>(q.x - p.x)) > r || std::fabs(static_cast<double>(q.y - p.y)) > r ||
+                    std::fabs(static_cast<double>(q.z - p.z)) > r)
+                    continue;
+                std::int64_t jx, jy, jz;
+                cellOf(q, jx, jy, jz);
+                if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
+                    continue;
+                near(p, q);
+            }
+            if (s == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
+                stopped = true;
+        }
+        if (!stopped && samples > firstSamples) {
+            for (int i = 0; i < n; ++i) {
+                std::int64_t ix, iy, iz;
+                cellOf(points[i].at, ix, iy, iz);
+                byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
+            }
+            std::sort(byCell.begin(), byCell.end());
+        }
+        for (int s = firstSamples + 1; !stopped && s <= samples; ++s) {
             const int i = static_cast<int>(randomUnit() * (n - 1));
             const FloatVector& p = points[i].at;
             std::int64_t ix, iy, iz;
@@ -78,38 +115,27 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
                     for (std::int64_t x = std::max<std::int64_t>(0, ix - 1); x <= std::min(nx - 1, ix + 1); ++x) {
                         const std::int64_t key = x + (z * ny + y) * nx;
                         auto at = std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(key, -1));
-                        for (; at != byCell.end() && at->first == key; ++at) {
-                            if (at->second == i)
-                                continue;
-                            const FloatVector& q = points[at->second].at;
-                            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-                            if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
-                                continue;
-                            const double d2 = dx * dx + dy * dy + dz * dz;
-                            if (d2 <= r2)
-                                found.push_back(d2);
-                        }
+                        for (; at != byCell.end() && at->first == key; ++at)
+                            if (at->second != i)
+                                near(p, points[at->second].at);
                     }
-            if (s == 10 && found.size() <= static_cast<std::size_t>(10 * k)) {
-                stopped = true;
-                break;
-            }
         }
         if (found.size() > target && !stopped)
             break;
         if (r > 2.0 * diagonal) {
             // Every pair is within reach and still too few: a cloud of fewer
             // than k + 1 points. The widest pair seen is its grain.
-            std::sort(found.begin(), found.end());
-            const double widest = found.empty() ? 0.0 : std::sqrt(found.back());
+            const double widest = found.empty() ? 0.0 : std::sqrt(*std::max_element(found.begin(), found.end()));
             meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, widest);
             return widest;
         }
         r *= 2.0;
     }
-    std::sort(found.begin(), found.end());
-    const double grain = found.size() == target + 1 ? std::sqrt(found[target])
-                                                    : std::sqrt((found[target] + found[target + 1]) / 2.0);
+    // The target-th distance and the next, as a sort would leave them.
+    std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(target), found.end());
+    const double next = found.size() == target + 1 ? 0.0
+                                                   : *std::min_element(found.begin() + static_cast<std::ptrdiff_t>(target) + 1, found.end());
+    const double grain = found.size() == target + 1 ? std::sqrt(found[target]) : std::sqrt((found[target] + next) / 2.0);
     meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, grain);
     return grain;
 }
@@ -177,69 +203,164 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
     return 0;
 }
 
-int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool)
-{
-    struct Served {
-        MeshPoint* point;
-        std::size_t start;
-        std::int32_t count;
-    };
+namespace {
+
+struct Served {
+    MeshPoint* point;
+    std::size_t start;  // within its block's list, then within the pool
+    std::int32_t count;
+};
+
+// The lists of a run of consecutive occupied cells.
+struct NeighbourBlock {
+    std::size_t firstCell = 0, endCell = 0;
+    std::vector<MeshVertex*> neighbours;
     std::vector<Served> served;
-    std::vector<MeshPoint*> candidates;
     int clipped = 0;
-    int status = 0;
-    pool.neighbours.clear();
-    pool.weights.clear();
-    const float g = grid.grainSize, g2 = grid.grainSquared;
+    bool failed = false;
+};
+
+struct NeighbourSearch {
+    PointVoxelMap::iterator entries;
+    // The occupied cells' keys in order, and where each one's entries begin
+    // (one more: the end of the last).
+    std::vector<std::int32_t> cellKey;
+    std::vector<std::size_t> cellStart;
+    std::int32_t row = 0, slab = 0;
+    float grain = 0.0f, grainSquared = 0.0f;
+    int cap = 0;
+    std::vector<NeighbourBlock> blocks;
+
+    void fill(NeighbourBlock& block) const;
+};
+
+void NeighbourSearch::fill(NeighbourBlock& block) const
+{
+    std::vector<MeshPoint*> candidates;
+    const float g = grain, g2 = grainSquared;
     try {
-        served.reserve(map.size());
-        pool.neighbours.reserve(map.size() * 16);
-        for (auto cell = map.begin(); cell != map.end();) {
-            const std::int32_t h = cell->first;
-            const auto cellEnd = map.upper_bound(h);
+        block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
+        block.neighbours.reserve(16 * block.served.capacity());
+        for (std::size_t c = block.firstCell; c < block.endCell; ++c) {
+            const std::int32_t h = cellKey[c];
             candidates.clear();
+            // The three cells along x of each of the nine rows around are
+            // consecutive keys: one search finds them, and their points come
+            // cell by cell in key order.
             for (int dz = -1; dz <= 1; ++dz)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const std::int32_t key = h + dx + dy * grid.nx + dz * grid.nx * grid.ny;
-                        const auto range = key == h ? std::make_pair(cell, cellEnd) : map.equal_range(key);
-                        for (auto it = range.first; it != range.second; ++it)
-                            candidates.push_back(it->second.point);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const std::int32_t middle = h + dy * row + dz * slab;
+                    auto at = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
+                    for (; at != cellKey.end() && *at <= middle + 1; ++at) {
+                        const auto k = static_cast<std::size_t>(at - cellKey.begin());
+                        for (std::size_t e = cellStart[k]; e < cellStart[k + 1]; ++e)
+                            candidates.push_back(entries[static_cast<std::ptrdiff_t>(e)].second.point);
                     }
-            for (auto it = cell; it != cellEnd; ++it) {
-                MeshPoint* r = it->second.point;
-                const std::size_t start = pool.neighbours.size();
+                }
+            for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
+                MeshPoint* r = entries[static_cast<std::ptrdiff_t>(e)].second.point;
+                const std::size_t start = block.neighbours.size();
                 int kept = 0;
                 bool more = false;
-                for (MeshPoint* c : candidates) {
-                    const float ddx = c->at.x - r->at.x, ddy = c->at.y - r->at.y, ddz = c->at.z - r->at.z;
-                    if (c != r && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
+                for (MeshPoint* q : candidates) {
+                    const float ddx = q->at.x - r->at.x, ddy = q->at.y - r->at.y, ddz = q->at.z - r->at.z;
+                    if (q != r && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
                                    ddx * ddx + ddy * ddy + ddz * ddz > g2))
                         continue;
                     if (kept == cap) {
                         more = true;
                         break;
                     }
-                    pool.neighbours.push_back(c);
+                    block.neighbours.push_back(q);
                     ++kept;
                 }
-                clipped += more;
-                served.push_back({r, start, kept});
+                block.clipped += more;
+                block.served.push_back({r, start, kept});
             }
-            cell = cellEnd;
+        }
+    } catch (const std::bad_alloc&) {
+        block.failed = true;
+    }
+}
+
+}  // namespace
+
+int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool, int threads)
+{
+    pool.neighbours.clear();
+    pool.weights.clear();
+    NeighbourSearch search;
+    search.entries = map.begin();
+    search.row = grid.nx;
+    search.slab = grid.nx * grid.ny;
+    search.grain = grid.grainSize;
+    search.grainSquared = grid.grainSquared;
+    search.cap = cap;
+    // Blocks of consecutive cells, each listed into its own array, joined in
+    // cell order: the pool is the same whichever thread made which block.
+    constexpr std::size_t cellsPerBlock = 1024;
+    try {
+        for (std::size_t e = 0; e < map.size(); ++e) {
+            const std::int32_t key = search.entries[static_cast<std::ptrdiff_t>(e)].first;
+            if (e == 0 || key != search.cellKey.back()) {
+                search.cellKey.push_back(key);
+                search.cellStart.push_back(e);
+            }
+        }
+        search.cellStart.push_back(map.size());
+        const std::size_t cells = search.cellKey.size();
+        search.blocks.resize((cells + cellsPerBlock - 1) / cellsPerBlock);
+        for (std::size_t b = 0; b < search.blocks.size(); ++b) {
+            search.blocks[b].firstCell = b * cellsPerBlock;
+            search.blocks[b].endCell = std::min(cells, (b + 1) * cellsPerBlock);
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    parallelblocks::runBlocks(
+        static_cast<int>(search.blocks.size()), threads,
+        [](void* s, int b) {
+            auto& self = *static_cast<NeighbourSearch*>(s);
+            self.fill(self.blocks[static_cast<std::size_t>(b)]);
+        },
+        &search);
+
+    // The blocks up to the first that ran out of memory join the pool, as
+    // far as that one came.
+    int status = 0, clipped = 0;
+    std::size_t joined = 0, total = 0;
+    for (NeighbourBlock& block : search.blocks) {
+        clipped += block.clipped;
+        for (Served& s : block.served)
+            s.start += total;
+        total += block.neighbours.size();
+        ++joined;
+        if (block.failed) {
+            status = 1;
+            break;
+        }
+    }
+    try {
+        pool.neighbours.reserve(total);
+        for (std::size_t b = 0; b < joined; ++b) {
+            NeighbourBlock& block = search.blocks[b];
+            pool.neighbours.insert(pool.neighbours.end(), block.neighbours.begin(), block.neighbours.end());
+            std::vector<MeshVertex*>().swap(block.neighbours);
         }
         pool.weights.assign(pool.neighbours.size(), 0.0);
     } catch (const std::bad_alloc&) {
         status = 1;
-        if (pool.weights.size() != pool.neighbours.size())
-            pool.weights.clear();
+        joined = 0;
+        pool.neighbours.clear();
+        pool.weights.clear();
     }
     // The pool is complete: the points take their places in it.
-    for (const Served& s : served) {
-        s.point->neighbours = pool.neighbours.data() + s.start;
-        s.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + s.start;
-        s.point->neighbourCount = s.count;
-    }
+    for (std::size_t b = 0; b < joined; ++b)
+        for (const Served& s : search.blocks[b].served) {
+            s.point->neighbours = pool.neighbours.data() + s.start;
+            s.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + s.start;
+            s.point->neighbourCount = s.count;
+        }
     if (clipped > 0)
         meshTrace("  FindNeighbours: Clipped %d points with more than %d neighbours  \n", clipped, cap);
     return status;

@@ -123,5 +123,7 @@ int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, 
 // One entry per point in array order; 0, or 2 with no points.
 int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid);
 // Every point's neighbours within the cell size from the 27 cells around
-// its own, at most `cap` of them; 0, or 1 when memory ran out.
-int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool);
+// its own, at most `cap` of them, in cell order; 0, or 1 when memory ran
+// out. The cells are searched on up to `threads` threads (0: from the
+// hardware); the lists do not depend on how many.
+int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool, int threads = 0);

@@ -3,6 +3,7 @@
 #include "CaseTable.h"
 #include "MeshColour.h"
 #include "MeshTrace.h"
+#include "MeshThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,7 @@ int SurfaceExtraction::SanitisePlanes()
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
     int masked = 0;
+    std::vector<std::int32_t> cornerIndices;
     for (auto cell = pointMap->begin(); cell != pointMap->end();) {
         const std::int32_t index = cell->first;
         const auto end = pointMap->upper_bound(index);
@@ -162,11 +164,15 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
             ++masked;
         }
         voxel.listCorners(grid);
-        for (std::int32_t c : voxel.indices)
-            corners.try_emplace(c);
+        cornerIndices.insert(cornerIndices.end(), voxel.indices.begin(), voxel.indices.end());
         voxels.emplace_hint(voxels.end(), index, std::move(voxel));
         cell = end;
     }
+    // The corners enter the map in key order, each at its end.
+    std::sort(cornerIndices.begin(), cornerIndices.end());
+    cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
+    for (std::int32_t c : cornerIndices)
+        corners.try_emplace(corners.end(), c);
     meshTrace("  Checking: Voxels masked: %d\n", masked);
     meshTrace("  Checking: %d voxels and %d vertices in the work space\n\n", static_cast<int>(voxels.size()),
               static_cast<int>(corners.size()));
@@ -175,36 +181,55 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
 void SurfaceExtraction::ComputeSignedDistances()
 {
     const float reach = grid.cellSize * 1.760682f;  // g x sqrt(3.1)
-    std::vector<std::int32_t> around;
-    around.reserve(8);
-    for (auto& [index, value] : corners) {
-        const FloatVector x = cornerPosition(grid, index);
-        float best = reach;
-        bool defined = false;
-        voxelsAtCorner(grid, index, around);
-        for (std::int32_t v : around) {
-            const auto range = pointMap->equal_range(v);
-            for (auto it = range.first; it != range.second; ++it) {
-                const PointVoxelEntry& e = it->second;
-                if (e.reached != 1 || e.planeFits != 1)
-                    continue;
-                const Vector& c = e.point->plane.centre;
-                const FloatVector d = FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)) - x;
-                const float length = vectorLength(d);
-                if (length < best) {
-                    best = length;
-                    value.distance = d.x * e.planeNormal.x + d.y * e.planeNormal.y + d.z * e.planeNormal.z;
-                    defined = true;
+    // Each corner reads the planes around it and writes only its own value,
+    // so the corners split over threads; the voxels a corner without a good
+    // plane switches off are switched off after, in corner order.
+    std::vector<std::pair<std::int32_t, CornerValue*>> all;
+    all.reserve(corners.size());
+    for (auto& [index, value] : corners)
+        all.emplace_back(index, &value);
+    PointVoxelMap& map = *pointMap;
+    const SurfaceGrid& box = grid;
+    runMeshBlocks(static_cast<int>(all.size()), threads, [&](int, int first, int end) {
+        std::vector<std::int32_t> around;
+        around.reserve(8);
+        for (int k = first; k < end; ++k) {
+            const std::int32_t index = all[static_cast<std::size_t>(k)].first;
+            CornerValue& value = *all[static_cast<std::size_t>(k)].second;
+            const FloatVector x = cornerPosition(box, index);
+            float best = reach;
+            bool defined = false;
+            voxelsAtCorner(box, index, around);
+            for (std::int32_t v : around) {
+                const auto range = map.equal_range(v);
+                for (auto it = range.first; it != range.second; ++it) {
+                    const PointVoxelEntry& e = it->second;
+                    if (e.reached != 1 || e.planeFits != 1)
+                        continue;
+                    const Vector& c = e.point->plane.centre;
+                    const FloatVector d =
+                        FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)) - x;
+                    const float length = vectorLength(d);
+                    if (length < best) {
+                        best = length;
+                        value.distance = d.x * e.planeNormal.x + d.y * e.planeNormal.y + d.z * e.planeNormal.z;
+                        defined = true;
+                    }
                 }
             }
+            value.undefined = defined ? 0 : 1;
         }
-        value.undefined = defined ? 0 : 1;
-        if (!defined)
-            for (std::int32_t v : around) {
-                const auto found = voxels.find(v);
-                if (found != voxels.end())
-                    found->second.skip = 1;
-            }
+    });
+    std::vector<std::int32_t> around;
+    for (const auto& [index, value] : all) {
+        if (!value->undefined)
+            continue;
+        voxelsAtCorner(grid, index, around);
+        for (std::int32_t v : around) {
+            const auto found = voxels.find(v);
+            if (found != voxels.end())
+                found->second.skip = 1;
+        }
     }
 }
 
@@ -364,7 +389,7 @@ void SurfaceExtraction::ComputeVoxelIntensitiesFromNeighbours()
 }
 
 void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& box, TriangleList& triangles,
-                    VertexMap& vertices, int colourMode, VoxelIntensityRange range)
+                    VertexMap& vertices, int colourMode, VoxelIntensityRange range, int threads)
 {
     if (count <= 0 || !points) {
         missingPoints();
@@ -372,6 +397,7 @@ void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const Sear
     }
     SurfaceExtraction x(points, count, map, box, colourMode);
     x.range = range;
+    x.threads = threads;
     x.SanitisePlanes();
     std::printf("Size X/Y/Z = %d/%d/%d\n", box.nx, box.ny, box.nz);
     std::fflush(stdout);

@@ -40,6 +40,9 @@ struct SurfaceExtraction {
     CornerMap corners;
     int colourMode = 0;
     VoxelIntensityRange range;
+    // Threads for the steps that split (0: from the hardware); the result
+    // does not depend on them.
+    int threads = 0;
 
     SurfaceExtraction(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& box, int colourMode);
 
@@ -61,4 +64,4 @@ float crossingParameter(float lo, float hi);
 // Runs the steps in order and triangulates the result; the point voxel map
 // is emptied. Without points it writes the missing-points line and returns.
 void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, TriangleList& triangles,
-                    VertexMap& vertices, int colourMode, VoxelIntensityRange range = {});
+                    VertexMap& vertices, int colourMode, VoxelIntensityRange range = {}, int threads = 0);

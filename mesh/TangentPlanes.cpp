@@ -1,6 +1,7 @@
 #include "TangentPlanes.h"
 
 #include "MeshTrace.h"
+#include "MeshThreads.h"
 #include "MsTree.h"
 #include "PointNeighbours.h"
 #include "WZThread.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -104,21 +107,32 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     return 0;
 }
 
-int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye)
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads)
 {
-    for (int i = 0; i < count; ++i) {
-        MeshPoint& p = points[i];
-        p.planedNeighbours = 0;
-        if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
-            continue;
-        for (int j = 0; j < p.neighbourCount; ++j) {
-            const MeshPoint* b = p.neighbour(j);
-            if (!b->hasPlane)
+    // Each point writes only its own count and weights. A weight that is not
+    // a number, or more crossings than 32 bits count, keeps the tree's
+    // queue on pointers (see MsTree::setCloud).
+    std::vector<std::uint8_t> unordered(static_cast<std::size_t>(parallelblocks::blockCount(count)), 0);
+    std::uint64_t listed = 0;
+    for (int i = 0; i < count; ++i)
+        listed += static_cast<std::uint64_t>(std::max(points[i].neighbourCount, 0));
+    runMeshBlocks(count, threads, [points, &unordered](int block, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            MeshPoint& p = points[i];
+            p.planedNeighbours = 0;
+            if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
                 continue;
-            ++p.planedNeighbours;
-            p.weights[j] = 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal));
+            for (int j = 0; j < p.neighbourCount; ++j) {
+                const MeshPoint* b = p.neighbour(j);
+                if (!b->hasPlane)
+                    continue;
+                ++p.planedNeighbours;
+                p.weights[j] = 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal));
+                if (std::isnan(p.weights[j]))
+                    unordered[static_cast<std::size_t>(block)] = 1;
+            }
         }
-    }
+    });
 
     int first = -1;
     float nearest = 99999.0f;
@@ -140,6 +154,9 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye)
     }
 
     MsTree tree;
+    if (listed < std::numeric_limits<std::uint32_t>::max() &&
+        std::find(unordered.begin(), unordered.end(), 1) == unordered.end())
+        tree.setCloud(points, count);
     const Vector toEye(eye.x, eye.y, eye.z);
     auto seed = [&](MeshPoint& p) {
         if (dot(p.plane.normal, toEye) > 0.0)

@@ -29,5 +29,6 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
 // Turns the planes to one side: the seed nearest the eye faces away from the
 // eye vector and a spanning tree carries its side over its part of the
 // cloud; parts it never reached get seeds of their own. 0, or 1 when no
-// point has enough planed neighbours to seed.
-int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye);
+// point has enough planed neighbours to seed. The crossing weights are
+// worked out on up to `threads` threads (0: from the hardware).
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads = 0);

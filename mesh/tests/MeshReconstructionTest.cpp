@@ -5,6 +5,7 @@
 #include "mesh/MeshModel.h"
 #include "mesh/MeshReconstruction.h"
 #include "mesh/MeshTrace.h"
+#include "scan/support/RandomUnit.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Queries.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +181,98 @@ TEST(MeshReconstruction, PointsWithoutAnOrientedPlaneAreNotAmongTheDataPoints)
     EXPECT_EQ(data.size(), static_cast<std::size_t>(oriented));
     for (const Vector& p : data)
         EXPECT_LT(std::hypot(p.x, p.y), 0.2);
+}
+
+// A stepped sheet with a bent edge, sampled in random order, as a scan
+// seldom is: the points of one voxel and of neighbouring voxels sit far
+// apart in the array, so any change in the order neighbours, planes or
+// voxels are visited shows in the mesh.
+void shuffledStep(Mesh& mesh, int count)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::normal_distribution<float> noise(0.0f, 0.0008f);
+    for (int i = 0; i < count; ++i) {
+        const float s = 0.6f * u(random), v = 0.3f * u(random), n = noise(random);
+        FloatVector p;
+        if (s < 0.25f)
+            p = FloatVector(s, v, n);
+        else if (s < 0.3f)
+            p = FloatVector(0.25f + n, v, s - 0.25f);
+        else
+            p = FloatVector(s - 0.05f, v, 0.05f + 0.2f * (s - 0.3f) * (s - 0.3f) + n);
+        mesh.points().emplace_back(p);
+        mesh.points().back().intensity = static_cast<std::uint16_t>(i % 977);
+    }
+}
+
+// FNV-1a over the bytes of a value.
+template <typename T>
+void mix(std::uint64_t& h, const T& value)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+}
+
+struct Made {
+    std::uint64_t hash = 14695981039346656037ull;
+    std::size_t triangles = 0, vertices = 0, data = 0;
+};
+
+Made reconstruct(std::uint8_t planeFinding, int threads, int colourMode)
+{
+    // The grain estimate samples from the program's random source.
+    seedRandomUnit(1);
+    Mesh mesh;
+    shuffledStep(mesh, 40000);
+    mesh.setColourMode(colourMode);
+    mesh.setParameters(FloatVector(0.3f, 0.15f, 1.5f), 1, 0.02, 1.3, planeFinding, threads);
+    Made made;
+    std::vector<Vector> data;
+    TriangleList triangles;
+    VertexMap vertices;
+    testing::internal::CaptureStdout();
+    const bool built = mesh.computeTangentPlanes() && mesh.buildSurface(data, triangles, vertices);
+    testing::internal::GetCapturedStdout();
+    if (!built)
+        return made;
+    mix(made.hash, mesh.grainSize());
+    for (const SurfaceTriangle& t : triangles)
+        mix(made.hash, t);
+    for (const auto& [id, v] : vertices) {
+        mix(made.hash, id);
+        mix(made.hash, v.position);
+        mix(made.hash, v.edgeKey);
+        mix(made.hash, v.useCount);
+    }
+    for (const Vector& p : data)
+        mix(made.hash, p);
+    made.triangles = triangles.size();
+    made.vertices = vertices.size();
+    made.data = data.size();
+    return made;
+}
+
+TEST(MeshReconstruction, AShuffledCloudGivesTheSameMeshOnAnyThreadsAsItAlwaysHas)
+{
+    struct Case {
+        std::uint8_t planeFinding;
+        int threads, colourMode;
+    };
+    // The mesh this cloud has always given, bit for bit.
+    const Made expected = reconstruct(0, 1, 1);
+    EXPECT_EQ(expected.hash, 0x2634e6833f7e3fc0ull);
+    EXPECT_EQ(expected.triangles, 12229u);
+    EXPECT_EQ(expected.vertices, 6315u);
+    EXPECT_EQ(expected.data, 40000u);
+    for (const Case c : {Case{2, 4, 1}, Case{2, 7, 1}, Case{0, 0, 1}}) {
+        const Made made = reconstruct(c.planeFinding, c.threads, c.colourMode);
+        EXPECT_EQ(made.hash, expected.hash) << c.threads;
+        EXPECT_EQ(made.triangles, expected.triangles) << c.threads;
+        EXPECT_EQ(made.vertices, expected.vertices) << c.threads;
+    }
 }
 
 class MeshReconstructionToBody : public MeshFolder {

@@ -88,99 +88,119 @@ TEST(MsTree, ARootWithoutPlanedNeighboursIsATreeOfOne)
 
 TEST(MsTree, EqualWeightsLeaveInTheOrderOffered)
 {
-    // The root offers a (0.1) and b (0.5); a then offers b at 0.5 as well.
-    // The root's connection to b came first, so b is the root's child.
-    Graph g(3);
-    for (int i = 0; i < 3; ++i)
-        g.plane(i, {0, 0, 1});
-    g.link(0, 1, 0.1);
-    g.link(0, 2, 0.5);
-    g.link(1, 2, 0.5);
-    g.link(2, 1, 0.5);
-    g[0].oriented = 1;
-    MsTree tree;
-    tree.build(&g[0]);
-    EXPECT_EQ(tree.connections(), 2);
-    EXPECT_EQ(tree.offered(), 3);
-    EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1], &g[2]}));
-    EXPECT_TRUE(g.children(1).empty());
+    // The queue on pointers, then on the cloud's point indices.
+    for (const bool onIndices : {false, true}) {
+        SCOPED_TRACE(onIndices);
+        // The root offers a (0.1) and b (0.5); a then offers b at 0.5 as well.
+        // The root's connection to b came first, so b is the root's child.
+        Graph g(3);
+        for (int i = 0; i < 3; ++i)
+            g.plane(i, {0, 0, 1});
+        g.link(0, 1, 0.1);
+        g.link(0, 2, 0.5);
+        g.link(1, 2, 0.5);
+        g.link(2, 1, 0.5);
+        g[0].oriented = 1;
+        MsTree tree;
+        if (onIndices)
+            tree.setCloud(&g[0], 3);
+        tree.build(&g[0]);
+        EXPECT_EQ(tree.connections(), 2);
+        EXPECT_EQ(tree.offered(), 3);
+        EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1], &g[2]}));
+        EXPECT_TRUE(g.children(1).empty());
 
-    // Equal weights straight from the root: children in list order.
-    Graph h(4);
-    for (int i = 0; i < 4; ++i)
-        h.plane(i, {0, 0, 1});
-    h.link(0, 3, 0.2);
-    h.link(0, 1, 0.2);
-    h.link(0, 2, 0.2);
-    h[0].oriented = 1;
-    tree.build(&h[0]);
-    EXPECT_EQ(h.children(0), (std::vector<MeshPoint*>{&h[3], &h[1], &h[2]}));
+        // Equal weights straight from the root: children in list order.
+        Graph h(4);
+        for (int i = 0; i < 4; ++i)
+            h.plane(i, {0, 0, 1});
+        h.link(0, 3, 0.2);
+        h.link(0, 1, 0.2);
+        h.link(0, 2, 0.2);
+        h[0].oriented = 1;
+        if (onIndices)
+            tree.setCloud(&h[0], 4);
+        tree.build(&h[0]);
+        EXPECT_EQ(h.children(0), (std::vector<MeshPoint*>{&h[3], &h[1], &h[2]}));
+    }
 }
 
 TEST(MsTree, ACheaperCrossingOfferedLaterTakesThePoint)
 {
-    // The root offers b at 0.5 first, then a at 0.1; a offers b at 0.05:
-    // b hangs from a, though the root's dearer offer came first.
-    Graph g(3);
-    for (int i = 0; i < 3; ++i)
-        g.plane(i, {0, 0, 1});
-    g.link(0, 2, 0.5);
-    g.link(0, 1, 0.1);
-    g.link(1, 2, 0.05);
-    g[0].oriented = 1;
-    MsTree tree;
-    tree.build(&g[0]);
-    EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1]}));
-    EXPECT_EQ(g.children(1), (std::vector<MeshPoint*>{&g[2]}));
+    // The queue on pointers, then on the cloud's point indices.
+    for (const bool onIndices : {false, true}) {
+        SCOPED_TRACE(onIndices);
+        // The root offers b at 0.5 first, then a at 0.1; a offers b at 0.05:
+        // b hangs from a, though the root's dearer offer came first.
+        Graph g(3);
+        for (int i = 0; i < 3; ++i)
+            g.plane(i, {0, 0, 1});
+        g.link(0, 2, 0.5);
+        g.link(0, 1, 0.1);
+        g.link(1, 2, 0.05);
+        g[0].oriented = 1;
+        MsTree tree;
+        if (onIndices)
+            tree.setCloud(&g[0], 3);
+        tree.build(&g[0]);
+        EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1]}));
+        EXPECT_EQ(g.children(1), (std::vector<MeshPoint*>{&g[2]}));
+    }
 }
 
 TEST(MsTree, TheTreeIsPrimsOverEveryOffer)
 {
-    // A random graph with many ties, beside Prim's algorithm that queues
-    // every offer in a plain priority queue: each point has the same parent.
-    constexpr int n = 600;
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> pick(0, n - 1), weightStep(0, 9);
-    Graph g(n);
-    std::vector<std::vector<std::pair<int, double>>> edges(n);
-    for (int i = 0; i < n; ++i) {
-        g.plane(i, {0, 0, 1});
-        for (int k = 0; k < 12; ++k) {
-            const int j = pick(random);
-            const double w = 0.1 * weightStep(random);
-            g.link(i, j, w);
-            edges[static_cast<std::size_t>(i)].emplace_back(j, w);
+    // The queue on pointers, then on the cloud's point indices.
+    for (const bool onIndices : {false, true}) {
+        SCOPED_TRACE(onIndices);
+        // A random graph with many ties, beside Prim's algorithm that queues
+        // every offer in a plain priority queue: each point has the same parent.
+        constexpr int n = 600;
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> pick(0, n - 1), weightStep(0, 9);
+        Graph g(n);
+        std::vector<std::vector<std::pair<int, double>>> edges(n);
+        for (int i = 0; i < n; ++i) {
+            g.plane(i, {0, 0, 1});
+            for (int k = 0; k < 12; ++k) {
+                const int j = pick(random);
+                const double w = 0.1 * weightStep(random);
+                g.link(i, j, w);
+                edges[static_cast<std::size_t>(i)].emplace_back(j, w);
+            }
         }
-    }
-    std::vector<int> expected(n, -2);
-    expected[0] = -1;
-    using Offer = std::tuple<double, long, int, int>;
-    std::priority_queue<Offer, std::vector<Offer>, std::greater<>> queue;
-    long order = 0;
-    auto offer = [&](int from) {
-        for (const auto& [to, w] : edges[static_cast<std::size_t>(from)])
-            if (expected[static_cast<std::size_t>(to)] == -2)
-                queue.emplace(w, order++, from, to);
-    };
-    offer(0);
-    while (!queue.empty()) {
-        const auto [w, o, from, to] = queue.top();
-        queue.pop();
-        if (expected[static_cast<std::size_t>(to)] != -2)
-            continue;
-        expected[static_cast<std::size_t>(to)] = from;
-        offer(to);
-    }
+        std::vector<int> expected(n, -2);
+        expected[0] = -1;
+        using Offer = std::tuple<double, long, int, int>;
+        std::priority_queue<Offer, std::vector<Offer>, std::greater<>> queue;
+        long order = 0;
+        auto offer = [&](int from) {
+            for (const auto& [to, w] : edges[static_cast<std::size_t>(from)])
+                if (expected[static_cast<std::size_t>(to)] == -2)
+                    queue.emplace(w, order++, from, to);
+        };
+        offer(0);
+        while (!queue.empty()) {
+            const auto [w, o, from, to] = queue.top();
+            queue.pop();
+            if (expected[static_cast<std::size_t>(to)] != -2)
+                continue;
+            expected[static_cast<std::size_t>(to)] = from;
+            offer(to);
+        }
 
-    g[0].oriented = 1;
-    MsTree tree;
-    tree.build(&g[0]);
-    std::vector<int> parents(n, -2);
-    parents[0] = -1;
-    for (int i = 0; i < n; ++i)
-        for (MeshPoint* c : g.children(i))
-            parents[static_cast<std::size_t>(c - &g[0])] = i;
-    EXPECT_EQ(parents, expected);
+        g[0].oriented = 1;
+        MsTree tree;
+        if (onIndices)
+            tree.setCloud(&g[0], n);
+        tree.build(&g[0]);
+        std::vector<int> parents(n, -2);
+        parents[0] = -1;
+        for (int i = 0; i < n; ++i)
+            for (MeshPoint* c : g.children(i))
+                parents[static_cast<std::size_t>(c - &g[0])] = i;
+        EXPECT_EQ(parents, expected);
+    }
 }
 
 TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
