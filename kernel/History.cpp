@@ -43,9 +43,10 @@ std::uint64_t g_last_serial = 0;
 // Tables of boards merged, noted or thrown away, for the next boards: each
 // edit's boards would otherwise grow tables of their own from nothing, and
 // in a large model's heap every growth is a slow trip to the allocator. A
-// table is kept only while emptying it costs about what its board put in.
+// table is emptied through its board's bulletins, at the cost of what the
+// board put in, not of the table's size.
 std::vector<board_index*> g_spare_indexes;
-constexpr std::size_t kSpareIndexes = 16;
+constexpr std::size_t kSpareIndexes = 8;
 constexpr std::size_t kSmallTableSlots = 64;
 // A model's making fills a table of millions: that memory goes back.
 constexpr std::size_t kLargestSpareSlots = std::size_t(1) << 16;
@@ -68,20 +69,6 @@ board_index* take_index(bool outermost)
     return t;
 }
 
-void give_back(void* index)
-{
-    auto* t = static_cast<board_index*>(index);
-    if (!t)
-        return;
-    if (g_spare_indexes.size() < kSpareIndexes && t->slotCount() <= kLargestSpareSlots &&
-        (t->slotCount() <= kSmallTableSlots || t->size() * 4 >= t->slotCount())) {
-        t->clearKeepingRoom();
-        g_spare_indexes.push_back(t);
-        return;
-    }
-    delete t;
-}
-
 void free_spare_indexes()
 {
     for (board_index* t : g_spare_indexes)
@@ -99,6 +86,31 @@ void free_deferred()
 }  // namespace
 
 struct history_access {
+    // The board takes no more bulletins: its table goes to the spares.
+    static void give_back_index(BULLETIN_BOARD* bb)
+    {
+        auto* t = static_cast<board_index*>(bb->index_);
+        bb->index_ = nullptr;
+        if (!t)
+            return;
+        if (g_spare_indexes.size() >= kSpareIndexes || t->slotCount() > kLargestSpareSlots) {
+            delete t;
+            return;
+        }
+        // Every key is the entity of one of the board's bulletins, but for
+        // entities whose bulletins were dropped since.
+        for (BULLETIN* b = bb->first_; b && !t->empty(); b = b->next_)
+            t->erase(b->new_ ? b->new_ : b->old_);
+        if (!t->empty()) {
+            if (t->slotCount() > kSmallTableSlots && t->size() * 4 < t->slotCount()) {
+                delete t;
+                return;
+            }
+            t->clearKeepingRoom();
+        }
+        g_spare_indexes.push_back(t);
+    }
+
     static board_index& index(BULLETIN_BOARD* bb)
     {
         if (!bb->index_)
@@ -171,6 +183,7 @@ struct history_access {
 
     static void delete_board(BULLETIN_BOARD* bb)
     {
+        give_back_index(bb);
         BULLETIN* b = bb->first_;
         bb->first_ = bb->last_ = nullptr;
         while (b) {
@@ -178,7 +191,6 @@ struct history_access {
             delete_bulletin(b);
             b = n;
         }
-        give_back(bb->index_);
         delete bb;
     }
 
@@ -246,6 +258,7 @@ struct history_access {
 
     static void merge(BULLETIN_BOARD* parent, BULLETIN_BOARD* child)
     {
+        give_back_index(child);
         board_index& pi = index(parent);
         BULLETIN* b = child->first_;
         child->first_ = child->last_ = nullptr;
@@ -267,7 +280,6 @@ struct history_access {
             link(parent, b);
             b = n;
         }
-        give_back(child->index_);
         delete child;
     }
 
@@ -392,9 +404,7 @@ struct history_access {
         for (BULLETIN* b = bb->first_; b; b = b->next_)
             if (b->type_code_ < 0)
                 b->type_code_ = (b->new_ ? b->new_ : b->old_)->identity(0);
-        // A noted board takes no more bulletins: its table goes to the next board.
-        give_back(bb->index_);
-        bb->index_ = nullptr;
+        give_back_index(bb);
         bb->owner_ = ds;
         bb->loose_ = false;
         bb->next_ = nullptr;

@@ -475,7 +475,7 @@ private:
     Notifications notify;
 
     std::map<const DELTA_STATE*, SharedListOrderRecord> listOrders;
-    SharedListOrderRecord lastListOrder;  // null: no list recorded
+    SharedListOrderRecord lastListOrder;              // null: no list recorded
     const DELTA_STATE* lastListOrderState = nullptr;  // null after a roll: the lists may have changed
     // The last record holds at the start of a stream begun again (its
     // first states hold every change since): the model stays as it was.
