@@ -38,6 +38,43 @@ std::unordered_set<HISTORY_STREAM*> g_streams;
 // that lost them is over (the next bracket or note), never in the middle of a
 // cascade that may still read them.
 std::vector<ENTITY*> g_deferred;
+std::uint64_t g_last_serial = 0;
+
+// Tables of boards merged, noted or thrown away, for the next boards: each
+// edit's boards would otherwise grow tables of their own from nothing, and
+// in a large model's heap every growth is a slow trip to the allocator. A
+// table is emptied through its board's bulletins, at the cost of what the
+// board put in, not of the table's size.
+std::vector<board_index*> g_spare_indexes;
+constexpr std::size_t kSpareIndexes = 8;
+constexpr std::size_t kSmallTableSlots = 64;
+// A model's making fills a table of millions: that memory goes back.
+constexpr std::size_t kLargestSpareSlots = std::size_t(1) << 16;
+
+// The largest spare table for a board that gathers a whole operation, the
+// smallest for a bracket inside one.
+board_index* take_index(bool outermost)
+{
+    if (g_spare_indexes.empty())
+        return new board_index;
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < g_spare_indexes.size(); ++i) {
+        const std::size_t a = g_spare_indexes[i]->slotCount(), b = g_spare_indexes[pick]->slotCount();
+        if (outermost ? a > b : a < b)
+            pick = i;
+    }
+    board_index* t = g_spare_indexes[pick];
+    g_spare_indexes[pick] = g_spare_indexes.back();
+    g_spare_indexes.pop_back();
+    return t;
+}
+
+void free_spare_indexes()
+{
+    for (board_index* t : g_spare_indexes)
+        delete t;
+    g_spare_indexes.clear();
+}
 
 void free_deferred()
 {
@@ -49,10 +86,35 @@ void free_deferred()
 }  // namespace
 
 struct history_access {
+    // The board takes no more bulletins: its table goes to the spares.
+    static void give_back_index(BULLETIN_BOARD* bb)
+    {
+        auto* t = static_cast<board_index*>(bb->index_);
+        bb->index_ = nullptr;
+        if (!t)
+            return;
+        if (g_spare_indexes.size() >= kSpareIndexes || t->slotCount() > kLargestSpareSlots) {
+            delete t;
+            return;
+        }
+        // Every key is the entity of one of the board's bulletins, but for
+        // entities whose bulletins were dropped since.
+        for (BULLETIN* b = bb->first_; b && !t->empty(); b = b->next_)
+            t->erase(b->new_ ? b->new_ : b->old_);
+        if (!t->empty()) {
+            if (t->slotCount() > kSmallTableSlots && t->size() * 4 < t->slotCount()) {
+                delete t;
+                return;
+            }
+            t->clearKeepingRoom();
+        }
+        g_spare_indexes.push_back(t);
+    }
+
     static board_index& index(BULLETIN_BOARD* bb)
     {
         if (!bb->index_)
-            bb->index_ = new board_index;
+            bb->index_ = take_index(bb->loose_ || (!g_open.empty() && g_open.front() == bb));
         return *static_cast<board_index*>(bb->index_);
     }
 
@@ -78,6 +140,7 @@ struct history_access {
         b->bb_ = bb;
         // A creation is recorded from the base constructor: its type is known later.
         b->type_code_ = old_e ? old_e->identity(0) : -1;
+        b->creation_ = new_e != nullptr && old_e == nullptr;
         add_ref(new_e);
         add_ref(old_e);
         link(bb, b);
@@ -120,6 +183,7 @@ struct history_access {
 
     static void delete_board(BULLETIN_BOARD* bb)
     {
+        give_back_index(bb);
         BULLETIN* b = bb->first_;
         bb->first_ = bb->last_ = nullptr;
         while (b) {
@@ -127,7 +191,6 @@ struct history_access {
             delete_bulletin(b);
             b = n;
         }
-        delete static_cast<board_index*>(bb->index_);
         delete bb;
     }
 
@@ -195,6 +258,7 @@ struct history_access {
 
     static void merge(BULLETIN_BOARD* parent, BULLETIN_BOARD* child)
     {
+        give_back_index(child);
         board_index& pi = index(parent);
         BULLETIN* b = child->first_;
         child->first_ = child->last_ = nullptr;
@@ -216,7 +280,6 @@ struct history_access {
             link(parent, b);
             b = n;
         }
-        delete static_cast<board_index*>(child->index_);
         delete child;
     }
 
@@ -238,7 +301,20 @@ struct history_access {
 
     // --- states --------------------------------------------------------------
 
-    static DELTA_STATE* new_state() { return new DELTA_STATE; }
+    static DELTA_STATE* new_state()
+    {
+        DELTA_STATE* ds = new DELTA_STATE;
+        ds->serial_ = ++g_last_serial;
+        return ds;
+    }
+
+    // The chain of hs changed at ds (null: everywhere).
+    static void changed(HISTORY_STREAM* hs, const DELTA_STATE* ds)
+    {
+        const std::uint64_t at = ds ? ds->serial_ : 0;
+        if (at < hs->changed_from_)
+            hs->changed_from_ = at;
+    }
 
     static void delete_state(DELTA_STATE* ds)
     {
@@ -328,6 +404,7 @@ struct history_access {
         for (BULLETIN* b = bb->first_; b; b = b->next_)
             if (b->type_code_ < 0)
                 b->type_code_ = (b->new_ ? b->new_ : b->old_)->identity(0);
+        give_back_index(bb);
         bb->owner_ = ds;
         bb->loose_ = false;
         bb->next_ = nullptr;
@@ -362,14 +439,6 @@ struct history_access {
         return false;
     }
 
-    static int count(const HISTORY_STREAM* hs)
-    {
-        int n = 0;
-        for (DELTA_STATE* s = hs->root_; s; s = s->next_)
-            ++n;
-        return n;
-    }
-
     // The states a note set aside are deleted by the next history call.
     static void settle(HISTORY_STREAM* hs)
     {
@@ -381,8 +450,15 @@ struct history_access {
         }
     }
 
-    static void unlink_state(HISTORY_STREAM* hs, DELTA_STATE* ds)
+    static void unlink_state(HISTORY_STREAM* hs, DELTA_STATE* ds) { unlink_state(hs, ds, true); }
+
+    // `noted` false: the oldest state dropped to keep the limit, which the
+    // chain's changes do not count.
+    static void unlink_state(HISTORY_STREAM* hs, DELTA_STATE* ds, bool noted)
     {
+        if (noted)
+            changed(hs, ds);
+        --hs->count_;
         if (ds->prev_)
             ds->prev_->next_ = ds->next_;
         else
@@ -399,6 +475,8 @@ struct history_access {
 
     static void link_after(HISTORY_STREAM* hs, DELTA_STATE* after, DELTA_STATE* ds)
     {
+        changed(hs, ds);
+        ++hs->count_;
         ds->stream_ = hs;
         ds->prev_ = after;
         ds->next_ = after ? after->next_ : hs->root_;
@@ -418,6 +496,9 @@ struct history_access {
         DELTA_STATE* f = after ? after->next_ : hs->root_;
         if (!f)
             return nullptr;
+        changed(hs, f);
+        for (DELTA_STATE* s = f; s; s = s->next_)
+            --hs->count_;
         if (after)
             after->next_ = nullptr;
         else
@@ -431,12 +512,10 @@ struct history_access {
     {
         if (hs->max_states_ <= 0 || !hs->current_)
             return;
-        int n = count(hs);
-        while (n > hs->max_states_ && hs->root_ && hs->root_ != hs->current_) {
+        while (hs->count_ > hs->max_states_ && hs->root_ && hs->root_ != hs->current_) {
             DELTA_STATE* r = hs->root_;
-            unlink_state(hs, r);
+            unlink_state(hs, r, false);
             delete_state(r);
-            --n;
         }
     }
 
@@ -447,12 +526,13 @@ struct history_access {
     {
         if (!hs || !ds->prev_)
             return;
+        // A creation's bulletin names its entity on one side or the other,
+        // as the rolls have left it.
         std::unordered_set<const ENTITY*> created;
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
-            index(bb).forEach([&created](const ENTITY* e, unsigned f) {
-                if (f & CREATED)
-                    created.insert(e);
-            });
+            for (BULLETIN* b = bb->first_; b; b = b->next_)
+                if (b->creation_)
+                    created.insert(b->new_ ? b->new_ : b->old_);
         std::unordered_set<const ENTITY*> kept;
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
             for (BULLETIN* b = bb->first_; b; b = b->next_)
@@ -472,6 +552,8 @@ struct history_access {
             release(e);
         DELTA_STATE* s = hs->root_;
         hs->root_ = hs->newest_ = hs->current_ = nullptr;
+        hs->count_ = 0;
+        changed(hs, nullptr);
         delete_chain(s);
     }
 };
@@ -503,6 +585,8 @@ int BULLETIN_BOARD::count() const
 void DELTA_STATE::set_name(const char* name)
 {
     std::snprintf(name_, sizeof name_, "%s", name ? name : "");
+    if (stream_)
+        history_access::changed(stream_, this);
 }
 
 // --- hooks of the entity protocol -----------------------------------------------------
@@ -611,6 +695,7 @@ void shut_down()
     for (HISTORY_STREAM* hs : streams)
         delete hs;
     g_default_stream = nullptr;
+    free_spare_indexes();
     kernel_registry::destroy_all();
     g_options = Options();
 }
@@ -825,9 +910,11 @@ outcome api_delete_ds(DELTA_STATE* ds)
         else
             hs->root_ = aside;
         aside->prev_ = after;
+        history_access::changed(hs, aside);
         DELTA_STATE* last = aside;
         for (DELTA_STATE* s = aside; s; s = s->next_) {
             s->stream_ = hs;
+            ++hs->count_;
             last = s;
         }
         hs->newest_ = last;

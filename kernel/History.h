@@ -7,6 +7,7 @@
 #include "ENTITY.h"
 #include "outcome.h"
 
+#include <cstdint>
 #include <vector>
 
 class BULLETIN_BOARD;
@@ -36,6 +37,7 @@ private:
     BULLETIN* prev_ = nullptr;
     BULLETIN_BOARD* bb_ = nullptr;
     int type_code_ = -1;
+    bool creation_ = false;  // made by the entity's making, whichever way a roll has turned it since
 };
 
 class BULLETIN_BOARD : public ACIS_OBJECT {
@@ -67,6 +69,9 @@ public:
     BULLETIN_BOARD* bb() const { return first_; }
     HISTORY_STREAM* stream() const { return stream_; }
     logical is_empty() const { return first_ == nullptr; }
+    // No other state of the run has this number; a state made after another
+    // has a larger one.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     friend struct history_access;
@@ -78,6 +83,7 @@ private:
     DELTA_STATE() = default;
     ~DELTA_STATE() = default;
     char name_[256] = {};
+    std::uint64_t serial_ = 0;
     DELTA_STATE* prev_ = nullptr;
     DELTA_STATE* next_ = nullptr;
     BULLETIN_BOARD* first_ = nullptr;
@@ -119,8 +125,18 @@ public:
     DELTA_STATE* get_current_ds() const { return current_; }
     DELTA_STATE* get_root_ds() const { return root_; }
     DELTA_STATE* get_newest_ds() const { return newest_; }
+    int state_count() const { return count_; }
+    // The lowest serial among the states the chain changed at since the last
+    // mark_changes(): a state linked in, taken out (except the oldest states
+    // dropped to keep the limit) or named, the first of states cut off after
+    // another, every state when the stream was cleared. With no change since
+    // the mark, the largest serial there is. What a caller knows about the
+    // chain at and below a state of a lower serial still holds.
+    std::uint64_t changed_since_mark() const { return changed_from_; }
+    void mark_changes() { changed_from_ = ~std::uint64_t(0); }
 
 private:
+    friend class DELTA_STATE;
     friend struct history_access;
     friend outcome api_note_state(DELTA_STATE*&, HISTORY_STREAM*, logical);
     friend outcome api_name_state(const char*, HISTORY_STREAM*);
@@ -131,6 +147,8 @@ private:
     DELTA_STATE* newest_ = nullptr;
     DELTA_STATE* current_ = nullptr;
     int max_states_ = 0;
+    int count_ = 0;  // states from root to newest
+    std::uint64_t changed_from_ = 0;
     // States set aside by a note made while forward states existed, and that note's state.
     DELTA_STATE* aside_first_ = nullptr;
     DELTA_STATE* aside_owner_ = nullptr;

@@ -84,7 +84,15 @@ public:
         count_ = 0;
         mask_ = 0;
     }
+    // Empties the table and keeps its slots for the entries to come.
+    void clearKeepingRoom()
+    {
+        for (Slot& s : slots_)
+            s = Slot();
+        count_ = 0;
+    }
     std::size_t size() const { return count_; }
+    std::size_t slotCount() const { return slots_.size(); }
     bool empty() const { return count_ == 0; }
 
     // f(key, value) for every entry, in no particular order.

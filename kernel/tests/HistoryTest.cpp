@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -250,10 +252,12 @@ protected:
             s.push_back(note(hs));
         }
     }
+    // The states listed; the count the stream keeps must agree.
     int count() const
     {
         DELTA_STATE_LIST l;
         hs->list_delta_states(l);
+        EXPECT_EQ(hs->state_count(), l.count());
         return l.count();
     }
     APOINT* p = nullptr;
@@ -415,6 +419,82 @@ TEST_F(HistoryStates, AddingASetAsideStateIsRefused)
     ASSERT_TRUE(api_delete_ds(aside_owner).ok());
     EXPECT_EQ(roll(hs, 1), 1);
     EXPECT_EQ(p->coords().x(), 2);
+}
+
+// After a mark, the stream tells the lowest state its chain changed at: a
+// caller's facts about the chain below that state still hold. Rolls and the
+// oldest states dropped to keep the limit change nothing below the newest.
+TEST_F(HistoryStates, ChangesAfterAMarkAreToldFromTheLowestStateTheyTouch)
+{
+    const std::uint64_t none = ~std::uint64_t(0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int lowest;  // index into s of the lowest state changed; -1: none of them, -2: all
+    };
+    const Case cases[] = {
+        {"rolls back and forth", [this] { roll(hs, -3);
+             roll(hs, 3); }, -1},
+        {"a new state noted and named",
+         [this] {
+             ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(9, 0, 0)); }).ok());
+             note(hs, "new");
+         },
+         -1},
+        {"the oldest dropped to keep the limit",
+         [this] {
+             hs->set_max_states_to_keep(3);
+             ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(9, 0, 0)); }).ok());
+             note(hs);
+             EXPECT_EQ(hs->get_root_ds(), s[3]);
+         },
+         -1},
+        {"a middle state named", [this] { s[2]->set_name("renamed"); }, 2},
+        {"a middle state removed", [this] { EXPECT_TRUE(hs->remove(s[3])); }, 3},
+        {"a middle state deleted", [this] { EXPECT_TRUE(api_delete_ds(s[1]).ok()); }, 1},
+        {"redo states pruned", [this] { roll(hs, -2);
+             hs->prune_following(); }, 3},
+        {"a note after an undo",
+         [this] {
+             roll(hs, -3);
+             ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(9, 0, 0)); }).ok());
+             note(hs);
+         },
+         2},
+        {"that note's state deleted, bringing the redo back",
+         [this] {
+             roll(hs, -3);
+             ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(9, 0, 0)); }).ok());
+             DELTA_STATE* owner = note(hs);
+             hs->mark_changes();
+             EXPECT_TRUE(api_delete_ds(owner).ok());
+         },
+         2},
+        {"a removed state added again",
+         [this] {
+             EXPECT_TRUE(hs->remove(s[4]));
+             hs->mark_changes();
+             EXPECT_TRUE(api_add_state(s[4], hs).ok());
+         },
+         4},
+        {"the stream cleared", [this] { hs->clear(); }, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hs->clear();
+        hs->set_max_states_to_keep(0);
+        s.clear();
+        make_states(5);
+        hs->mark_changes();
+        EXPECT_EQ(hs->changed_since_mark(), none);
+        const std::uint64_t newest = s.back()->serial();
+        c.change();
+        if (c.lowest == -1)
+            EXPECT_GT(hs->changed_since_mark(), newest);
+        else
+            EXPECT_EQ(hs->changed_since_mark(), c.lowest == -2 ? 0 : s[static_cast<std::size_t>(c.lowest)]->serial());
+        count();
+    }
 }
 
 TEST_F(HistoryStates, ClearKeepsTheModelAndPendingChanges)

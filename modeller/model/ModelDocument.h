@@ -216,7 +216,14 @@ public:
     void resetHistory();
     int countUnnamedStates() const;
     void forgetOperationStates();
+    // Sets how many states the stream keeps so that the history level's undo
+    // steps stay: from the last count and the states noted since, walking
+    // the stream only after it changed otherwise (an undo, a removal).
     void limitKeptStates();
+    // The same limit from a walk down the whole kept stream.
+    int keptStatesLimitByWalk() const;
+    // How often limitKeptStates walked the stream.
+    std::size_t keptStatesWalks() const { return keptWalks; }
     // The list-order records the named states keep.
     std::size_t listOrderRecordCount() const { return listOrders.size(); }
     // How often a record of the lists' order read the whole tree.
@@ -442,6 +449,12 @@ private:
         int kind = 0;                    // a group's members, a node's objects or a node's child nodes
         std::vector<OrderChunk> chunks;
     };
+    // A state's record: its lists' entries, each shared with the records
+    // before it until its own list changes, so that a note copies pointers
+    // and no list of chunks; a state whose lists did not change shares the
+    // whole record.
+    using ListOrderRecord = std::vector<std::shared_ptr<const ListOrder>>;
+    using SharedListOrderRecord = std::shared_ptr<const ListOrderRecord>;
     void recordListOrder(const DELTA_STATE* state);
     void restoreListOrder(const DELTA_STATE* state);
     // For a state the kernel has just made: any record under its address
@@ -461,8 +474,8 @@ private:
     threeDrawClass_c* owner = nullptr;
     Notifications notify;
 
-    std::map<const DELTA_STATE*, std::vector<ListOrder>> listOrders;
-    std::vector<ListOrder> lastListOrder;
+    std::map<const DELTA_STATE*, SharedListOrderRecord> listOrders;
+    SharedListOrderRecord lastListOrder;              // null: no list recorded
     const DELTA_STATE* lastListOrderState = nullptr;  // null after a roll: the lists may have changed
     // The last record holds at the start of a stream begun again (its
     // first states hold every change since): the model stays as it was.
@@ -477,6 +490,22 @@ private:
     std::shared_ptr<ListOrderCache> listOrderCache;
     // While a roll brings the tree in line, the lists are not yet in their order.
     bool rollingHistory = false;
+
+    // The undo steps kept, as the last limitKeptStates counted them: below
+    // the state then current (`top`) lie `above` states down to the named
+    // state the steps reach (`floor`; null: down to the stream's start), of
+    // which `named` are named. The serials tell whether the stream still
+    // holds them.
+    struct KeptSteps {
+        const DELTA_STATE* top = nullptr;
+        const DELTA_STATE* floor = nullptr;
+        std::uint64_t topSerial = 0, floorSerial = 0, rootSerial = 0;
+        int above = 0, named = 0, level = 0;
+        bool valid = false;
+    };
+    KeptSteps walkKeptSteps() const;
+    KeptSteps keptSteps;
+    std::size_t keptWalks = 0;
 
     RotVkNode* worldView = nullptr;
     FILE* modelFile = nullptr;

@@ -47,10 +47,11 @@ void ModelDocument::resetHistory()
     setHistoryOptions();
     history->set_max_states_to_keep(0);
     listOrders.clear();
-    if (!recordHolds) lastListOrder.clear();
+    if (!recordHolds) lastListOrder.reset();
     lastListOrderState = nullptr;
     listOrderFromStreamStart = recordHolds;
     listOrdersAfterPrune = 0;
+    keptSteps = KeptSteps();
     ++historyResets;
     // A fresh stream has nothing to undo or redo; a closing model's
     // entries are the next active window's to set.
@@ -66,32 +67,89 @@ int ModelDocument::countUnnamedStates() const
     return count;
 }
 
-void ModelDocument::limitKeptStates()
+ModelDocument::KeptSteps ModelDocument::walkKeptSteps() const
 {
-    if (history == nullptr || historyLevel < 2) return;
     // The state about to be noted is the newest undo step. Below it the
     // stream keeps level - 2 more steps (each a named state with the
     // unnamed states of its operation beneath it) and one state more, the
     // stream's start, which undo does not roll past.
-    DELTA_STATE* ds = history->get_current_ds();
-    int keep = 1;
+    KeptSteps k;
+    k.top = history->get_current_ds();
+    k.level = historyLevel;
+    const DELTA_STATE* ds = k.top;
     const auto takeUnnamed = [&] {
         while (ds != nullptr && ds->name() == nullptr) {
-            ++keep;
+            ++k.above;
             ds = ds->prev();
         }
     };
     takeUnnamed();  // pending intermediate states of this operation
     for (int step = 0; step < historyLevel - 2 && ds != nullptr; ++step) {
-        ++keep;
+        ++k.above;
+        ++k.named;
         ds = ds->prev();
         takeUnnamed();
     }
-    if (ds == nullptr) {
-        history->set_max_states_to_keep(0);  // the whole stream is needed
-        return;
+    k.floor = ds;
+    return k;
+}
+
+int ModelDocument::keptStatesLimitByWalk() const
+{
+    if (history == nullptr || historyLevel < 2) return 0;
+    const KeptSteps k = walkKeptSteps();
+    return k.floor == nullptr ? 0 : k.above + 2;  // 0: the whole stream is needed
+}
+
+void ModelDocument::limitKeptStates()
+{
+    if (history == nullptr || historyLevel < 2) return;
+    DELTA_STATE* current = history->get_current_ds();
+    const DELTA_STATE* root = history->get_root_ds();
+    KeptSteps& k = keptSteps;
+    bool counted = false;
+    // Nothing at or below the last top changed but the oldest states the
+    // limit dropped, and those lay below the floor: only the states noted
+    // above the top since are new.
+    if (k.valid && k.level == historyLevel && current != nullptr && root != nullptr &&
+        history->changed_since_mark() > k.topSerial &&
+        (k.floor != nullptr ? root->serial() <= k.floorSerial : root->serial() == k.rootSerial)) {
+        const DELTA_STATE* ds = current;
+        int states = 0, named = 0;
+        while (ds != nullptr && ds != k.top && ds->serial() > k.topSerial) {
+            ++states;
+            if (ds->name() != nullptr) ++named;
+            ds = ds->prev();
+        }
+        if (ds == k.top) {
+            k.above += states;
+            k.named += named;
+            // The new steps push as many of the oldest out: the floor rises
+            // to the named state with level - 2 named states above it.
+            const DELTA_STATE* next = k.floor != nullptr ? k.floor->next() : root;
+            while (k.named > historyLevel - 2) {
+                const bool stepEnd = next->name() != nullptr;
+                --k.above;
+                k.floor = next;
+                next = next->next();
+                if (stepEnd) --k.named;
+            }
+            k.top = current;
+            counted = true;
+        }
     }
-    history->set_max_states_to_keep(keep + 1);
+    if (!counted) {
+        ++keptWalks;
+        k = walkKeptSteps();
+    }
+    k.valid = current != nullptr && root != nullptr;
+    if (k.valid) {
+        k.topSerial = current->serial();
+        k.floorSerial = k.floor != nullptr ? k.floor->serial() : 0;
+        k.rootSerial = root->serial();
+    }
+    history->mark_changes();
+    history->set_max_states_to_keep(k.floor == nullptr ? 0 : k.above + 2);
 }
 
 void ModelDocument::forgetOperationStates()

@@ -403,11 +403,22 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
     for (const ThreeDEntity* object : cache->keyless)
         if (kernelOf(const_cast<ThreeDEntity*>(object)) != nullptr)
             return false;
-    std::vector<ListOrder> orders = lastListOrder;
-    // Chunks already copied for this record may be written in place.
+    ListOrderRecord orders = lastListOrder != nullptr ? *lastListOrder : ListOrderRecord();
+    // Entries and chunks already copied for this record may be written in place.
+    std::unordered_map<int, ListOrder*> ownLists;
+    const auto ownList = [&](int order) -> ListOrder& {
+        auto found = ownLists.find(order);
+        if (found != ownLists.end())
+            return *found->second;
+        auto copy = std::make_shared<ListOrder>(*orders[static_cast<std::size_t>(order)]);
+        ListOrder* entry = copy.get();
+        orders[static_cast<std::size_t>(order)] = std::move(copy);
+        ownLists.emplace(order, entry);
+        return *entry;
+    };
     std::set<std::pair<int, std::size_t>> own;
     const auto writable = [&](int order, std::size_t chunk) -> std::vector<const ENTITY*>& {
-        OrderChunk& c = orders[static_cast<std::size_t>(order)].chunks[chunk];
+        OrderChunk& c = ownList(order).chunks[chunk];
         if (own.insert({order, chunk}).second)
             c = std::make_shared<std::vector<const ENTITY*>>(*c);
         return const_cast<std::vector<const ENTITY*>&>(*c);
@@ -454,7 +465,9 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
                 continue;
             }
             info->order = static_cast<int>(orders.size());
-            orders.push_back(ListOrder{u->holder, u->kind, {}});
+            auto entry = std::make_shared<ListOrder>(ListOrder{u->holder, u->kind, {}});
+            ownLists.emplace(info->order, entry.get());
+            orders.push_back(std::move(entry));
             cache->unrecorded.erase(list);
         }
         const int order = info->order;
@@ -480,7 +493,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
                 return false;  // still counted in another list
             keys.push_back(key);
         }
-        std::vector<OrderChunk>& chunks = orders[static_cast<std::size_t>(order)].chunks;
+        std::vector<OrderChunk>& chunks = ownList(order).chunks;
         chunks = toChunks(keys);
         for (std::size_t c = 0; c < chunks.size(); ++c)
             own.insert({order, c});
@@ -516,7 +529,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             }
             if (cache->members.contains(key))
                 return false;
-            std::vector<OrderChunk>& chunks = orders[static_cast<std::size_t>(order)].chunks;
+            std::vector<OrderChunk>& chunks = ownList(order).chunks;
             if (chunks.empty() || chunks.back()->size() >= kChunk) {
                 chunks.push_back(std::make_shared<std::vector<const ENTITY*>>());
                 own.insert({order, chunks.size() - 1});
@@ -532,8 +545,8 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
     // through ending the old one (followed above) or from none (keyless).
     cache->appended.clear();
     cache->appendedCount = 0;
-    lastListOrder = orders;
-    listOrders[state] = std::move(orders);
+    lastListOrder = std::make_shared<const ListOrderRecord>(std::move(orders));
+    listOrders[state] = lastListOrder;
     return true;
 }
 
@@ -559,9 +572,10 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
         ++treeReadings;
         ListOrderCache& cache = *listOrderCache;
         cache.clear();
-        std::unordered_map<HolderKey, const ListOrder*, HolderKeyHash> previous;
-        for (const ListOrder& o : lastListOrder)
-            previous.emplace(HolderKey(o.holder, o.kind), &o);
+        std::unordered_map<HolderKey, const std::shared_ptr<const ListOrder>*, HolderKeyHash> previous;
+        if (lastListOrder != nullptr)
+            for (const std::shared_ptr<const ListOrder>& o : *lastListOrder)
+                previous.emplace(HolderKey(o->holder, o->kind), &o);
         std::vector<Holder> holders;
         collectHolders(worldView, true, holders);
         // The tables are sized once for the whole tree: growing them entry by
@@ -574,7 +588,7 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
         cache.childrenOf.reserve(objectCount);
         cache.members.reserve(objectCount);
         cache.keyOf.reserve(objectCount);
-        std::vector<ListOrder> orders;
+        ListOrderRecord orders;
         for (const Holder& h : holders) {
             std::vector<const ENTITY*> members;
             std::vector<ThreeDEntity*> objects;
@@ -598,12 +612,11 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
                     if (const ENTITY* k = child->getAcisNode())
                         members.push_back(k);
             }
-            ListOrder order{h.key, h.kind, {}};
             auto it = previous.find(HolderKey(h.key, h.kind));
-            if (it != previous.end() && sameMembers(it->second->chunks, members))
-                order.chunks = it->second->chunks;
-            else
-                order.chunks = toChunks(members);
+            std::shared_ptr<const ListOrder> order =
+                it != previous.end() && sameMembers((*it->second)->chunks, members)
+                    ? *it->second
+                    : std::make_shared<const ListOrder>(ListOrder{h.key, h.kind, toChunks(members)});
             if (h.list != nullptr) {
                 const int index = static_cast<int>(orders.size());
                 cache.lists[h.list].order = index;
@@ -630,8 +643,8 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
             cache.lists.insert(list, ListOrderCache::ListInfo{});
         });
         cache.valid = cache.members.size() == cache.keyOf.size();
-        lastListOrder = orders;
-        listOrders[state] = std::move(orders);
+        lastListOrder = std::make_shared<const ListOrderRecord>(std::move(orders));
+        listOrders[state] = lastListOrder;
         lastListOrderState = state;
         listOrderFromStreamStart = false;
         lastObjectListChanges = List<ThreeDEntity>::changes();
@@ -653,14 +666,15 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
 void ModelDocument::restoreListOrder(const DELTA_STATE* state)
 {
     auto found = listOrders.find(state);
-    if (found == listOrders.end() || worldView == nullptr)
+    if (found == listOrders.end() || found->second == nullptr || worldView == nullptr)
         return;
     std::vector<Holder> holders;
     collectHolders(worldView, true, holders);
     std::unordered_map<HolderKey, const Holder*, HolderKeyHash> live;
     for (const Holder& h : holders)
         live.emplace(HolderKey(h.key, h.kind), &h);
-    for (const ListOrder& order : found->second) {
+    for (const std::shared_ptr<const ListOrder>& entry : *found->second) {
+        const ListOrder& order = *entry;
         auto it = live.find(HolderKey(order.holder, order.kind));
         if (it == live.end())
             continue;

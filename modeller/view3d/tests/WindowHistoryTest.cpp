@@ -6,6 +6,7 @@
 #include "kernel/History.h"
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -154,5 +155,84 @@ TEST_F(WindowHistory, AClosedModelsTeardownIsNoUndoStepOfTheNextWindow)
     for (int i = 0; i < world->getChildCount(); ++i) {
         EXPECT_STRNE(world->getChildNode(i)->getName(), "A");
         EXPECT_STRNE(world->getChildNode(i)->getName(), "B");
+    }
+}
+
+namespace {
+// The window with the stream's limit in sight, as kept and as a walk down
+// the whole stream finds it.
+class KeptStatesWindow : public threeDrawMulti_c {
+public:
+    int limitNow()
+    {
+        document().limitKeptStates();
+        return getHistoryStream()->max_states_to_keep();
+    }
+    int limitByWalk() const { return document().keptStatesLimitByWalk(); }
+    std::size_t walks() const { return document().keptStatesWalks(); }
+};
+}  // namespace
+
+// The states kept for the undo steps follow every edit, undo, redo, kept
+// intermediate state, abandoned operation and new branch of edits exactly
+// as a walk down the stream counts them, while a run of edits is counted
+// without that walk.
+TEST_F(WindowHistory, TheStatesKeptFollowEveryStepAsAWalkCountsThem)
+{
+    for (const int level : {2, 3, 5, 40}) {
+        SCOPED_TRACE(level);
+        KeptStatesWindow probed;
+        probed.setHistoryLevel(level);
+        probed.noteHistoryState(1);
+        RotVkNode* world = probed.getRootNode();
+        const int fixed = world->getChildCount();
+        std::mt19937 random(7u + static_cast<unsigned>(level));
+        int made = 0;
+        const auto add = [&] { addViewpoint(probed, ("V" + std::to_string(made++)).c_str()); };
+        for (int step = 0; step < 400; ++step) {
+            switch (random() % 9) {
+            case 0:
+            case 1:
+                add();
+                probed.noteHistoryState(1);
+                break;
+            case 2:  // an operation that keeps an intermediate state
+                add();
+                probed.rollBackHistoryState(0);
+                add();
+                probed.noteHistoryState(1);
+                break;
+            case 3: probed.undo(); break;
+            case 4: probed.redo(); break;
+            case 5:
+                add();
+                probed.rollBackHistoryState(1);
+                probed.noteHistoryState(1);
+                break;
+            case 6:  // an operation abandoned
+                add();
+                probed.rollBackHistoryState(0);
+                probed.forgetOperationStates();
+                break;
+            case 7:
+                if (world->getChildCount() > fixed) rvkDelete(world->getChildNode(fixed));
+                probed.noteHistoryState(1);
+                break;
+            default: probed.noteHistoryState(1); break;  // nothing new
+            }
+            ASSERT_EQ(probed.limitNow(), probed.limitByWalk()) << "step " << step;
+        }
+        // A run of edits: the limit is counted, not walked.
+        const std::size_t walks = probed.walks();
+        for (int i = 0; i < 100; ++i) {
+            add();
+            probed.noteHistoryState(1);
+        }
+        EXPECT_LE(probed.walks(), walks + 1);
+        EXPECT_EQ(probed.limitNow(), probed.limitByWalk());
+        // The undo steps the level gives are all there.
+        int undone = 0;
+        while (probed.isUndoEnabled() && probed.undo() != 0) ++undone;
+        EXPECT_EQ(undone, level - 1);
     }
 }
