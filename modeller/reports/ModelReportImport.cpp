@@ -270,7 +270,8 @@ struct ReportReader {
     ReportSurveyPoint survey;
     // The image being read and how many targets it keeps.
     long long wantedTargets = 0;
-    TargetPos target;
+    // The target being read, made in its scan's list.
+    TargetPos* target = nullptr;
     std::string text;
     // Depth inside a text element's children or a skipped element.
     int inner = 0;
@@ -288,8 +289,11 @@ struct ReportReader {
     long long rootViewpoints = 0;
 
     explicit ReportReader(ReportContents& contents, const TargetPos* blankTarget = nullptr)
-        : out(&contents), target(blankTarget != nullptr ? *blankTarget : TargetPos()), blank(blankTarget)
+        : out(&contents), blank(blankTarget)
     {
+        // The targets' default names have always begun one after the
+        // number current when the reading starts.
+        if (blank == nullptr) TargetPos::nextDefaultNumber();
     }
 
     static bool is(const xmlChar* name, const char* wanted)
@@ -449,17 +453,18 @@ struct ReportReader {
 
     void startTarget(const xmlChar** atts)
     {
-        if (blank != nullptr)
-            target = *blank;
-        else
-            target = TargetPos();
+        // Room for the count the scan gives, within reason: its targets are
+        // then made in place, not copied as the list grows.
+        std::vector<TargetPos>& targets = image().targets;
+        if (targets.empty()) targets.reserve(size_t(std::min<long long>(wantedTargets, 64)));
+        target = blank != nullptr ? &targets.emplace_back(*blank) : &targets.emplace_back();
         targetNamed = false;
         std::string_view posX, posY, elev, azi, activeNormal, type, orientation;
         attributes(atts, [&](const char* a, std::string_view v) {
             if (std::strcmp(a, "targetPositionLocal") == 0) {
                 list.read(v, 0);
                 float x = 0, y = 0, z = 0;
-                if (readThree(list, x, y, z)) target.position = FloatVector(x, y, z);
+                if (readThree(list, x, y, z)) target->position = FloatVector(x, y, z);
             } else if (std::strcmp(a, "posX") == 0) {
                 posX = v;
             } else if (std::strcmp(a, "posY") == 0) {
@@ -473,20 +478,20 @@ struct ReportReader {
             } else if (std::strcmp(a, "targetNormal") == 0) {
                 list.read(v, ',');
                 float x = 0, y = 0, z = 0;
-                if (readThree(list, x, y, z)) target.orientation = FloatVector(x, y, z);
+                if (readThree(list, x, y, z)) target->orientation = FloatVector(x, y, z);
             } else if (std::strcmp(a, "targetType") == 0) {
                 type = v;
             } else if (std::strcmp(a, "targetOrientation") == 0) {
                 orientation = v;
             }
         });
-        target.x = floatOf(posX);
-        target.y = floatOf(posY);
-        target.elevation = floatOf(elev);
-        target.azimuth = floatOf(azi);
-        target.hasOrientation = intOf(activeNormal) == 1 ? 1 : 0;
-        target.typeCode = static_cast<uint8_t>(intOf(type));
-        target.kind = intOf(orientation);
+        target->x = floatOf(posX);
+        target->y = floatOf(posY);
+        target->elevation = floatOf(elev);
+        target->azimuth = floatOf(azi);
+        target->hasOrientation = intOf(activeNormal) == 1 ? 1 : 0;
+        target->typeCode = static_cast<uint8_t>(intOf(type));
+        target->kind = intOf(orientation);
     }
 
     void startSurveyPoint(std::vector<ReportSurveyPoint>& into)
@@ -540,7 +545,6 @@ struct ReportReader {
             endText(closed.text);
             break;
         case Frame::Target:
-            image().targets.push_back(std::move(target));
             if (blank != nullptr) named.push_back(targetNamed ? 1 : 0);
             break;
         case Frame::SurveyPoint:
@@ -570,7 +574,7 @@ struct ReportReader {
             viewpoint().name = byteTextFromUtf8(text);
             break;
         case TextOf::TargetName:
-            target.name = byteTextFromUtf8(text);
+            target->name = byteTextFromUtf8(text);
             targetNamed = true;
             break;
         case TextOf::SurveyPointName:
@@ -1030,8 +1034,8 @@ bool readInPieces(const QByteArray& bytes, int pieces, ReportContents& out)
     for (int j = 1; j < jobs; ++j) join(parts[size_t(j)]);
     join(parts[0]);
 
-    // The default names in the order one pass takes them: one for the
-    // reader's own target, then one for every target read.
+    // The default names in the order one pass takes them: one passed over,
+    // then one for every target read.
     TargetPos::nextDefaultNumber();
     size_t at = 0;
     for (ReportViewpoint& v : out.viewpoints)
