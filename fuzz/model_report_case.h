@@ -2,10 +2,12 @@
 // One model report from arbitrary bytes, shared by the fuzz target and the
 // test that reads its kept inputs back: the import's parse and the viewer's
 // two parses of the same bytes. Both viewer panes must come out with the
-// same nodes. Answers the number of viewpoints the import would add (0
-// for text that is not well formed), -1 when the panes differ; no crash,
+// same nodes, and the import's parse in pieces must read as its one pass.
+// Answers the number of viewpoints the import would add (0 for text that is
+// not well formed), -1 when the panes or the readings differ; no crash,
 // hang or leak. The viewer's panes need a widget application.
 
+#include "model_report_contents.h"
 #include "modeller/reports/ModelReport.h"
 #include "modeller/view3d/dialogs/ReportDisplay.h"
 
@@ -32,6 +34,7 @@ inline int readModelReport(const uint8_t* data, size_t size)
     long long line = 0, column = 0;
     const bool parsed = parseModelReport(bytes, contents, error, line, column);
     if (!parsed && !contents.viewpoints.empty()) return -1;
+    if (!(model_report_contents::read(bytes, 3) == model_report_contents::read(bytes, 1))) return -1;
 
     ReportDisplay display(Qt::Horizontal, nullptr, QStringLiteral("/nonexistent/none.pxr"));
     ReportView first(&display, nullptr, QStringLiteral("first"));

@@ -150,6 +150,12 @@ struct ReportContents {
 // text that is not well formed, with the parser's message, line and column.
 bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
                       long long& column);
+// As parseModelReport, the text read in at most `pieces` pieces at once
+// (0: as many as the machine's threads, for a text large enough to gain;
+// 1: one pass). The contents, the targets' default names and the messages
+// are those of one pass.
+bool parseModelReportInPieces(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
+                              long long& column, int pieces);
 
 // Fits every hooked plan's view to the model's scan sites (".wzc" scan
 // nodes at any height), widened by 5 on every side, and logs the box as

@@ -17,10 +17,12 @@
 #include "modeller/model/PlanWindowHooks.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/registration/CloudIcp.h"
+#include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/RunLog.h"
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "core/ByteText.h"
+#include "core/fit/ParallelBlocks.h"
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
@@ -33,6 +35,7 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +46,8 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -244,7 +249,7 @@ enum class TextOf : unsigned char {
 };
 
 struct ReportReader {
-    ReportContents& out;
+    ReportContents* out;
     xmlParserCtxtPtr parser = nullptr;
     // What stopped the reading from inside a callback (it must not unwind
     // through the parser), and an entity the text uses but never declares.
@@ -265,13 +270,31 @@ struct ReportReader {
     ReportSurveyPoint survey;
     // The image being read and how many targets it keeps.
     long long wantedTargets = 0;
-    TargetPos target;
+    // The target being read, made in its scan's list.
+    TargetPos* target = nullptr;
     std::string text;
     // Depth inside a text element's children or a skipped element.
     int inner = 0;
     NumberList list;
 
-    explicit ReportReader(ReportContents& contents) : out(contents) {}
+    // Read in pieces (see parseModelReportInPieces): each target is made
+    // from a blank that takes no default name, and whether its name was read
+    // is kept, so that the names come from the whole report's order later.
+    // The contents from the first viewpoint met inside the root on go to
+    // `fromFirstViewpoint` when it is given, and such viewpoints are counted.
+    const TargetPos* blank = nullptr;
+    std::vector<char> named;
+    bool targetNamed = false;
+    ReportContents* fromFirstViewpoint = nullptr;
+    long long rootViewpoints = 0;
+
+    explicit ReportReader(ReportContents& contents, const TargetPos* blankTarget = nullptr)
+        : out(&contents), blank(blankTarget)
+    {
+        // The targets' default names have always begun one after the
+        // number current when the reading starts.
+        if (blank == nullptr) TargetPos::nextDefaultNumber();
+    }
 
     static bool is(const xmlChar* name, const char* wanted)
     {
@@ -294,7 +317,7 @@ struct ReportReader {
     }
     void open(Frame frame) { stack.push_back({frame, TextOf::Schema}); }
 
-    ReportViewpoint& viewpoint() { return out.viewpoints.back(); }
+    ReportViewpoint& viewpoint() { return out->viewpoints.back(); }
     ReportImage& image() { return viewpoint().images.back(); }
 
     void start(const xmlChar* name, const xmlChar** atts)
@@ -310,18 +333,19 @@ struct ReportReader {
         switch (stack.back().frame) {
         case Frame::Root:
             if (is(name, "viewpoint")) {
-                out.viewpoints.emplace_back();
+                if (++rootViewpoints == 1 && fromFirstViewpoint != nullptr) out = fromFirstViewpoint;
+                out->viewpoints.emplace_back();
                 attributes(atts, [&](const char* a, std::string_view v) {
                     if (std::strcmp(a, "viewpointMatrix") == 0)
                         viewpoint().hasMatrix = readMatrix(v, viewpoint().matrix, list);
                 });
                 open(Frame::Viewpoint);
             } else if (is(name, "plan")) {
-                out.plans.emplace_back();
+                out->plans.emplace_back();
                 startPlan(atts);
                 open(Frame::Plan);
             } else if (is(name, "schema")) {
-                out.hasSchema = true;
+                out->hasSchema = true;
                 openText(TextOf::Schema);
             } else if (is(name, "SystemTranslation")) {
                 openText(TextOf::SystemTranslation);
@@ -383,8 +407,8 @@ struct ReportReader {
             if (is(name, "plan:filename")) {
                 openText(TextOf::PlanFile);
             } else if (is(name, "picture")) {
-                out.plans.back().pictures.emplace_back();
-                ReportPicture& picture = out.plans.back().pictures.back();
+                out->plans.back().pictures.emplace_back();
+                ReportPicture& picture = out->plans.back().pictures.back();
                 attributes(atts, [&](const char* a, std::string_view v) {
                     if (std::strcmp(a, "picPos") == 0)
                         picture.position = threeNumbersOrZero(v, list);
@@ -429,13 +453,18 @@ struct ReportReader {
 
     void startTarget(const xmlChar** atts)
     {
-        target = TargetPos();
+        // Room for the count the scan gives, within reason: its targets are
+        // then made in place, not copied as the list grows.
+        std::vector<TargetPos>& targets = image().targets;
+        if (targets.empty()) targets.reserve(size_t(std::min<long long>(wantedTargets, 64)));
+        target = blank != nullptr ? &targets.emplace_back(*blank) : &targets.emplace_back();
+        targetNamed = false;
         std::string_view posX, posY, elev, azi, activeNormal, type, orientation;
         attributes(atts, [&](const char* a, std::string_view v) {
             if (std::strcmp(a, "targetPositionLocal") == 0) {
                 list.read(v, 0);
                 float x = 0, y = 0, z = 0;
-                if (readThree(list, x, y, z)) target.position = FloatVector(x, y, z);
+                if (readThree(list, x, y, z)) target->position = FloatVector(x, y, z);
             } else if (std::strcmp(a, "posX") == 0) {
                 posX = v;
             } else if (std::strcmp(a, "posY") == 0) {
@@ -449,20 +478,20 @@ struct ReportReader {
             } else if (std::strcmp(a, "targetNormal") == 0) {
                 list.read(v, ',');
                 float x = 0, y = 0, z = 0;
-                if (readThree(list, x, y, z)) target.orientation = FloatVector(x, y, z);
+                if (readThree(list, x, y, z)) target->orientation = FloatVector(x, y, z);
             } else if (std::strcmp(a, "targetType") == 0) {
                 type = v;
             } else if (std::strcmp(a, "targetOrientation") == 0) {
                 orientation = v;
             }
         });
-        target.x = floatOf(posX);
-        target.y = floatOf(posY);
-        target.elevation = floatOf(elev);
-        target.azimuth = floatOf(azi);
-        target.hasOrientation = intOf(activeNormal) == 1 ? 1 : 0;
-        target.typeCode = static_cast<uint8_t>(intOf(type));
-        target.kind = intOf(orientation);
+        target->x = floatOf(posX);
+        target->y = floatOf(posY);
+        target->elevation = floatOf(elev);
+        target->azimuth = floatOf(azi);
+        target->hasOrientation = intOf(activeNormal) == 1 ? 1 : 0;
+        target->typeCode = static_cast<uint8_t>(intOf(type));
+        target->kind = intOf(orientation);
     }
 
     void startSurveyPoint(std::vector<ReportSurveyPoint>& into)
@@ -476,7 +505,7 @@ struct ReportReader {
 
     void startPlan(const xmlChar** atts)
     {
-        ReportPlan& plan = out.plans.back();
+        ReportPlan& plan = out->plans.back();
         attributes(atts, [&](const char* a, std::string_view v) {
             const auto number = [&] { return qtText(v).toFloat(); };
             if (std::strcmp(a, "origin") == 0)
@@ -516,7 +545,7 @@ struct ReportReader {
             endText(closed.text);
             break;
         case Frame::Target:
-            image().targets.push_back(std::move(target));
+            if (blank != nullptr) named.push_back(targetNamed ? 1 : 0);
             break;
         case Frame::SurveyPoint:
             if (surveyNamed && surveyCoordinates == 3) surveyPoints->push_back(survey);
@@ -530,13 +559,13 @@ struct ReportReader {
     {
         switch (of) {
         case TextOf::Schema:
-            out.schema = byteTextFromUtf8(text);
+            out->schema = byteTextFromUtf8(text);
             break;
         case TextOf::SystemTranslation: {
             list.read(text, ',');
             if (list.parts.size() == 3) {
-                out.hasSystemTranslation = true;
-                out.systemTranslation =
+                out->hasSystemTranslation = true;
+                out->systemTranslation =
                     Vector(leadingNumber(list.parts[0]), leadingNumber(list.parts[1]), leadingNumber(list.parts[2]));
             }
             break;
@@ -545,7 +574,8 @@ struct ReportReader {
             viewpoint().name = byteTextFromUtf8(text);
             break;
         case TextOf::TargetName:
-            target.name = byteTextFromUtf8(text);
+            target->name = byteTextFromUtf8(text);
+            targetNamed = true;
             break;
         case TextOf::SurveyPointName:
             survey.name = byteTextFromUtf8(text);
@@ -560,10 +590,10 @@ struct ReportReader {
             break;
         }
         case TextOf::PlanFile:
-            out.plans.back().fileName = byteTextFromUtf8(text);
+            out->plans.back().fileName = byteTextFromUtf8(text);
             break;
         case TextOf::PictureFile:
-            out.plans.back().pictures.back().fileName = byteTextFromUtf8(text);
+            out->plans.back().pictures.back().fileName = byteTextFromUtf8(text);
             break;
         }
     }
@@ -733,17 +763,14 @@ QByteArray bytesAsWritten(const QByteArray& bytes)
 
 }  // namespace
 
-bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::string& error, long long& line,
-                      long long& column)
+namespace {
+
+// One pass of libxml2's SAX parser over a text into the reader; the context
+// stays for its messages.
+using ParserContext = std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)>;
+
+ParserContext parseInto(ReportReader& reader, const char* text, int size, int& status)
 {
-    out = ReportContents();
-    const QByteArray bytes = bytesAsWritten(fileBytes);
-    if (bytes.size() > std::numeric_limits<int>::max()) {
-        error = "the file is larger than 2 GB";
-        line = column = 0;
-        return false;
-    }
-    ReportReader reader(out);
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     // The first interface: qualified names as written (the report's
@@ -761,31 +788,43 @@ bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::str
     sax.ignorableWhitespace = sax.characters;
     sax.cdataBlock = sax.characters;
 
-    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
-        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), xmlFreeParserCtxt);
+    status = -1;
+    ParserContext parser(xmlCreateMemoryParserCtxt(text, size), xmlFreeParserCtxt);
+    if (!parser) return parser;
+    reader.parser = parser.get();
+    // The context's own handler is put back before the context goes,
+    // however the parse ends.
+    struct OwnHandler {
+        xmlParserCtxtPtr context;
+        xmlSAXHandlerPtr own;
+        ~OwnHandler()
+        {
+            context->sax = own;
+            context->userData = context;
+        }
+    } restore{parser.get(), parser->sax};
+    parser->sax = &sax;
+    parser->userData = &reader;
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    status = xmlParseDocument(parser.get());
+    return parser;
+}
+
+bool parsedCleanly(const ReportReader& reader, const ParserContext& parser, int status)
+{
+    return parser && !reader.failure && status == 0 && parser->wellFormed && !reader.undeclaredEntity;
+}
+
+bool parseInOnePass(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
+                    long long& column)
+{
+    ReportReader reader(out);
+    int status = 0;
+    const ParserContext parser = parseInto(reader, bytes.constData(), int(bytes.size()), status);
     if (!parser) {
         error = "out of memory";
         line = column = 0;
         return false;
-    }
-    reader.parser = parser.get();
-    int status = 0;
-    {
-        // The context's own handler is put back before the context goes,
-        // however the parse ends.
-        struct OwnHandler {
-            xmlParserCtxtPtr context;
-            xmlSAXHandlerPtr own;
-            ~OwnHandler()
-            {
-                context->sax = own;
-                context->userData = context;
-            }
-        } restore{parser.get(), parser->sax};
-        parser->sax = &sax;
-        parser->userData = &reader;
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        status = xmlParseDocument(parser.get());
     }
     const auto refuse = [&](std::string message, long long atLine, long long atColumn) {
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
@@ -812,6 +851,231 @@ bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::str
     }
     if (reader.undeclaredEntity) return refuse(reader.undeclaredMessage, reader.undeclaredLine, reader.undeclaredColumn);
     return true;
+}
+
+// ---------------------------------------------------------------- reading in pieces
+//
+// A large report is mostly viewpoints, one after another inside the root.
+// Cut before viewpoint start tags, its pieces are read at once: the middle
+// ones each as the content of a root of their own, the first and last
+// together as the document with the middle left out. This gives what one
+// pass gives when every cut is a viewpoint start tag directly inside the
+// root (then each middle piece is content the root may hold, and the reader
+// is at the root both before and after it). That is checked, not assumed:
+// every "<viewpoint" tag text in a piece must have been read as such a
+// start tag, and every part must be well formed. Anything else (a cut in a
+// comment or CDATA section, a viewpoint nested deeper, a text not well
+// formed, a failure) is read again in one pass, whose contents and messages
+// are then the answer.
+
+constexpr std::string_view viewpointTag = "<viewpoint";
+
+// Where the next "<viewpoint" start tag text begins at or after `from`
+// (the name followed by white space, '>' or '/'); npos without one.
+size_t nextViewpointTag(std::string_view text, size_t from)
+{
+    while (from < text.size()) {
+        const void* hit =
+            memmem(text.data() + from, text.size() - from, viewpointTag.data(), viewpointTag.size());
+        if (hit == nullptr) return std::string_view::npos;
+        const size_t at = size_t(static_cast<const char*>(hit) - text.data());
+        const size_t after = at + viewpointTag.size();
+        if (after < text.size()) {
+            const char c = text[after];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/') return at;
+        }
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+long long viewpointTagsIn(std::string_view text)
+{
+    long long count = 0;
+    for (size_t at = nextViewpointTag(text, 0); at != std::string_view::npos; at = nextViewpointTag(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool asciiOnly(std::string_view text)
+{
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// The head (up to the first cut) read as the document declares: a middle
+// piece is read as UTF-8 without a declaration, which holds the same
+// characters only for ASCII text under an encoding that reads ASCII as
+// itself. A document type may give attributes defaults and entities: such
+// a report is read in one pass.
+bool headAllowsPieces(std::string_view head)
+{
+    if (!asciiOnly(head) || head.find('\0') != std::string_view::npos) return false;
+    if (head.find("<!DOCTYPE") != std::string_view::npos) return false;
+    if (head.rfind("<?xml", 0) != 0) return true;
+    const size_t close = head.find("?>");
+    if (close == std::string_view::npos) return false;
+    const std::string_view declaration = head.substr(0, close);
+    if (declaration.find("encoding") == std::string_view::npos) return true;
+    const QByteArray declared(declaration.data(), qsizetype(declaration.size()) + 2);
+    const std::string encoding = declaredEncoding(declared);
+    static const char* const plain[] = {"utf-8", "utf8", "iso-8859-1", "iso8859-1", "latin1", "us-ascii", "ascii"};
+    return std::any_of(std::begin(plain), std::end(plain), [&](const char* e) { return encoding == e; });
+}
+
+struct Piece {
+    std::string_view text;  // the piece itself (for the first job, the last piece)
+    ReportContents head;    // the first job: what comes before the first viewpoint
+    ReportContents contents;
+    std::vector<char> named;
+    bool good = false;
+};
+
+// Runs job(i) for i in [0, count) on the shared workers, or on threads of
+// its own while another call holds them.
+template <typename Job>
+void runJobs(int count, Job& job)
+{
+    auto body = [](void* context, int i) { (*static_cast<Job*>(context))(i); };
+    const int threads = parallelblocks::threadsFor(0);
+    if (parallelblocks::tryRunBlocks(count, threads, body, &job)) return;
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;) job(i);
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (int t = 1; t < threads && t < count; ++t) pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling thread takes up the rest.
+    }
+    run();
+    for (std::thread& t : pool) t.join();
+}
+
+// The report read in at most `pieces` pieces; false when one pass must read
+// it (nothing is then kept in `out` nor taken from the targets' default names).
+bool readInPieces(const QByteArray& bytes, int pieces, ReportContents& out)
+{
+    const std::string_view text(bytes.constData(), size_t(bytes.size()));
+    const size_t first = nextViewpointTag(text, 0);
+    if (first == std::string_view::npos || !headAllowsPieces(text.substr(0, first))) return false;
+    // The cuts: the first viewpoint, then the viewpoint at or after each
+    // equal share of the rest.
+    std::vector<size_t> cuts{first};
+    const size_t rest = text.size() - first;
+    for (int k = 1; k < pieces; ++k) {
+        const size_t at = nextViewpointTag(text, std::max(cuts.back() + 1, first + rest / size_t(pieces) * size_t(k)));
+        if (at == std::string_view::npos) break;
+        cuts.push_back(at);
+    }
+    if (cuts.size() < 2) return false;
+    const int jobs = int(cuts.size());
+    std::vector<Piece> parts(static_cast<size_t>(jobs));
+    // Job 0 reads the head and the last piece; jobs 1.. the middle pieces.
+    parts[0].text = text.substr(cuts.back());
+    for (int j = 1; j < jobs; ++j)
+        parts[size_t(j)].text = text.substr(cuts[size_t(j - 1)], cuts[size_t(j)] - cuts[size_t(j - 1)]);
+
+    // Made here: the first target made builds the browser's menus, which
+    // must not happen on several threads at once.
+    TargetPos blank(std::string(), FloatVector(), FloatVector(), 0);
+    blank.hasOrientation = 0;
+    xmlInitParser();
+
+    auto job = [&](int j) {
+        Piece& piece = parts[size_t(j)];
+        try {
+            std::string whole;
+            ReportReader reader(j == 0 ? piece.head : piece.contents, &blank);
+            if (j == 0) {
+                whole.reserve(first + piece.text.size());
+                whole.append(text.substr(0, first)).append(piece.text);
+                reader.fromFirstViewpoint = &piece.contents;
+            } else {
+                if (!asciiOnly(piece.text)) return;
+                whole.reserve(piece.text.size() + 7);
+                whole.append("<r>").append(piece.text).append("</r>");
+            }
+            if (whole.size() > size_t(std::numeric_limits<int>::max())) return;
+            int status = 0;
+            const ParserContext parser = parseInto(reader, whole.data(), int(whole.size()), status);
+            if (!parsedCleanly(reader, parser, status)) return;
+            if (reader.rootViewpoints != viewpointTagsIn(piece.text)) return;
+            piece.named = std::move(reader.named);
+            piece.good = true;
+        } catch (...) {
+            // Read again in one pass, which tells the failure.
+        }
+    };
+    runJobs(jobs, job);
+    if (!std::all_of(parts.begin(), parts.end(), [](const Piece& p) { return p.good; })) return false;
+
+    // Joined in the document's order: the head, the middle pieces, the last.
+    out = std::move(parts[0].head);
+    std::vector<char> named;
+    const auto join = [&](Piece& piece) {
+        ReportContents& c = piece.contents;
+        out.viewpoints.insert(out.viewpoints.end(), std::make_move_iterator(c.viewpoints.begin()),
+                              std::make_move_iterator(c.viewpoints.end()));
+        out.plans.insert(out.plans.end(), std::make_move_iterator(c.plans.begin()),
+                         std::make_move_iterator(c.plans.end()));
+        if (c.hasSchema) {
+            out.hasSchema = true;
+            out.schema = std::move(c.schema);
+        }
+        if (c.hasSystemTranslation) {
+            out.hasSystemTranslation = true;
+            out.systemTranslation = c.systemTranslation;
+        }
+        named.insert(named.end(), piece.named.begin(), piece.named.end());
+    };
+    for (int j = 1; j < jobs; ++j) join(parts[size_t(j)]);
+    join(parts[0]);
+
+    // The default names in the order one pass takes them: one passed over,
+    // then one for every target read.
+    TargetPos::nextDefaultNumber();
+    size_t at = 0;
+    for (ReportViewpoint& v : out.viewpoints)
+        for (ReportImage& i : v.images)
+            for (TargetPos& t : i.targets) {
+                const int number = TargetPos::nextDefaultNumber();
+                if (at < named.size() && named[at] == 0) t.name = "unnamed_" + std::to_string(number);
+                ++at;
+            }
+    return true;
+}
+
+// Below this a report is read in one pass: a piece's own start costs more
+// than reading it.
+constexpr qsizetype pieceBytes = 256 * 1024;
+
+}  // namespace
+
+bool parseModelReportInPieces(const QByteArray& fileBytes, ReportContents& out, std::string& error, long long& line,
+                              long long& column, int pieces)
+{
+    out = ReportContents();
+    const QByteArray bytes = bytesAsWritten(fileBytes);
+    if (bytes.size() > std::numeric_limits<int>::max()) {
+        error = "the file is larger than 2 GB";
+        line = column = 0;
+        return false;
+    }
+    if (pieces == 0) pieces = int(std::min<qsizetype>(parallelblocks::threadsFor(0), bytes.size() / pieceBytes));
+    // A browser trace writes a line for every target made: one pass keeps
+    // them in order.
+    if (pieces > 1 && !componentsBrowserDebug && readInPieces(bytes, pieces, out)) return true;
+    out = ReportContents();
+    return parseInOnePass(bytes, out, error, line, column);
+}
+
+bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
+                      long long& column)
+{
+    return parseModelReportInPieces(bytes, out, error, line, column, 0);
 }
 
 void ImageNode::adoptPendingTargets(std::vector<TargetPos> list)
