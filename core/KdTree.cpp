@@ -197,7 +197,10 @@ inline void scanBucket(const KdQueryLayout::Record* records, const KdPoint& q, s
             break;
         // The floor covers the squares that fall below the normal range,
         // where single precision keeps less than its relative precision.
-        const __m128 limit = _mm_set1_ps(std::max(std::nextafter(static_cast<float>(loose), INFINITY), 0x1p-100f));
+        // The next float up, by its bits: loose is a number from 0 to below
+        // the top of the float range here.
+        const float above = std::bit_cast<float>(std::bit_cast<std::uint32_t>(static_cast<float>(loose)) + 1u);
+        const __m128 limit = _mm_set1_ps(std::max(above, 0x1p-100f));
         __m128 a = loadRecord(records + pos), b = loadRecord(records + pos + 1),
                c = loadRecord(records + pos + 2), d = loadRecord(records + pos + 3);
         _MM_TRANSPOSE4_PS(a, b, c, d);
@@ -1051,6 +1054,13 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
     Frame cur{0, static_cast<std::uint32_t>(layout.records.size()), {0, 0, 0}, topCount ? 0u : belowTop, 0.0};
     for (;;) {
         while (cur.end - cur.begin > kdBucketSize) {
+            // The walk down the top copy waits on each entry before it knows
+            // the next; the entries three levels below are a run of eight
+            // whatever the sides, so they are fetched while it waits.
+            if (const std::uint32_t ahead = ((cur.t + 1) << 3) - 1; cur.t != belowTop && ahead < topCount) {
+                __builtin_prefetch(top + ahead);
+                __builtin_prefetch(top + ahead + 7);
+            }
             const KdQueryLayout::Record& node = cur.t != belowTop ? top[cur.t] : records[cur.begin];
             considerRecord(cur.begin, node);
             const unsigned a = node.link & 3u;

@@ -847,6 +847,7 @@ VERTEX& VERTEX::operator=(const VERTEX& other)
     delete[] edges_;
     edges_ = copy;
     count_ = other.count_;
+    capacity_ = other.count_;
     return *this;
 }
 void VERTEX::add_edge(EDGE* e)
@@ -854,13 +855,16 @@ void VERTEX::add_edge(EDGE* e)
     if (!e)
         return;
     backup();
-    EDGE** grown = new EDGE*[static_cast<std::size_t>(count_) + 1];
-    for (int i = 0; i < count_; ++i)
-        grown[i] = edges_[i];
-    grown[count_] = e;
-    delete[] edges_;
-    edges_ = grown;
-    ++count_;
+    if (count_ == capacity_) {
+        const int room = capacity_ < 2 ? 4 : 2 * capacity_;
+        EDGE** grown = new EDGE*[static_cast<std::size_t>(room)];
+        for (int i = 0; i < count_; ++i)
+            grown[i] = edges_[i];
+        delete[] edges_;
+        edges_ = grown;
+        capacity_ = room;
+    }
+    edges_[count_++] = e;
 }
 void VERTEX::delete_edge(EDGE* e)
 {
@@ -908,6 +912,7 @@ void VERTEX::restore_fields()
     for (int i = 0; i < n; ++i)
         kernel_fixup::file_index(&edges_[i], edges[static_cast<std::size_t>(i)]);
     count_ = n;
+    capacity_ = n;
 }
 void VERTEX::copy_fields(ENTITY_LIST& list, const VERTEX* src)
 {
@@ -918,6 +923,7 @@ void VERTEX::copy_fields(ENTITY_LIST& list, const VERTEX* src)
     for (int i = 0; i < src->count_; ++i)
         copy_ptr(edges_[i], src->edges_[i], list);
     count_ = src->count_;
+    capacity_ = src->count_;
 }
 void VERTEX::fix_fields(ENTITY** array)
 {

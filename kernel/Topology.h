@@ -257,6 +257,9 @@ class VERTEX : public ENTITY {
 private:
     APOINT* point_ = nullptr;
     int count_ = 0;
+    // Room in edges_; it grows by doubling, so adding edges one at a time
+    // copies each about once.
+    int capacity_ = 0;
     EDGE** edges_ = nullptr;
 };
 

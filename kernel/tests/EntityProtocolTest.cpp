@@ -13,6 +13,73 @@ namespace {
 
 class EntityProtocol : public KernelTest {};
 
+// The edges of a vertex in order, through growth past its room, removals,
+// a roll back to a state with fewer edges (the restored list has no spare
+// room) and a copy of the whole list.
+TEST_F(EntityProtocol, VertexKeepsItsEdgesInOrderThroughGrowthRollBackAndCopy)
+{
+    HISTORY_STREAM* hs = get_default_stream();
+    auto edgesOf = [](const VERTEX* v) {
+        std::vector<EDGE*> edges;
+        for (int i = 0; i < v->count_edges(); ++i)
+            edges.push_back(v->edge(i));
+        return edges;
+    };
+    VERTEX* v = nullptr;
+    std::vector<EDGE*> made;
+    auto addEdges = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            made.push_back(ACIS_NEW EDGE);
+            v->add_edge(made.back());
+        }
+    };
+    ASSERT_TRUE(in_bracket([&] {
+                    v = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 2, 3));
+                    addEdges(5);
+                    v->add_edge(nullptr);
+                }).ok());
+    EXPECT_EQ(edgesOf(v), made);
+    DELTA_STATE* five = nullptr;
+    ASSERT_TRUE(api_note_state(five, hs).ok());
+
+    ASSERT_TRUE(in_bracket([&] {
+                    addEdges(6);
+                    v->delete_edge(made[1]);
+                    v->delete_edge(made[9]);
+                    addEdges(1);
+                }).ok());
+    std::vector<EDGE*> expected = made;
+    expected.erase(expected.begin() + 9);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(edgesOf(v), expected);
+    EXPECT_EQ(v->edge(v->count_edges()), nullptr);
+    DELTA_STATE* more = nullptr;
+    ASSERT_TRUE(api_note_state(more, hs).ok());
+
+    int done = 0;
+    ASSERT_TRUE(api_roll_n_states(hs, -1, done).ok());
+    ASSERT_EQ(done, -1);
+    made.resize(5);
+    EXPECT_EQ(edgesOf(v), made);
+    ASSERT_TRUE(in_bracket([&] { addEdges(7); }).ok());
+    EXPECT_EQ(edgesOf(v), made);
+
+    ENTITY_LIST list, copies;
+    list.add(v);
+    for (EDGE* e : made)
+        list.add(e);
+    ASSERT_TRUE(api_copy_entity_list(list, copies).ok());
+    auto* copy = static_cast<VERTEX*>(copies[0]);
+    ASSERT_EQ(copy->count_edges(), static_cast<int>(made.size()));
+    for (int i = 0; i < copy->count_edges(); ++i)
+        EXPECT_EQ(copy->edge(i), copies[i + 1]);
+    ASSERT_TRUE(in_bracket([&] {
+                    EDGE* extra = ACIS_NEW EDGE;
+                    copy->add_edge(extra);
+                    EXPECT_EQ(copy->edge(copy->count_edges() - 1), extra);
+                }).ok());
+}
+
 TEST_F(EntityProtocol, IdentityFollowsTheDepthRule)
 {
     outcome result;

@@ -220,6 +220,7 @@ void installBrowserEntryHooks()
     };
     hooks.showMessage = [](const char* text, int kind) { return showMessage(text, kind); };
     hooks.trace = browserTrace;
+    setCompBrowserTracing(componentsBrowserDebug);
     installListHooks();
 }
 

@@ -1,6 +1,7 @@
 #include "CompBrowserEntry.h"
 
 #include "core/Seam.h"
+#include <atomic>
 #include <cstdio>
 #include <sstream>
 
@@ -42,15 +43,24 @@ MenuTables& tables()
     return *t;
 }
 
+std::atomic<bool> tracingWanted{false};
+
+// Asked before a line is built: a relaxed load while tracing is off, so an
+// entry's construction neither formats nor locks the seam notes.
+bool tracing()
+{
+    return tracingWanted.load(std::memory_order_relaxed) && seamOrReport(hooks.trace, "compBrowserHooks.trace");
+}
+
 void trace(const std::string& line)
 {
-    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) hooks.trace(line);
+    if (tracing()) hooks.trace(line);
 }
 
 // Builds the line only when someone listens: entries are made in numbers.
 void traceWithAddress(const char* text, const void* p)
 {
-    if (!seamOrReport(hooks.trace, "compBrowserHooks.trace")) return;
+    if (!tracing()) return;
     char address[32];
     std::snprintf(address, sizeof address, "%p", p);
     hooks.trace(std::string(text) + address);
@@ -75,6 +85,16 @@ CompBrowserHooks& compBrowserHooks()
     return hooks;
 }
 
+void setCompBrowserTracing(bool on)
+{
+    tracingWanted.store(on, std::memory_order_relaxed);
+}
+
+bool compBrowserTracing()
+{
+    return tracingWanted.load(std::memory_order_relaxed);
+}
+
 // ---- construction ------------------------------------------------------------
 
 CompBrowserEntry::CompBrowserEntry(CompBrowserEntry* parentEntry) : parent(parentEntry)
@@ -92,7 +112,7 @@ CompBrowserEntry::CompBrowserEntry(const CompBrowserEntry& right)
 
 CompBrowserEntry& CompBrowserEntry::operator=(const CompBrowserEntry& right)
 {
-    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) trace("CompBrowserEntry::operator= ");
+    if (tracing()) trace("CompBrowserEntry::operator= ");
     if (this != &right) {
         parentKind = right.parentKind;
         parent = right.parent;
@@ -194,7 +214,7 @@ void CompBrowserEntry::setParentEntry(CompBrowserEntry* entry)
 
 int CompBrowserEntry::idItem()
 {
-    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) trace("Global3DEntity::idItem()");
+    if (tracing()) trace("Global3DEntity::idItem()");
     const int kind = getKind();
     if (parentKind == 0 && (isTargetKind(kind) || kind == 128 || kind == 150 || kind == 151))
         entryIconCallback = refreshEntryItemIcon;
@@ -205,7 +225,7 @@ int CompBrowserEntry::idItem()
 
 int CompBrowserEntry::linkCallCmpBrsr(int table, int item)
 {
-    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) {
+    if (tracing()) {
         std::ostringstream line;
         line << "CompBrowserEntry::linkCallCmpBrsr ==> table = " << table << "; item = " << item;
         trace(line.str());

@@ -57,6 +57,13 @@ static_assert(sizeof(CompBrowserHooks) == 14 * sizeof(void (*)()), "a new slot i
 
 CompBrowserHooks& compBrowserHooks();
 
+// Whether the browser's trace lines are wanted: the program sets it from the
+// browser's debug flag when it installs the hooks. Entries are made in
+// numbers, so while it is off no line is built and the trace slot is not
+// asked for. Off until set.
+void setCompBrowserTracing(bool on);
+bool compBrowserTracing();
+
 // One menu of the browser: its name and entry texts, dispatched by
 // (table index, entry index).
 struct BrowserMenu {

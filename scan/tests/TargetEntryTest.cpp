@@ -64,6 +64,7 @@ struct FakeBrowser {
     ~FakeBrowser()
     {
         compBrowserHooks() = CompBrowserHooks();
+        setCompBrowserTracing(false);
         entryIconCallback = nullptr;
     }
 };
@@ -396,16 +397,32 @@ TEST(RandomUnit, StaysWithinZeroAndOne)
     EXPECT_EQ(randomUnit(), first);
 }
 
-TEST(BrowserEntry, TraceLinesOnlyWhenSomeoneListens)
+TEST(BrowserEntry, TraceLinesOnlyWhenWantedAndSomeoneListens)
 {
     FakeBrowser fake;
     static std::vector<std::string> lines;
+    static int calls = 0;
     lines.clear();
-    {
-        CompBrowserEntry quiet;
-    }
-    EXPECT_TRUE(lines.empty());
+    calls = 0;
+    auto entriesMadeAndCopied = [] {
+        CompBrowserEntry entry;
+        CompBrowserEntry copy(entry);
+        CompBrowserEntry assigned;
+        assigned = copy;
+        copy.linkCallCmpBrsr(4, 7);
+        assigned.idItem();
+    };
+    // Wanted with no listener: nothing to call.
+    setCompBrowserTracing(true);
+    entriesMadeAndCopied();
+    // A listener while tracing is off (the program with its debug flag
+    // cleared) is not called at all.
+    compBrowserHooks().trace = [](const std::string&) { ++calls; };
+    setCompBrowserTracing(false);
+    entriesMadeAndCopied();
+    EXPECT_EQ(calls, 0);
     compBrowserHooks().trace = [](const std::string& line) { lines.push_back(line); };
+    setCompBrowserTracing(true);
     {
         CompBrowserEntry entry;
         CompBrowserEntry copy(entry);

@@ -21,10 +21,11 @@ struct GlxPixelBuffer {
     struct Format {
         // Distinct front and back buffers (otherwise whichever the display offers first).
         bool doubleBuffered = false;
+        // At least this; 24 bits (as the windows have) unless more is asked.
         int depthBits = 16;
     };
 
-    // A square buffer of `side` pixels with a 16-bit depth.
+    // A square buffer of `side` pixels with a 24-bit depth.
     bool open(int side) { return open(side, side, Format{}); }
 
     // Answers ready().
@@ -47,13 +48,44 @@ struct GlxPixelBuffer {
             display = nullptr;
             return false;
         }
-        const int size[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+        const GLXFBConfig config = windowLike(configs, count, format.depthBits);
         XFree(configs);
+        const int size[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
+        buffer = glXCreatePbuffer(display, config, size);
+        context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
         if (!context || !glXMakeContextCurrent(display, buffer, buffer, context))
             close();
         return ready();
+    }
+
+    // The display lists deeper colour and depth first (under Xvfb 10 bits a
+    // channel and a 32-bit depth), which the windows never get: take the
+    // configuration the windows ask for, 8 bits a channel with alpha on a
+    // 32-bit visual and a 24-bit depth (or the depth asked for when that is
+    // more), with no caveat; else the display's first.
+    GLXFBConfig windowLike(GLXFBConfig* configs, int count, int depthBits) const
+    {
+        const int depth = depthBits > 24 ? depthBits : 24;
+        auto value = [this](GLXFBConfig config, int attribute) {
+            int v = 0;
+            glXGetFBConfigAttrib(display, config, attribute, &v);
+            return v;
+        };
+        auto visualDepth = [this](GLXFBConfig config) {
+            XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+            const int bits = visual ? visual->depth : 0;
+            if (visual)
+                XFree(visual);
+            return bits;
+        };
+        for (int i = 0; i < count; ++i) {
+            const GLXFBConfig c = configs[i];
+            if (value(c, GLX_RED_SIZE) == 8 && value(c, GLX_GREEN_SIZE) == 8 && value(c, GLX_BLUE_SIZE) == 8 &&
+                value(c, GLX_ALPHA_SIZE) == 8 && value(c, GLX_DEPTH_SIZE) == depth &&
+                value(c, GLX_CONFIG_CAVEAT) == GLX_NONE && visualDepth(c) == 32)
+                return c;
+        }
+        return configs[0];
     }
 
     void close()

@@ -1,14 +1,19 @@
 #include "BrowserEntries.h"
 #include "ComponentsBrowser.h"
+#include "DebugFlags.h"
 #include "EntityListViewItem.h"
 #include "ListFixtures.h"
 #include "RecordingCommands.h"
+#include "RunLog.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +112,40 @@ TEST_F(BrowserTest, BaseEntryAnswersUnknownAndIndexFunctionsServeTheirKinds)
     EXPECT_EQ(getIndexCmpBrsrStandAlones(&annotation), -2);
     EXPECT_EQ(getIndexCmpBrsrTargets(&point), -2);
     EXPECT_EQ(getEntryTypeOf(nullptr), 999);
+}
+
+// The entries' trace lines reach the run log with the browser's debug flag
+// set when the hooks are installed, and only then.
+TEST_F(BrowserTest, EntryTraceLinesFollowTheDebugFlag)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug flag set" : "debug flag cleared");
+        const std::string path = dir.filePath(debug ? "on.log" : "off.log").toStdString();
+        ASSERT_TRUE(openRunLog(path));
+        componentsBrowserDebug = debug;
+        installBrowserEntryHooks();
+        {
+            KindEntry entry(104, 999);
+            KindEntry copy(entry);
+        }
+        runLog.close();
+        componentsBrowserDebug = false;
+        installBrowserEntryHooks();
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool made = text.find("CompBrowserEntry::CompBrowserEntry(CompBrowserEntry *parentEnt) 0x") == 0;
+        const bool copied = text.find("\nCompBrowserEntry::CompBrowserEntry( const CompBrowserEntry &right ) 0x") !=
+                            std::string::npos;
+        const bool destroyed = text.find("\nCompBrowserEntry::~CompBrowserEntry( void ) 0x") != std::string::npos;
+        EXPECT_EQ(made, debug);
+        EXPECT_EQ(copied, debug);
+        EXPECT_EQ(destroyed, debug);
+        if (!debug) {
+            EXPECT_EQ(text, "");
+        }
+    }
 }
 
 TEST_F(BrowserTest, DeleteOnATargetAsksNothingAndOnAScanAsksFirst)

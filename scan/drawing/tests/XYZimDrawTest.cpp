@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -188,13 +189,21 @@ TEST_F(OffscreenGL, RunsOfValidPointsAcrossBatchesShowAsThePointsAre)
     cloud.setAll();
     cloud.attachToGrid(&grid);
     const auto rgb = redraw();
+    // The cloud's colour (0.1, 0.3, 0.2) lies halfway between two steps of
+    // an 8-bit channel in red and green, where GL lets the renderer round
+    // either way: either neighbour, and nothing else, is its colour.
+    auto cloudChannel = [](unsigned char v, float colour) { return std::fabs(float(v) - colour * 255.0f) <= 0.5f; };
     for (int c = 0; c < w; ++c) {
         const bool inCloud = c >= 8 && c < 12;
-        EXPECT_EQ(at(rgb, c, 4)[0], inCloud ? 25 : c == 3 ? 0
-                                                          : 255)
-            << c;
-        EXPECT_EQ(at(rgb, c, 4)[1], inCloud ? 77 : 0) << c;
-        EXPECT_EQ(at(rgb, c, 4)[2], inCloud ? 51 : 0) << c;
+        if (inCloud) {
+            EXPECT_TRUE(cloudChannel(at(rgb, c, 4)[0], 0.1f)) << c << ": " << int(at(rgb, c, 4)[0]);
+            EXPECT_TRUE(cloudChannel(at(rgb, c, 4)[1], 0.3f)) << c << ": " << int(at(rgb, c, 4)[1]);
+            EXPECT_EQ(at(rgb, c, 4)[2], 51) << c;
+            continue;
+        }
+        EXPECT_EQ(at(rgb, c, 4)[0], c == 3 ? 0 : 255) << c;
+        EXPECT_EQ(at(rgb, c, 4)[1], 0) << c;
+        EXPECT_EQ(at(rgb, c, 4)[2], 0) << c;
     }
     EXPECT_EQ(at(rgb, 2, 0)[0], 255);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
