@@ -15,10 +15,12 @@
 //   so its frames alternate with the window's in one run.
 //
 // The window's side: a full redraw read back as the widget's picture
-// (compared with the read-back floor), the window's paint into its frame
-// buffer followed by glFinish (compared with the finished floors), and a
-// screen pick at the centre. Each round draws every one of them once; the
-// best of the rounds counts. Run under Xvfb (Mesa) with LP_NUM_THREADS=0:
+// (compared with the read-back floor at the same point size: the window's,
+// and 1), the window's paint into its frame buffer followed by glFinish
+// (compared with the finished floors), and a screen pick at the centre.
+// Both sides read a picture alike: into a new image of the widget's
+// format, turned top down. Each round draws every one of them once, in the
+// order of the round before reversed; the best of the rounds counts. Run under Xvfb (Mesa) with LP_NUM_THREADS=0:
 // llvmpipe then renders on the thread that draws, so the thread's processor
 // time leaves out the time a loaded machine keeps the benchmark waiting.
 
@@ -39,6 +41,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +98,7 @@ enum Work {
     ourRedraw,       // redraw read back as the widget's picture
     ourPaint,        // the window's paint into its frame buffer, glFinish
     ourPick,         // screen pick at the centre
+    ourRedraw1,      // redraw read back, the window's points at size 1
     floorReadBack,   // floor frame read back, window's point size
     floorReadBack1,  // the same at point size 1
     floorFinished,   // floor frame and glFinish
@@ -247,52 +251,92 @@ void BM_ModelWindowRedraw(benchmark::State& state)
         std::fprintf(stderr, "plain floor: %s\n", plain.failure().c_str());
 
     std::map<int, Best> best;
-    std::vector<unsigned char> pixels(std::size_t(viewSize) * viewSize * 4);
+    // The floor's picture is read as the widget reads its own: into a new
+    // image of the widget's format, rows turned top down.
+    auto floorPicture = [] {
+        QImage image(viewSize, viewSize, QImage::Format_RGB32);
+        glReadPixels(0, 0, viewSize, viewSize, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
+        image.mirror();
+        return image;
+    };
+    // Each round times every work once, in the order of the last round
+    // reversed, so that a drift in the machine's load reaches both sides.
+    std::vector<std::function<void()>> works = {
+        [&] {
+            scene.view->redraw();
+            best[ourRedraw].begin();
+            const QImage picture = scene.view->grabFramebuffer();
+            best[ourRedraw].end();
+            benchmark::DoNotOptimize(picture.constBits());
+        },
+        [&] {
+            best[ourPaint].begin();
+            scene.view->paint();
+            glFinish();
+            best[ourPaint].end();
+        },
+        [&] {
+            best[ourPick].begin();
+            const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
+            best[ourPick].end();
+            benchmark::DoNotOptimize(hit);
+        },
+        [&] {
+            // The window's picture at point size 1, beside the floor's.
+            scene.window.pointSize = 1;
+            scene.view->redraw();
+            best[ourRedraw1].begin();
+            const QImage picture = scene.view->grabFramebuffer();
+            best[ourRedraw1].end();
+            benchmark::DoNotOptimize(picture.constBits());
+            scene.window.pointSize = size;
+        },
+        [&] {
+            floor.use();
+            glPointSize(GLfloat(size));
+            best[floorReadBack].begin();
+            floor.draw();
+            const QImage picture = floorPicture();
+            best[floorReadBack].end();
+            benchmark::DoNotOptimize(picture.constBits());
+        },
+        [&] {
+            floor.use();
+            glPointSize(GLfloat(size));
+            best[floorPick].begin();
+            floor.draw();
+            float depth = 0.0f;
+            glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+            best[floorPick].end();
+            benchmark::DoNotOptimize(depth);
+        },
+        [&] {
+            floor.use();
+            glPointSize(GLfloat(size));
+            best[floorFinished].begin();
+            floor.draw();
+            glFinish();
+            best[floorFinished].end();
+        },
+        [&] {
+            floor.use();
+            glPointSize(1.0f);
+            best[floorReadBack1].begin();
+            floor.draw();
+            const QImage picture = floorPicture();
+            best[floorReadBack1].end();
+            benchmark::DoNotOptimize(picture.constBits());
+        },
+        [&] {
+            double wall = 0, cpu = 0;
+            if (plain.frame(wall, cpu))
+                best[plainFinished].take(wall, cpu);
+        },
+    };
     for (auto _ : state) {
-        scene.view->redraw();
-        best[ourRedraw].begin();
-        const QImage picture = scene.view->grabFramebuffer();
-        best[ourRedraw].end();
-        benchmark::DoNotOptimize(picture.constBits());
-
-        best[ourPick].begin();
-        const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
-        best[ourPick].end();
-        benchmark::DoNotOptimize(hit);
-
-        best[ourPaint].begin();
-        scene.view->paint();
-        glFinish();
-        best[ourPaint].end();
-
-        floor.use();
-        glPointSize(GLfloat(size));
-        best[floorReadBack].begin();
-        floor.draw();
-        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        best[floorReadBack].end();
-
-        best[floorPick].begin();
-        floor.draw();
-        float depth = 0.0f;
-        glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-        best[floorPick].end();
-        benchmark::DoNotOptimize(depth);
-
-        best[floorFinished].begin();
-        floor.draw();
-        glFinish();
-        best[floorFinished].end();
-
-        glPointSize(1.0f);
-        best[floorReadBack1].begin();
-        floor.draw();
-        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        best[floorReadBack1].end();
-
-        double wall = 0, cpu = 0;
-        if (plain.frame(wall, cpu))
-            best[plainFinished].take(wall, cpu);
+        for (const auto& work : works)
+            work();
+        std::reverse(works.begin(), works.end());
     }
     for (const auto& [work, b] : best)
         if (b.measured())
@@ -310,7 +354,7 @@ void registerAll()
     auto* bench = benchmark::RegisterBenchmark("BM_ModelWindowRedraw", BM_ModelWindowRedraw);
     for (const std::vector<std::int64_t>& s : std::vector<std::vector<std::int64_t>>{{10000, 1000}, {10000, 2000}, {10000, 5000}})
         bench->Args(s);
-    bench->Unit(benchmark::kMillisecond)->Iterations(3);
+    bench->Unit(benchmark::kMillisecond)->Iterations(4);
 }
 
 // Our time over each floor's, wall and processor, like with like: the
@@ -324,7 +368,7 @@ void printRatios()
     };
     const Row rows[] = {
         {ourRedraw, floorReadBack, "redraw, read back / floor read back"},
-        {ourRedraw, floorReadBack1, "redraw, read back / floor read back, size 1"},
+        {ourRedraw1, floorReadBack1, "redraw, read back / floor read back, size 1"},
         {ourPaint, floorFinished, "paint, glFinish / floor glFinish"},
         {ourPaint, plainFinished, "paint, glFinish / plain program glFinish"},
         {ourPick, floorPick, "pick / floor depth read"},
