@@ -15,12 +15,17 @@
 //   so its frames alternate with the window's in one run.
 //
 // The window's side: a full redraw read back as the widget's picture
-// (compared with the read-back floor), the window's paint into its frame
-// buffer followed by glFinish (compared with the finished floors), and a
-// screen pick at the centre. Each round draws every one of them once; the
-// best of the rounds counts. Run under Xvfb (Mesa) with LP_NUM_THREADS=0:
-// llvmpipe then renders on the thread that draws, so the thread's processor
-// time leaves out the time a loaded machine keeps the benchmark waiting.
+// (compared with the read-back floor at the same point size: the window's,
+// and 1), the window's paint into its frame buffer followed by glFinish
+// (compared with the finished floors), and a screen pick at the centre.
+// Both sides read a picture alike: into a new image of the widget's
+// format, turned top down. Each round draws every one of them once, ours
+// next to its anchors, in the order of the round before reversed; the
+// times printed are the best of the rounds, a ratio the median over the
+// rounds of the two times of a round. Run under Xvfb (Mesa) with
+// LP_NUM_THREADS=0: llvmpipe then renders on the thread that draws, so the
+// thread's processor time leaves out the time a loaded machine keeps the
+// benchmark waiting.
 
 #include "ModelWindowBench.h"
 
@@ -39,6 +44,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,9 +63,10 @@ double threadSeconds()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// A best wall time and a best processor time.
+// A best wall time and a best processor time, and each round's.
 struct Best {
     double wall = 1e30, cpu = 1e30;
+    std::vector<double> walls, cpus;
     Clock::time_point start;
     double cpuStart = 0.0;
     void begin()
@@ -67,18 +74,30 @@ struct Best {
         start = Clock::now();
         cpuStart = threadSeconds();
     }
-    void end()
-    {
-        cpu = std::min(cpu, threadSeconds() - cpuStart);
-        wall = std::min(wall, std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    void end() { take(std::chrono::duration<double>(Clock::now() - start).count(), threadSeconds() - cpuStart); }
     void take(double w, double c)
     {
         wall = std::min(wall, w);
         cpu = std::min(cpu, c);
+        walls.push_back(w);
+        cpus.push_back(c);
     }
     bool measured() const { return wall < 1e29; }
 };
+
+// The median over the rounds of ours / anchor, each round's two times
+// taken next to each other.
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& anchor)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(ours.size(), anchor.size()); ++i)
+        r.push_back(ours[i] / anchor[i]);
+    if (r.empty())
+        return 0.0;
+    std::sort(r.begin(), r.end());
+    const std::size_t n = r.size();
+    return n % 2 ? r[n / 2] : 0.5 * (r[n / 2 - 1] + r[n / 2]);
+}
 
 // The point size the model window draws points at.
 int windowPointSize()
@@ -95,6 +114,7 @@ enum Work {
     ourRedraw,       // redraw read back as the widget's picture
     ourPaint,        // the window's paint into its frame buffer, glFinish
     ourPick,         // screen pick at the centre
+    ourRedraw1,      // redraw read back, the window's points at size 1
     floorReadBack,   // floor frame read back, window's point size
     floorReadBack1,  // the same at point size 1
     floorFinished,   // floor frame and glFinish
@@ -247,52 +267,93 @@ void BM_ModelWindowRedraw(benchmark::State& state)
         std::fprintf(stderr, "plain floor: %s\n", plain.failure().c_str());
 
     std::map<int, Best> best;
-    std::vector<unsigned char> pixels(std::size_t(viewSize) * viewSize * 4);
+    // The floor's picture is read as the widget reads its own: into a new
+    // image of the widget's format, rows turned top down.
+    auto floorPicture = [] {
+        QImage image(viewSize, viewSize, QImage::Format_RGB32);
+        glReadPixels(0, 0, viewSize, viewSize, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
+        image.mirror();
+        return image;
+    };
+    // Each round times every work once, each of ours next to its anchors,
+    // in the order of the last round reversed, so that a drift in the
+    // machine's load reaches both sides of a ratio alike.
+    std::vector<std::function<void()>> works = {
+        [&] {
+            scene.view->redraw();
+            best[ourRedraw].begin();
+            const QImage picture = scene.view->grabFramebuffer();
+            best[ourRedraw].end();
+            benchmark::DoNotOptimize(picture.constBits());
+        },
+        [&] {
+            floor.use();
+            glPointSize(GLfloat(size));
+            best[floorReadBack].begin();
+            floor.draw();
+            const QImage picture = floorPicture();
+            best[floorReadBack].end();
+            benchmark::DoNotOptimize(picture.constBits());
+        },
+        [&] {
+            // The window's picture at point size 1, beside the floor's.
+            scene.window.pointSize = 1;
+            scene.view->redraw();
+            best[ourRedraw1].begin();
+            const QImage picture = scene.view->grabFramebuffer();
+            best[ourRedraw1].end();
+            benchmark::DoNotOptimize(picture.constBits());
+            scene.window.pointSize = size;
+        },
+        [&] {
+            floor.use();
+            glPointSize(1.0f);
+            best[floorReadBack1].begin();
+            floor.draw();
+            const QImage picture = floorPicture();
+            best[floorReadBack1].end();
+            benchmark::DoNotOptimize(picture.constBits());
+        },
+        [&] {
+            floor.use();
+            glPointSize(GLfloat(size));
+            best[floorFinished].begin();
+            floor.draw();
+            glFinish();
+            best[floorFinished].end();
+        },
+        [&] {
+            best[ourPaint].begin();
+            scene.view->paint();
+            glFinish();
+            best[ourPaint].end();
+        },
+        [&] {
+            double wall = 0, cpu = 0;
+            if (plain.frame(wall, cpu))
+                best[plainFinished].take(wall, cpu);
+        },
+        [&] {
+            best[ourPick].begin();
+            const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
+            best[ourPick].end();
+            benchmark::DoNotOptimize(hit);
+        },
+        [&] {
+            floor.use();
+            glPointSize(GLfloat(size));
+            best[floorPick].begin();
+            floor.draw();
+            float depth = 0.0f;
+            glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+            best[floorPick].end();
+            benchmark::DoNotOptimize(depth);
+        },
+    };
     for (auto _ : state) {
-        scene.view->redraw();
-        best[ourRedraw].begin();
-        const QImage picture = scene.view->grabFramebuffer();
-        best[ourRedraw].end();
-        benchmark::DoNotOptimize(picture.constBits());
-
-        best[ourPick].begin();
-        const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
-        best[ourPick].end();
-        benchmark::DoNotOptimize(hit);
-
-        best[ourPaint].begin();
-        scene.view->paint();
-        glFinish();
-        best[ourPaint].end();
-
-        floor.use();
-        glPointSize(GLfloat(size));
-        best[floorReadBack].begin();
-        floor.draw();
-        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        best[floorReadBack].end();
-
-        best[floorPick].begin();
-        floor.draw();
-        float depth = 0.0f;
-        glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-        best[floorPick].end();
-        benchmark::DoNotOptimize(depth);
-
-        best[floorFinished].begin();
-        floor.draw();
-        glFinish();
-        best[floorFinished].end();
-
-        glPointSize(1.0f);
-        best[floorReadBack1].begin();
-        floor.draw();
-        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        best[floorReadBack1].end();
-
-        double wall = 0, cpu = 0;
-        if (plain.frame(wall, cpu))
-            best[plainFinished].take(wall, cpu);
+        for (const auto& work : works)
+            work();
+        std::reverse(works.begin(), works.end());
     }
     for (const auto& [work, b] : best)
         if (b.measured())
@@ -310,10 +371,11 @@ void registerAll()
     auto* bench = benchmark::RegisterBenchmark("BM_ModelWindowRedraw", BM_ModelWindowRedraw);
     for (const std::vector<std::int64_t>& s : std::vector<std::vector<std::int64_t>>{{10000, 1000}, {10000, 2000}, {10000, 5000}})
         bench->Args(s);
-    bench->Unit(benchmark::kMillisecond)->Iterations(3);
+    bench->Unit(benchmark::kMillisecond)->Iterations(4);
 }
 
-// Our time over each floor's, wall and processor, like with like: the
+// Our time over each floor's, wall and processor, like with like (the
+// median of the rounds' ratios): the
 // picture read back beside the read-back floor, the paint and glFinish
 // beside the finished floors, the pick beside the floor's depth read.
 void printRatios()
@@ -324,7 +386,7 @@ void printRatios()
     };
     const Row rows[] = {
         {ourRedraw, floorReadBack, "redraw, read back / floor read back"},
-        {ourRedraw, floorReadBack1, "redraw, read back / floor read back, size 1"},
+        {ourRedraw1, floorReadBack1, "redraw, read back / floor read back, size 1"},
         {ourPaint, floorFinished, "paint, glFinish / floor glFinish"},
         {ourPaint, plainFinished, "paint, glFinish / plain program glFinish"},
         {ourPick, floorPick, "pick / floor depth read"},
@@ -339,7 +401,8 @@ void printRatios()
                 continue;
             const Best &o = ours->second, &a = anchor->second;
             std::printf("%-10lld %-44s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f\n", points, row.what, o.wall * 1e3,
-                        a.wall * 1e3, o.wall / a.wall, o.cpu * 1e3, a.cpu * 1e3, o.cpu / a.cpu);
+                        a.wall * 1e3, medianRatio(o.walls, a.walls), o.cpu * 1e3, a.cpu * 1e3,
+                        medianRatio(o.cpus, a.cpus));
         }
 }
 

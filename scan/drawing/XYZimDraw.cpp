@@ -187,13 +187,20 @@ public:
         glColor3f(colour.r, colour.g, colour.b);
     }
     void setColour(const Colour& c) { colour = c; }
+    // One point of the current colour: while the batch's points follow each
+    // other in the caller's array (every pixel of a row, whatever its
+    // colour) the batch stays a view of it, as for addRun.
     void add(const float* p)
     {
-        ownPoints();
-        float* q = &xyz[3 * count];
-        q[0] = p[0];
-        q[1] = p[1];
-        q[2] = p[2];
+        if (count == 0) {
+            view = p;
+        } else if (!view || view + 3 * count != p) {
+            ownPoints();
+            float* q = &xyz[3 * count];
+            q[0] = p[0];
+            q[1] = p[1];
+            q[2] = p[2];
+        }
         noteColour(1);
         if (++count == capacity)
             flush();

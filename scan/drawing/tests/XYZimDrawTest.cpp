@@ -10,7 +10,6 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -130,83 +129,111 @@ TEST_F(OffscreenGL, ARedrawShowsThePointsMasksAndColoursAsTheyAreNow)
 // A grid of more points than one vertex-buffer batch holds, a 15-wide row
 // of it crossing from the first batch into the second: only the points of
 // five probe rows land on the buffer (probe k on buffer row k), the rest lie
-// off it. Masked pixels split the rows' runs of valid points; a point moved
-// and a pixel unmasked between two redraws show at the second; a cloud over
-// the last probe row draws in its colour over the image's, which keeps its
-// own in the same batch.
+// off it. Masked pixels split the rows' runs of valid points; a point moved,
+// a pixel unmasked and (shaded) a grey changed between two redraws show at
+// the second; a cloud over the last probe row draws in its colour over the
+// image's, which keeps its own in the same batch. In one colour, and shaded
+// by the intensities, each point in its own grey.
 TEST_F(OffscreenGL, RunsOfValidPointsAcrossBatchesShowAsThePointsAre)
 {
     constexpr int w = 15, h = 4400;
     const int probes[5] = {0, 4368, 4369, 4370, 4399};  // point 65536 is in row 4369
-    XYZim grid;
-    fillGrid(grid, w, h, false, false);
-    float* p = grid.getPointArray();
-    for (int i = 0; i < w * h; ++i)
-        p[3 * i] = -5.0f;
-    for (int k = 0; k < 5; ++k)
-        for (int c = 0; c < w; ++c) {
-            float* q = p + 3 * (probes[k] * w + c);
-            q[0] = c + 0.5f;
-            q[1] = k + 0.5f;
-            q[2] = 0.0f;
-        }
     // Gaps: in the first batch, at its last row, just past its end, and in
     // the second batch's first full row.
     const int gaps[4][2] = {{0, 7}, {4368, 14}, {4369, 5}, {4370, 0}};
-    for (const auto& g : gaps)
-        grid.drawMask.clearPixel(g[0], g[1]);
-    const int red[3] = {255, 0, 0};
-    auto redraw = [&] {
-        glClear(GL_COLOR_BUFFER_BIT);
-        grid.drawPoints(red, false, 1, 0, false);
-        return pixels();
-    };
-    auto expectPicture = [&](const std::vector<unsigned char>& rgb, auto shown, const char* when) {
-        for (int k = 0; k < 5; ++k)
-            for (int c = 0; c < w; ++c)
-                EXPECT_EQ(at(rgb, c, k)[0], shown(probes[k], c) ? 255 : 0) << when << " row " << probes[k] << " column " << c;
-        for (int c = 0; c < side; ++c)
-            EXPECT_EQ(at(rgb, c, 6)[0], 0) << when << " column " << c;
-    };
     auto masked = [&](int r, int c) {
         for (const auto& g : gaps)
             if (g[0] == r && g[1] == c)
                 return true;
         return false;
     };
-    expectPicture(
-        redraw(), [&](int r, int c) { return !masked(r, c); }, "first");
-    // A point of the second batch moved off the buffer, a gap filled.
-    p[3 * (4399 * w + 3)] = -5.0f;
-    grid.drawMask.setPixel(4369, 5);
-    expectPicture(
-        redraw(), [&](int r, int c) { return !(r == 4399 && c == 3) && !(masked(r, c) && !(r == 4369 && c == 5)); },
-        "second");
-
-    // A cloud over columns 8 to 11 of the last probe row: drawn in its own
-    // colour, after the image's points, which stay red.
-    SubMask cloud(8, 4399, 4, 1, w, h);
-    cloud.setAll();
-    cloud.attachToGrid(&grid);
-    const auto rgb = redraw();
-    // The cloud's colour (0.1, 0.3, 0.2) lies halfway between two steps of
-    // an 8-bit channel in red and green, where GL lets the renderer round
-    // either way: either neighbour, and nothing else, is its colour.
-    auto cloudChannel = [](unsigned char v, float colour) { return std::fabs(float(v) - colour * 255.0f) <= 0.5f; };
-    for (int c = 0; c < w; ++c) {
-        const bool inCloud = c >= 8 && c < 12;
-        if (inCloud) {
-            EXPECT_TRUE(cloudChannel(at(rgb, c, 4)[0], 0.1f)) << c << ": " << int(at(rgb, c, 4)[0]);
-            EXPECT_TRUE(cloudChannel(at(rgb, c, 4)[1], 0.3f)) << c << ": " << int(at(rgb, c, 4)[1]);
-            EXPECT_EQ(at(rgb, c, 4)[2], 51) << c;
-            continue;
+    for (const bool shaded : {false, true}) {
+        SCOPED_TRACE(shaded ? "shaded" : "one colour");
+        XYZim grid;
+        fillGrid(grid, w, h, shaded, false);
+        float* p = grid.getPointArray();
+        for (int i = 0; i < w * h; ++i)
+            p[3 * i] = -5.0f;
+        for (int k = 0; k < 5; ++k)
+            for (int c = 0; c < w; ++c) {
+                float* q = p + 3 * (probes[k] * w + c);
+                q[0] = c + 0.5f;
+                q[1] = k + 0.5f;
+                q[2] = 0.0f;
+            }
+        for (const auto& g : gaps)
+            grid.drawMask.clearPixel(g[0], g[1]);
+        // Shaded: full and half grey in turn along the rows, some of the
+        // runs of one grey, some changing at every point.
+        auto grey = [&](int r, int c) { return (r + c) % 2 == 0 || (r == 4368 && c < 6) ? 1000 : 500; };
+        if (shaded) {
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c)
+                    grid.getIntensityArray()[r * w + c] = uint16_t(grey(r, c));
+            grid.intensityMin = 0;
+            grid.intensityMax = 1000;
+            grid.showIntensity();
         }
-        EXPECT_EQ(at(rgb, c, 4)[0], c == 3 ? 0 : 255) << c;
-        EXPECT_EQ(at(rgb, c, 4)[1], 0) << c;
-        EXPECT_EQ(at(rgb, c, 4)[2], 0) << c;
+        const int red[3] = {255, 0, 0};
+        auto redraw = [&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            grid.drawPoints(shaded ? nullptr : red, false, 1, 0, false);
+            return pixels();
+        };
+        auto expectPicture = [&](const std::vector<unsigned char>& rgb, auto shown, const char* when) {
+            for (int k = 0; k < 5; ++k)
+                for (int c = 0; c < w; ++c) {
+                    const int r = probes[k];
+                    const int expected = !shown(r, c) ? 0 : !shaded                                   ? 255
+                                                        : grid.getIntensityArray()[r * w + c] == 1000 ? 255
+                                                                                                      : 128;
+                    EXPECT_NEAR(at(rgb, c, k)[0], expected, 1) << when << " row " << r << " column " << c;
+                    EXPECT_NEAR(at(rgb, c, k)[2], shaded ? expected : 0, 1) << when << " row " << r << " column " << c;
+                }
+            for (int c = 0; c < side; ++c)
+                EXPECT_EQ(at(rgb, c, 6)[0], 0) << when << " column " << c;
+        };
+        expectPicture(
+            redraw(), [&](int r, int c) { return !masked(r, c); }, "first");
+        // A point of the second batch moved off the buffer, a gap filled,
+        // a grey changed in each batch.
+        p[3 * (4399 * w + 3)] = -5.0f;
+        grid.drawMask.setPixel(4369, 5);
+        if (shaded) {
+            grid.getIntensityArray()[4368 * w + 2] = 500;
+            grid.getIntensityArray()[4370 * w + 9] = uint16_t(1500 - grey(4370, 9));
+        }
+        expectPicture(
+            redraw(), [&](int r, int c) { return !(r == 4399 && c == 3) && !(masked(r, c) && !(r == 4369 && c == 5)); },
+            "second");
+
+        // A cloud over columns 8 to 11 of the last probe row: drawn in its
+        // own colour (shaded: green of the point's grey), after the image's
+        // points, which keep theirs.
+        SubMask cloud(8, 4399, 4, 1, w, h);
+        cloud.setAll();
+        cloud.attachToGrid(&grid);
+        const auto rgb = redraw();
+        for (int c = 0; c < w; ++c) {
+            const bool inCloud = c >= 8 && c < 12;
+            const int image = c == 3 ? 0 : !shaded             ? 255
+                                       : grey(4399, c) == 1000 ? 255
+                                                               : 128;
+            const int green = !shaded ? 77 : grey(4399, c) == 1000 ? 255
+                                                                   : 128;
+            EXPECT_NEAR(at(rgb, c, 4)[0], inCloud ? (shaded ? 0 : 25) : image, 1) << c;
+            EXPECT_NEAR(at(rgb, c, 4)[1], inCloud ? green : shaded ? image
+                                                                   : 0,
+                        1)
+                << c;
+            EXPECT_NEAR(at(rgb, c, 4)[2], inCloud ? (shaded ? 0 : 51) : shaded ? image
+                                                                               : 0,
+                        1)
+                << c;
+        }
+        EXPECT_EQ(at(rgb, 2, 0)[0], 255);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
-    EXPECT_EQ(at(rgb, 2, 0)[0], 255);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(OffscreenGL, EqualIntensitiesShowAtFullBrightness)
