@@ -48,6 +48,9 @@ protected:
     void SetUp() override
     {
         application();
+        // The hooks the test environment filled (a 2D window and a viewer
+        // showing each other inactive) come back after each test.
+        savedHooks = bubbleViewerHooks();
         data = gradientData();
         ASSERT_TRUE(data);
         savedPlaces.clear();
@@ -57,11 +60,12 @@ protected:
             return saveAnswer;
         };
     }
-    void TearDown() override { bubbleViewerHooks() = {}; }
+    void TearDown() override { bubbleViewerHooks() = savedHooks; }
     std::unique_ptr<BubbleViewer> viewer(bool bubbleMode)
     {
         return std::make_unique<BubbleViewer>(nullptr, &node, nullptr, "", bubbleMode, data, nullptr);
     }
+    BubbleViewerHooks savedHooks;
     std::shared_ptr<BubbleData> data;
     int node = 0;
 };
@@ -107,6 +111,10 @@ TEST_F(BubbleViewerListsTest, TheLastViewerMadeIsActive)
 
 TEST_F(BubbleViewerListsTest, AViewerAndA2DWindowBecomingActiveShowEachOtherInactive)
 {
+    // The program's hooks between the two kinds of window, as its start-up
+    // fills them: other suites' fixtures in this process may have emptied them.
+    bubbleViewerHooks().deactivateTwoDrawWindow = deactivateActiveTwoDrawWindow;
+    twoDrawWindowHooks().deactivateBubbleViewer = deactivateActiveBubbleViewer;
     auto viewer = this->viewer(true);
     ASSERT_TRUE(viewer->isShownActive());
     twoDrawClass_c window(nullptr);
