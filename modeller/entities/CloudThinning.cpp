@@ -335,10 +335,27 @@ struct RunBounds {
         }
         ++count;
     }
+    // As adding the points one by one, with the first-point test out of the
+    // loop so that the comparisons run as minimum and maximum steps.
     void add(const PointBatch& b)
     {
+        if (b.count == 0)
+            return;
+        if (count == 0)
+            for (int k = 0; k < 3; ++k)
+                low[k] = high[k] = b.q[0][k];
+        float lo[3] = {low[0], low[1], low[2]}, hi[3] = {high[0], high[1], high[2]};
         for (int i = 0; i < b.count; ++i)
-            add(b.q[i]);
+            for (int k = 0; k < 3; ++k) {
+                const float v = b.q[i][k];
+                lo[k] = v < lo[k] ? v : lo[k];
+                hi[k] = v > hi[k] ? v : hi[k];
+            }
+        for (int k = 0; k < 3; ++k) {
+            low[k] = lo[k];
+            high[k] = hi[k];
+        }
+        count += b.count;
     }
     void add(const RunBounds& other)
     {
