@@ -20,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,31 +93,64 @@ PatchWalk preparePatch(const ModelDocument* document, const SubCloud& patch)
     return w;
 }
 
+// Points of one stretch of a walk, handed on together so that the work on
+// them runs in tight loops over contiguous arrays rather than a call per
+// point: each entry with its pixel and its point in the cloud node's frame.
+struct PointBatch {
+    static constexpr int capacity = 512;
+    int count = 0;
+    SubMask* mask = nullptr;
+    int rows[capacity];
+    int columns[capacity];
+    float q[capacity][3];
+};
+
+// The point of a pixel taken into the cloud node's frame; false when it is
+// not finite, and so lies in no cell.
+inline bool transformed(const double* T, const FloatVector& p, float* q)
+{
+    q[0] = float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]);
+    q[1] = float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]);
+    q[2] = float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11]);
+    return std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]);
+}
+
 // Walks the set pixels of the walk's rows [firstRow, lastRow) (counted from
 // the patch's first row; rows outer, columns inner, ascending; one pixel per
-// mask cell of a scan image) and hands f each point, taken into the cloud
-// node's frame, with its pixel. Only for a walk that is done.
-template <class F>
-void walkRows(const PatchWalk& w, int64_t firstRow, int64_t lastRow, F&& f)
+// mask cell of a scan image) and hands g batches of their points, taken
+// into the cloud node's frame, in that order. Only for a walk that is done.
+template <class G>
+void walkBatches(const PatchWalk& w, int64_t firstRow, int64_t lastRow, G&& g)
 {
     SubMask* m = w.mask;
     const double* T = w.T;
-    auto visit = [&](int64_t r, int64_t c) {
-        const int64_t index = r * m->imageWidth + c;
-        FloatVector p;
-        if (w.gridPoints) {
-            if (index < 0 || index >= w.gridPixels)
-                return;
-            p = FloatVector(w.gridPoints[3 * index], w.gridPoints[3 * index + 1], w.gridPoints[3 * index + 2]);
-        } else {
-            p = w.partial->getPointAt(index);
+    PointBatch batch;
+    batch.mask = m;
+    const int64_t imageWidth = m->imageWidth;
+    const float* gridPoints = w.gridPoints;
+    const int64_t gridPixels = w.gridPixels;
+    // Pixels [c, c + n * step) of row r, in order.
+    auto visitSpan = [&](int64_t r, int64_t c, int64_t n, int64_t step) {
+        for (int64_t j = 0; j < n; ++j, c += step) {
+            const int64_t index = r * imageWidth + c;
+            FloatVector p;
+            if (gridPoints) {
+                if (index < 0 || index >= gridPixels)
+                    continue;
+                p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
+            } else {
+                p = w.partial->getPointAt(index);
+            }
+            const int i = batch.count;
+            if (!transformed(T, p, batch.q[i]))
+                continue;
+            batch.rows[i] = int(r);
+            batch.columns[i] = int(c);
+            if (++batch.count == PointBatch::capacity) {
+                g(std::as_const(batch));
+                batch.count = 0;
+            }
         }
-        const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
-                            float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
-                            float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11])};
-        // A point that is not finite lies in no cell.
-        if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
-            f(q, int(r), int(c), m);
     };
     const int64_t rowBegin = m->row0 + firstRow * w.rowStep;
     const int64_t rowStop = std::min(w.rowEnd, m->row0 + lastRow * w.rowStep);
@@ -125,7 +159,8 @@ void walkRows(const PatchWalk& w, int64_t firstRow, int64_t lastRow, F&& f)
     if (words != nullptr && !m->isInverted() && oneVisitPerCell && m->cellWidth > 0 &&
         m->regionWidth % m->cellWidth == 0) {
         // The walk visits one pixel per cell, so the set bits of each row of
-        // cells are the pixels: whole empty words are passed over at once.
+        // cells are the pixels: whole empty words are passed over at once,
+        // and each run of set bits is one span.
         const int64_t cellsPerRow = m->regionWidth / m->cellWidth;
         const int64_t bits = int64_t(m->wordCount) * 32;
         for (int64_t r = rowBegin, cellRow = firstRow; r < rowStop; r += w.rowStep, ++cellRow) {
@@ -139,16 +174,30 @@ void walkRows(const PatchWalk& w, int64_t firstRow, int64_t lastRow, F&& f)
                 k += std::countl_zero(word);
                 if (k >= last)
                     break;
-                visit(r, m->column0 + (k - first) * w.columnStep);
-                ++k;
+                // The ones from k to the end of its word at most.
+                const int64_t ones = std::min<int64_t>(std::countl_one(words[k >> 5] << (k & 31)), last - k);
+                visitSpan(r, m->column0 + (k - first) * w.columnStep, ones, w.columnStep);
+                k += ones;
             }
         }
-        return;
+    } else {
+        for (int64_t r = rowBegin; r < rowStop; r += w.rowStep)
+            for (int64_t c = m->column0; c < w.columnEnd; c += w.columnStep)
+                if (m->testPixel(int(r), int(c)))
+                    visitSpan(r, c, 1, w.columnStep);
     }
-    for (int64_t r = rowBegin; r < rowStop; r += w.rowStep)
-        for (int64_t c = m->column0; c < w.columnEnd; c += w.columnStep)
-            if (m->testPixel(int(r), int(c)))
-                visit(r, c);
+    if (batch.count > 0)
+        g(std::as_const(batch));
+}
+
+// As walkBatches, one point at a time: f(q, row, column, mask).
+template <class F>
+void walkRows(const PatchWalk& w, int64_t firstRow, int64_t lastRow, F&& f)
+{
+    walkBatches(w, firstRow, lastRow, [&f](const PointBatch& b) {
+        for (int i = 0; i < b.count; ++i)
+            f(b.q[i], b.rows[i], b.columns[i], b.mask);
+    });
 }
 
 template <class F>
@@ -189,11 +238,11 @@ int64_t cellIndex(float offset)
 // the occupied cells; no allocation per point.
 class CellTable {
 public:
-    // A cell met before keeps its first pixel.
-    void insert(uint64_t key, const KeptPixel& pixel)
+    // A cell met before keeps its first pixel; true when the cell is new.
+    bool insert(uint64_t key, const KeptPixel& pixel)
     {
         if (key == last_)
-            return;
+            return false;
         last_ = key;
         if (2 * (count_ + 1) > keys_.size())
             grow();
@@ -201,12 +250,13 @@ public:
         std::size_t i = slotOf(key);
         while (keys_[i] != kEmpty) {
             if (keys_[i] == key)
-                return;
+                return false;
             i = (i + 1) & mask;
         }
         keys_[i] = key;
         pixels_[i] = pixel;
         ++count_;
+        return true;
     }
     std::size_t size() const { return count_; }
     bool contains(uint64_t key) const
@@ -285,6 +335,28 @@ struct RunBounds {
         }
         ++count;
     }
+    // As adding the points one by one, with the first-point test out of the
+    // loop so that the comparisons run as minimum and maximum steps.
+    void add(const PointBatch& b)
+    {
+        if (b.count == 0)
+            return;
+        if (count == 0)
+            for (int k = 0; k < 3; ++k)
+                low[k] = high[k] = b.q[0][k];
+        float lo[3] = {low[0], low[1], low[2]}, hi[3] = {high[0], high[1], high[2]};
+        for (int i = 0; i < b.count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float v = b.q[i][k];
+                lo[k] = v < lo[k] ? v : lo[k];
+                hi[k] = v > hi[k] ? v : hi[k];
+            }
+        for (int k = 0; k < 3; ++k) {
+            low[k] = lo[k];
+            high[k] = hi[k];
+        }
+        count += b.count;
+    }
     void add(const RunBounds& other)
     {
         if (other.count == 0)
@@ -310,6 +382,25 @@ void runJobs(int threads, int64_t jobs, F&& job)
     parallelblocks::runBlocks(
         int(jobs), threads, [](void* c, int j) { (*static_cast<One*>(c))(j); }, &one);
 }
+
+// The kept pixels of the stretches, one after another.
+void joinKept(std::vector<std::vector<KeptPixel>>& keptBy, std::vector<KeptPixel>& kept)
+{
+    std::size_t total = 0;
+    for (const std::vector<KeptPixel>& k : keptBy)
+        total += k.size();
+    kept.reserve(total);
+    for (std::vector<KeptPixel>& k : keptBy) {
+        kept.insert(kept.end(), k.begin(), k.end());
+        k = std::vector<KeptPixel>();
+    }
+}
+
+// The bits of a grid marked one per cell and thread take at least this
+// much memory if need be, at most eight bytes a point beyond it, and never
+// more than the cap; a grid of more cells goes to the tables.
+constexpr double minBitBytes = double(1 << 24);
+constexpr double maxBitBytes = double(1 << 30);
 
 // Pixels a run covers at most; small enough that the threads share the
 // work evenly, large enough that a run costs more than taking it.
@@ -368,8 +459,8 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     std::vector<RunBounds> runBounds(runs.size());
     runJobs(threads, int64_t(runs.size()), [&](int64_t j) {
         RunBounds& b = runBounds[std::size_t(j)];
-        walkRows(*runs[std::size_t(j)].walk, runs[std::size_t(j)].first, runs[std::size_t(j)].last,
-                 [&b](const float* q, int, int, SubMask*) { b.add(q); });
+        walkBatches(*runs[std::size_t(j)].walk, runs[std::size_t(j)].first, runs[std::size_t(j)].last,
+                    [&b](const PointBatch& batch) { b.add(batch); });
     });
     RunBounds bounds;
     for (const RunBounds& b : runBounds)
@@ -399,38 +490,100 @@ void thinCloud(ThreeDEntity* entity, float spacing)
             while (g < std::size_t(groups) && seen * std::size_t(groups) >= std::size_t(pointsIn) * g)
                 groupStart[g++] = i + 1;
         }
-        std::vector<CellTable> tables(std::size_t(std::max(groups, 1)));
-        runJobs(groups, groups, [&](int64_t g) {
-            CellTable& table = tables[std::size_t(g)];
-            for (std::size_t i = groupStart[std::size_t(g)]; i < groupStart[std::size_t(g) + 1]; ++i)
-                walkRows(*runs[i].walk, runs[i].first, runs[i].last, [&](const float* q, int row, int column, SubMask* mask) {
-                    const uint64_t key = uint64_t(cellIndex((q[0] - origin[0]) * inverse)) +
-                                         uint64_t(cellIndex((q[1] - origin[1]) * inverse)) * nx +
-                                         uint64_t(cellIndex((q[2] - origin[2]) * inverse)) * nxy;
-                    table.insert(key, KeptPixel{row, column, mask});
-                });
-        });
-        // A cell met by several stretches keeps the pixel of the first: each
-        // stretch drops the cells an earlier one holds. The tables are only
-        // read here, so the stretches are judged side by side.
-        std::vector<std::vector<KeptPixel>> keptBy(tables.size());
-        runJobs(groups, groups, [&](int64_t g) {
-            std::vector<KeptPixel>& mine = keptBy[std::size_t(g)];
-            mine.reserve(tables[std::size_t(g)].size());
-            tables[std::size_t(g)].forEach([&](uint64_t key, const KeptPixel& pixel) {
-                for (int64_t earlier = 0; earlier < g; ++earlier)
-                    if (tables[std::size_t(earlier)].contains(key))
-                        return;
-                mine.push_back(pixel);
+        // The cell keys of a batch's points, in its order.
+        auto keysOf = [&](const PointBatch& b, uint64_t* keys) {
+            for (int i = 0; i < b.count; ++i)
+                keys[i] = uint64_t(cellIndex((b.q[i][0] - origin[0]) * inverse)) +
+                          uint64_t(cellIndex((b.q[i][1] - origin[1]) * inverse)) * nx +
+                          uint64_t(cellIndex((b.q[i][2] - origin[2]) * inverse)) * nxy;
+        };
+        // A grid of few cells for its points is marked in one bit per cell
+        // and thread: a point costs one bit test in a small array, and the
+        // cells met by a stretch are listed as they are first met. A key past
+        // the bits (a point rounded beyond the far corner) goes to a table.
+        const double gridCells = cells[0] * cells[1] * cells[2];
+        const double bitBytes = double(groups) * std::ceil(gridCells / 64.0) * 8.0;
+        const double bitBudget = std::min(maxBitBytes, std::max(minBitBytes, 8.0 * double(pointsIn)));
+        if (bitBytes <= bitBudget) {
+            const uint64_t bitCount = uint64_t(std::ceil(gridCells / 64.0)) * 64;
+            std::vector<std::vector<uint64_t>> bitsBy(std::size_t(std::max(groups, 1)));
+            std::vector<CellTable> beyondBy(bitsBy.size());
+            std::vector<std::vector<std::pair<uint64_t, KeptPixel>>> metBy(bitsBy.size());
+            auto marked = [&](std::size_t g, uint64_t key) {
+                return key < bitCount ? (bitsBy[g][key >> 6] >> (key & 63) & 1) != 0 : beyondBy[g].contains(key);
+            };
+            runJobs(groups, groups, [&](int64_t g) {
+                std::vector<uint64_t>& bits = bitsBy[std::size_t(g)];
+                CellTable& beyond = beyondBy[std::size_t(g)];
+                std::vector<std::pair<uint64_t, KeptPixel>>& met = metBy[std::size_t(g)];
+                bits.assign(bitCount / 64, 0);
+                uint64_t last = ~uint64_t(0);
+                uint64_t keys[PointBatch::capacity];
+                for (std::size_t i = groupStart[std::size_t(g)]; i < groupStart[std::size_t(g) + 1]; ++i)
+                    walkBatches(*runs[i].walk, runs[i].first, runs[i].last, [&](const PointBatch& b) {
+                        keysOf(b, keys);
+                        for (int k = 0; k < b.count; ++k) {
+                            const uint64_t key = keys[k];
+                            if (key == last)
+                                continue;
+                            last = key;
+                            const KeptPixel pixel{b.rows[k], b.columns[k], b.mask};
+                            if (key < bitCount) {
+                                uint64_t& word = bits[key >> 6];
+                                const uint64_t bit = uint64_t(1) << (key & 63);
+                                if ((word & bit) != 0)
+                                    continue;
+                                word |= bit;
+                                met.emplace_back(key, pixel);
+                            } else if (beyond.insert(key, pixel)) {
+                                met.emplace_back(key, pixel);
+                            }
+                        }
+                    });
             });
-        });
-        std::size_t total = 0;
-        for (const std::vector<KeptPixel>& k : keptBy)
-            total += k.size();
-        kept.reserve(total);
-        for (std::vector<KeptPixel>& k : keptBy) {
-            kept.insert(kept.end(), k.begin(), k.end());
-            k = std::vector<KeptPixel>();
+            // A cell met by several stretches keeps the pixel of the first.
+            std::vector<std::vector<KeptPixel>> keptBy(bitsBy.size());
+            runJobs(groups, groups, [&](int64_t g) {
+                std::vector<KeptPixel>& mine = keptBy[std::size_t(g)];
+                mine.reserve(metBy[std::size_t(g)].size());
+                for (const auto& [key, pixel] : metBy[std::size_t(g)]) {
+                    bool earlier = false;
+                    for (std::size_t e = 0; e < std::size_t(g) && !earlier; ++e)
+                        earlier = marked(e, key);
+                    if (!earlier)
+                        mine.push_back(pixel);
+                }
+                metBy[std::size_t(g)] = {};
+            });
+            bitsBy.clear();
+            joinKept(keptBy, kept);
+        } else {
+            std::vector<CellTable> tables(std::size_t(std::max(groups, 1)));
+            runJobs(groups, groups, [&](int64_t g) {
+                CellTable& table = tables[std::size_t(g)];
+                uint64_t keys[PointBatch::capacity];
+                for (std::size_t i = groupStart[std::size_t(g)]; i < groupStart[std::size_t(g) + 1]; ++i)
+                    walkBatches(*runs[i].walk, runs[i].first, runs[i].last, [&](const PointBatch& b) {
+                        keysOf(b, keys);
+                        for (int k = 0; k < b.count; ++k)
+                            table.insert(keys[k], KeptPixel{b.rows[k], b.columns[k], b.mask});
+                    });
+            });
+            // A cell met by several stretches keeps the pixel of the first: each
+            // stretch drops the cells an earlier one holds. The tables are only
+            // read here, so the stretches are judged side by side.
+            std::vector<std::vector<KeptPixel>> keptBy(tables.size());
+            runJobs(groups, groups, [&](int64_t g) {
+                std::vector<KeptPixel>& mine = keptBy[std::size_t(g)];
+                mine.reserve(tables[std::size_t(g)].size());
+                tables[std::size_t(g)].forEach([&](uint64_t key, const KeptPixel& pixel) {
+                    for (int64_t earlier = 0; earlier < g; ++earlier)
+                        if (tables[std::size_t(earlier)].contains(key))
+                            return;
+                    mine.push_back(pixel);
+                });
+            });
+            joinKept(keptBy, kept);
         }
     } else {
         // A grid too fine to number its cells in 64 bits: keyed by the three indices.

@@ -143,50 +143,69 @@ TEST_F(CloudThinning, AWalkSharedOutBetweenThreadsKeepsTheFirstPixelOfEachCell)
     // Two grids over the same places, each of more pixels than are walked on
     // one thread, with scattered masks: neighbouring rows share cells, and
     // every cell of the second grid is one of the first's, so a cell met in
-    // two stretches of the walk must keep the pixel of the earlier one.
-    constexpr int width = 1100, height = 1000;
-    constexpr float step = 0.01f, spacing = 0.0317f;
-    std::vector<SubMask*> masks;
-    std::mt19937 random(7);
-    for (const char* name : {"a.XYZim", "b.XYZim"}) {
-        XYZImage* grid = addGrid(name, view, nullptr, width, height, step);
-        auto* m = new SubMask(0, 0, width, height, width, height);
-        std::bernoulli_distribution pick(masks.empty() ? 0.3 : 0.6);
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c)
-                if (pick(random))
-                    m->setPixel(r, c);
-        m->attachToGrid(grid);
-        masks.push_back(m);
-    }
-    // The first pixel of each cell in the walk's order: patches, then rows,
-    // then columns; the cells as the thinning numbers them.
-    const float inverse = 1.0f / spacing, origin = 0.0f - spacing;
-    std::map<std::pair<int64_t, int64_t>, std::tuple<int, int, int>> first;
-    int64_t pointsIn = 0;
-    for (int k = 0; k < 2; ++k)
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c)
-                if (masks[std::size_t(k)]->testPixel(r, c)) {
-                    ++pointsIn;
-                    first.try_emplace({int64_t((float(c) * step - origin) * inverse), int64_t((float(r) * step - origin) * inverse)},
-                                      k, r, c);
-                }
-    Cloud* cloud = pick(view, {masks[0], masks[1]});
-    EXPECT_EQ(thin(cloud, spacing), "Points in " + std::to_string(pointsIn) + " Points out " +
-                                        std::to_string(first.size()) + "\n");
-    Cloud* thinned = thinnedCopyIn(view);
-    std::vector<std::vector<char>> expected(2, std::vector<char>(std::size_t(width) * height, 0));
-    for (const auto& [cell, pixel] : first)
-        expected[std::size_t(std::get<0>(pixel))][std::size_t(std::get<1>(pixel)) * width + std::get<2>(pixel)] = 1;
-    for (int k = 0; k < 2; ++k) {
-        const SubMask* kept = subCloud(*thinned, k).getSubMask();
-        ASSERT_NE(kept, nullptr);
-        int wrong = 0;
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c)
-                if (kept->testPixel(r, c) != (expected[std::size_t(k)][std::size_t(r) * width + c] != 0) && ++wrong <= 5)
-                    ADD_FAILURE() << "patch " << k << " pixel " << r << "," << c;
-        EXPECT_EQ(wrong, 0) << "patch " << k;
+    // two stretches of the walk must keep the pixel of the earlier one. A
+    // grid of few cells for its points marks them in bits; one far point
+    // makes the grid too large for that, and the cells go to tables.
+    for (const bool farPoint : {false, true}) {
+        SCOPED_TRACE(farPoint ? "cells in tables" : "cells in bits");
+        auto* node = new RotVkNode(window, window->getRootNode(), farPoint ? "far" : "near");
+        constexpr int width = 1100, height = 1000;
+        constexpr float step = 0.01f, spacing = 0.0317f;
+        std::vector<SubMask*> masks;
+        std::mt19937 random(7);
+        for (const char* name : {"a.XYZim", "b.XYZim"}) {
+            XYZImage* grid = addGrid(name, node, nullptr, width, height, step);
+            auto* m = new SubMask(0, 0, width, height, width, height);
+            std::bernoulli_distribution pick(masks.empty() ? 0.3 : 0.6);
+            for (int r = 0; r < height; ++r)
+                for (int c = 0; c < width; ++c)
+                    if (pick(random))
+                        m->setPixel(r, c);
+            m->attachToGrid(grid);
+            masks.push_back(m);
+        }
+        // The first pixel of each cell in the walk's order: patches, then rows,
+        // then columns; the cells as the thinning numbers them.
+        const float inverse = 1.0f / spacing, origin = 0.0f - spacing;
+        std::map<std::tuple<int64_t, int64_t, bool>, std::tuple<int, int, int>> first;
+        int64_t pointsIn = 0;
+        for (int k = 0; k < 2; ++k)
+            for (int r = 0; r < height; ++r)
+                for (int c = 0; c < width; ++c)
+                    if (masks[std::size_t(k)]->testPixel(r, c)) {
+                        ++pointsIn;
+                        first.try_emplace({int64_t((float(c) * step - origin) * inverse),
+                                           int64_t((float(r) * step - origin) * inverse), false},
+                                          k, r, c);
+                    }
+        if (farPoint) {
+            // (0, 0, 10 km): alone in its cell.
+            XYZImage* grid = addGrid("c.XYZim", node, nullptr, 4, 3, 1000.0f);
+            auto* m = new SubMask(0, 0, 4, 3, 4, 3);
+            m->setPixel(0, 0);
+            m->attachToGrid(grid);
+            masks.push_back(m);
+            ++pointsIn;
+            first.try_emplace({0, 0, true}, 2, 0, 0);
+        }
+        Cloud* cloud = farPoint ? pick(node, {masks[0], masks[1], masks[2]}) : pick(node, {masks[0], masks[1]});
+        EXPECT_EQ(thin(cloud, spacing), "Points in " + std::to_string(pointsIn) + " Points out " +
+                                            std::to_string(first.size()) + "\n");
+        Cloud* thinned = thinnedCopyIn(node);
+        std::vector<std::vector<char>> expected(masks.size(), std::vector<char>(std::size_t(width) * height, 0));
+        for (const auto& [cell, pixel] : first)
+            expected[std::size_t(std::get<0>(pixel))][std::size_t(std::get<1>(pixel)) * width + std::get<2>(pixel)] = 1;
+        for (std::size_t k = 0; k < masks.size(); ++k) {
+            const SubMask* kept = subCloud(*thinned, int(k)).getSubMask();
+            ASSERT_NE(kept, nullptr);
+            const int rows = k < 2 ? height : 3, columns = k < 2 ? width : 4;
+            int wrong = 0;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    if (kept->testPixel(r, c) != (expected[k][std::size_t(r) * width + c] != 0) && ++wrong <= 5)
+                        ADD_FAILURE() << "patch " << k << " pixel " << r << "," << c;
+            EXPECT_EQ(wrong, 0) << "patch " << k;
+        }
+        thinned->setSelected(false);
     }
 }
