@@ -51,6 +51,14 @@ public:
             spill_.push_back(v);
         ++count_;
     }
+    // A new top slot, for the caller to fill.
+    T& pushSlot()
+    {
+        if (count_ < N)
+            return local_[count_++];
+        ++count_;
+        return spill_.emplace_back();
+    }
     T pop()
     {
         --count_;
@@ -1030,18 +1038,16 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
     };
     auto consider = [&](std::uint32_t pos) { considerRecord(pos, records[pos]); };
 
-    // Entries of the top copy, and the mark of a subtree below it.
+    // Entries of the top copy; an entry number at or past its end marks a
+    // subtree below it, and so do all the entry numbers derived from one.
     const KdQueryLayout::Record* const top = layout.top.data();
     const std::uint32_t topCount = static_cast<std::uint32_t>(layout.top.size());
-    constexpr std::uint32_t belowTop = 0xFFFFFFFFu;
-    auto childOf = [&](std::uint32_t t, std::uint32_t side) {
-        return t < topCount && 2 * t + side < topCount ? 2 * t + side : belowTop;
-    };
+    auto childOf = [&](std::uint32_t t, std::uint32_t side) { return t < topCount ? 2 * t + side : t; };
 
     struct Frame {
         std::uint32_t begin, end;
         float off[3];     // distance from the query to the subtree's side of each split
-        std::uint32_t t;  // its entry in the top copy, or belowTop
+        std::uint32_t t;  // its entry in the top copy, or topCount and above
         double bound;     // their squares summed as a distance is
     };
     auto boundOf = [](const float off[3]) {
@@ -1050,59 +1056,67 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
     };
     const float qc[3] = {q.x, q.y, q.z};
 
+    // The far side of every split on the way down is stacked whatever its
+    // bound, and the bound is tested when it comes off the stack: the radius
+    // only shrinks in between, so the same subtrees are searched as with a
+    // test at both ends, and the way down has no branch on the radius. The
+    // stack holds at most one side per level below the frame it came from.
     SpillStack<Frame, 64> pending;
-    Frame cur{0, static_cast<std::uint32_t>(layout.records.size()), {0, 0, 0}, topCount ? 0u : belowTop, 0.0};
+    Frame cur{0, static_cast<std::uint32_t>(layout.records.size()), {0, 0, 0}, 0u, 0.0};
     for (;;) {
         while (cur.end - cur.begin > kdBucketSize) {
+            const std::uint32_t t = cur.t;
+            const bool inTop = t < topCount;
             // The walk down the top copy waits on each entry before it knows
             // the next; the entries three levels below are a run of eight
             // whatever the sides, so they are fetched while it waits.
-            if (const std::uint32_t ahead = ((cur.t + 1) << 3) - 1; cur.t != belowTop && ahead < topCount) {
+            if (const std::uint32_t ahead = ((t + 1) << 3) - 1; inTop && ahead < topCount) {
                 __builtin_prefetch(top + ahead);
                 __builtin_prefetch(top + ahead + 7);
             }
-            const KdQueryLayout::Record& node = cur.t != belowTop ? top[cur.t] : records[cur.begin];
-            considerRecord(cur.begin, node);
+            const KdQueryLayout::Record& node = inTop ? top[t] : records[cur.begin];
+            {
+                // The node's own point, without a branch on its distance:
+                // of the root of a square above the bound, the test below
+                // fails as the bound test would have.
+                const double d = std::sqrt(squaredDistance(q, node.c[0], node.c[1], node.c[2]));
+                const std::int64_t pos = cur.begin;
+                const bool take = (d < r) | ((d == r) & (pos > best));
+                r = take ? d : r;
+                best = take ? pos : best;
+            }
             const unsigned a = node.link & 3u;
             const std::uint32_t lowEnd = node.link >> 2;
             const float cut = node.c[a];
-            const std::uint32_t lowT = childOf(cur.t, 1), highT = childOf(cur.t, 2);
             if (std::isnan(cut)) {
                 // Only points that are not a number on this axis lie above
                 // such a split; the low side has no bound from it.
                 cur.begin += 1;
                 cur.end = lowEnd;
-                cur.t = lowT;
+                cur.t = childOf(t, 1);
                 continue;
             }
             const float qa = qc[a];
-            Frame nearSide = cur, farSide = cur;
-            float farOff;
-            if (qa < cut) {
-                nearSide.begin = cur.begin + 1;
-                nearSide.end = lowEnd;
-                nearSide.t = lowT;
-                farSide.begin = lowEnd;
-                farSide.t = highT;
-                farOff = cut - qa;
-            } else {
-                nearSide.begin = lowEnd;
-                nearSide.t = highT;
-                farSide.begin = cur.begin + 1;
-                farSide.end = lowEnd;
-                farSide.t = lowT;
-                farOff = qa - cut;
-            }
-            if (farSide.begin < farSide.end) {
-                if (farOff > farSide.off[a]) {
-                    farSide.off[a] = farOff;
-                    farSide.bound = boundOf(farSide.off);
-                }
-                if (farSide.bound <= rSquared)
-                    pending.push(farSide);
-            }
-            cur = nearSide;
+            // The sides picked by index rather than by branch: which side
+            // is near is a coin toss at every level.
+            const unsigned farIsLow = qa < cut ? 0u : 1u;
+            const std::uint32_t cuts[3] = {cur.begin + 1, lowEnd, cur.end};
+            // |qa - cut| is cut - qa or qa - cut exactly, whichever is not negative.
+            const float farOff = std::fabs(qa - cut);
+            Frame& far = pending.pushSlot();
+            far.begin = cuts[1 - farIsLow];
+            far.end = cuts[2 - farIsLow];
+            far.off[0] = cur.off[0];
+            far.off[1] = cur.off[1];
+            far.off[2] = cur.off[2];
+            far.off[a] = std::max(cur.off[a], farOff);
+            far.t = childOf(t, 2 - farIsLow);
+            far.bound = far.begin < far.end ? boundOf(far.off) : INFINITY;
+            cur.begin = cuts[farIsLow];
+            cur.end = cuts[1 + farIsLow];
+            cur.t = childOf(t, 1 + farIsLow);
         }
+        rSquared = looseSquare(r);
         scanBucket(records, q, cur.begin, cur.end, rSquared, consider);
         bool more = false;
         while (!pending.empty()) {
