@@ -1,6 +1,7 @@
 #include "ParallelBlocks.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,6 +17,18 @@ namespace {
 constexpr unsigned defaultMaximumThreads = 8;
 // Callers may ask for more, up to this many (the calling thread included).
 constexpr int poolMaximumThreads = 16;
+
+using Clock = std::chrono::steady_clock;
+// A block takes some tens of microseconds: a caller that, out of blocks,
+// waits longer than this for the workers to finish theirs waited on one
+// that lost its processor inside a block.
+constexpr auto lateWait = std::chrono::microseconds(500);
+// For this long after such a wait, calls that may run on their own threads
+// do so. The next call after it tries the workers again.
+constexpr auto lateRespite = std::chrono::milliseconds(250);
+
+// Clock ticks until which workers count as late (0: not late).
+std::atomic<Clock::rep> lateUntil{0};
 
 class Workers {
 public:
@@ -60,8 +73,14 @@ public:
         // before this returns, even when a block throws. The first exception
         // of any thread stops the blocks not yet taken and is thrown here.
         work(body, context, blocks);
+        const Clock::time_point done = Clock::now();
         std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [this] { return running == 0; });
+        if (running != 0) {
+            finished.wait(lock, [this] { return running == 0; });
+            const Clock::time_point joined = Clock::now();
+            if (joined - done > lateWait)
+                lateUntil.store((joined + lateRespite).time_since_epoch().count(), std::memory_order_relaxed);
+        }
         if (jobError) {
             std::exception_ptr error = std::move(jobError);
             jobError = nullptr;
@@ -148,6 +167,12 @@ Workers& workers()
 }
 
 }  // namespace
+
+bool workersPrompt()
+{
+    const Clock::rep until = lateUntil.load(std::memory_order_relaxed);
+    return until == 0 || Clock::now().time_since_epoch().count() >= until;
+}
 
 int threadsFor(int threads)
 {
