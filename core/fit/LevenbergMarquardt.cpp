@@ -479,9 +479,18 @@ bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out, int stride, s
             n += e.inlierFlags[i] ? 1 : 0;
         }
     } else {
-        for (; i < e.pointCount && n < room; ++i)
-            if (e.inlierFlags[i] && seen++ % stride == 0)
-                to[n++] = e.points[i];
+        // seen % stride kept as a count instead of a division per inlier,
+        // and the point taken without a branch as above.
+        int phase = 0;
+        for (; i < e.pointCount && n < room; ++i) {
+            const int in = e.inlierFlags[i] ? 1 : 0;
+            to[n] = e.points[i];
+            n += in & (phase == 0 ? 1 : 0);
+            phase += in;
+            phase = phase == stride ? 0 : phase;
+        }
+        // The inliers passed: n taken, every stride-th from the first.
+        seen = phase == 0 ? static_cast<int>(n) * stride : (static_cast<int>(n) - 1) * stride + phase;
     }
     // More inliers than the count said: the rest the plain way.
     try {
