@@ -464,8 +464,14 @@ bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out, int stride, s
     const std::size_t room =
         static_cast<size_t>(e.inlierCount > 0 ? e.inlierCount : 0) / static_cast<size_t>(stride) + 1;
     try {
-        if (out.size() < room)
+        if (out.size() < room) {
+            // A little more than this run needs: the next runs over the
+            // same cloud gain a few inliers, and each doubling of the
+            // storage would move it into fresh pages.
+            if (out.capacity() < room)
+                out.reserve(room + room / 8);
             out.resize(room);
+        }
     } catch (const std::bad_alloc&) {
         e.reportOutOfMemory();
         return false;
