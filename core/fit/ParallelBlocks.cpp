@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -19,13 +20,28 @@ constexpr unsigned defaultMaximumThreads = 8;
 constexpr int poolMaximumThreads = 16;
 
 using Clock = std::chrono::steady_clock;
-// A block takes some tens of microseconds: a caller that, out of blocks,
-// waits longer than this for the workers to finish theirs waited on one
-// that lost its processor inside a block.
+// A block takes some tens of microseconds, and a caller waits at most for
+// the blocks the workers hold when it runs out. A call whose caller spent
+// longer than this off its processor waited on a worker that lost its own
+// inside a block, or was itself put aside for the workers it woke: on a
+// busy machine both cost more than the workers give.
 constexpr auto lateWait = std::chrono::microseconds(500);
-// For this long after such a wait, calls that may run on their own threads
+// For this long after such a call, calls that may run on their own threads
 // do so. The next call after it tries the workers again.
-constexpr auto lateRespite = std::chrono::milliseconds(250);
+constexpr auto lateRespite = std::chrono::seconds(1);
+
+// The calling thread's processor time; zero where the system has no such
+// clock (then only the wait for the workers counts).
+Clock::duration threadTime()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(t.tv_sec) +
+                                                           std::chrono::nanoseconds(t.tv_nsec));
+#endif
+    return Clock::duration::zero();
+}
 
 // Clock ticks until which workers count as late (0: not late).
 std::atomic<Clock::rep> lateUntil{0};
@@ -51,6 +67,8 @@ public:
         // from its own thread is undefined.
         if (busy.exchange(true, std::memory_order_acquire))
             return false;
+        const Clock::time_point start = Clock::now();
+        const Clock::duration startTime = threadTime();
         struct Release {
             std::atomic<bool>& flag;
             ~Release() { flag.store(false, std::memory_order_release); }
@@ -73,14 +91,11 @@ public:
         // before this returns, even when a block throws. The first exception
         // of any thread stops the blocks not yet taken and is thrown here.
         work(body, context, blocks);
-        const Clock::time_point done = Clock::now();
         std::unique_lock<std::mutex> lock(mutex);
-        if (running != 0) {
-            finished.wait(lock, [this] { return running == 0; });
-            const Clock::time_point joined = Clock::now();
-            if (joined - done > lateWait)
-                lateUntil.store((joined + lateRespite).time_since_epoch().count(), std::memory_order_relaxed);
-        }
+        finished.wait(lock, [this] { return running == 0; });
+        const Clock::time_point joined = Clock::now();
+        if ((joined - start) - (threadTime() - startTime) > lateWait)
+            lateUntil.store((joined + lateRespite).time_since_epoch().count(), std::memory_order_relaxed);
         if (jobError) {
             std::exception_ptr error = std::move(jobError);
             jobError = nullptr;
