@@ -209,7 +209,10 @@ AlgebraicModel& AlgebraicModel::setKind(int newKind)
     return *this;
 }
 
-int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* coefficients) const
+// The sums read every point as doubles (a float point converts exactly), so
+// a cloud of float points gives the coefficients of its copy as doubles.
+template <class Point>
+int AlgebraicModel::solveCoefficientsOf(const Point* points, int count, double* coefficients) const
 {
     const int n = termCount;
     if (n <= 0 || !termFunction || count <= 0)
@@ -230,7 +233,8 @@ int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* c
             // to the first three diagonal entries of g and nothing else, so
             // only s needs the points, in the same order of sums.
             for (int p = begin; p < end; ++p) {
-                const double t[4] = {points[p].x, points[p].y, points[p].z, 1.0};
+                const Vector q(points[p]);
+                const double t[4] = {q.x, q.y, q.z, 1.0};
                 for (int i = 0; i < 4; ++i)
                     for (int j = i; j < 4; ++j)
                         acc.s[i * T + j] += t[i] * t[j];
@@ -244,25 +248,37 @@ int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* c
             // are 4 (x^2 + y^2 + z^2), 4x, 4y, 4z and three fours, known
             // from the terms, so each point adds its fifteen term products
             // and four sums to g, in the same order of sums as the general
-            // loop and with no call per point.
+            // loop and with no call per point. The sums stay in registers
+            // until the block ends (each still takes the points in order,
+            // from the same zero): through memory, every point waited on
+            // the stores of the one before.
+            double s[15] = {}, g[4] = {};
             for (int p = begin; p < end; ++p) {
-                const Vector& q = points[p];
+                const Vector q(points[p]);
                 const double t[5] = {q.x * q.x + q.y * q.y + q.z * q.z, 2 * q.x, 2 * q.y, 2 * q.z, 1.0};
+                int k = 0;
+#pragma GCC unroll 5
                 for (int i = 0; i < 5; ++i)
+#pragma GCC unroll 5
                     for (int j = i; j < 5; ++j)
-                        acc.s[i * T + j] += t[i] * t[j];
-                acc.g[0] += 4.0 * t[0];
-                acc.g[1] += 2.0 * t[1];
-                acc.g[2] += 2.0 * t[2];
-                acc.g[3] += 2.0 * t[3];
+                        s[k++] += t[i] * t[j];
+                g[0] += 4.0 * t[0];
+                g[1] += 2.0 * t[1];
+                g[2] += 2.0 * t[2];
+                g[3] += 2.0 * t[3];
             }
+            for (int i = 0, k = 0; i < 5; ++i)
+                for (int j = i; j < 5; ++j)
+                    acc.s[i * T + j] = s[k++];
+            for (int i = 0; i < 4; ++i)
+                acc.g[i] = g[i];
             for (int i = 1; i < 4; ++i)
                 acc.g[i * T + i] = 4.0 * static_cast<double>(end - begin);
             return;
         }
         double t[T], d[T * 3];
         for (int p = begin; p < end; ++p) {
-            termFunction(points[p], t, d);
+            termFunction(Vector(points[p]), t, d);
             for (int i = 0; i < n; ++i) {
                 for (int j = i; j < n; ++j) {
                     acc.s[i * T + j] += t[i] * t[j];
@@ -362,10 +378,31 @@ int AlgebraicModel::estimatePlaneOffset(const Vector* points, int count, double*
     return 0;
 }
 
+int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* coefficients) const
+{
+    return solveCoefficientsOf(points, count, coefficients);
+}
+
+int AlgebraicModel::solveCoefficients(const FloatVector* points, int count, double* coefficients) const
+{
+    return solveCoefficientsOf(points, count, coefficients);
+}
+
 int AlgebraicModel::estimateSphere(const Vector* points, int count, double* parameters) const
 {
+    return estimateSphereOf(points, count, parameters);
+}
+
+int AlgebraicModel::estimateSphere(const FloatVector* points, int count, double* parameters) const
+{
+    return estimateSphereOf(points, count, parameters);
+}
+
+template <class Point>
+int AlgebraicModel::estimateSphereOf(const Point* points, int count, double* parameters) const
+{
     double c[T];
-    const int r = solveCoefficients(points, count, c);
+    const int r = solveCoefficientsOf(points, count, c);
     if (r)
         return r;
     if (c[0] == 0.0)

@@ -43,18 +43,25 @@ struct AlgebraicModel {
     AlgebraicModel& setKind(int newKind);
 
     int solveCoefficients(const Vector* points, int count, double* coefficients) const;
+    // The same coefficients as from the points converted to doubles.
+    int solveCoefficients(const FloatVector* points, int count, double* coefficients) const;
 
     int estimateCircle(const Vector* points, int count, double* parameters) const;
     int estimatePlane(const Vector* points, int count, double* parameters) const;
     int estimatePlaneOffset(const Vector* points, int count, double* parameters) const;
     int estimateCylinder(const Vector* points, int count, double* parameters) const;
     int estimateSphere(const Vector* points, int count, double* parameters) const;
+    int estimateSphere(const FloatVector* points, int count, double* parameters) const;
     int estimateCone(const Vector* points, int count, double* parameters) const;
 
     // Unit axis (smallest |eigenvalue| of the quadric's second-order part)
     // and the two other eigenvectors.
     static int principalAxes(const double* coefficients, Vector& first, Vector& second, Vector& third);
     static int coneFromQuadric(const double* coefficients, Vector& axis, Vector& apex, double& halfAngle);
+
+private:
+    template <class Point> int solveCoefficientsOf(const Point* points, int count, double* coefficients) const;
+    template <class Point> int estimateSphereOf(const Point* points, int count, double* parameters) const;
 };
 
 int estimateModel(AlgebraicModel& model, const Vector* points, int count, double* parameters);

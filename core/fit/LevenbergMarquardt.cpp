@@ -404,9 +404,14 @@ bool isPlane(ResidualFunction f, int n) { return f == &planeResidual && n == 4; 
 
 // A run's point set: the inliers gathered, or for a plane their moments.
 struct RunPoints {
-    std::vector<FloatVector> points;
+    // The gathered inliers are storage[0, count); the storage is the
+    // engine's, kept from run to run.
+    std::vector<FloatVector>& storage;
+    std::size_t count = 0;
     bool plane = false;
     PlaneMoments moments;
+
+    explicit RunPoints(std::vector<FloatVector>& s) : storage(s) {}
 
     // False when memory ran out (reported through the engine).
     bool gather(RobustFitter& e, ResidualFunction f, int n, int threads, int stride = 1);
@@ -420,8 +425,8 @@ bool floatStep(const RunPoints& run, double sigma, double* parameters, const std
         if (run.plane)
             planeCurvature(run.moments, sigma, p, fitFlags, alpha, beta, chi);
         else
-            floatCurvature(run.points.data(), static_cast<int>(run.points.size()), sigma, p, n, fitFlags, alpha,
-                           beta, chi, f, ws.threads);
+            floatCurvature(run.storage.data(), static_cast<int>(run.count), sigma, p, n, fitFlags, alpha, beta, chi,
+                           f, ws.threads);
     };
     return stepWith(evaluate, parameters, fitFlags, n, covariance, curvature, chiSquare, lambda, ws);
 }
@@ -449,18 +454,28 @@ void fitFlagsOf(const RobustFitter& e, std::uint8_t* flags)
         flags[i] = i < RobustFitter::maxFixedParameters ? e.freeFlags[i] : 1;
 }
 
-// Every stride-th inlier, in cloud order. Written without a branch on the
-// flag (an outlier is written and then overwritten): inliers and outliers
-// come in no order a predictor could learn.
-bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out, int stride)
+// Every stride-th inlier, in cloud order, into out[0, count). Written
+// without a branch on the flag (an outlier is written and then
+// overwritten): inliers and outliers come in no order a predictor could
+// learn. The storage only grows, so a run over no more inliers than an
+// earlier one writes into pages already touched.
+bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out, int stride, std::size_t& count)
 {
+    const std::size_t room =
+        static_cast<size_t>(e.inlierCount > 0 ? e.inlierCount : 0) / static_cast<size_t>(stride) + 1;
     try {
-        out.resize(static_cast<size_t>(e.inlierCount > 0 ? e.inlierCount : 0) / static_cast<size_t>(stride) + 1);
+        if (out.size() < room) {
+            // A little more than this run needs: the next runs over the
+            // same cloud gain a few inliers, and each doubling of the
+            // storage would move it into fresh pages.
+            if (out.capacity() < room)
+                out.reserve(room + room / 8);
+            out.resize(room);
+        }
     } catch (const std::bad_alloc&) {
         e.reportOutOfMemory();
         return false;
     }
-    const std::size_t room = out.size();
     FloatVector* to = out.data();
     std::size_t n = 0;
     int i = 0, seen = 0;
@@ -470,20 +485,34 @@ bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out, int stride)
             n += e.inlierFlags[i] ? 1 : 0;
         }
     } else {
-        for (; i < e.pointCount && n < room; ++i)
-            if (e.inlierFlags[i] && seen++ % stride == 0)
-                to[n++] = e.points[i];
+        // seen % stride kept as a count instead of a division per inlier,
+        // and the point taken without a branch as above.
+        int phase = 0;
+        for (; i < e.pointCount && n < room; ++i) {
+            const int in = e.inlierFlags[i] ? 1 : 0;
+            to[n] = e.points[i];
+            n += in & (phase == 0 ? 1 : 0);
+            phase += in;
+            phase = phase == stride ? 0 : phase;
+        }
+        // The inliers passed: n taken, every stride-th from the first.
+        seen = phase == 0 ? static_cast<int>(n) * stride : (static_cast<int>(n) - 1) * stride + phase;
     }
-    out.resize(n);
     // More inliers than the count said: the rest the plain way.
     try {
         for (; i < e.pointCount; ++i)
-            if (e.inlierFlags[i] && seen++ % stride == 0)
-                out.push_back(e.points[i]);
+            if (e.inlierFlags[i] && seen++ % stride == 0) {
+                if (n < out.size())
+                    out[n] = e.points[i];
+                else
+                    out.push_back(e.points[i]);
+                ++n;
+            }
     } catch (const std::bad_alloc&) {
         e.reportOutOfMemory();
         return false;
     }
+    count = n;
     return true;
 }
 
@@ -491,7 +520,7 @@ bool RunPoints::gather(RobustFitter& e, ResidualFunction f, int n, int threads, 
 {
     plane = isPlane(f, n);
     if (!plane)
-        return gatherInliers(e, points, stride);
+        return gatherInliers(e, storage, stride, count);
     moments = planeMoments(e.points, e.inlierFlags, e.pointCount, threads);
     if (moments.count < 0.0) {
         e.reportOutOfMemory();
@@ -533,7 +562,7 @@ bool RobustFitter::refineModelOn(ResidualFunction f, bool& improved, int stride)
     const int n = parameterCount;
     if (n <= 0 || n > M || !parameters)
         return true;
-    RunPoints run;
+    RunPoints run(runPoints);
     if (!run.gather(*this, f, n, labellingThreads, stride))
         return false;
     std::uint8_t flags[M];
@@ -579,7 +608,7 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
         return 0;
     if (inlierCount < minimalSetSize)
         return 0;
-    RunPoints run;
+    RunPoints run(runPoints);
     if (!run.gather(*this, f, n, labellingThreads))
         return 0;
     std::uint8_t flags[M];

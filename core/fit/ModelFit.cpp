@@ -73,7 +73,11 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
     while (limit > 0) {
         previousRms = rmsResidual;
         std::memcpy(backup.data(), parameters, sizeof(double) * static_cast<size_t>(parameterCount));
-        const int n = collectInliers(collected);
+        // Every point an inlier (the first pass over a cloud): the sphere's
+        // sums read the engine's points in place instead of a copy of the
+        // whole cloud as doubles, which costs more than the sums themselves.
+        const bool inPlace = kind == AlgebraicSphere && inlierCount == pointCount;
+        const int n = inPlace ? inlierCount : collectInliers(collected);
         if (status != FitOk)
             return false;
         if (n < minimalSetSize || n <= 0) {
@@ -86,7 +90,8 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
                 p = Vector(p.x * fixedValues[0], p.y * fixedValues[1], p.z * fixedValues[2]);
             }
         }
-        const int r = estimateModel(model, collected.data, n, parameters);
+        const int r = inPlace ? model.estimateSphere(points, n, parameters)
+                              : estimateModel(model, collected.data, n, parameters);
         if (r == 3) {
             reportOutOfMemory();
             return false;

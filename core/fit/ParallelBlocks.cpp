@@ -1,7 +1,9 @@
 #include "ParallelBlocks.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -16,6 +18,33 @@ namespace {
 constexpr unsigned defaultMaximumThreads = 8;
 // Callers may ask for more, up to this many (the calling thread included).
 constexpr int poolMaximumThreads = 16;
+
+using Clock = std::chrono::steady_clock;
+// A block takes some tens of microseconds, and a caller waits at most for
+// the blocks the workers hold when it runs out. A call whose caller spent
+// longer than this off its processor waited on a worker that lost its own
+// inside a block, or was itself put aside for the workers it woke: on a
+// busy machine both cost more than the workers give.
+constexpr auto lateWait = std::chrono::microseconds(500);
+// For this long after such a call, calls that may run on their own threads
+// do so. The next call after it tries the workers again.
+constexpr auto lateRespite = std::chrono::seconds(1);
+
+// The calling thread's processor time; zero where the system has no such
+// clock (then only the wait for the workers counts).
+Clock::duration threadTime()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(t.tv_sec) +
+                                                           std::chrono::nanoseconds(t.tv_nsec));
+#endif
+    return Clock::duration::zero();
+}
+
+// Clock ticks until which workers count as late (0: not late).
+std::atomic<Clock::rep> lateUntil{0};
 
 class Workers {
 public:
@@ -38,6 +67,8 @@ public:
         // from its own thread is undefined.
         if (busy.exchange(true, std::memory_order_acquire))
             return false;
+        const Clock::time_point start = Clock::now();
+        const Clock::duration startTime = threadTime();
         struct Release {
             std::atomic<bool>& flag;
             ~Release() { flag.store(false, std::memory_order_release); }
@@ -62,6 +93,9 @@ public:
         work(body, context, blocks);
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [this] { return running == 0; });
+        const Clock::time_point joined = Clock::now();
+        if ((joined - start) - (threadTime() - startTime) > lateWait)
+            lateUntil.store((joined + lateRespite).time_since_epoch().count(), std::memory_order_relaxed);
         if (jobError) {
             std::exception_ptr error = std::move(jobError);
             jobError = nullptr;
@@ -148,6 +182,12 @@ Workers& workers()
 }
 
 }  // namespace
+
+bool workersPrompt()
+{
+    const Clock::rep until = lateUntil.load(std::memory_order_relaxed);
+    return until == 0 || Clock::now().time_since_epoch().count() >= until;
+}
 
 int threadsFor(int threads)
 {

@@ -23,6 +23,15 @@ constexpr int blockSize = 1 << 13;
 // sphere fit of 100,000 points: 9.5 ms inline, 12 ms on the workers at a
 // load of 25; one of 200,000 gains a little from them even then).
 constexpr int minimumForThreads = 16 * blockSize;
+// From this many points up to minimumForThreads the workers take part
+// while they keep up: on a quiet machine they halve such a fit's
+// refinement, but a worker descheduled inside its block holds up the
+// caller for its whole wait to run again. A call that waited that way for
+// a worker keeps the next smaller ones on their calling threads for a while.
+constexpr int minimumForPromptThreads = 8 * blockSize;
+
+// False for a while after a call waited on a worker late with its block.
+bool workersPrompt();
 
 inline int blockCount(int count) { return count <= 0 ? 0 : (count + blockSize - 1) / blockSize; }
 
@@ -42,7 +51,7 @@ void run(int count, int threads, Work&& work)
 {
     const int blocks = blockCount(count);
     auto one = [&](int b) { work(b, b * blockSize, std::min(count, (b + 1) * blockSize)); };
-    if (count < minimumForThreads || threads == 1) {
+    if (count < minimumForPromptThreads || threads == 1 || (count < minimumForThreads && !workersPrompt())) {
         for (int b = 0; b < blocks; ++b)
             one(b);
         return;

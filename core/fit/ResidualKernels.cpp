@@ -119,19 +119,43 @@ struct PairedSums4 {
     __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), l45 = _mm_setzero_pd(), l67 = _mm_setzero_pd(),
             l89 = _mm_setzero_pd(), b01 = _mm_setzero_pd(), b23 = _mm_setzero_pd();
 
-    void add(const double* d, double dy, double w)
+    // The sums of a run of points (d: four derivatives a point), in point
+    // order. The curvature sums and the gradient sums go in two loops over
+    // the run, each with its sums in locals: in one loop they outnumbered
+    // the registers, and the sums kept in memory made every point wait on
+    // the stores of the one before. Every sum still takes the points in
+    // their order, so the totals are the same.
+    void addRun(const double* d, const double* dy, int count, double w, double& chi)
     {
-        const __m128d d01 = _mm_loadu_pd(d), d23 = _mm_loadu_pd(d + 2), wv = _mm_set1_pd(w);
-        const __m128d w01 = _mm_mul_pd(d01, wv), w23 = _mm_mul_pd(d23, wv);
-        const __m128d w22 = _mm_unpacklo_pd(w23, w23), w33 = _mm_unpackhi_pd(w23, w23);
-        l01 = _mm_add_pd(l01, _mm_mul_pd(w01, _mm_unpacklo_pd(d01, d01)));                            // (0,0) (1,0)
-        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_shuffle_pd(w01, w23, 1), _mm_shuffle_pd(d01, d01, 1)));  // (1,1) (2,0)
-        l45 = _mm_add_pd(l45, _mm_mul_pd(w22, _mm_shuffle_pd(d01, d23, 1)));                          // (2,1) (2,2)
-        l67 = _mm_add_pd(l67, _mm_mul_pd(w33, d01));                                                  // (3,0) (3,1)
-        l89 = _mm_add_pd(l89, _mm_mul_pd(w33, d23));                                                  // (3,2) (3,3)
-        const __m128d dyv = _mm_set1_pd(dy);
-        b01 = _mm_add_pd(b01, _mm_mul_pd(dyv, w01));
-        b23 = _mm_add_pd(b23, _mm_mul_pd(dyv, w23));
+        const __m128d wv = _mm_set1_pd(w);
+        __m128d s01 = l01, s23 = l23, s45 = l45, s67 = l67, s89 = l89;
+        for (int k = 0; k < count; ++k) {
+            const __m128d d01 = _mm_loadu_pd(d + 4 * k), d23 = _mm_loadu_pd(d + 4 * k + 2);
+            const __m128d w01 = _mm_mul_pd(d01, wv), w23 = _mm_mul_pd(d23, wv);
+            const __m128d w22 = _mm_unpacklo_pd(w23, w23), w33 = _mm_unpackhi_pd(w23, w23);
+            s01 = _mm_add_pd(s01, _mm_mul_pd(w01, _mm_unpacklo_pd(d01, d01)));                            // (0,0) (1,0)
+            s23 = _mm_add_pd(s23, _mm_mul_pd(_mm_shuffle_pd(w01, w23, 1), _mm_shuffle_pd(d01, d01, 1)));  // (1,1) (2,0)
+            s45 = _mm_add_pd(s45, _mm_mul_pd(w22, _mm_shuffle_pd(d01, d23, 1)));                          // (2,1) (2,2)
+            s67 = _mm_add_pd(s67, _mm_mul_pd(w33, d01));                                                  // (3,0) (3,1)
+            s89 = _mm_add_pd(s89, _mm_mul_pd(w33, d23));                                                  // (3,2) (3,3)
+        }
+        l01 = s01;
+        l23 = s23;
+        l45 = s45;
+        l67 = s67;
+        l89 = s89;
+        __m128d g01 = b01, g23 = b23;
+        double c = chi;
+        for (int k = 0; k < count; ++k) {
+            const __m128d d01 = _mm_loadu_pd(d + 4 * k), d23 = _mm_loadu_pd(d + 4 * k + 2);
+            const __m128d dyv = _mm_set1_pd(dy[k]);
+            g01 = _mm_add_pd(g01, _mm_mul_pd(dyv, _mm_mul_pd(d01, wv)));
+            g23 = _mm_add_pd(g23, _mm_mul_pd(dyv, _mm_mul_pd(d23, wv)));
+            c += dy[k] * dy[k] * w;
+        }
+        b01 = g01;
+        b23 = g23;
+        chi = c;
     }
     void store(double* lower, double* b) const
     {
@@ -190,10 +214,7 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
                 }
 #if defined(__SSE2__)
                 if constexpr (N == 4) {
-                    for (int k = 0; k < count; ++k) {
-                        paired.add(ds[k], dys[k], w);
-                        chi += dys[k] * dys[k] * w;
-                    }
+                    paired.addRun(ds[0], dys, count, w, chi);
                     continue;
                 }
 #endif

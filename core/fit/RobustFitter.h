@@ -5,6 +5,7 @@
 #include "FitStatus.h"
 
 #include <cstdint>
+#include <vector>
 
 class Matrix;
 class PlaneCore;
@@ -152,6 +153,10 @@ private:
     int labellingThreads = 0;
     // Relative fall of chi-square over the last refineModel run.
     double lastRunGain = 0.0;
+    // The inliers a refinement run goes over, kept from run to run: a fit
+    // makes several runs over much the same inliers, and fresh storage for
+    // each cost more in page faults than the run's first pass over them.
+    std::vector<FloatVector> runPoints;
 
     void setAllFlags();
     // refineModel over every stride-th inlier (1: all of them).

@@ -61,6 +61,51 @@ TEST(AlgebraicModel, SphereFromSurfacePoints)
     EXPECT_NEAR(p[3], 1.0, 1e-8);
 }
 
+// Float points give the coefficients and the sphere of their copy as
+// doubles, bit for bit, over clouds of one block and of several, far from
+// the origin and about it.
+TEST(AlgebraicModel, FloatPointsGiveTheSphereOfTheirDoubles)
+{
+    struct Case {
+        Vector centre;
+        double radius;
+        int count;
+        double outliers;
+    };
+    const Case cases[] = {{Vector(1, 1, 1), 2.0, 40, 0.0},
+                          {Vector(1.0, -2.0, 0.5), 0.4, 30000, 0.3},
+                          {Vector(250.0, -120.0, 30.0), 1.5, 20000, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        synthetic::Generator gen(5);
+        auto cloud = gen.sphere(c.centre, c.radius, c.count, 0.001);
+        gen.addOutliers(cloud, c.outliers, 0.1);
+        std::vector<FloatVector> floats;
+        std::vector<Vector> doubles;
+        for (const Vector& v : cloud) {
+            floats.emplace_back(v);
+            doubles.emplace_back(floats.back());
+        }
+        const int n = static_cast<int>(floats.size());
+        AlgebraicModel m;
+        m.setKind(AlgebraicSphere);
+        m.threads = 1;
+        double fromFloats[AlgebraicModel::maxTerms] = {}, fromDoubles[AlgebraicModel::maxTerms] = {};
+        ASSERT_EQ(m.solveCoefficients(floats.data(), n, fromFloats), 0);
+        ASSERT_EQ(m.solveCoefficients(doubles.data(), n, fromDoubles), 0);
+        for (int i = 0; i < m.termCount; ++i)
+            EXPECT_EQ(fromFloats[i], fromDoubles[i]) << i;
+        double a[4] = {}, b[4] = {};
+        ASSERT_EQ(m.estimateSphere(floats.data(), n, a), 0);
+        ASSERT_EQ(estimateModel(m, doubles.data(), n, b), 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(a[i], b[i]) << i;
+        if (c.outliers == 0.0) {
+            EXPECT_NEAR(a[0], c.radius, 1e-3);
+        }
+    }
+}
+
 TEST(AlgebraicModel, CylinderAxisRadiusAndPoint)
 {
     synthetic::Generator gen(4);

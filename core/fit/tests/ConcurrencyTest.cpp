@@ -46,42 +46,45 @@ TEST(Concurrency, SplitLabellingGivesTheSameResult)
         Shape shape;
     };
     const Case cases[] = {{"plane", PlaneShape}, {"sphere", SphereShape}, {"cylinder", CylinderShape}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        synthetic::Generator gen(61);
-        const int n = 300000;
-        std::vector<Vector> cloud;
-        switch (c.shape) {
-        case PlaneShape: cloud = gen.plane(unitVector(Vector(0.1, 0.2, 1)), Vector(0, 0, 1), 2.0, n, 0.001); break;
-        case SphereShape: cloud = gen.sphere(Vector(1.0, -2.0, 0.5), 0.4, n, 0.001); break;
-        case CylinderShape:
-            cloud = gen.cylinder(Vector(0.3, 0.2, -0.1), unitVector(Vector(0.3, 0.1, 1.0)), 0.1, 1.5, n, 0.001);
-            break;
-        }
-        gen.addOutliers(cloud, 0.3, c.shape == PlaneShape ? 0.2 : 0.1);
-        auto fitted = [&](int threads) {
-            RobustFitter e(cloud.data(), n, nullptr, 1);
-            e.setInlierThreshold(0.003);
-            e.setLabellingThreads(threads);
-            bool ok = false;
+    // Sizes at which the workers always take part, and at which they take
+    // part while they keep up.
+    for (const int n : {300000, 100000})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(n);
+            synthetic::Generator gen(61);
+            std::vector<Vector> cloud;
             switch (c.shape) {
-            case PlaneShape: ok = std::unique_ptr<PlaneCore>(e.fitPlane(true)) != nullptr; break;
-            case SphereShape: ok = std::unique_ptr<SphereCore>(fitSphere(e)) != nullptr; break;
-            case CylinderShape: ok = std::unique_ptr<CylinderCore>(fitCylinder(e)) != nullptr; break;
+            case PlaneShape: cloud = gen.plane(unitVector(Vector(0.1, 0.2, 1)), Vector(0, 0, 1), 2.0, n, 0.001); break;
+            case SphereShape: cloud = gen.sphere(Vector(1.0, -2.0, 0.5), 0.4, n, 0.001); break;
+            case CylinderShape:
+                cloud = gen.cylinder(Vector(0.3, 0.2, -0.1), unitVector(Vector(0.3, 0.1, 1.0)), 0.1, 1.5, n, 0.001);
+                break;
             }
-            std::vector<double> out;
-            if (!ok)
+            gen.addOutliers(cloud, 0.3, c.shape == PlaneShape ? 0.2 : 0.1);
+            auto fitted = [&](int threads) {
+                RobustFitter e(cloud.data(), n, nullptr, 1);
+                e.setInlierThreshold(0.003);
+                e.setLabellingThreads(threads);
+                bool ok = false;
+                switch (c.shape) {
+                case PlaneShape: ok = std::unique_ptr<PlaneCore>(e.fitPlane(true)) != nullptr; break;
+                case SphereShape: ok = std::unique_ptr<SphereCore>(fitSphere(e)) != nullptr; break;
+                case CylinderShape: ok = std::unique_ptr<CylinderCore>(fitCylinder(e)) != nullptr; break;
+                }
+                std::vector<double> out;
+                if (!ok)
+                    return out;
+                out.assign(e.parameters, e.parameters + e.parameterCount);
+                out.push_back(e.inlierFraction);
+                out.push_back(e.rmsResidual);
                 return out;
-            out.assign(e.parameters, e.parameters + e.parameterCount);
-            out.push_back(e.inlierFraction);
-            out.push_back(e.rmsResidual);
-            return out;
-        };
-        const auto single = fitted(1);
-        ASSERT_FALSE(single.empty());
-        for (int threads : {4, 0})
-            EXPECT_EQ(fitted(threads), single) << threads << " threads";
-    }
+            };
+            const auto single = fitted(1);
+            ASSERT_FALSE(single.empty());
+            for (int threads : {4, 0})
+                EXPECT_EQ(fitted(threads), single) << threads << " threads";
+        }
     setFitterMessageHook(before);
 }
 

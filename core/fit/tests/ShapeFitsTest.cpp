@@ -159,6 +159,55 @@ TEST(ShapeFits, FixedSphereCentreAndCylinderRadiusAreKept)
     EXPECT_LT(synthetic::distanceToLine(cyl->start, Vector(0, 0, 0), Vector(0, 0, 1)), 0.002);
 }
 
+// An engine that fits cloud after cloud, larger and smaller, gives each the
+// fit a fresh engine gives it: nothing an earlier fit left behind reaches
+// the next one.
+TEST(ShapeFits, EngineReusedForSeveralCloudsFitsEachAsAFreshOne)
+{
+    HookGuard guard;
+    struct Cloud {
+        Vector centre;
+        double radius;
+        int count;
+    };
+    const Cloud clouds[] = {{Vector(1.0, -2.0, 0.5), 0.4, 60000},
+                            {Vector(0.2, 0.1, 3.0), 1.2, 20000},
+                            {Vector(-3.0, 4.0, 1.0), 0.25, 100000},
+                            {Vector(1.0, -2.0, 0.5), 0.4, 60000}};
+    struct Result {
+        bool ok = false;
+        std::vector<double> parameters;
+        int inliers = 0;
+        double rms = 0.0;
+        std::vector<std::uint8_t> flags;
+        bool operator==(const Result&) const = default;
+    };
+    auto fit = [](RobustFitter& e) {
+        e.setInlierThreshold(0.003);
+        e.setRandomSeed(77);
+        Result r;
+        r.ok = std::unique_ptr<SphereCore>(fitSphere(e)) != nullptr;
+        r.parameters.assign(e.parameters, e.parameters + e.parameterCount);
+        r.inliers = e.inlierCount;
+        r.rms = e.rmsResidual;
+        r.flags.assign(e.inlierFlags, e.inlierFlags + e.pointCount);
+        return r;
+    };
+    RobustFitter reused;
+    for (const Cloud& c : clouds) {
+        SCOPED_TRACE(c.count);
+        Generator gen(41 + c.count);
+        auto cloud = gen.sphere(c.centre, c.radius, c.count, 0.001);
+        gen.addOutliers(cloud, 0.3, 0.1);
+        const int n = static_cast<int>(cloud.size());
+        RobustFitter fresh(cloud.data(), n, nullptr, 1);
+        const Result expected = fit(fresh);
+        ASSERT_TRUE(expected.ok);
+        ASSERT_TRUE(reused.setPoints(cloud.data(), n, nullptr, 1));
+        EXPECT_TRUE(fit(reused) == expected);
+    }
+}
+
 TEST(ShapeFits, FailuresReportTheirStatus)
 {
     HookGuard guard;
