@@ -494,6 +494,9 @@ void scope::mark_overridden(std::size_t begin, std::size_t end)
 bool scope::take_from_object(const void* field, intptr_t& index)
 {
     std::size_t at = cursor_;
+    // Overridden filings, and fields taken out of order, are stepped over.
+    while (at < object_end_ && entries_[at].second == kTaken)
+        ++at;
     if (at >= object_end_ || entries_[at].first != field || entries_[at].second == kTaken) {
         // Out of order: a short object is looked through, a long one searched.
         constexpr std::size_t lookedThrough = 32;
