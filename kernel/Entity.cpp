@@ -430,10 +430,111 @@ scope::~scope() { g_scope = outer_; }
 
 void file_index(const void* field, intptr_t index)
 {
-    if (!g_scope)
+    scope* s = g_scope;
+    if (!s)
         return;
-    g_scope->entries_.emplace_back(field, index);
-    g_scope->sorted_ = false;
+    s->entries_.emplace_back(field, index);
+    s->by_field_current_ = false;
+    // A filing once fixing has begun may belong to any object: from then on
+    // every take searches the whole table.
+    if (s->fixed_any_) {
+        s->fixing_ = false;
+        s->objects_.clear();
+    }
+}
+
+void scope::begin_object()
+{
+    if (!fixed_any_)
+        objects_.push_back(entries_.size());
+}
+
+void scope::begin_fixing(std::size_t n)
+{
+    fixed_any_ = true;
+    fixing_ = false;
+    if (n >= objects_.size())
+        return;
+    object_begin_ = objects_[n];
+    object_end_ = n + 1 < objects_.size() ? objects_[n + 1] : entries_.size();
+    cursor_ = object_begin_;
+    mark_overridden(object_begin_, object_end_);
+    fixing_ = true;
+}
+
+void scope::mark_overridden(std::size_t begin, std::size_t end)
+{
+    // An object files each field once, short of a handful of fields; a long
+    // run of filings (a vertex's edges) is checked by sorting, not pairwise.
+    constexpr std::size_t pairwise = 32;
+    if (end - begin <= pairwise) {
+        for (std::size_t i = begin; i < end; ++i)
+            for (std::size_t j = i + 1; j < end; ++j)
+                if (entries_[j].first == entries_[i].first) {
+                    entries_[i].second = kTaken;
+                    break;
+                }
+        return;
+    }
+    std::vector<std::pair<const void*, std::size_t>> fields;
+    fields.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+        fields.emplace_back(entries_[i].first, i);
+    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
+        return std::less<const void*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+        if (fields[i].first == fields[i + 1].first)
+            entries_[fields[i].second].second = kTaken;
+}
+
+// The object's own filings are the only ones for its fields that can come
+// after it was made, and the overridden ones are marked taken: the one left
+// unmarked is the field's last filing.
+bool scope::take_from_object(const void* field, intptr_t& index)
+{
+    std::size_t at = cursor_;
+    // Overridden filings, and fields taken out of order, are stepped over.
+    while (at < object_end_ && entries_[at].second == kTaken)
+        ++at;
+    if (at >= object_end_ || entries_[at].first != field || entries_[at].second == kTaken) {
+        // Out of order: a short object is looked through, a long one searched.
+        constexpr std::size_t lookedThrough = 32;
+        if (object_end_ - object_begin_ > lookedThrough)
+            return false;
+        at = object_begin_;
+        while (at < object_end_ && (entries_[at].first != field || entries_[at].second == kTaken))
+            ++at;
+        if (at == object_end_)
+            return false;
+    }
+    index = entries_[at].second;
+    entries_[at].second = kTaken;
+    cursor_ = at + 1;
+    return true;
+}
+
+bool scope::take_by_search(const void* field, intptr_t& index)
+{
+    if (!by_field_current_) {
+        by_field_.clear();
+        by_field_.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            by_field_.emplace_back(entries_[i].first, i);
+        // Of two filings for one field the later one comes last, and wins.
+        std::stable_sort(by_field_.begin(), by_field_.end(), [](const auto& a, const auto& b) {
+            return std::less<const void*>()(a.first, b.first);
+        });
+        by_field_current_ = true;
+    }
+    auto it = std::upper_bound(by_field_.begin(), by_field_.end(), field, [](const void* f, const auto& e) {
+        return std::less<const void*>()(f, e.first);
+    });
+    if (it == by_field_.begin() || (--it)->first != field || entries_[it->second].second == kTaken)
+        return false;
+    index = entries_[it->second].second;
+    entries_[it->second].second = kTaken;
+    return true;
 }
 
 bool take_index(const void* field, intptr_t& index)
@@ -441,22 +542,9 @@ bool take_index(const void* field, intptr_t& index)
     scope* s = g_scope;
     if (!s || s->entries_.empty())
         return false;
-    auto& v = s->entries_;
-    if (!s->sorted_) {
-        // Stable, so that of two filings for one field the later one wins.
-        std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-            return std::less<const void*>()(a.first, b.first);
-        });
-        s->sorted_ = true;
-    }
-    auto it = std::upper_bound(v.begin(), v.end(), field, [](const void* f, const auto& e) {
-        return std::less<const void*>()(f, e.first);
-    });
-    if (it == v.begin() || (--it)->first != field || it->second == kTaken)
-        return false;
-    index = it->second;
-    it->second = kTaken;
-    return true;
+    if (s->fixing_ && s->take_from_object(field, index))
+        return true;
+    return s->take_by_search(field, index);
 }
 
 void bad_record() { sys_error(kernel_errors::BAD_RECORD); }

@@ -809,7 +809,8 @@ void skip_to_terminator(FileInterface* f)
 
 // Reads the header and every record into restored; an error on the way
 // leaves with where it stopped: the record (0 for the header) and the byte.
-void read_records(FileInterface* f, std::vector<ENTITY*>& restored, FileInfo& info, int& entities)
+void read_records(FileInterface* f, kernel_fixup::scope& fixups, std::vector<ENTITY*>& restored, FileInfo& info,
+                  int& entities)
 {
     int record = 0;
     try {
@@ -852,6 +853,7 @@ void read_records(FileInterface* f, std::vector<ENTITY*>& restored, FileInfo& in
             bool exact = false;
             restore_def* d = resolve(id, exact);
             ENTITY* e = nullptr;
+            fixups.begin_object();
             if (d && d->restore_routine())
                 e = d->restore_routine()();
             else
@@ -884,10 +886,12 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     kernel_fixup::scope fixups;
     std::vector<ENTITY*> restored;
     int entities = 0;
-    read_records(f, restored, info, entities);
+    read_records(f, fixups, restored, info, entities);
     fixups.set_array_count(static_cast<intptr_t>(restored.size()));
-    for (ENTITY* e : restored)
-        e->fix_pointers(restored.data(), SCAN_RESTORE);
+    for (std::size_t i = 0; i < restored.size(); ++i) {
+        fixups.begin_fixing(i);
+        restored[i]->fix_pointers(restored.data(), SCAN_RESTORE);
+    }
     if (!kernel_validate_restored(restored))
         sys_error(kernel_errors::BAD_RECORD);
     g_restored_info = info;

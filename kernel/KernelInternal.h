@@ -56,12 +56,38 @@ public:
     void set_array_count(intptr_t n) { count_ = n; }
     intptr_t array_count() const { return count_; }
 
+    // The fields filed from here on are those of the next object made (a
+    // record's entity, a copy): object n is the n-th one begun.
+    void begin_object();
+    // The fields taken from here on are those of object n. Its fields are
+    // then met in the order they were filed, so each take looks at the next
+    // entry of that object rather than searching the whole table.
+    void begin_fixing(std::size_t n);
+
 private:
     friend void file_index(const void*, intptr_t);
     friend bool take_index(const void*, intptr_t&);
-    // (field address, index) in filing order; sorted by address on first use.
-    std::vector<std::pair<const void*, intptr_t>> entries_;
-    bool sorted_ = true;
+    using entry = std::pair<const void*, intptr_t>;
+    // Marks, within the object being fixed, each filing that a later filing
+    // for the same field overrides.
+    void mark_overridden(std::size_t begin, std::size_t end);
+    bool take_from_object(const void* field, intptr_t& index);
+    bool take_by_search(const void* field, intptr_t& index);
+
+    // (field address, index) in filing order.
+    std::vector<entry> entries_;
+    // Where each object's filings start in entries_.
+    std::vector<std::size_t> objects_;
+    // The object being fixed: its filings [object_begin_, object_end_), the
+    // next one expected at cursor_. Valid while fixing_ is set.
+    bool fixing_ = false;
+    bool fixed_any_ = false;
+    std::size_t object_begin_ = 0, object_end_ = 0, cursor_ = 0;
+    // For fields taken out of order: (field address, position in entries_),
+    // sorted by address, stable so that the later filing comes last. Made on
+    // the first such take, remade after more filings.
+    std::vector<std::pair<const void*, std::size_t>> by_field_;
+    bool by_field_current_ = false;
     intptr_t count_ = -1;
     scope* outer_;
 };

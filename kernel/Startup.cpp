@@ -89,12 +89,16 @@ void copy_list(const ENTITY_LIST& roots, ENTITY_LIST& copies)
     // Pointer fields of the copies wait for their targets in this table.
     kernel_fixup::scope fixups;
     std::vector<ENTITY*> made(static_cast<std::size_t>(list.count()), nullptr);
-    for (int i = 0; i < list.count(); ++i)
+    for (int i = 0; i < list.count(); ++i) {
+        fixups.begin_object();
         made[static_cast<std::size_t>(i)] = list[i]->copy_data(list, nullptr, FALSE, SCAN_COPY);
+    }
     fixups.set_array_count(static_cast<intptr_t>(made.size()));
-    for (ENTITY* c : made)
-        if (c)
-            c->fix_pointers(made.data(), SCAN_COPY);
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (made[i]) {
+            fixups.begin_fixing(i);
+            made[i]->fix_pointers(made.data(), SCAN_COPY);
+        }
     for (int i = 0; i < roots.count(); ++i)
         copies.add(made[static_cast<std::size_t>(list.lookup(roots[i]))]);
 }
