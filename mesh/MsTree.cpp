@@ -81,7 +81,8 @@ void MsTree::reset()
     offered_ = edges_ = visited_ = flipped_ = 0;
 }
 
-void MsTree::offerNeighbours(MeshPoint* point)
+template <class Queue>
+void MsTree::offerCheaper(MeshPoint* point, Queue&& queue)
 {
     for (int i = 0; i < point->neighbourCount; ++i) {
         MeshPoint* b = point->neighbour(i);
@@ -95,26 +96,24 @@ void MsTree::offerNeighbours(MeshPoint* point)
         if (weight >= b->treeWeight)
             continue;
         b->treeWeight = weight;
-        pushQueue(queue_, Connection{weight, entered_++, point, b});
+        queue(b, weight);
     }
+}
+
+void MsTree::offerNeighbours(MeshPoint* point)
+{
+    offerCheaper(point, [&](MeshPoint* b, double weight) {
+        pushQueue(queue_, Connection{weight, entered_++, point, b});
+    });
 }
 
 void MsTree::offerCrossings(std::uint32_t index)
 {
-    MeshPoint* point = cloud_ + index;
-    for (int i = 0; i < point->neighbourCount; ++i) {
-        MeshPoint* b = point->neighbour(i);
-        if (!b->hasPlane || b->oriented)
-            continue;
-        ++offered_;
-        const double weight = point->weights ? point->weights[i] : 0.0;
-        if (weight >= b->treeWeight)
-            continue;
-        b->treeWeight = weight;
+    offerCheaper(cloud_ + index, [&](MeshPoint* b, double weight) {
         const auto to = static_cast<std::uint32_t>(b - cloud_);
         source_[to] = index;
         pushQueue(crossings_, Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
-    }
+    });
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root)

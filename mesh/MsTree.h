@@ -61,6 +61,10 @@ private:
     // By point: the source of its cheapest crossing offered so far.
     std::vector<std::uint32_t> source_;
     MeshPoint* cloud_ = nullptr;
+    // Hands queue(neighbour, weight) each neighbour of the point, not yet in
+    // a tree, that the point reaches cheaper than any offer before.
+    template <class Queue>
+    void offerCheaper(MeshPoint* point, Queue&& queue);
     void offerCrossings(std::uint32_t index);
     void buildFromCrossings(MeshPoint* root);
     std::vector<MeshPoint*> walk_;
