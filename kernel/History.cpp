@@ -5,6 +5,7 @@
 #include "PointerTable.h"
 #include "SmallBlocks.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -45,8 +46,11 @@ std::uint64_t g_last_serial = 0;
 // in a large model's heap every growth is a slow trip to the allocator. A
 // table is emptied through its board's bulletins, at the cost of what the
 // board put in, not of the table's size.
-std::vector<board_index*> g_spare_indexes;
 constexpr std::size_t kSpareIndexes = 8;
+// In static storage, not in a vector: a program that ends without shutting
+// the kernel down still holds its spare tables when the statics go.
+std::array<board_index*, kSpareIndexes> g_spare_indexes{};
+std::size_t g_spare_count = 0;
 constexpr std::size_t kSmallTableSlots = 64;
 // A model's making fills a table of millions: that memory goes back.
 constexpr std::size_t kLargestSpareSlots = std::size_t(1) << 16;
@@ -55,25 +59,27 @@ constexpr std::size_t kLargestSpareSlots = std::size_t(1) << 16;
 // smallest for a bracket inside one.
 board_index* take_index(bool outermost)
 {
-    if (g_spare_indexes.empty())
+    if (g_spare_count == 0)
         return new board_index;
     std::size_t pick = 0;
-    for (std::size_t i = 1; i < g_spare_indexes.size(); ++i) {
+    for (std::size_t i = 1; i < g_spare_count; ++i) {
         const std::size_t a = g_spare_indexes[i]->slotCount(), b = g_spare_indexes[pick]->slotCount();
         if (outermost ? a > b : a < b)
             pick = i;
     }
     board_index* t = g_spare_indexes[pick];
-    g_spare_indexes[pick] = g_spare_indexes.back();
-    g_spare_indexes.pop_back();
+    g_spare_indexes[pick] = g_spare_indexes[--g_spare_count];
+    g_spare_indexes[g_spare_count] = nullptr;
     return t;
 }
 
 void free_spare_indexes()
 {
-    for (board_index* t : g_spare_indexes)
-        delete t;
-    g_spare_indexes.clear();
+    for (std::size_t i = 0; i < g_spare_count; ++i) {
+        delete g_spare_indexes[i];
+        g_spare_indexes[i] = nullptr;
+    }
+    g_spare_count = 0;
 }
 
 void free_deferred()
@@ -93,7 +99,7 @@ struct history_access {
         bb->index_ = nullptr;
         if (!t)
             return;
-        if (g_spare_indexes.size() >= kSpareIndexes || t->slotCount() > kLargestSpareSlots) {
+        if (g_spare_count >= kSpareIndexes || t->slotCount() > kLargestSpareSlots) {
             delete t;
             return;
         }
@@ -108,7 +114,7 @@ struct history_access {
             }
             t->clearKeepingRoom();
         }
-        g_spare_indexes.push_back(t);
+        g_spare_indexes[g_spare_count++] = t;
     }
 
     static board_index& index(BULLETIN_BOARD* bb)

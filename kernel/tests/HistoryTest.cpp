@@ -488,11 +488,15 @@ TEST_F(HistoryStates, ChangesAfterAMarkAreToldFromTheLowestStateTheyTouch)
         hs->mark_changes();
         EXPECT_EQ(hs->changed_since_mark(), none);
         const std::uint64_t newest = s.back()->serial();
+        // Taken before the change: it may delete the state it is told from.
+        std::vector<std::uint64_t> serials;
+        for (const DELTA_STATE* d : s)
+            serials.push_back(d->serial());
         c.change();
         if (c.lowest == -1)
             EXPECT_GT(hs->changed_since_mark(), newest);
         else
-            EXPECT_EQ(hs->changed_since_mark(), c.lowest == -2 ? 0 : s[static_cast<std::size_t>(c.lowest)]->serial());
+            EXPECT_EQ(hs->changed_since_mark(), c.lowest == -2 ? 0 : serials[static_cast<std::size_t>(c.lowest)]);
         count();
     }
 }
