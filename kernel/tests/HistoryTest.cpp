@@ -430,7 +430,8 @@ TEST_F(HistoryStates, ChangesAfterAMarkAreToldFromTheLowestStateTheyTouch)
     struct Case {
         const char* what;
         std::function<void()> change;
-        int lowest;  // index into s of the lowest state changed; -1: none of them, -2: all
+        int lowest;                             // index into s of the lowest state changed; -1: none of them, -2: all
+        std::function<void()> after = nullptr;  // once checked: what the change left to the caller
     };
     const Case cases[] = {
         {"rolls back and forth", [this] { roll(hs, -3);
@@ -450,7 +451,8 @@ TEST_F(HistoryStates, ChangesAfterAMarkAreToldFromTheLowestStateTheyTouch)
          },
          -1},
         {"a middle state named", [this] { s[2]->set_name("renamed"); }, 2},
-        {"a middle state removed", [this] { EXPECT_TRUE(hs->remove(s[3])); }, 3},
+        {"a middle state removed", [this] { EXPECT_TRUE(hs->remove(s[3])); }, 3,
+         [this] { EXPECT_TRUE(api_delete_ds(s[3]).ok()); }},
         {"a middle state deleted", [this] { EXPECT_TRUE(api_delete_ds(s[1]).ok()); }, 1},
         {"redo states pruned", [this] { roll(hs, -2);
              hs->prune_following(); }, 3},
@@ -497,6 +499,8 @@ TEST_F(HistoryStates, ChangesAfterAMarkAreToldFromTheLowestStateTheyTouch)
             EXPECT_GT(hs->changed_since_mark(), newest);
         else
             EXPECT_EQ(hs->changed_since_mark(), c.lowest == -2 ? 0 : serials[static_cast<std::size_t>(c.lowest)]);
+        if (c.after)
+            c.after();
         count();
     }
 }
