@@ -209,6 +209,28 @@ bool tryRunBlocks(int blocks, int threads, void (*body)(void*, int), void* conte
     return workers().tryRun(blocks, threads - 1, body, context);
 }
 
+void runBlocksOnAnyThreads(int blocks, int threads, void (*body)(void*, int), void* context)
+{
+    if (tryRunBlocks(blocks, threads, body, context))
+        return;
+    threads = threadsFor(threads);
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int b; (b = next.fetch_add(1)) < blocks;)
+            body(context, b);
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (int t = 1; t < threads && t < blocks; ++t)
+            pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling thread takes up the rest.
+    }
+    run();
+    for (std::thread& t : pool)
+        t.join();
+}
+
 void runBlocks(int blocks, int threads, void (*body)(void*, int), void* context)
 {
     if (!tryRunBlocks(blocks, threads, body, context))

@@ -46,6 +46,12 @@ void runBlocks(int blocks, int threads, void (*body)(void*, int), void* context)
 // answers false, so that the caller can choose another way.
 bool tryRunBlocks(int blocks, int threads, void (*body)(void*, int), void* context);
 
+// As runBlocks, but when another call holds the workers the blocks run on
+// threads started for this call (as many as the workers would have been,
+// fewer if the system refuses more), for work that would otherwise wait
+// behind a long call on another thread.
+void runBlocksOnAnyThreads(int blocks, int threads, void (*body)(void*, int), void* context);
+
 template <typename Work>
 void run(int count, int threads, Work&& work)
 {

@@ -35,7 +35,6 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -46,8 +45,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -938,20 +935,7 @@ template <typename Job>
 void runJobs(int count, Job& job)
 {
     auto body = [](void* context, int i) { (*static_cast<Job*>(context))(i); };
-    const int threads = parallelblocks::threadsFor(0);
-    if (parallelblocks::tryRunBlocks(count, threads, body, &job)) return;
-    std::atomic<int> next{0};
-    auto run = [&] {
-        for (int i; (i = next.fetch_add(1)) < count;) job(i);
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < threads && t < count; ++t) pool.emplace_back(run);
-    } catch (const std::system_error&) {
-        // Fewer threads: the calling thread takes up the rest.
-    }
-    run();
-    for (std::thread& t : pool) t.join();
+    parallelblocks::runBlocksOnAnyThreads(count, 0, body, &job);
 }
 
 // The report read in at most `pieces` pieces; false when one pass must read

@@ -6,9 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 // Runs work(i) for i in [0, count) on a few threads. Scan lines are
 // independent, so their compression and inflation split this way.
@@ -59,23 +57,7 @@ void parallelForLines(int count, Work work, unsigned maxThreads = 0)
             s.failed.store(true, std::memory_order_relaxed);
         }
     };
-    if (!parallelblocks::tryRunBlocks(chunks, int(threads), body, &shared)) {
-        std::atomic<int> next{0};
-        auto run = [&] {
-            for (int c; (c = next.fetch_add(1)) < chunks;)
-                body(&shared, c);
-        };
-        std::vector<std::thread> pool;
-        try {
-            for (unsigned t = 1; t < threads && t < unsigned(chunks); ++t)
-                pool.emplace_back(run);
-        } catch (const std::system_error&) {
-            // Fewer threads: the calling thread takes up the slack.
-        }
-        run();
-        for (std::thread& t : pool)
-            t.join();
-    }
+    parallelblocks::runBlocksOnAnyThreads(chunks, int(threads), body, &shared);
     if (shared.error)
         std::rethrow_exception(shared.error);
 }
