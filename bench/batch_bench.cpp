@@ -79,7 +79,10 @@ int main(int argc, char** argv)
         const std::string path = (scanFolder / name).string();
         // Written under another name first: a run cut short leaves no
         // partial scan for the next to take.
-        const std::string part = path + ".part";
+        // Its own name per process, so that runs side by side over the same
+        // kept scans never write one file (the later rename replaces the
+        // earlier's whole scan with an equal one).
+        const std::string part = path + ".part." + std::to_string(::getpid());
         if (!(kept && *kept && std::filesystem::exists(path))) {
             std::error_code error;
             bool written = writeRoomPtx(part, columns, kRows, kPolarSpan, i);

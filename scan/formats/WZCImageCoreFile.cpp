@@ -332,8 +332,12 @@ bool WZCImageCore::readMasks(QDataStream& stream, int version)
         std::vector<uint8_t> inflated(records.size(), 0);
         std::atomic<size_t> next{0};
         auto take = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < records.size();)
+            for (size_t i; (i = next.fetch_add(1)) < records.size();) {
                 inflated[i] = read[i]->takeCompressedRecord(records[i]) == 0 ? 1 : 0;
+                // Each block goes once inflated: a scan's masks and all their
+                // compressed words are never held at once.
+                records[i].block.reset();
+            }
         };
         // Threads of their own: the shared workers judge the limits meanwhile.
         const size_t threads = std::min<size_t>(records.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));

@@ -659,7 +659,7 @@ void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
     firstColumn = std::max(firstColumn, 1);
     lastColumn = std::min(lastColumn, width - 2);
     // Outside a build the columns are made plain for the call, when they
-    // can be.
+    // can be and the call reads them.
     struct PlainForTheCall {
         ScannerAlderXL& scan;
         bool taken = false;
@@ -669,7 +669,7 @@ void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
                 scan.dropPlainColumns();
         }
     } forTheCall{*this};
-    if (plain.empty() && firstColumn <= lastColumn)
+    if (plain.empty() && firstColumn <= lastColumn && rangeHook == &WZCImageCore::encoderRange)
         forTheCall.taken = takePlainColumns();
     // With the columns plain, samples are read from their arrays; a cell
     // whose range and fine range are both zero has no point under the
