@@ -9,6 +9,8 @@
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +19,201 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+// The least-squares plane of the flagged points: the normal is the
+// eigenvector of the smallest eigenvalue of their scatter about their mean,
+// which is where the fitter's algebraic estimate and its refinement of the
+// distances both end. False when the points fix no plane (fewer than three,
+// or all on one line or in one place): the general fitter then decides.
+bool leastSquaresPlane(const FloatVector* points, const std::uint8_t* flags, int count, double* parameters)
+{
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!flags[i])
+            continue;
+        sx += static_cast<double>(points[i].x);
+        sy += static_cast<double>(points[i].y);
+        sz += static_cast<double>(points[i].z);
+        ++n;
+    }
+    if (n < 3)
+        return false;
+    const double mx = sx / n, my = sy / n, mz = sz / n;
+    double xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
+    for (int i = 0; i < count; ++i) {
+        if (!flags[i])
+            continue;
+        const double x = static_cast<double>(points[i].x) - mx;
+        const double y = static_cast<double>(points[i].y) - my;
+        const double z = static_cast<double>(points[i].z) - mz;
+        xx += x * x;
+        xy += x * y;
+        xz += x * z;
+        yy += y * y;
+        yz += y * z;
+        zz += z * z;
+    }
+    Eigen::Matrix3d scatter;
+    scatter << xx, xy, xz, xy, yy, yz, xz, yz, zz;
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver;
+    solver.computeDirect(scatter);
+    if (solver.info() != Eigen::Success)
+        return false;
+    const Eigen::Vector3d& values = solver.eigenvalues();
+    // A plane needs two directions of spread well above rounding.
+    if (!(values(1) > 1e-12 * values(2)) || !(values(2) > 0.0))
+        return false;
+    const Eigen::Vector3d normal = solver.eigenvectors().col(0);
+    const double length = normal.norm();
+    if (!(length > 0.0) || !std::isfinite(length))
+        return false;
+    parameters[0] = normal(0) / length;
+    parameters[1] = normal(1) / length;
+    parameters[2] = normal(2) / length;
+    parameters[3] = -(parameters[0] * mx + parameters[1] * my + parameters[2] * mz);
+    return true;
+}
+
+struct Labels {
+    int inliers = 0;
+    double sumSquares = 0.0;
+    bool changed = false;
+};
+
+// The fitter's labelling: a point is an inlier when its distance from the
+// plane is below the threshold.
+Labels label(const FloatVector* points, std::uint8_t* flags, int count, const double* p, double threshold)
+{
+    const double f = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+    const double u = f == 0.0 ? 0.0 : 1.0 / std::sqrt(f);
+    Labels l;
+    for (int i = 0; i < count; ++i) {
+        const FloatVector& q = points[i];
+        const double r = (p[0] * q.x + p[1] * q.y + p[2] * q.z + p[3]) * u;
+        const std::uint8_t flag = std::fabs(r) < threshold ? 1 : 0;
+        l.changed = l.changed || flag != flags[i];
+        flags[i] = flag;
+        l.inliers += flag;
+        l.sumSquares += flag ? r * r : 0.0;
+    }
+    return l;
+}
+
+double squaredDistances(const FloatVector* points, const std::uint8_t* flags, int count, const double* p)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        if (!flags[i])
+            continue;
+        const FloatVector& q = points[i];
+        const double r = p[0] * q.x + p[1] * q.y + p[2] * q.z + p[3];
+        sum += r * r;
+    }
+    return sum;
+}
+
+// The plane fit of one neighbourhood without the general fitter's machinery:
+// the same passes (fit to the inliers, relabel while the labelling changes
+// and the fit improves, then refit until it settles), each fit the closed
+// form least-squares plane. False when the passes end short of the
+// fitter's inlier fraction or on points that fix no plane: such a
+// neighbourhood goes to the general fitter and its random search.
+bool settledPlane(RobustFitter& fitter, double* parameters)
+{
+    const FloatVector* points = fitter.points;
+    std::uint8_t* flags = fitter.inlierFlags;
+    const int count = fitter.pointCount;
+    const double threshold = fitter.inlierThreshold;
+    const double wanted = fitter.minInlierFraction;
+    const int limit = fitter.maxIterations;
+    if (count < 3 || limit <= 0)
+        return false;
+    std::fill(flags, flags + count, std::uint8_t{1});
+    auto fraction = [count](const Labels& l) { return static_cast<double>(l.inliers) / count; };
+    auto rms = [](const Labels& l) { return l.inliers > 0 ? std::sqrt(l.sumSquares / l.inliers) : 0.0; };
+    Labels labels;
+    labels.inliers = count;
+    double previous = -1.0, current = -1.0;
+    double backup[4] = {};
+    for (int pass = 0;; ++pass) {
+        previous = current;
+        std::copy(parameters, parameters + 4, backup);
+        if (!leastSquaresPlane(points, flags, count, parameters))
+            return false;
+        labels = label(points, flags, count, parameters, threshold);
+        current = rms(labels);
+        if (!labels.changed)
+            break;
+        if (pass > 0) {
+            if (fraction(labels) < wanted || previous <= current) {
+                std::copy(backup, backup + 4, parameters);
+                labels = label(points, flags, count, parameters, threshold);
+                break;
+            }
+        } else if (fraction(labels) < wanted) {
+            return false;
+        }
+        if (pass + 1 >= limit)
+            break;
+    }
+    std::uint8_t saved[256];
+    const bool keep = count <= 256;
+    for (int it = 0; it < limit; ++it) {
+        if (labels.inliers < 3)
+            return false;
+        double refitted[4];
+        if (!leastSquaresPlane(points, flags, count, refitted))
+            return false;
+        const double before = squaredDistances(points, flags, count, parameters);
+        const double after = squaredDistances(points, flags, count, refitted);
+        if (!(after < before))
+            break;
+        std::copy(refitted, refitted + 4, parameters);
+        if ((before - after) < 1e-9 * before)
+            break;
+        if (keep)
+            std::copy(flags, flags + count, saved);
+        const Labels relabelled = label(points, flags, count, parameters, threshold);
+        if (fraction(relabelled) < wanted) {
+            if (!keep)
+                return false;
+            std::copy(saved, saved + count, flags);
+        } else {
+            labels = relabelled;
+            if (!relabelled.changed)
+                return true;
+        }
+    }
+    labels = label(points, flags, count, parameters, threshold);
+    return fraction(labels) >= wanted;
+}
+
+}  // namespace
+
 int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index)
 {
     // The full count: a neighbourhood of 256 points is a full one, not none.
     const int count = point.neighbourCount;
     if (count <= 0 || !point.neighbours || fitter.loadPoints(point.neighbours, &count) <= 0)
         return -1;
+    double p[4] = {};
+    if (settledPlane(fitter, p)) {
+        Vector n(p[0], p[1], p[2]);
+        double d = -p[3];
+        const double l = vectorLength(n);
+        n = n / l;
+        d /= l;
+        // Set in place: a plane made per point would register its
+        // description hook on a shared atomic a million times.
+        point.plane.set(n, d);
+        point.plane.centre = fitter.centroid(false);
+        point.hasPlane = true;
+        return 0;
+    }
+    // Reloaded: the passes above left their labels in the fitter.
+    fitter.loadPoints(point.neighbours, &count);
     fitter.setRandomSeed(static_cast<std::uint32_t>(index) + 1u);
     const std::unique_ptr<PlaneCore> plane(fitter.fitPlane(false));
     point.setTangentPlane(plane.get());

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,78 @@ TEST(TangentPlanes, ThreadedPlanesEqualTheSingleThreadedOnes)
         EXPECT_EQ(a.plane.normal.x, b.plane.normal.x) << i;
         EXPECT_EQ(a.plane.normal.z, b.plane.normal.z) << i;
         EXPECT_EQ(a.plane.distance, b.plane.distance) << i;
+    }
+}
+
+// A flat patch where every fifth point stands above the others: further
+// than the inlier threshold from the plane of the rest, yet in their
+// neighbourhoods.
+void raisedPatch(NeighbourCloud& cloud)
+{
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) {
+            const float lift = (i * 20 + j) % 5 == 0 ? 0.1f : 0.0005f * static_cast<float>((i * 7 + j * 3) % 5);
+            cloud.points.emplace_back(FloatVector(0.05f * static_cast<float>(i), 0.05f * static_cast<float>(j), lift));
+        }
+    cloud.search(0.15);
+}
+
+// Most of each neighbourhood off the plane: three points in ten on it.
+void mostlyScattered(NeighbourCloud& cloud)
+{
+    for (int i = 0; i < 400; ++i) {
+        const float x = 0.05f * static_cast<float>(i % 20), y = 0.05f * static_cast<float>(i / 20);
+        const float z = i % 10 < 3 ? 0.0f : 0.02f * static_cast<float>((i * 7919) % 13) - 0.12f;
+        cloud.points.emplace_back(FloatVector(x, y, z));
+    }
+    cloud.search(0.15);
+}
+
+TEST(TangentPlanes, PlanesAreTheGeneralFittersOnesToRounding)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NeighbourCloud&)> make;
+        // The general fitter's refinement stops once a run gains less than
+        // a billionth of chi-square: short of the least-squares plane by up
+        // to the root of that where the inliers are few and spread.
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"sphere", [](NeighbourCloud& c) { noisySphere(c, {0.5f, -0.25f, 2.0f}); }, 1e-10},
+        {"raised patch", raisedPatch, 1e-10},
+        {"mostly scattered", mostlyScattered, 1e-5},
+    };
+    QuietFitter quietly;
+    for (const Case& c : cases) {
+        NeighbourCloud cloud;
+        c.make(cloud);
+        ASSERT_EQ(FindPlanes(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr), 0) << c.name;
+        RobustFitter general(256, nullptr);
+        general.setInlierThreshold(cloud.grid.grainSize * 0.5);
+        general.setLabellingThreads(1);
+        int planed = 0;
+        double normalGap = 0.0, distanceGap = 0.0, centreGap = 0.0;
+        for (int i = 0; i < cloud.size(); ++i) {
+            const MeshPoint& p = cloud.points[static_cast<std::size_t>(i)];
+            const int count = p.neighbourCount;
+            ASSERT_GT(general.loadPoints(p.neighbours, &count), 0) << c.name << " " << i;
+            general.setRandomSeed(static_cast<std::uint32_t>(i) + 1u);
+            const std::unique_ptr<PlaneCore> plane(general.fitPlane(true));
+            ASSERT_EQ(p.hasPlane, plane != nullptr) << c.name << " " << i;
+            if (!plane)
+                continue;
+            ++planed;
+            const double side = dot(p.plane.normal, plane->normal) < 0.0 ? -1.0 : 1.0;
+            normalGap = std::max(normalGap, vectorLength(p.plane.normal * side - plane->normal));
+            distanceGap = std::max(distanceGap, std::fabs(p.plane.distance * side - plane->distance));
+            centreGap = std::max(centreGap, vectorLength(p.plane.centre - plane->centre));
+        }
+        EXPECT_GT(planed, cloud.size() / 2) << c.name;
+        EXPECT_LT(normalGap, c.tolerance) << c.name;
+        EXPECT_LT(distanceGap, c.tolerance) << c.name;
+        // The same inliers, summed in the same order.
+        EXPECT_EQ(centreGap, 0.0) << c.name;
     }
 }
 
