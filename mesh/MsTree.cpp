@@ -70,12 +70,22 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 void MsTree::setCloud(MeshPoint* points, int count)
 {
     cloud_ = points;
-    source_.assign(points ? static_cast<std::size_t>(std::max(count, 0)) : 0u, 0u);
+    const std::size_t n = points ? static_cast<std::size_t>(std::max(count, 0)) : 0u;
+    source_.assign(n, 0u);
+    open_.resize(n);
+    cheapest_.resize(n);
+    slot_.assign(n, kNoSlot);
+    for (std::size_t i = 0; i < n; ++i) {
+        open_[i] = points[i].hasPlane && !points[i].oriented ? 1 : 0;
+        cheapest_[i] = points[i].treeWeight;
+    }
 }
 
 void MsTree::reset()
 {
     queue_.clear();
+    for (const Crossing& c : crossings_)
+        slot_[c.to] = kNoSlot;
     crossings_.clear();
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
@@ -109,22 +119,94 @@ void MsTree::offerNeighbours(MeshPoint* point)
 
 void MsTree::offerCrossings(std::uint32_t index)
 {
-    offerCheaper(cloud_ + index, [&](MeshPoint* b, double weight) {
-        const auto to = static_cast<std::uint32_t>(b - cloud_);
+    // The same offers as offerCheaper, with the marks and cheapest weights
+    // read from the tree's own arrays: the neighbours themselves lie all
+    // over a cloud in scan order, a miss each.
+    const MeshPoint* point = cloud_ + index;
+    const double* weights = point->weights;
+    MeshVertex* const* neighbours = point->neighbours;
+    for (int i = 0; i < point->neighbourCount; ++i) {
+        const auto to = static_cast<std::uint32_t>(static_cast<const MeshPoint*>(neighbours[i]) - cloud_);
+        if (!open_[to])
+            continue;
+        ++offered_;
+        const double weight = weights ? weights[i] : 0.0;
+        if (weight >= cheapest_[to])
+            continue;
+        cheapest_[to] = weight;
         source_[to] = index;
-        pushQueue(crossings_, Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
-    });
+        queueCrossing(Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
+    }
+}
+
+// The crossings' heap holds one crossing a point, its cheapest: a cheaper
+// offer takes the place of the one queued (always ahead of it in the
+// order). The lazy heap of the pointer queue leaves the same points in the
+// same order, but holds three offers a point on a smooth cloud, which it
+// then had to sift out one by one.
+void MsTree::placeCrossing(std::size_t at, const Crossing& c)
+{
+    crossings_[at] = c;
+    slot_[c.to] = static_cast<std::uint32_t>(at);
+}
+
+void MsTree::queueCrossing(const Crossing& c)
+{
+    std::size_t i = slot_[c.to];
+    if (i == kNoSlot) {
+        crossings_.push_back(c);
+        i = crossings_.size() - 1;
+    }
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / kArity;
+        if (!before(c, crossings_[parent]))
+            break;
+        placeCrossing(i, crossings_[parent]);
+        i = parent;
+    }
+    placeCrossing(i, c);
+}
+
+MsTree::Crossing MsTree::popCrossing()
+{
+    const Crossing top = crossings_.front();
+    slot_[top.to] = kNoSlot;
+    const Crossing last = crossings_.back();
+    crossings_.pop_back();
+    const std::size_t n = crossings_.size();
+    if (n == 0)
+        return top;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t first = kArity * i + 1;
+        if (first >= n)
+            break;
+        const std::size_t end = std::min(first + kArity, n);
+        std::size_t best = first;
+        for (std::size_t j = first + 1; j < end; ++j)
+            if (before(crossings_[j], crossings_[best]))
+                best = j;
+        if (!before(crossings_[best], last))
+            break;
+        placeCrossing(i, crossings_[best]);
+        i = best;
+    }
+    placeCrossing(i, last);
+    return top;
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root)
 {
     reset();
-    offerCrossings(static_cast<std::uint32_t>(root - cloud_));
+    const auto first = static_cast<std::uint32_t>(root - cloud_);
+    // The caller has marked the root already.
+    open_[first] = 0;
+    offerCrossings(first);
     while (!crossings_.empty()) {
-        const Crossing c = popQueue(crossings_);
+        // Only points in no tree yet are queued, once each.
+        const Crossing c = popCrossing();
+        open_[c.to] = 0;
         MeshPoint* to = cloud_ + c.to;
-        if (to->oriented)
-            continue;
         MeshPoint* from = cloud_ + source_[c.to];
         to->oriented = 1;
         to->nextSibling = nullptr;

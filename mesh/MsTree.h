@@ -20,7 +20,9 @@ public:
     // source from the point's last offer, which is the one that leaves
     // first only while every weight compares (no NaN) and the counter
     // fits; the caller checks that, and without this call every crossing
-    // carries its own.
+    // carries its own. The points' planes, marks and cheapest offers are
+    // taken here into arrays of the tree's own: from then on only the
+    // trees mark points (the caller a root it passes to build).
     void setCloud(MeshPoint* points, int count);
     // Empties the queue and sets the counters to 0.
     void reset();
@@ -60,6 +62,15 @@ private:
     std::vector<Crossing> crossings_;
     // By point: the source of its cheapest crossing offered so far.
     std::vector<std::uint32_t> source_;
+    // By point: has a plane and is in no tree yet; its cheapest offer.
+    std::vector<std::uint8_t> open_;
+    std::vector<double> cheapest_;
+    // By point: where its crossing is in the heap, if it has one queued.
+    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
+    std::vector<std::uint32_t> slot_;
+    void placeCrossing(std::size_t at, const Crossing& c);
+    void queueCrossing(const Crossing& c);
+    Crossing popCrossing();
     MeshPoint* cloud_ = nullptr;
     // Hands queue(neighbour, weight) each neighbour of the point, not yet in
     // a tree, that the point reaches cheaper than any offer before.

@@ -244,20 +244,34 @@ TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
 
 TEST(MsTree, LaterTreesNeverEnterEarlierOnes)
 {
-    Graph g(4);
-    for (int i = 0; i < 4; ++i)
-        g.plane(i, {0, 0, 1});
-    g.link(0, 1, 0.0);
-    g.link(2, 3, 0.0);
-    g.link(2, 1, 0.0);
-    MsTree tree;
-    g[0].oriented = 1;
-    tree.build(&g[0]);
-    EXPECT_EQ(tree.connections(), 1);
-    g[2].oriented = 1;
-    tree.build(&g[2]);
-    EXPECT_EQ(tree.connections(), 1);
-    EXPECT_EQ(g.children(2), (std::vector<MeshPoint*>{&g[3]}));
+    // The queue on pointers, then on the cloud's point indices, where the
+    // cloud is taken in before the first root is marked, as the
+    // orientation does.
+    for (const bool onIndices : {false, true}) {
+        SCOPED_TRACE(onIndices);
+        Graph g(5);
+        for (int i = 0; i < 5; ++i)
+            g.plane(i, {0, 0, 1});
+        g.link(0, 1, 0.0);
+        g.link(2, 3, 0.0);
+        g.link(2, 1, 0.0);
+        g.link(3, 0, 0.0);
+        g.link(3, 4, 0.5);
+        g.link(4, 2, 0.0);
+        MsTree tree;
+        if (onIndices)
+            tree.setCloud(&g[0], 5);
+        g[0].oriented = 1;
+        tree.build(&g[0]);
+        EXPECT_EQ(tree.connections(), 1);
+        g[2].oriented = 1;
+        tree.build(&g[2]);
+        EXPECT_EQ(tree.connections(), 2);
+        EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1]}));
+        EXPECT_EQ(g.children(2), (std::vector<MeshPoint*>{&g[3]}));
+        EXPECT_EQ(g.children(3), (std::vector<MeshPoint*>{&g[4]}));
+        EXPECT_TRUE(g.children(4).empty());
+    }
 }
 
 TEST(MsTree, AChainAsLongAsAScanLineIsWalkedWithoutRunningOutOfStack)
