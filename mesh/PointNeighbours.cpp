@@ -38,9 +38,14 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
         missingPoints();
         return 0.0;
     }
+    // The positions alone, side by side: every radius tried reads them all
+    // for its first samples, and the points around them are many times
+    // their size.
+    std::vector<FloatVector> at(static_cast<std::size_t>(n));
     FloatVector lo = points[0].at, hi = points[0].at;
-    for (int i = 1; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const FloatVector& p = points[i].at;
+        at[static_cast<std::size_t>(i)] = p;
         lo = FloatVector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = FloatVector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
@@ -77,47 +82,54 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
             if (d2 <= r2)
                 found.push_back(d2);
         };
+        // The first samples in one pass over the points: the distances come
+        // in another order than sample by sample, and only their count and
+        // their order statistics are used.
         const int scanned = std::min(samples, firstSamples);
-        for (int s = 1; s <= scanned; ++s) {
-            const int i = static_cast<int>(randomUnit() * (n - 1));
-            const FloatVector& p = points[i].at;
-            std::int64_t ix, iy, iz;
-            cellOf(p, ix, iy, iz);
-            for (int j = 0; j < n; ++j) {
-                const FloatVector& q = points[j].at;
-                if (j == i || std::fabs(static_cast<double>(q.x - p.x)) > r || std::fabs(static_cast<double>(q.y - p.y)) > r ||
-                    std::fabs(static_cast<double>(q.z - p.z)) > r)
+        int first[firstSamples];
+        std::int64_t firstCell[firstSamples][3];
+        for (int s = 0; s < scanned; ++s) {
+            first[s] = static_cast<int>(randomUnit() * (n - 1));
+            cellOf(at[static_cast<std::size_t>(first[s])], firstCell[s][0], firstCell[s][1], firstCell[s][2]);
+        }
+        for (int j = 0; j < n; ++j) {
+            const FloatVector& q = at[static_cast<std::size_t>(j)];
+            for (int s = 0; s < scanned; ++s) {
+                const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+                if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
+                    std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
                     continue;
                 std::int64_t jx, jy, jz;
                 cellOf(q, jx, jy, jz);
+                const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
                 if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
                     continue;
                 near(p, q);
             }
-            if (s == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
-                stopped = true;
         }
+        if (scanned == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
+            stopped = true;
         if (!stopped && samples > firstSamples) {
             for (int i = 0; i < n; ++i) {
                 std::int64_t ix, iy, iz;
-                cellOf(points[i].at, ix, iy, iz);
+                cellOf(at[static_cast<std::size_t>(i)], ix, iy, iz);
                 byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
             }
             std::sort(byCell.begin(), byCell.end());
         }
         for (int s = firstSamples + 1; !stopped && s <= samples; ++s) {
             const int i = static_cast<int>(randomUnit() * (n - 1));
-            const FloatVector& p = points[i].at;
+            const FloatVector& p = at[static_cast<std::size_t>(i)];
             std::int64_t ix, iy, iz;
             cellOf(p, ix, iy, iz);
             for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
                 for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y)
                     for (std::int64_t x = std::max<std::int64_t>(0, ix - 1); x <= std::min(nx - 1, ix + 1); ++x) {
                         const std::int64_t key = x + (z * ny + y) * nx;
-                        auto at = std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(key, -1));
-                        for (; at != byCell.end() && at->first == key; ++at)
-                            if (at->second != i)
-                                near(p, points[at->second].at);
+                        auto cell = std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(key, -1));
+                        for (; cell != byCell.end() && cell->first == key; ++cell)
+                            if (cell->second != i)
+                                near(p, at[static_cast<std::size_t>(cell->second)]);
                     }
         }
         if (found.size() > target && !stopped)
