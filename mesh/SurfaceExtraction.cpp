@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -261,13 +262,30 @@ void SurfaceExtraction::ComputeEdgeIntersections()
 void SurfaceExtraction::MaskOutAnomalousVoxels()
 {
     std::set<std::int32_t> grown;
-    for (auto& [index, voxel] : voxels) {
+    // Whether each listed neighbour is a voxel, looked up once: the voxels
+    // beside a voxel along x are the entries beside it in the map.
+    std::vector<std::uint8_t> missing;
+    for (auto it = voxels.begin(); it != voxels.end(); ++it) {
+        const std::int32_t index = it->first;
+        SurfaceVoxel& voxel = it->second;
         if (voxel.skip)
             continue;
         voxel.listSurfaceNeighbours(grid);
+        auto present = [&](std::int32_t n) {
+            if (n == index - 1)
+                return it != voxels.begin() && std::prev(it)->first == n;
+            if (n == index + 1) {
+                const auto next = std::next(it);
+                return next != voxels.end() && next->first == n;
+            }
+            return voxels.find(n) != voxels.end();
+        };
+        missing.clear();
         std::size_t absent = 0;
-        for (std::int32_t n : voxel.indices)
-            absent += voxels.find(n) == voxels.end();
+        for (std::int32_t n : voxel.indices) {
+            missing.push_back(present(n) ? 0 : 1);
+            absent += missing.back();
+        }
         if (voxel.caseIndex <= 0)
             absent = voxel.indices.size();
         if (absent == voxel.indices.size()) {
@@ -275,9 +293,9 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
             voxel.caseIndex = 0;
             continue;
         }
-        for (std::int32_t n : voxel.indices)
-            if (voxels.find(n) == voxels.end())
-                grown.insert(n);
+        for (std::size_t k = 0; k < voxel.indices.size(); ++k)
+            if (missing[k])
+                grown.insert(voxel.indices[k]);
     }
     for (std::int32_t n : grown) {
         SurfaceVoxel voxel(n, grid);
