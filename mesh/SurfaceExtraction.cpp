@@ -236,14 +236,28 @@ void SurfaceExtraction::ComputeSignedDistances()
 
 void SurfaceExtraction::ComputeEdgeIntersections()
 {
+    // Corners in pairs along x (even low, odd high): a voxel right after
+    // the one before it along x shares that one's high corners as its low
+    // ones, whose entries stay where they are in the map.
+    CornerValue* at[8] = {};
+    std::int32_t previous = 0;
+    bool held = false;
     for (auto& [index, voxel] : voxels) {
         voxel.caseIndex = 0;
         if (voxel.skip)
             continue;
         voxel.listCorners(grid);
+        const std::int32_t first = voxel.indices[0];
+        const bool follows = held && first == previous + 1;
+        for (int p = 0; p < 8; p += 2) {
+            at[p] = follows ? at[p + 1] : &corners[voxel.indices[static_cast<std::size_t>(p)]];
+            at[p + 1] = &corners[voxel.indices[static_cast<std::size_t>(p + 1)]];
+        }
+        previous = first;
+        held = true;
         float value[8];
         for (int p = 0; p < 8; ++p)
-            value[p] = corners[voxel.indices[static_cast<std::size_t>(p)]].distance;
+            value[p] = at[p]->distance;
         voxel.caseIndex = caseOf(value);
         if (voxel.caseIndex == 0 || voxel.caseIndex == 255) {
             voxel.skip = 1;
