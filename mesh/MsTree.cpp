@@ -89,6 +89,7 @@ void MsTree::reset()
     crossings_.clear();
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
+    pendingVisited_ = pendingFlipped_ = 0;
 }
 
 template <class Queue>
@@ -195,7 +196,7 @@ MsTree::Crossing MsTree::popCrossing()
     return top;
 }
 
-void MsTree::buildFromCrossings(MeshPoint* root)
+void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
 {
     reset();
     const auto first = static_cast<std::uint32_t>(root - cloud_);
@@ -209,21 +210,41 @@ void MsTree::buildFromCrossings(MeshPoint* root)
         MeshPoint* to = cloud_ + c.to;
         MeshPoint* from = cloud_ + source_[c.to];
         to->oriented = 1;
-        to->nextSibling = nullptr;
-        if (from->lastChild)
-            from->lastChild->nextSibling = to;
-        else
-            from->firstChild = to;
-        from->lastChild = to;
         ++edges_;
+        if (orientNow) {
+            // A point leaves the queue after its parent, whose side is then
+            // final: the walk's flip, made here.
+            if (to->entry)
+                to->entry->reached = 1;
+            if (dot(from->plane.normal, to->plane.normal) < 0.0) {
+                to->plane.flip();
+                ++pendingFlipped_;
+            }
+            ++pendingVisited_;
+        } else {
+            to->nextSibling = nullptr;
+            if (from->lastChild)
+                from->lastChild->nextSibling = to;
+            else
+                from->firstChild = to;
+            from->lastChild = to;
+        }
         offerCrossings(c.to);
     }
+}
+
+void MsTree::buildOriented(MeshPoint* root)
+{
+    if (cloud_)
+        buildFromCrossings(root, true);
+    else
+        build(root);
 }
 
 void MsTree::build(MeshPoint* root)
 {
     if (cloud_) {
-        buildFromCrossings(root);
+        buildFromCrossings(root, false);
         return;
     }
     reset();
@@ -256,6 +277,10 @@ void MsTree::orient(MeshPoint* node)
         ++visited_;
         walk_.push_back(p);
     };
+    // The points a tree built oriented has already turned.
+    visited_ += pendingVisited_;
+    flipped_ += pendingFlipped_;
+    pendingVisited_ = pendingFlipped_ = 0;
     walk_.clear();
     enter(node);
     while (!walk_.empty()) {

@@ -33,6 +33,11 @@ public:
     // every point reached is marked oriented and appended to its parent's
     // child list.
     void build(MeshPoint* root);
+    // The same tree, each point turned to its parent's side as it joins
+    // (it joins after its parent): the walk's flips and reached flags
+    // without child lists to walk. orient(root) then only completes the
+    // counters. Without a cloud, build.
+    void buildOriented(MeshPoint* root);
     // Walks the tree from the node, flipping children against their parents
     // and flagging their voxel entries as reached; consumes the child lists.
     void orient(MeshPoint* node);
@@ -77,11 +82,13 @@ private:
     template <class Queue>
     void offerCheaper(MeshPoint* point, Queue&& queue);
     void offerCrossings(std::uint32_t index);
-    void buildFromCrossings(MeshPoint* root);
+    void buildFromCrossings(MeshPoint* root, bool orientNow);
     std::vector<MeshPoint*> walk_;
     std::uint64_t entered_ = 0;
     std::int32_t offered_ = 0;
     std::int32_t edges_ = 0;
     std::int32_t visited_ = 0;
     std::int32_t flipped_ = 0;
+    std::int32_t pendingVisited_ = 0;
+    std::int32_t pendingFlipped_ = 0;
 };

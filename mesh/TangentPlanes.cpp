@@ -353,7 +353,7 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
         if (dot(p.plane.normal, toEye) > 0.0)
             p.plane.flip();
         p.oriented = 1;
-        tree.build(&p);
+        tree.buildOriented(&p);
         tree.report();
         tree.orient(&p);
     };

@@ -203,6 +203,52 @@ TEST(MsTree, TheTreeIsPrimsOverEveryOffer)
     }
 }
 
+TEST(MsTree, ATreeBuiltOrientedTurnsThePlanesAsTheWalkDoes)
+{
+    // Two trees in one cloud, each point's plane on a random side, some
+    // points without a plane: the walk over the child lists and the flips
+    // made as points join leave the same sides, marks and counts.
+    constexpr int n = 800;
+    auto make = [](Graph& g) {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> pick(0, n / 2 - 1), weightStep(0, 9), side(0, 1);
+        std::uniform_real_distribution<double> tilt(-0.3, 0.3);
+        for (int i = 0; i < n; ++i) {
+            const double s = side(random) ? 1.0 : -1.0;
+            if (i % 17 != 5)
+                g.plane(i, unitVector(Vector(tilt(random), tilt(random), s)));
+            // The first half and the second half are joined nowhere.
+            const int base = i < n / 2 ? 0 : n / 2;
+            for (int k = 0; k < 10; ++k)
+                g.link(i, base + pick(random), 0.1 * weightStep(random));
+        }
+    };
+    Graph walked(n), turned(n);
+    make(walked);
+    make(turned);
+    MsTree a, b;
+    a.setCloud(&walked[0], n);
+    b.setCloud(&turned[0], n);
+    for (const int root : {0, n / 2}) {
+        walked[root].oriented = 1;
+        a.build(&walked[root]);
+        a.orient(&walked[root]);
+        turned[root].oriented = 1;
+        b.buildOriented(&turned[root]);
+        EXPECT_EQ(b.connections(), a.connections()) << root;
+        b.orient(&turned[root]);
+        EXPECT_EQ(b.visited(), a.visited()) << root;
+        EXPECT_EQ(b.flipped(), a.flipped()) << root;
+        EXPECT_GT(a.flipped(), 0) << root;
+    }
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(turned[i].oriented, walked[i].oriented) << i;
+        EXPECT_EQ(turned.reached(i), walked.reached(i)) << i;
+        EXPECT_EQ(turned[i].plane.normal.z, walked[i].plane.normal.z) << i;
+        EXPECT_TRUE(turned.children(i).empty()) << i;
+    }
+}
+
 TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
 {
     struct Case {
