@@ -123,14 +123,17 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
             std::int64_t ix, iy, iz;
             cellOf(p, ix, iy, iz);
             for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
-                for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y)
-                    for (std::int64_t x = std::max<std::int64_t>(0, ix - 1); x <= std::min(nx - 1, ix + 1); ++x) {
-                        const std::int64_t key = x + (z * ny + y) * nx;
-                        auto cell = std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(key, -1));
-                        for (; cell != byCell.end() && cell->first == key; ++cell)
-                            if (cell->second != i)
-                                near(p, at[static_cast<std::size_t>(cell->second)]);
-                    }
+                for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y) {
+                    // The three cells along x are consecutive keys: one search
+                    // finds the first, the others follow it in the array.
+                    const std::int64_t row = (z * ny + y) * nx;
+                    const std::int64_t last = row + std::min(nx - 1, ix + 1);
+                    auto cell = std::lower_bound(byCell.begin(), byCell.end(),
+                                                 std::pair<std::int64_t, int>(row + std::max<std::int64_t>(0, ix - 1), -1));
+                    for (; cell != byCell.end() && cell->first <= last; ++cell)
+                        if (cell->second != i)
+                            near(p, at[static_cast<std::size_t>(cell->second)]);
+                }
         }
         if (found.size() > target && !stopped)
             break;
