@@ -144,8 +144,12 @@ bool settledPlane(RobustFitter& fitter, double* parameters)
             return false;
         labels = label(points, flags, count, parameters, threshold);
         current = rms(labels);
-        if (!labels.changed)
-            break;
+        if (!labels.changed) {
+            // The plane is the least-squares one of its own inliers: a refit
+            // would give it again and end the refinement, and the last
+            // labelling would change nothing.
+            return labels.inliers >= 3 && fraction(labels) >= wanted;
+        }
         if (pass > 0) {
             if (fraction(labels) < wanted || previous <= current) {
                 std::copy(backup, backup + 4, parameters);
