@@ -312,7 +312,9 @@ int64_t wrapped(int64_t v, int64_t n)
     return v >= 0 && v < n ? v : v % n;
 }
 
-// Runs part(k) for k in [0, parts) on the process's persistent workers.
+// Runs part(k) for k in [0, parts) on the process's persistent workers, or,
+// while another call holds them (the converted scan beside the picture), on
+// threads of this call's own rather than one after the other here.
 template <class Part>
 void runParts(int parts, Part&& part)
 {
@@ -322,7 +324,7 @@ void runParts(int parts, Part&& part)
             part(k);
         return;
     }
-    parallelblocks::runBlocks(
+    parallelblocks::runBlocksOnAnyThreads(
         parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
 }
 
