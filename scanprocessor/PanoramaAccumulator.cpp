@@ -12,6 +12,10 @@
 #include <numbers>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double dreznerX[4] = {0.2675528, 1.2486494, 2.6850756, 4.525329};
@@ -197,6 +201,9 @@ namespace {
 // The per-corner values of one brush, sized for the largest brush.
 struct BrushScratch {
     std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowTerms, columnExp;
+    // The exponentials of columns 2p and 2p + 1 (the last column twice for
+    // an odd count) side by side: pair p's j-th at columnPairs[8 p + 2 j].
+    std::vector<double> columnPairs;
     // The brush the column values are of: the points of a scan line often
     // share their column and its fraction.
     int columnsOf = 0;
@@ -213,6 +220,7 @@ struct BrushScratch {
         columnTail.assign(side, 0.0);
         rowTerms.assign(side * 16, 0.0);
         columnExp.assign(side * 4, 0.0);
+        columnPairs.assign((side + 1) / 2 * 8, 0.0);
     }
 };
 
@@ -243,38 +251,48 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
             b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
             quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
         }
+        for (int m0 = 0; m0 < C; m0 += 2) {
+            const int m1 = std::min(m0 + 1, C - 1);
+            double* pair = &b.columnPairs[std::size_t(m0) * 4];
+            for (int j = 0; j < 4; ++j) {
+                pair[2 * j] = b.columnExp[std::size_t(m0) * 4 + std::size_t(j)];
+                pair[2 * j + 1] = b.columnExp[std::size_t(m1) * 4 + std::size_t(j)];
+            }
+        }
         b.columnsOf = C;
         b.columnFractionOf = columnFraction;
     }
-    // The corners go two rows by two columns, their four sums side by side
-    // (each in the order of the direct sum); an odd last row or column is
-    // worked out twice.
+    // The corners of a row go two columns at a time, their two sums side by
+    // side (each in the order of the direct sum, a product rounded and then
+    // added, as one corner alone is summed).
     const std::size_t c = std::size_t(C);
-    for (int n0 = 0; n0 < R; n0 += 2) {
-        const int n1 = std::min(n0 + 1, R - 1);
-        const double* t0 = &b.rowTerms[std::size_t(n0) * 16];
-        const double* t1 = &b.rowTerms[std::size_t(n1) * 16];
+    for (int n = 0; n < R; ++n) {
+        const double* t = &b.rowTerms[std::size_t(n) * 16];
         for (int m0 = 0; m0 < C; m0 += 2) {
             const int m1 = std::min(m0 + 1, C - 1);
-            const double* e0 = &b.columnExp[std::size_t(m0) * 4];
-            const double* e1 = &b.columnExp[std::size_t(m1) * 4];
-            double s00 = 0, s01 = 0, s10 = 0, s11 = 0;
+            const double* e = &b.columnPairs[std::size_t(m0) * 4];
+            double sums[2];
+#ifdef __SSE2__
+            __m128d sum = _mm_setzero_pd();
+            for (int k = 0; k < 16; ++k)
+                sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(t[k]), _mm_loadu_pd(e + 2 * (k & 3))));
+            _mm_storeu_pd(sums, sum);
+#else
+            sums[0] = 0;
+            sums[1] = 0;
             for (int k = 0; k < 16; ++k) {
-                const int j = k & 3;
-                s00 += t0[k] * e0[j];
-                s01 += t0[k] * e1[j];
-                s10 += t1[k] * e0[j];
-                s11 += t1[k] * e1[j];
+                sums[0] += t[k] * e[2 * (k & 3)];
+                sums[1] += t[k] * e[2 * (k & 3) + 1];
             }
-            auto corner = [&](int n, int m, double sum) {
+#endif
+            auto corner = [&](int m, double sum) {
                 b.cornerG[std::size_t(n) * c + std::size_t(m)] =
                     cdfFromQuadrant(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], b.columnY[std::size_t(m)],
                                     b.columnTail[std::size_t(m)], inversePi * sum);
             };
-            corner(n0, m0, s00);
-            corner(n0, m1, s01);
-            corner(n1, m0, s10);
-            corner(n1, m1, s11);
+            corner(m0, sums[0]);
+            if (m1 != m0)
+                corner(m1, sums[1]);
         }
     }
     auto G = [&](int n, int m) { return b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
