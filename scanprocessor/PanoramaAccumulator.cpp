@@ -458,24 +458,77 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     // A few thousand points a part, a few parts a thread, so that a thread
     // the system holds back delays the block little.
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
+    // The sums run on several threads too, each over the rows of its own
+    // band: a cell still gets its terms in point order, from one thread.
+    const int bands =
+        count < 2048 ? 1
+                     : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
+    try {
+        rowBand.resize(H);
+        partBandCounts.assign(std::size_t(parts) * std::size_t(bands), 0);
+        bandFirst.assign(std::size_t(bands) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto bandStart = [&](int band) { return std::size_t(uint64_t(H) * uint64_t(band) / uint64_t(bands)); };
+    for (int band = 0; band < bands; ++band)
+        std::fill(rowBand.begin() + std::ptrdiff_t(bandStart(band)), rowBand.begin() + std::ptrdiff_t(bandStart(band + 1)),
+                  uint16_t(band));
+    // The bands a brush's rows reach, clamped onto the edge rows as its
+    // sums are; none for a point not placed.
+    auto bandsOf = [&](uint32_t i, int& low, int& high) {
+        const RowSpan span = rowSpans[i];
+        if (span.end <= span.first || span.end <= 0 || span.first >= int64_t(H))
+            return false;
+        low = rowBand[std::size_t(std::max<int32_t>(span.first, 0))];
+        high = rowBand[std::size_t(std::min<int64_t>(span.end, int64_t(H)) - 1)];
+        return true;
+    };
+    auto partStart = [&](int k) { return uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)); };
+    // Each part counts the points it placed that each band takes, so that a
+    // band's thread is handed the list of its own points, in point order
+    // (the parts' lists one after the other), rather than looking at all.
     float* kernels = kernelBlock.data();
     runParts(parts, [&](int k) {
-        placePoints(first, uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)),
-                    uint32_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(parts)), kernels, stride);
+        const uint32_t from = partStart(k), to = partStart(k + 1);
+        placePoints(first, from, to, kernels, stride);
+        uint32_t* counts = &partBandCounts[std::size_t(k) * std::size_t(bands)];
+        int low = 0, high = -1;
+        for (uint32_t i = from; i < to; ++i)
+            if (bandsOf(i, low, high))
+                for (int band = low; band <= high; ++band)
+                    ++counts[band];
+    });
+    uint32_t listed = 0;
+    for (int band = 0; band < bands; ++band) {
+        bandFirst[std::size_t(band)] = listed;
+        for (int k = 0; k < parts; ++k) {
+            uint32_t& at = partBandCounts[std::size_t(k) * std::size_t(bands) + std::size_t(band)];
+            const uint32_t n = at;
+            at = listed;
+            listed += n;
+        }
+    }
+    bandFirst[std::size_t(bands)] = listed;
+    try {
+        if (bandPoints.size() < listed)
+            bandPoints.resize(listed);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    runParts(parts, [&](int k) {
+        uint32_t* next = &partBandCounts[std::size_t(k) * std::size_t(bands)];
+        int low = 0, high = -1;
+        for (uint32_t i = partStart(k), to = partStart(k + 1); i < to; ++i)
+            if (bandsOf(i, low, high))
+                for (int band = low; band <= high; ++band)
+                    bandPoints[next[band]++] = i;
     });
 
-    // The sums run on several threads too, each over the rows of its own
-    // band and every point in order: a cell still gets its terms in point
-    // order, from one thread.
-    const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
-    auto splat = [&](int64_t firstBand, int64_t endBand) {
-        for (uint32_t i = 0; i < count; ++i) {
-            // A brush always reaches into the picture (its own cell is in it),
-            // so rows clamped onto an edge row lie in a band it overlaps.
-            // Most points miss the band: their rows alone are looked at.
-            const RowSpan span = rowSpans[i];
-            if (span.end <= firstBand || span.first >= endBand)
-                continue;
+    auto splat = [&](int band) {
+        const int64_t firstBand = int64_t(bandStart(band)), endBand = int64_t(bandStart(band + 1));
+        for (uint32_t at = bandFirst[std::size_t(band)]; at < bandFirst[std::size_t(band) + 1]; ++at) {
+            const uint32_t i = bandPoints[at];
             const Placement& p = placements[i];
             const int C = p.columns, R = p.rows;
             const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
@@ -509,10 +562,7 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
             }
         }
     };
-    runParts(bands, [&](int k) {
-        splat(int64_t(uint64_t(H) * uint64_t(k) / uint64_t(bands)),
-              int64_t(uint64_t(H) * uint64_t(k + 1) / uint64_t(bands)));
-    });
+    runParts(bands, splat);
 
     const Placement* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
