@@ -12,6 +12,10 @@
 #include <numbers>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double dreznerX[4] = {0.2675528, 1.2486494, 2.6850756, 4.525329};
@@ -197,6 +201,9 @@ namespace {
 // The per-corner values of one brush, sized for the largest brush.
 struct BrushScratch {
     std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowTerms, columnExp;
+    // The exponentials of columns 2p and 2p + 1 (the last column twice for
+    // an odd count) side by side: pair p's j-th at columnPairs[8 p + 2 j].
+    std::vector<double> columnPairs;
     // The brush the column values are of: the points of a scan line often
     // share their column and its fraction.
     int columnsOf = 0;
@@ -213,6 +220,7 @@ struct BrushScratch {
         columnTail.assign(side, 0.0);
         rowTerms.assign(side * 16, 0.0);
         columnExp.assign(side * 4, 0.0);
+        columnPairs.assign((side + 1) / 2 * 8, 0.0);
     }
 };
 
@@ -243,38 +251,48 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
             b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
             quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
         }
+        for (int m0 = 0; m0 < C; m0 += 2) {
+            const int m1 = std::min(m0 + 1, C - 1);
+            double* pair = &b.columnPairs[std::size_t(m0) * 4];
+            for (int j = 0; j < 4; ++j) {
+                pair[2 * j] = b.columnExp[std::size_t(m0) * 4 + std::size_t(j)];
+                pair[2 * j + 1] = b.columnExp[std::size_t(m1) * 4 + std::size_t(j)];
+            }
+        }
         b.columnsOf = C;
         b.columnFractionOf = columnFraction;
     }
-    // The corners go two rows by two columns, their four sums side by side
-    // (each in the order of the direct sum); an odd last row or column is
-    // worked out twice.
+    // The corners of a row go two columns at a time, their two sums side by
+    // side (each in the order of the direct sum, a product rounded and then
+    // added, as one corner alone is summed).
     const std::size_t c = std::size_t(C);
-    for (int n0 = 0; n0 < R; n0 += 2) {
-        const int n1 = std::min(n0 + 1, R - 1);
-        const double* t0 = &b.rowTerms[std::size_t(n0) * 16];
-        const double* t1 = &b.rowTerms[std::size_t(n1) * 16];
+    for (int n = 0; n < R; ++n) {
+        const double* t = &b.rowTerms[std::size_t(n) * 16];
         for (int m0 = 0; m0 < C; m0 += 2) {
             const int m1 = std::min(m0 + 1, C - 1);
-            const double* e0 = &b.columnExp[std::size_t(m0) * 4];
-            const double* e1 = &b.columnExp[std::size_t(m1) * 4];
-            double s00 = 0, s01 = 0, s10 = 0, s11 = 0;
+            const double* e = &b.columnPairs[std::size_t(m0) * 4];
+            double sums[2];
+#ifdef __SSE2__
+            __m128d sum = _mm_setzero_pd();
+            for (int k = 0; k < 16; ++k)
+                sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(t[k]), _mm_loadu_pd(e + 2 * (k & 3))));
+            _mm_storeu_pd(sums, sum);
+#else
+            sums[0] = 0;
+            sums[1] = 0;
             for (int k = 0; k < 16; ++k) {
-                const int j = k & 3;
-                s00 += t0[k] * e0[j];
-                s01 += t0[k] * e1[j];
-                s10 += t1[k] * e0[j];
-                s11 += t1[k] * e1[j];
+                sums[0] += t[k] * e[2 * (k & 3)];
+                sums[1] += t[k] * e[2 * (k & 3) + 1];
             }
-            auto corner = [&](int n, int m, double sum) {
+#endif
+            auto corner = [&](int m, double sum) {
                 b.cornerG[std::size_t(n) * c + std::size_t(m)] =
                     cdfFromQuadrant(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], b.columnY[std::size_t(m)],
                                     b.columnTail[std::size_t(m)], inversePi * sum);
             };
-            corner(n0, m0, s00);
-            corner(n0, m1, s01);
-            corner(n1, m0, s10);
-            corner(n1, m1, s11);
+            corner(m0, sums[0]);
+            if (m1 != m0)
+                corner(m1, sums[1]);
         }
     }
     auto G = [&](int n, int m) { return b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
@@ -312,7 +330,9 @@ int64_t wrapped(int64_t v, int64_t n)
     return v >= 0 && v < n ? v : v % n;
 }
 
-// Runs part(k) for k in [0, parts) on the process's persistent workers.
+// Runs part(k) for k in [0, parts) on the process's persistent workers, or,
+// while another call holds them (the converted scan beside the picture), on
+// threads of this call's own rather than one after the other here.
 template <class Part>
 void runParts(int parts, Part&& part)
 {
@@ -322,7 +342,7 @@ void runParts(int parts, Part&& part)
             part(k);
         return;
     }
-    parallelblocks::runBlocks(
+    parallelblocks::runBlocksOnAnyThreads(
         parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
 }
 
@@ -438,24 +458,77 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     // A few thousand points a part, a few parts a thread, so that a thread
     // the system holds back delays the block little.
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
+    // The sums run on several threads too, each over the rows of its own
+    // band: a cell still gets its terms in point order, from one thread.
+    const int bands =
+        count < 2048 ? 1
+                     : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
+    try {
+        rowBand.resize(H);
+        partBandCounts.assign(std::size_t(parts) * std::size_t(bands), 0);
+        bandFirst.assign(std::size_t(bands) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto bandStart = [&](int band) { return std::size_t(uint64_t(H) * uint64_t(band) / uint64_t(bands)); };
+    for (int band = 0; band < bands; ++band)
+        std::fill(rowBand.begin() + std::ptrdiff_t(bandStart(band)), rowBand.begin() + std::ptrdiff_t(bandStart(band + 1)),
+                  uint16_t(band));
+    // The bands a brush's rows reach, clamped onto the edge rows as its
+    // sums are; none for a point not placed.
+    auto bandsOf = [&](uint32_t i, int& low, int& high) {
+        const RowSpan span = rowSpans[i];
+        if (span.end <= span.first || span.end <= 0 || span.first >= int64_t(H))
+            return false;
+        low = rowBand[std::size_t(std::max<int32_t>(span.first, 0))];
+        high = rowBand[std::size_t(std::min<int64_t>(span.end, int64_t(H)) - 1)];
+        return true;
+    };
+    auto partStart = [&](int k) { return uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)); };
+    // Each part counts the points it placed that each band takes, so that a
+    // band's thread is handed the list of its own points, in point order
+    // (the parts' lists one after the other), rather than looking at all.
     float* kernels = kernelBlock.data();
     runParts(parts, [&](int k) {
-        placePoints(first, uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)),
-                    uint32_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(parts)), kernels, stride);
+        const uint32_t from = partStart(k), to = partStart(k + 1);
+        placePoints(first, from, to, kernels, stride);
+        uint32_t* counts = &partBandCounts[std::size_t(k) * std::size_t(bands)];
+        int low = 0, high = -1;
+        for (uint32_t i = from; i < to; ++i)
+            if (bandsOf(i, low, high))
+                for (int band = low; band <= high; ++band)
+                    ++counts[band];
+    });
+    uint32_t listed = 0;
+    for (int band = 0; band < bands; ++band) {
+        bandFirst[std::size_t(band)] = listed;
+        for (int k = 0; k < parts; ++k) {
+            uint32_t& at = partBandCounts[std::size_t(k) * std::size_t(bands) + std::size_t(band)];
+            const uint32_t n = at;
+            at = listed;
+            listed += n;
+        }
+    }
+    bandFirst[std::size_t(bands)] = listed;
+    try {
+        if (bandPoints.size() < listed)
+            bandPoints.resize(listed);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    runParts(parts, [&](int k) {
+        uint32_t* next = &partBandCounts[std::size_t(k) * std::size_t(bands)];
+        int low = 0, high = -1;
+        for (uint32_t i = partStart(k), to = partStart(k + 1); i < to; ++i)
+            if (bandsOf(i, low, high))
+                for (int band = low; band <= high; ++band)
+                    bandPoints[next[band]++] = i;
     });
 
-    // The sums run on several threads too, each over the rows of its own
-    // band and every point in order: a cell still gets its terms in point
-    // order, from one thread.
-    const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
-    auto splat = [&](int64_t firstBand, int64_t endBand) {
-        for (uint32_t i = 0; i < count; ++i) {
-            // A brush always reaches into the picture (its own cell is in it),
-            // so rows clamped onto an edge row lie in a band it overlaps.
-            // Most points miss the band: their rows alone are looked at.
-            const RowSpan span = rowSpans[i];
-            if (span.end <= firstBand || span.first >= endBand)
-                continue;
+    auto splat = [&](int band) {
+        const int64_t firstBand = int64_t(bandStart(band)), endBand = int64_t(bandStart(band + 1));
+        for (uint32_t at = bandFirst[std::size_t(band)]; at < bandFirst[std::size_t(band) + 1]; ++at) {
+            const uint32_t i = bandPoints[at];
             const Placement& p = placements[i];
             const int C = p.columns, R = p.rows;
             const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
@@ -489,10 +562,7 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
             }
         }
     };
-    runParts(bands, [&](int k) {
-        splat(int64_t(uint64_t(H) * uint64_t(k) / uint64_t(bands)),
-              int64_t(uint64_t(H) * uint64_t(k + 1) / uint64_t(bands)));
-    });
+    runParts(bands, splat);
 
     const Placement* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {

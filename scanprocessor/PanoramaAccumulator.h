@@ -101,5 +101,11 @@ private:
     };
     std::vector<RowSpan> rowSpans;
     std::vector<float> kernelBlock;
+    // The row bands of the current chunk's sums: each row's band; each part's
+    // count of points per band, then where its next point of a band goes;
+    // and the points of band k at bandPoints[bandFirst[k], bandFirst[k + 1]),
+    // in point order.
+    std::vector<uint16_t> rowBand;
+    std::vector<uint32_t> partBandCounts, bandFirst, bandPoints;
     uint32_t halfBrushColumnsAtMost = 2, halfBrushRowsAtMost = 2;
 };

@@ -697,15 +697,17 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     // Its log lines are the scan's, kept with the rest of them.
     processorlog::LogCapture* const scanLines = processorlog::currentLogCapture();
     auto picturesAndBubbles = [&synthetic, &output, bubbleKinds, createPictures, scanLines] {
-        // The flat pictures' compression and the bubbles each go on a
-        // thread of their own, the stamped picture's first: its compression
-        // is the longest of them. The pictures outlive their savers.
-        ToSynthetic::FlatImage stamped, photographic;
+        // Each flat picture (made and compressed) and each bubble goes on a
+        // thread of its own as soon as the picture is flattened, the longest
+        // first: the bubble whose colours are quantised, then the stamped
+        // picture's compression.
         SideJobs jobs(scanLines);
-        if (createPictures) {
-            stamped = synthetic.prepareImage("PNG", 3, true);
-            jobs.start([&stamped] { ToSynthetic::saveImage(stamped); });
-        }
+        if (bubbleKinds & 3u)
+            jobs.start([&synthetic, &output, bubbleKinds] {
+                synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"));
+            });
+        if (createPictures)
+            jobs.start([&synthetic] { ToSynthetic::saveImage(synthetic.prepareImage("PNG", 3, true)); });
         if (synthetic.hasColour() && (bubbleKinds & 4u)) {
             jobs.start([&synthetic, &output] {
                 const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
@@ -716,14 +718,8 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
             });
         }
-        if (createPictures && synthetic.hasColour()) {
-            photographic = synthetic.prepareImage("JPG", 1, false);
-            jobs.start([&photographic] { ToSynthetic::saveImage(photographic); });
-        }
-        if (bubbleKinds & 1u)
-            synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
-        else if (bubbleKinds & 2u)
-            synthetic.writeBubble(1, replaceExtension(output, ".xyz"));
+        if (createPictures && synthetic.hasColour())
+            jobs.start([&synthetic] { ToSynthetic::saveImage(synthetic.prepareImage("JPG", 1, false)); });
         jobs.join();
     };
     // Whether the picture was made, once it is known; the beside thread

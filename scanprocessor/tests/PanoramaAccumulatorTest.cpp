@@ -265,6 +265,44 @@ TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
     }
 }
 
+// Points of one scan line share their azimuth exactly, so a point's brush
+// reuses the column values of the one before: the planes must be those of
+// the points added one at a time, each brush worked out afresh.
+TEST(PanoramaAccumulator, PointsSharingAColumnGiveThePlanesOfPointsAddedAlone)
+{
+    Block block;
+    const int lines = 40, perLine = 150;
+    for (int l = 0; l < lines; ++l) {
+        const double azimuth = 0.157 * l + 0.01;
+        const float x = float(3 * std::cos(azimuth)), y = float(3 * std::sin(azimuth));
+        for (int i = 0; i < perLine; ++i)
+            block.add(x, y, float(4.0 - 8.0 * i / perLine), uint16_t(200 + 37 * i + l), uint8_t(i), uint8_t(l),
+                      uint8_t(i + l));
+    }
+    const int count = lines * perLine;
+    // Odd and even brushes, square and not, so that a last column pairs with
+    // itself or with its neighbour.
+    for (const auto& [columns, rows] : {std::pair{5, 5}, std::pair{4, 7}, std::pair{7, 4}, std::pair{9, 9}}) {
+        auto run = [&](int blockPoints) {
+            auto acc = std::make_unique<PanoramaAccumulator>(1, 1.0f);
+            acc->setImageSize(200, 400);
+            acc->setMaxBrushSizes(columns, rows);
+            for (int first = 0; first < count; first += blockPoints) {
+                acc->setPointArrays(block.points.data() + 3 * first, block.intensities.data() + first,
+                                    block.colours.data() + 4 * first);
+                EXPECT_TRUE(acc->addPoints(uint32_t(std::min(blockPoints, count - first))));
+            }
+            return acc;
+        };
+        const auto alone = run(1), together = run(count);
+        EXPECT_TRUE(alone->weightPlane() == together->weightPlane()) << columns << "x" << rows;
+        EXPECT_TRUE(alone->intensityPlane() == together->intensityPlane()) << columns << "x" << rows;
+        EXPECT_TRUE(alone->kernel() == together->kernel()) << columns << "x" << rows;
+        const auto& weights = together->weightPlane();
+        EXPECT_GT(std::count_if(weights.begin(), weights.end(), [](float w) { return w > 0; }), lines * perLine / 2);
+    }
+}
+
 TEST(EqualiseHistogramTable, OneFilledValueSplitsTheTableAtIt)
 {
     std::vector<uint32_t> histogram(65536, 0);
