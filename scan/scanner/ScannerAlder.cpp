@@ -425,8 +425,39 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     }
     prepareDeletionMask();
 
+    // What the writing of a placed point reads of its placement, packed:
+    // the batch's placements are written by one thread and read by
+    // another, so their bytes, not their working, set the pace.
+    struct Placed {
+        int32_t column = 0;
+        int32_t row = 0;
+        uint16_t range = 0;
+        uint16_t fine = 0;
+        uint8_t cx = 0;
+        uint8_t cy = 0;
+        int8_t sx = 0;
+        int8_t sy = 0;
+        bool placeable = false;
+    };
+    auto packed = [](const Placement& p) {
+        return Placed{p.column, p.row, p.range, p.fine, uint8_t(p.cx),
+                      uint8_t(p.cy), int8_t(p.sx), int8_t(p.sy), p.placeable};
+    };
+    auto unpacked = [](const Placed& p) {
+        Placement out;
+        out.placeable = p.placeable;
+        out.column = p.column;
+        out.row = p.row;
+        out.cx = p.cx;
+        out.cy = p.cy;
+        out.sx = p.sx;
+        out.sy = p.sy;
+        out.range = p.range;
+        out.fine = p.fine;
+        return out;
+    };
     struct Deferred {
-        Placement placement;  // of its point, as place gives it again
+        Placed placement;  // of its point, as place gives it again
         int16_t intensity;
         int column;
         int row;
@@ -463,7 +494,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     struct Slot {
         std::vector<float> points;
         std::vector<int16_t> intensities;
-        std::vector<Placement> placements;
+        std::vector<Placed> placements;
         std::vector<uint8_t> lineRead;
     };
     Slot slots[2];
@@ -503,7 +534,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                     slot.placements[q].placeable = false;
                     continue;
                 }
-                slot.placements[q] = place(xyz, d);
+                slot.placements[q] = packed(place(xyz, d));
             }
         };
         const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
@@ -551,7 +582,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                 continue;
             for (int i = 0; i < pointsPerLine; ++i) {
                 const size_t q = b * P + size_t(i);
-                const Placement& p = slot.placements[q];
+                const Placed& p = slot.placements[q];
                 if (!p.placeable)
                     continue;
                 ++offered;
@@ -631,7 +662,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
         if (step.batchFirst < 0)
             continue;
         for (const Deferred& q : deferred) {
-            Placement p = q.placement;
+            Placement p = unpacked(q.placement);
             if (!occupied(p.column, p.row))
                 p.sx = p.sy = 0;
             if (!placeInSparePixel(p, half(q.intensity)))
