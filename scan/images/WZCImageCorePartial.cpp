@@ -264,6 +264,8 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
     // columns are worked out once each, into a window of three columns
     // (before, at and after the one tested), rows startR - 1 to lastR - 1.
     const int firstValueRow = startR - 1;
+    const bool plainRange = rangeImage.getPackX() == 1 && rangeImage.getPackY() == 1;
+    const bool noLongRange = longRangeMasks.empty();
     const size_t valueRows = size_t(std::max(0, lastR - firstValueRow));
     auto fillColumn = [&](int i, std::vector<double>& out) {
         out.resize(valueRows);
@@ -271,8 +273,21 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
             std::fill(out.begin(), out.end(), 0.0);
             return;
         }
-        for (size_t r = 0; r < valueRows; ++r)
-            out[r] = value(i, firstValueRow + int(r));
+        // A plain line's samples are read from it directly, as getPixel
+        // would read them one by one; long-range counts only where masks
+        // hold them.
+        const VxLine* line = rangeImage.getLine(i);
+        if (!plainRange || !line || line->getStatus() == VxLine::LineCompressed) {
+            for (size_t r = 0; r < valueRows; ++r)
+                out[r] = value(i, firstValueRow + int(r));
+            return;
+        }
+        for (size_t r = 0; r < valueRows; ++r) {
+            const int j = firstValueRow + int(r);
+            const double v = line->getSample(uint32_t(j));
+            out[r] = v == 0 ? 0.0 : noLongRange ? v
+                                                : v + 65536.0 * longRangeCount(j, i);
+        }
     };
     auto testColumns = [&](int from, int to, MixedPixelTest test, Clears& clears) {
         std::vector<double> window[3];
