@@ -266,13 +266,17 @@ void ScannerAlder::writePixel(int column, int row, uint16_t range, uint16_t fine
         deletionMask->setPixel(row, column);
 }
 
-bool ScannerAlder::placeInSparePixel(Placement p, uint16_t intensity)
+bool ScannerAlder::placeInSparePixel(const Placement& p, uint16_t intensity)
 {
     if (p.sx != 0 && p.sy != 0)
         return false;
     const int c = p.column + p.sx, r = p.row + p.sy;
     if (c < 0 || c >= width || r < 0 || r >= height)
         return false;
+    // Read field by field, not copied: the deferred points that come here
+    // are many, and a copy of a placement just built reads back in one
+    // piece what was written in several.
+    int cx = p.cx, cy = p.cy;
     if (p.sx != 0 || p.sy != 0) {
         if (occupied(c, r))
             return false;
@@ -280,11 +284,11 @@ bool ScannerAlder::placeInSparePixel(Placement p, uint16_t intensity)
             return int((1.0 - (0.5 + double(edgeFactor) * (code / 255.0 - 0.5))) * 255.0);
         };
         if (p.sx != 0)
-            p.cx = reflect(p.cx);
+            cx = reflect(cx);
         if (p.sy != 0)
-            p.cy = reflect(p.cy);
+            cy = reflect(cy);
     }
-    writePixel(c, r, p.range, p.fine, uint16_t((p.cx + 256 * p.cy) & 0xFFFF), intensity);
+    writePixel(c, r, p.range, p.fine, uint16_t((cx + 256 * cy) & 0xFFFF), intensity);
     return true;
 }
 
