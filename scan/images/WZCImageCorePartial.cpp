@@ -255,10 +255,6 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
     for (int i = std::max(0, startL - 1); i <= lastL && i < sizeX; ++i)
         if (!lineEmpty(i))
             rangeImage.getPixel(i, 0);
-    auto value = [&](int i, int j) {
-        double v = rangeImage.getPixel(i, j);
-        return v == 0 ? 0.0 : v + 65536.0 * longRangeCount(j, i);
-    };
     using Clears = std::vector<std::pair<int, int>>;  // (row, column)
     // A pixel is a neighbour of eight others: the values of a part's
     // columns are worked out once each, into a window of three columns
@@ -274,12 +270,20 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
             return;
         }
         // A plain line's samples are read from it directly, as getPixel
-        // would read them one by one; long-range counts only where masks
-        // hold them.
+        // would read them one by one, and a compressed or packed one's
+        // through one block read of the column, not a look-up a pixel;
+        // long-range counts only where masks hold them.
         const VxLine* line = rangeImage.getLine(i);
         if (!plainRange || !line || line->getStatus() == VxLine::LineCompressed) {
-            for (size_t r = 0; r < valueRows; ++r)
-                out[r] = value(i, firstValueRow + int(r));
+            thread_local std::vector<uint16_t> samples;
+            samples.resize(valueRows);
+            rangeImage.readBlockConcurrently(i, i + 1, firstValueRow, lastR, samples.data());
+            for (size_t r = 0; r < valueRows; ++r) {
+                const int j = firstValueRow + int(r);
+                const double v = samples[r];
+                out[r] = v == 0 ? 0.0 : noLongRange ? v
+                                                    : v + 65536.0 * longRangeCount(j, i);
+            }
             return;
         }
         for (size_t r = 0; r < valueRows; ++r) {
