@@ -255,37 +255,91 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
     for (int i = std::max(0, startL - 1); i <= lastL && i < sizeX; ++i)
         if (!lineEmpty(i))
             rangeImage.getPixel(i, 0);
-    auto value = [&](int i, int j) {
-        double v = rangeImage.getPixel(i, j);
-        return v == 0 ? 0.0 : v + 65536.0 * longRangeCount(j, i);
-    };
     using Clears = std::vector<std::pair<int, int>>;  // (row, column)
+    // A pixel is a neighbour of eight others: the values of a part's
+    // columns are worked out once each, into a window of three columns
+    // (before, at and after the one tested), rows startR - 1 to lastR - 1.
+    const int firstValueRow = startR - 1;
+    const bool plainRange = rangeImage.getPackX() == 1 && rangeImage.getPackY() == 1;
+    const bool noLongRange = longRangeMasks.empty();
+    const size_t valueRows = size_t(std::max(0, lastR - firstValueRow));
+    auto fillColumn = [&](int i, std::vector<double>& out) {
+        out.resize(valueRows);
+        if (i < 0 || i >= sizeX || lineEmpty(i)) {
+            std::fill(out.begin(), out.end(), 0.0);
+            return;
+        }
+        // A plain line's samples are read from it directly, as getPixel
+        // would read them one by one, and a compressed or packed one's
+        // through one block read of the column, not a look-up a pixel;
+        // long-range counts only where masks hold them.
+        const VxLine* line = rangeImage.getLine(i);
+        if (!plainRange || !line || line->getStatus() == VxLine::LineCompressed) {
+            thread_local std::vector<uint16_t> samples;
+            samples.resize(valueRows);
+            rangeImage.readBlockConcurrently(i, i + 1, firstValueRow, lastR, samples.data());
+            for (size_t r = 0; r < valueRows; ++r) {
+                const int j = firstValueRow + int(r);
+                const double v = samples[r];
+                out[r] = v == 0 ? 0.0 : noLongRange ? v
+                                                    : v + 65536.0 * longRangeCount(j, i);
+            }
+            return;
+        }
+        for (size_t r = 0; r < valueRows; ++r) {
+            const int j = firstValueRow + int(r);
+            const double v = line->getSample(uint32_t(j));
+            out[r] = v == 0 ? 0.0 : noLongRange ? v
+                                                : v + 65536.0 * longRangeCount(j, i);
+        }
+    };
     auto testColumns = [&](int from, int to, MixedPixelTest test, Clears& clears) {
+        std::vector<double> window[3];
+        int loaded = from - 3;  // the column window[k] holds is loaded - 1 + k
         for (int i = from; i < to; ++i) {
             if (lineEmpty(i))
                 continue;
+            if (i != loaded) {
+                if (i == loaded + 1) {
+                    std::swap(window[0], window[1]);
+                    std::swap(window[1], window[2]);
+                    fillColumn(i + 1, window[2]);
+                } else if (i == loaded + 2) {
+                    std::swap(window[0], window[2]);
+                    fillColumn(i, window[1]);
+                    fillColumn(i + 1, window[2]);
+                } else {
+                    for (int k = 0; k < 3; ++k)
+                        fillColumn(i - 1 + k, window[k]);
+                }
+                loaded = i;
+            }
+            const double* before = window[0].data();
+            const double* here = window[1].data();
+            const double* after = window[2].data();
             for (int j = startR; j < lastR - 1; ++j) {
-                const double a = value(i, j);
+                const size_t r = size_t(j - firstValueRow);
+                const double a = here[r];
                 if (a == 0.0) {
                     clears.emplace_back(j, i);
                     continue;
                 }
                 test.centre = a;
                 int count = 0;
-                auto vote = [&](int c, int ni, int nj) {
-                    test.neighbour = value(ni, nj);
+                auto vote = [&](int c, double neighbour) {
+                    test.neighbour = neighbour;
                     count += test.test(c);
                 };
-                vote(0, i - 1, j);
-                vote(0, i + 1, j);
+                vote(0, before[r]);
+                vote(0, after[r]);
                 if (count <= votes) {
-                    vote(1, i, j - 1);
-                    vote(1, i, j + 1);
+                    vote(1, here[r - 1]);
+                    vote(1, here[r + 1]);
                 }
-                const int diagonals[4][2] = {{i + 1, j - 1}, {i - 1, j + 1}, {i - 1, j - 1}, {i + 1, j + 1}};
-                for (const auto& d : diagonals)
+                const double diagonals[4] = {after[r - 1], before[r + 1], before[r - 1], after[r + 1]};
+                for (const double d : diagonals)
                     if (count <= votes)
-                        vote(2, d[0], d[1]);
+                        vote(2, d);
                 if (count > votes)
                     clears.emplace_back(j, i);
             }

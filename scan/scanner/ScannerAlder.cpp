@@ -266,13 +266,17 @@ void ScannerAlder::writePixel(int column, int row, uint16_t range, uint16_t fine
         deletionMask->setPixel(row, column);
 }
 
-bool ScannerAlder::placeInSparePixel(Placement p, uint16_t intensity)
+bool ScannerAlder::placeInSparePixel(const Placement& p, uint16_t intensity)
 {
     if (p.sx != 0 && p.sy != 0)
         return false;
     const int c = p.column + p.sx, r = p.row + p.sy;
     if (c < 0 || c >= width || r < 0 || r >= height)
         return false;
+    // Read field by field, not copied: the deferred points that come here
+    // are many, and a copy of a placement just built reads back in one
+    // piece what was written in several.
+    int cx = p.cx, cy = p.cy;
     if (p.sx != 0 || p.sy != 0) {
         if (occupied(c, r))
             return false;
@@ -280,11 +284,11 @@ bool ScannerAlder::placeInSparePixel(Placement p, uint16_t intensity)
             return int((1.0 - (0.5 + double(edgeFactor) * (code / 255.0 - 0.5))) * 255.0);
         };
         if (p.sx != 0)
-            p.cx = reflect(p.cx);
+            cx = reflect(cx);
         if (p.sy != 0)
-            p.cy = reflect(p.cy);
+            cy = reflect(cy);
     }
-    writePixel(c, r, p.range, p.fine, uint16_t((p.cx + 256 * p.cy) & 0xFFFF), intensity);
+    writePixel(c, r, p.range, p.fine, uint16_t((cx + 256 * cy) & 0xFFFF), intensity);
     return true;
 }
 
@@ -425,8 +429,39 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     }
     prepareDeletionMask();
 
+    // What the writing of a placed point reads of its placement, packed:
+    // the batch's placements are written by one thread and read by
+    // another, so their bytes, not their working, set the pace.
+    struct Placed {
+        int32_t column = 0;
+        int32_t row = 0;
+        uint16_t range = 0;
+        uint16_t fine = 0;
+        uint8_t cx = 0;
+        uint8_t cy = 0;
+        int8_t sx = 0;
+        int8_t sy = 0;
+        bool placeable = false;
+    };
+    auto packed = [](const Placement& p) {
+        return Placed{p.column, p.row, p.range, p.fine, uint8_t(p.cx),
+                      uint8_t(p.cy), int8_t(p.sx), int8_t(p.sy), p.placeable};
+    };
+    auto unpacked = [](const Placed& p) {
+        Placement out;
+        out.placeable = p.placeable;
+        out.column = p.column;
+        out.row = p.row;
+        out.cx = p.cx;
+        out.cy = p.cy;
+        out.sx = p.sx;
+        out.sy = p.sy;
+        out.range = p.range;
+        out.fine = p.fine;
+        return out;
+    };
     struct Deferred {
-        Placement placement;  // of its point, as place gives it again
+        Placed placement;  // of its point, as place gives it again
         int16_t intensity;
         int column;
         int row;
@@ -463,7 +498,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     struct Slot {
         std::vector<float> points;
         std::vector<int16_t> intensities;
-        std::vector<Placement> placements;
+        std::vector<Placed> placements;
         std::vector<uint8_t> lineRead;
     };
     Slot slots[2];
@@ -503,7 +538,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                     slot.placements[q].placeable = false;
                     continue;
                 }
-                slot.placements[q] = place(xyz, d);
+                slot.placements[q] = packed(place(xyz, d));
             }
         };
         const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
@@ -551,7 +586,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                 continue;
             for (int i = 0; i < pointsPerLine; ++i) {
                 const size_t q = b * P + size_t(i);
-                const Placement& p = slot.placements[q];
+                const Placed& p = slot.placements[q];
                 if (!p.placeable)
                     continue;
                 ++offered;
@@ -631,7 +666,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
         if (step.batchFirst < 0)
             continue;
         for (const Deferred& q : deferred) {
-            Placement p = q.placement;
+            Placement p = unpacked(q.placement);
             if (!occupied(p.column, p.row))
                 p.sx = p.sy = 0;
             if (!placeInSparePixel(p, half(q.intensity)))

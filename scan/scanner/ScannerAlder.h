@@ -62,7 +62,7 @@ protected:
     bool setUpAlder(const double* transform, int width, int height, bool fineRange);
     void prepareDeletionMask();
     void writePixel(int column, int row, uint16_t range, uint16_t fine, uint16_t encoder, uint16_t intensity);
-    bool placeInSparePixel(Placement p, uint16_t intensity);
+    bool placeInSparePixel(const Placement& p, uint16_t intensity);
     // Makes every line of the four images hold all its samples and keeps
     // their arrays, so that the pixel by pixel work of a build reads and
     // writes them directly; false (nothing kept) unless every line is plain

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -127,6 +128,54 @@ std::vector<uint16_t> noisySamples(unsigned seed, size_t count)
 // One inflater serves every block in turn: a bad block must not spoil the
 // verdict on the next, and every verdict (and the bytes of a good block) is
 // the one a fresh zlib stream gives, whichever decoder handled the block.
+namespace {
+
+// What a new level 5 stream ended by a full flush makes of the bytes.
+std::vector<uint8_t> freshStreamBlock(const std::vector<uint16_t>& samples)
+{
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    EXPECT_EQ(deflateInit(&zs, 5), Z_OK);
+    std::vector<uint8_t> block(deflateBound(&zs, uLong(samples.size() * 2)) + 16);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<uint16_t*>(samples.data()));
+    zs.avail_in = uInt(samples.size() * 2);
+    zs.next_out = block.data();
+    zs.avail_out = uInt(block.size());
+    deflate(&zs, Z_FULL_FLUSH);
+    block.resize(zs.total_out);
+    deflateEnd(&zs);
+    return block;
+}
+
+}  // namespace
+
+// Blocks made one after another on one thread, of lengths and contents
+// that differ (the last far larger than a scan line, the next small again),
+// each hold the bytes a new stream gives them, on this thread and others.
+TEST(FlushedBlock, EachBlockIsThatOfANewStream)
+{
+    std::mt19937 random(7);
+    std::vector<std::vector<uint16_t>> inputs;
+    for (const size_t length : {size_t(2500), size_t(0), size_t(1), size_t(838), size_t(700000), size_t(3000)}) {
+        std::vector<uint16_t> samples(length);
+        uint16_t value = 20000;
+        for (uint16_t& s : samples) {
+            value = uint16_t(value + int(random() % 61) - 30);
+            s = random() % 9 == 0 ? 0 : value;
+        }
+        inputs.push_back(samples);
+    }
+    inputs.push_back(inputs[0]);
+    auto check = [&] {
+        for (const std::vector<uint16_t>& samples : inputs)
+            EXPECT_EQ(flushedBlock(samples), freshStreamBlock(samples)) << samples.size();
+    };
+    check();
+    std::thread other(check);
+    other.join();
+    check();
+}
+
 TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets)
 {
     const std::vector<uint16_t> samples = noisySamples(3, 900);

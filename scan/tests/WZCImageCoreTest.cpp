@@ -868,6 +868,49 @@ TEST(WZCImageCore, MixedPixelsOfAWideScanMatchThoseOfNarrowStrips)
     EXPECT_LT(cleared, w * h / 2);
 }
 
+// One steep pixel clears itself and the eight around it that are tested,
+// wherever it sits: beside lines without samples (alone, in pairs, in runs),
+// at the first and last columns of the pieces tested on different threads
+// and of the rounds of them.
+TEST(WZCImageCore, MixedPixelsBesideEmptyLinesAndAtPieceEdges)
+{
+    const int w = 600, h = 12;
+    const std::vector<int> emptyLines = {34, 100, 102, 150, 151, 152, 153, 300, 301};
+    const std::vector<std::pair<int, int>> steep = {
+        {3, 5}, {17, 4}, {18, 7}, {19, 2}, {33, 5}, {35, 6}, {99, 4}, {101, 6}, {103, 3}, {149, 5}, {154, 8}, {257, 5}, {258, 2}, {259, 9}, {302, 4}, {513, 6}, {514, 3}, {596, 5}};
+    for (const bool compressed : {false, true}) {
+        WZCImageCore scan;
+        scan.setSize(w, h);
+        scan.intensityImageRef().createRaw(w, h, 0);
+        scan.rangeImageRef().createRaw(w, h, 0);
+        scan.azimuthCountsPerLine = 10;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                scan.intensityImageRef().setPixel(x, y, 1000);
+                scan.rangeImageRef().setPixel(x, y, 5000);
+            }
+        for (const auto& [x, y] : steep)
+            scan.rangeImageRef().setPixel(x, y, 9000);
+        for (const int x : emptyLines)
+            scan.rangeImageRef().getLine(x)->release();
+        if (compressed)
+            scan.rangeImageRef().compressAll();
+        ASSERT_EQ(scan.rangeImageRef().getLine(3)->getStatus(), compressed ? VxLine::LineCompressed : VxLine::LineRaw);
+        scan.getDrawMask().init("d", DrawMask, w, h, true, true);
+        ImageMask* mask = scan.mixedPixelMask(5.0f, 0, true, 0, 0, 0, 0, false);
+        ASSERT_NE(mask, nullptr);
+        auto emptyLine = [&](int x) { return std::find(emptyLines.begin(), emptyLines.end(), x) != emptyLines.end(); };
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                bool cleared = false;
+                if (x >= 2 && x < w - 2 && y >= 2 && y < h - 2 && !emptyLine(x))
+                    for (const auto& [sx, sy] : steep)
+                        cleared = cleared || (std::abs(x - sx) <= 1 && std::abs(y - sy) <= 1);
+                ASSERT_EQ(mask->testPixel(y, x), cleared ? 0 : 1) << x << " " << y << " " << compressed;
+            }
+    }
+}
+
 TEST(WZCImageCore, UsableRowsAndRawSamples)
 {
     WZCImageCore scan;
