@@ -358,8 +358,9 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
             p.plane.flip();
         p.oriented = 1;
         tree.buildOriented(&p);
-        tree.report();
+        // After the walk, so that the trace gives the points it reached.
         tree.orient(&p);
+        tree.report();
     };
     seed(points[first]);
     for (int i = 0; i < count; ++i) {

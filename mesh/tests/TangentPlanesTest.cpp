@@ -258,6 +258,8 @@ TEST(TangentPlanes, EachSeparatePatchGetsASeedOfItsOwn)
     TraceLines trace;
     ASSERT_EQ(OrientPlanes(cloud.points.data(), n, eye), 0);
     EXPECT_EQ(trace.count("  MsTree: Contains "), 2);
+    // Each tree's walk reaches the whole of its patch.
+    EXPECT_EQ(trace.count("  OrientPlanes: Nodes Visited: 36, "), 2) << trace.text;
     // Patch A turned away from the eye vector; patch B kept the side of its
     // first point with more than five planed neighbours (the eye vector
     // lies in its plane, so its seed is not turned).
