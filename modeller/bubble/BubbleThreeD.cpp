@@ -115,7 +115,11 @@ uint32_t packedWindowDepth(float depth)
 bool blitPanorama(int w, int h, const uint32_t* colours, const uint32_t* packedDepths)
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context || context->isOpenGLES() || context->format().version() < qMakePair(3, 0)) return false;
+    // Some platforms report the version asked for, not the one made: the
+    // extension tells.
+    if (!context || context->isOpenGLES() ||
+        (context->format().version() < qMakePair(3, 0) && !context->hasExtension("GL_ARB_framebuffer_object")))
+        return false;
     GLint drawFrame = 0, readFrame = 0, sampleBuffers = 0, depthBits = 0, stencilBits = 0, boundTexture = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFrame);
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
