@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QStandardPaths>
 
 #include <GL/gl.h>
@@ -92,6 +94,66 @@ FILE* newDumpFile(const std::string& folder, std::string& path)
     }
     path = name.data();
     return file;
+}
+
+// A window depth as the 24-bit depth a fragment of that depth leaves in the
+// buffer (clamped to 0 .. 1, rounded to the nearest step), stencil 0 below it.
+uint32_t packedWindowDepth(float depth)
+{
+    const float clamped = depth > 0.0f ? std::min(depth, 1.0f) : 0.0f;
+    return uint32_t(std::lrint(clamped * 16777215.0f)) << 8;
+}
+
+// The panorama's colours (and, with depths, its depths) put into the bound
+// frame's bottom-left w x h pixels by one framebuffer blit from textures of
+// the frame's own formats. The software renderer copies such a blit as
+// memory, where glDrawPixels has it compile fragment programs afresh in
+// every new context. False, with nothing drawn, when the context or the
+// frame cannot take it: no current Qt context, no framebuffer object, a
+// multisampled frame, or depths without a 24-bit depth and 8-bit stencil.
+// The stencil of those pixels is left 0; nothing here draws with it.
+bool blitPanorama(int w, int h, const uint32_t* colours, const uint32_t* packedDepths)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    // Some platforms report the version asked for, not the one made: the
+    // extension tells.
+    if (!context || context->isOpenGLES() ||
+        (context->format().version() < qMakePair(3, 0) && !context->hasExtension("GL_ARB_framebuffer_object")))
+        return false;
+    GLint drawFrame = 0, readFrame = 0, sampleBuffers = 0, depthBits = 0, stencilBits = 0, boundTexture = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFrame);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    if (drawFrame == 0 || sampleBuffers != 0 || (packedDepths && (depthBits != 24 || stencilBits != 8))) return false;
+    QOpenGLExtraFunctions* gl = context->extraFunctions();
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFrame);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    GLuint textures[2] = {0, 0};
+    glGenTextures(packedDepths ? 2 : 1, textures);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, colours);
+    if (packedDepths) {
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                     packedDepths);
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+    GLuint source = 0;
+    gl->glGenFramebuffers(1, &source);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[0], 0);
+    if (packedDepths)
+        gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, textures[1], 0);
+    const bool complete = gl->glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+        gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h,
+                              GL_COLOR_BUFFER_BIT | (packedDepths ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0),
+                              GL_NEAREST);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFrame));
+    gl->glDeleteFramebuffers(1, &source);
+    glDeleteTextures(packedDepths ? 2 : 1, textures);
+    return complete && glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace
@@ -278,7 +340,8 @@ void BubbleThreeD::drawScene()
     glLoadIdentity();
     glRasterPos3d(-1.0 + 0.2 / w, -1.0 + 0.2 / h, 0.0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (pixels && bubbleGlPointsMode() < 2) {
+    lastBlitted = pixels && bubbleGlPointsMode() < 2 && blitPanoramaPixels(w, h);
+    if (pixels && bubbleGlPointsMode() < 2 && !lastBlitted) {
         if (depthPass) {
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_ALWAYS);
@@ -327,6 +390,21 @@ void BubbleThreeD::drawScene()
     farDistance = savedFar;
     applyProjection();
     glEnable(GL_LIGHTING);
+}
+
+bool BubbleThreeD::blitPanoramaPixels(int w, int h)
+{
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    if (depthPass) {
+        try {
+            packedDepths.resize(n);
+        } catch (const std::bad_alloc&) {
+            packedDepths = {};
+            return false;
+        }
+        std::transform(depths.begin(), depths.begin() + std::ptrdiff_t(n), packedDepths.begin(), packedWindowDepth);
+    }
+    return blitPanorama(w, h, colours.data(), depthPass ? packedDepths.data() : nullptr);
 }
 
 void BubbleThreeD::drawModel()

@@ -72,6 +72,10 @@ public:
     // adds this overlay's bit to their marks (or removes it and their
     // children's when not add).
     void markVisibleObjects(bool add);
+    // Whether the last frame's panorama went in by a blit (a framebuffer
+    // object of 24-bit depth and 8-bit stencil in a Qt context) rather than
+    // by glDrawPixels; the pixels are the same either way.
+    bool panoramaBlitted() const { return lastBlitted; }
     // Depths of the last frame (rows bottom-up).
     const std::vector<float>& getDepths() const { return depths; }
     // The file of the last points pass that wrote one, empty when none did.
@@ -86,6 +90,9 @@ private:
     void cameraFromView();
     void drawModel();
     void pointsPass(const double modelView[16], const double projection[16]);
+    // The frame's panorama (and its depths with the depth pass) copied in
+    // by a blit; false when it could not be, the frame untouched.
+    bool blitPanoramaPixels(int w, int h);
 
     TvBubbleView* view = nullptr;
     threeDrawClass_c* window = nullptr;
@@ -95,8 +102,11 @@ private:
     std::vector<uint32_t> colours;
     std::vector<float> ranges;
     std::vector<float> depths;
+    // The depths as 24-bit depth and 8-bit stencil words, for the blit.
+    std::vector<uint32_t> packedDepths;
     std::function<void()> modelDrawer;
     std::string lastPointDump;
     bool depthPass = true;
     bool marksPending = false;
+    bool lastBlitted = false;
 };

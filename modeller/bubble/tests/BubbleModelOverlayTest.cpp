@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QTemporaryDir>
 
 // Before Xlib, whose None and Bool macros gtest's names would meet.
@@ -253,6 +256,86 @@ TEST_F(BubbleModelOverlayGl, ModelOnTheScannedSurfaceIsDrawnInFrontOfIt)
     const int leftGrey = qGreen(frame.pixel(5, y)), rightGrey = qGreen(frame.pixel(frameWidth - 5, y));
     const int openX = frameWidth / 2 + (leftGrey < rightGrey ? 3 : -4);
     EXPECT_TRUE(blockHasRed(frame, openX, y)) << "the panorama is pushed back by 3 cm";
+}
+
+// The colours and the 24-bit depths of the bound frame's read buffer, rows
+// bottom-up.
+struct FrameBits {
+    std::vector<uint32_t> colours, depths;
+};
+
+FrameBits readBits(int w, int h)
+{
+    FrameBits bits{std::vector<uint32_t>(std::size_t(w) * std::size_t(h)),
+                   std::vector<uint32_t>(std::size_t(w) * std::size_t(h))};
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bits.colours.data());
+    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, bits.depths.data());
+    for (uint32_t& d : bits.depths) d >>= 8;
+    return bits;
+}
+
+// A frame in a context of the windows' kind (a framebuffer object with a
+// 24-bit depth and an 8-bit stencil) takes its panorama in by a blit; its
+// colours and depths are those of the frame drawn with glDrawPixels into the
+// pixel buffer, to the last bit: the model shows and hides in the same
+// pixels, also where its front lies on the scanned surface, and every pixel
+// the model leaves keeps the same panorama depth.
+TEST_F(BubbleModelOverlayGl, BlittedPanoramaIsTheDrawnOneBitForBit)
+{
+    struct Case {
+        double distance;
+        bool depthPass;
+        // The wall's range; under about 0.6 m its window depths fall below
+        // one half, where the 24-bit steps are finer than a float's.
+        uint16_t wallMm;
+    };
+    const Case cases[] = {{6, true, 3000}, {21, true, 3000}, {21, false, 3000}, {40, true, 3000}, {6, true, 420}};
+    auto drawCase = [&](const Case& c) {
+        for (int r = 10; r < 300; ++r)
+            for (int col = 0; col < 180; ++col) store->setRange(col, r, c.wallMm);
+        view->markSampleMapStale();
+        view->renderImage();
+        const Vector centre(axis.x * c.distance, axis.y * c.distance, axis.z * c.distance);
+        overlay->setModelDrawer([centre] { drawSphere(centre, 1.0); });
+        overlay->setDepthPassEnabled(c.depthPass);
+        overlay->render();
+    };
+    std::vector<FrameBits> drawn;
+    glReadBuffer(GL_BACK);
+    for (const Case& c : cases) {
+        drawCase(c);
+        EXPECT_FALSE(overlay->panoramaBlitted()) << "no Qt context: glDrawPixels";
+        drawn.push_back(readBits(frameWidth, frameHeight));
+    }
+
+    QOpenGLContext context;
+    ASSERT_TRUE(context.create());
+    QOffscreenSurface surface;
+    surface.create();
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    {
+        QOpenGLFramebufferObject frame(frameWidth, frameHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
+        ASSERT_TRUE(frame.bind());
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            drawCase(cases[i]);
+            EXPECT_TRUE(overlay->panoramaBlitted()) << i;
+            const FrameBits blitted = readBits(frameWidth, frameHeight);
+            int colourDiffs = 0, depthDiffs = 0;
+            for (std::size_t k = 0; k < blitted.colours.size(); ++k) {
+                const uint32_t c = blitted.colours[k];
+                colourDiffs += (c & 0xFFFFFFu) != (drawn[i].colours[k] & 0xFFFFFFu);
+                // The model's own depths depend on the frame's depth format;
+                // every other pixel keeps the panorama's.
+                if (!isRed(qRgb(int(c & 0xFFu), int((c >> 8) & 0xFFu), int((c >> 16) & 0xFFu))))
+                    depthDiffs += blitted.depths[k] != drawn[i].depths[k];
+            }
+            EXPECT_EQ(colourDiffs, 0) << "case " << i;
+            EXPECT_EQ(depthDiffs, 0) << "case " << i;
+        }
+        frame.release();
+    }
+    context.doneCurrent();
 }
 
 TEST_F(BubbleModelOverlayGl, PixelsWithoutAReturnOrBeyondSixtyFiveMetresAreFar)
