@@ -35,11 +35,38 @@ void ENTITY::operator delete(void* p, std::size_t size) noexcept
 
 // --- ENTITY_LIST -----------------------------------------------------------------
 
+int ENTITY_LIST::find(const ENTITY* e) const
+{
+    if (indexed()) {
+        const int* at = index_.find(e);
+        return at == nullptr ? -1 : *at;
+    }
+    for (int i = 0; i < count(); ++i)
+        if (items_[static_cast<std::size_t>(i)] == e)
+            return i;
+    return -1;
+}
+
 int ENTITY_LIST::add(ENTITY* e)
 {
     if (!e)
         return -1;
     const int i = count();
+    if (!indexed()) {
+        if (const int at = find(e); at >= 0)
+            return at;
+        if (i < kUnindexed) {
+            if (items_.capacity() == 0)
+                items_.reserve(kUnindexed);
+            items_.push_back(e);
+            return i;
+        }
+        for (int k = 0; k < i; ++k)
+            index_.insert(items_[static_cast<std::size_t>(k)], k);
+        index_.insert(e, i);
+        items_.push_back(e);
+        return i;
+    }
     if (!index_.insert(e, i))
         return *index_.find(e);
     items_.push_back(e);
@@ -52,22 +79,19 @@ void ENTITY_LIST::add(const ENTITY_LIST& other)
         add(other[i]);
 }
 
-int ENTITY_LIST::lookup(const ENTITY* e) const
-{
-    const int* at = index_.find(e);
-    return at == nullptr ? -1 : *at;
-}
+int ENTITY_LIST::lookup(const ENTITY* e) const { return find(e); }
 
 int ENTITY_LIST::remove(const ENTITY* e)
 {
-    const int* found = index_.find(e);
-    if (found == nullptr)
+    const int at = find(e);
+    if (at < 0)
         return -1;
-    const int at = *found;
     items_.erase(items_.begin() + at);
-    index_.erase(e);
-    for (int i = at; i < count(); ++i)
-        index_[items_[i]] = i;
+    if (indexed()) {
+        index_.erase(e);
+        for (int i = at; i < count(); ++i)
+            index_[items_[static_cast<std::size_t>(i)]] = i;
+    }
     if (cursor_ > at)
         --cursor_;
     return at;
@@ -78,7 +102,8 @@ void ENTITY_LIST::reserve(int n)
     if (n <= count())
         return;
     items_.reserve(static_cast<std::size_t>(n));
-    index_.reserve(static_cast<std::size_t>(n));
+    if (n > kUnindexed)
+        index_.reserve(static_cast<std::size_t>(n));
 }
 
 void ENTITY_LIST::clear()
