@@ -30,6 +30,15 @@ public:
     ENTITY* next() const { return cursor_ < count() ? items_[cursor_++] : nullptr; }
 
 private:
+    // Most lists hold a few entities (a body's faces, an object's
+    // connectors): up to this many are searched along their entries, which
+    // take room for all of them at once, so a short list costs one
+    // allocation instead of a growing array and a table.
+    static constexpr int kUnindexed = 8;
+    // Built once the list outgrows kUnindexed, then kept until it empties.
+    bool indexed() const { return !index_.empty(); }
+    int find(const ENTITY* e) const;
+
     std::vector<ENTITY*> items_;
     PointerTable<ENTITY, int> index_;
     mutable int cursor_ = 0;

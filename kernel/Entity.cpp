@@ -27,16 +27,46 @@ void ACIS_OBJECT::operator delete(void* p) noexcept { ::operator delete(p); }
 void* ACIS_OBJECT::operator new[](std::size_t size) { return ::operator new[](size); }
 void ACIS_OBJECT::operator delete[](void* p) noexcept { ::operator delete[](p); }
 
-void* ENTITY::operator new(std::size_t size) { return kernel_blocks::allocate(size); }
-void ENTITY::operator delete(void* p, std::size_t size) noexcept { kernel_blocks::release(p, size); }
+void* ENTITY::operator new(std::size_t size) { return kernel_blocks::allocate_entity(size); }
+void ENTITY::operator delete(void* p, std::size_t size) noexcept
+{
+    kernel_blocks::release_entity(p, size);
+}
 
 // --- ENTITY_LIST -----------------------------------------------------------------
+
+int ENTITY_LIST::find(const ENTITY* e) const
+{
+    if (indexed()) {
+        const int* at = index_.find(e);
+        return at == nullptr ? -1 : *at;
+    }
+    for (int i = 0; i < count(); ++i)
+        if (items_[static_cast<std::size_t>(i)] == e)
+            return i;
+    return -1;
+}
 
 int ENTITY_LIST::add(ENTITY* e)
 {
     if (!e)
         return -1;
     const int i = count();
+    if (!indexed()) {
+        if (const int at = find(e); at >= 0)
+            return at;
+        if (i < kUnindexed) {
+            if (items_.capacity() == 0)
+                items_.reserve(kUnindexed);
+            items_.push_back(e);
+            return i;
+        }
+        for (int k = 0; k < i; ++k)
+            index_.insert(items_[static_cast<std::size_t>(k)], k);
+        index_.insert(e, i);
+        items_.push_back(e);
+        return i;
+    }
     if (!index_.insert(e, i))
         return *index_.find(e);
     items_.push_back(e);
@@ -49,22 +79,19 @@ void ENTITY_LIST::add(const ENTITY_LIST& other)
         add(other[i]);
 }
 
-int ENTITY_LIST::lookup(const ENTITY* e) const
-{
-    const int* at = index_.find(e);
-    return at == nullptr ? -1 : *at;
-}
+int ENTITY_LIST::lookup(const ENTITY* e) const { return find(e); }
 
 int ENTITY_LIST::remove(const ENTITY* e)
 {
-    const int* found = index_.find(e);
-    if (found == nullptr)
+    const int at = find(e);
+    if (at < 0)
         return -1;
-    const int at = *found;
     items_.erase(items_.begin() + at);
-    index_.erase(e);
-    for (int i = at; i < count(); ++i)
-        index_[items_[i]] = i;
+    if (indexed()) {
+        index_.erase(e);
+        for (int i = at; i < count(); ++i)
+            index_[items_[static_cast<std::size_t>(i)]] = i;
+    }
     if (cursor_ > at)
         --cursor_;
     return at;
@@ -75,7 +102,8 @@ void ENTITY_LIST::reserve(int n)
     if (n <= count())
         return;
     items_.reserve(static_cast<std::size_t>(n));
-    index_.reserve(static_cast<std::size_t>(n));
+    if (n > kUnindexed)
+        index_.reserve(static_cast<std::size_t>(n));
 }
 
 void ENTITY_LIST::clear()
@@ -151,48 +179,54 @@ MethodFunction METHOD_TABLE::find(const METHOD_ID& id) const
 // --- registry of live entities ----------------------------------------------------------
 
 namespace {
-// The set of live entities: every entity made or ended passes through it,
-// so it is one flat table of addresses rather than a node per entity; a
-// large model then costs each entity one probe into the table and no
-// allocation.
-class EntitySet {
-public:
-    void insert(ENTITY* e) { table_.add(e); }
-    bool contains(const ENTITY* e) const { return table_.contains(e); }
-    void erase(const ENTITY* e) { table_.erase(e); }
-    std::size_t size() const { return table_.size(); }
-    std::vector<ENTITY*> entries() const
-    {
-        std::vector<ENTITY*> out;
-        out.reserve(table_.size());
-        table_.forEach([&out](const ENTITY* e, PointerTableSet) { out.push_back(const_cast<ENTITY*>(e)); });
-        return out;
-    }
-
-private:
-    PointerTable<ENTITY, PointerTableSet> table_;
+// The live entities: those in the entities' slabs are marked there (a bit
+// beside the block, no probe into a table of the whole model's entities);
+// the few others (large ones, or every one when blocks come from the heap)
+// are kept in one flat table of addresses.
+struct Registry {
+    PointerTable<ENTITY, PointerTableSet> others;
+    std::size_t count = 0;
 };
 
-EntitySet& registry()
+Registry& registry()
 {
-    static EntitySet all;
+    static Registry all;
     return all;
 }
 }
 
 namespace kernel_registry {
-void add(ENTITY* e) { registry().insert(e); }
-void remove(ENTITY* e) { registry().erase(e); }
-bool contains(const ENTITY* e) { return registry().contains(e); }
-std::size_t count() { return registry().size(); }
+void add(ENTITY* e)
+{
+    Registry& r = registry();
+    if (!kernel_blocks::mark_entity(e))
+        r.others.add(e);
+    ++r.count;
+}
+void remove(ENTITY* e)
+{
+    Registry& r = registry();
+    if (!kernel_blocks::unmark_entity(e))
+        r.others.erase(e);
+    --r.count;
+}
+bool contains(const ENTITY* e)
+{
+    return kernel_blocks::entity_marked(e) || registry().others.contains(e);
+}
+std::size_t count() { return registry().count; }
 void destroy_all()
 {
-    std::vector<ENTITY*> all = registry().entries();
+    std::vector<ENTITY*> all;
+    all.reserve(registry().count);
+    for (void* block : kernel_blocks::marked_entities())
+        all.push_back(static_cast<ENTITY*>(block));
+    registry().others.forEach([&all](const ENTITY* e, PointerTableSet) { all.push_back(const_cast<ENTITY*>(e)); });
     // Ended from the highest address down: the blocks' free lists, last in
     // first out, then hand them back lowest first, so the entities of the
     // next model are laid out in the order they are made, as on a fresh
-    // start, not in the order of the registry's slots (scattered over every
-    // slab, each entity of a restore a cache miss).
+    // start, not in the order they were found (scattered over every slab,
+    // each entity of a restore a cache miss).
     std::sort(all.begin(), all.end(), std::greater<ENTITY*>());
     for (ENTITY* e : all) {
         kernel_access::refs(e) = 0;

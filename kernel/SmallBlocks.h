@@ -7,6 +7,7 @@
 // Slabs are kept for reuse, never handed back.
 
 #include <cstddef>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KERNEL_BLOCKS_FROM_HEAP 1
@@ -34,5 +35,19 @@ inline constexpr std::size_t grain = 16;
 void* allocate(std::size_t size);
 // size: the size that allocate was given.
 void release(void* block, std::size_t size) noexcept;
+
+// Entities' blocks come from slabs of their own, each of which keeps one bit
+// per block for an entity alive in it: making or ending an entity sets or
+// clears a bit in its own slab instead of probing a table of every entity
+// of the model, and no other object ever lies at an entity's old address.
+void* allocate_entity(std::size_t size);
+void release_entity(void* block, std::size_t size) noexcept;
+// False for an address outside the entities' slabs (a large entity, one
+// from the heap, one made elsewhere): its owner keeps count of it.
+bool mark_entity(const void* block) noexcept;
+bool unmark_entity(const void* block) noexcept;
+bool entity_marked(const void* block) noexcept;
+// Every marked block, in no particular order.
+std::vector<void*> marked_entities();
 
 }  // namespace kernel_blocks

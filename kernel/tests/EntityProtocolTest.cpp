@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -264,6 +265,69 @@ TEST_F(EntityProtocol, EntityListIsAnOrderedSet)
     EXPECT_EQ(copy.next(), e[2]);
     EXPECT_EQ(copy.next(), nullptr);
     EXPECT_EQ(copy[5], nullptr);
+}
+
+// Short and long lists alike, across the length where a list starts to
+// keep an index: every entry keeps its place through adding again,
+// removing from the middle and the front, adding back, copying and
+// emptying, as a plain array of its entries would.
+TEST_F(EntityProtocol, EntityListKeepsItsOrderAtEveryLength)
+{
+    constexpr int most = 24;
+    std::vector<TST_ENTITY*> made(most);
+    ASSERT_TRUE(in_bracket([&] {
+                    for (auto& x : made)
+                        x = ACIS_NEW TST_ENTITY;
+                }).ok());
+    const auto matches = [&](const ENTITY_LIST& l, const std::vector<ENTITY*>& order) {
+        if (l.count() != static_cast<int>(order.size()))
+            return false;
+        for (int i = 0; i < l.count(); ++i)
+            if (l[i] != order[static_cast<std::size_t>(i)] || l.lookup(order[static_cast<std::size_t>(i)]) != i)
+                return false;
+        for (TST_ENTITY* e : made)
+            if (std::find(order.begin(), order.end(), e) == order.end() && l.lookup(e) != -1)
+                return false;
+        return true;
+    };
+    for (int n : {1, 2, 7, 8, 9, 10, 16, 24}) {
+        ENTITY_LIST l;
+        if (n == 16)
+            l.reserve(n);
+        std::vector<ENTITY*> order;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(l.add(made[static_cast<std::size_t>(i)]), i) << n;
+            order.push_back(made[static_cast<std::size_t>(i)]);
+        }
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(l.add(made[static_cast<std::size_t>(i)]), i) << n;
+        ASSERT_TRUE(matches(l, order)) << n;
+        std::vector<ENTITY*> removed;
+        for (int i = n - 1; i >= 0; i -= 3) {
+            ENTITY* e = made[static_cast<std::size_t>(i)];
+            const auto at = std::find(order.begin(), order.end(), e);
+            ASSERT_EQ(l.remove(e), static_cast<int>(at - order.begin())) << n;
+            order.erase(at);
+            removed.push_back(e);
+        }
+        ASSERT_EQ(l.remove(removed.front()), -1) << n;
+        if (!order.empty()) {
+            ASSERT_EQ(l.remove(order.front()), 0) << n;
+            removed.push_back(order.front());
+            order.erase(order.begin());
+        }
+        ASSERT_TRUE(matches(l, order)) << n;
+        for (ENTITY* e : removed) {
+            ASSERT_EQ(l.add(e), static_cast<int>(order.size())) << n;
+            order.push_back(e);
+        }
+        ASSERT_TRUE(matches(l, order)) << n;
+        const ENTITY_LIST copy = l;
+        EXPECT_TRUE(matches(copy, order)) << n;
+        l.clear();
+        EXPECT_TRUE(matches(l, {})) << n;
+        EXPECT_EQ(l.add(made[0]), 0) << n;
+    }
 }
 
 // --- attribute chains ---------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -80,6 +81,62 @@ TEST(SmallBlocks, AnEndedBlockServesItsOwnSizeClass)
     EXPECT_EQ(same, first);
     kernel_blocks::release(same, 3 * g);
     kernel_blocks::release(wider, 3 * g + 1);
+}
+
+// Entity blocks over many slabs, made and ended in a random order: a block
+// is marked exactly while it is in use, an address inside a block or in
+// another allocator's memory is never marked, and the list of marked blocks
+// holds each live one once.
+TEST(SmallBlocks, EntityBlocksAreMarkedExactlyWhileInUse)
+{
+    if (!kernel_blocks::pooled)
+        GTEST_SKIP() << "blocks come from the heap in this build";
+    constexpr std::size_t g = kernel_blocks::grain;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> sizeOf(1, kernel_blocks::largest);
+    std::map<void*, std::size_t> live;
+    for (int step = 0; step < 30000; ++step) {
+        if (!live.empty() && random() % 3 == 0) {
+            auto it = live.begin();
+            std::advance(it, static_cast<long>(random() % live.size()));
+            ASSERT_TRUE(kernel_blocks::unmark_entity(it->first));
+            kernel_blocks::release_entity(it->first, it->second);
+            ASSERT_FALSE(kernel_blocks::entity_marked(it->first));
+            live.erase(it);
+            continue;
+        }
+        const std::size_t size = sizeOf(random);
+        void* block = kernel_blocks::allocate_entity(size);
+        ASSERT_FALSE(kernel_blocks::entity_marked(block)) << "a fresh block is marked";
+        ASSERT_TRUE(kernel_blocks::mark_entity(block));
+        live.emplace(block, size);
+    }
+    for (const auto& [block, size] : live) {
+        ASSERT_TRUE(kernel_blocks::entity_marked(block));
+        if (size > g) {
+            ASSERT_FALSE(kernel_blocks::entity_marked(static_cast<char*>(block) + g));
+        }
+    }
+    std::set<void*> listed;
+    for (void* block : kernel_blocks::marked_entities())
+        ASSERT_TRUE(listed.insert(block).second) << "a block listed twice";
+    for (const auto& entry : live)
+        EXPECT_EQ(listed.count(entry.first), 1u);
+
+    // Neither the other blocks nor a large entity's memory are the slabs'.
+    void* other = kernel_blocks::allocate(2 * g);
+    void* large = kernel_blocks::allocate_entity(kernel_blocks::largest + 1);
+    int onStack = 0;
+    EXPECT_FALSE(kernel_blocks::mark_entity(other));
+    EXPECT_FALSE(kernel_blocks::mark_entity(large));
+    EXPECT_FALSE(kernel_blocks::mark_entity(&onStack));
+    EXPECT_FALSE(kernel_blocks::entity_marked(nullptr));
+    kernel_blocks::release(other, 2 * g);
+    kernel_blocks::release_entity(large, kernel_blocks::largest + 1);
+    for (const auto& [block, size] : live) {
+        kernel_blocks::unmark_entity(block);
+        kernel_blocks::release_entity(block, size);
+    }
 }
 
 }  // namespace
