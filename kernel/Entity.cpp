@@ -161,6 +161,7 @@ public:
     bool contains(const ENTITY* e) const { return table_.contains(e); }
     void erase(const ENTITY* e) { table_.erase(e); }
     std::size_t size() const { return table_.size(); }
+    void reserve(std::size_t n) { table_.reserve(n); }
     std::vector<ENTITY*> entries() const
     {
         std::vector<ENTITY*> out;
@@ -185,6 +186,7 @@ void add(ENTITY* e) { registry().insert(e); }
 void remove(ENTITY* e) { registry().erase(e); }
 bool contains(const ENTITY* e) { return registry().contains(e); }
 std::size_t count() { return registry().size(); }
+void reserve(std::size_t n) { registry().reserve(n); }
 void destroy_all()
 {
     std::vector<ENTITY*> all = registry().entries();
@@ -447,6 +449,12 @@ void scope::begin_object()
 {
     if (!fixed_any_)
         objects_.push_back(entries_.size());
+}
+
+void scope::reserve(std::size_t objects, std::size_t filings)
+{
+    objects_.reserve(objects);
+    entries_.reserve(filings);
 }
 
 void scope::begin_fixing(std::size_t n)
