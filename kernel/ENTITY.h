@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <typeinfo>
 
 class ATTRIB;
 class SPAtransf;
@@ -183,6 +184,24 @@ void copy_ptr(T*& field, const ENTITY* target, const ENTITY_LIST& list)
 // fix_pointers: resolves a field filed by read_ptr or copy_ptr. A target that
 // is not a T, or that is_kind rejects, fails the restore (1404): a damaged file
 // cannot make a pointer field name an entity of the wrong class.
+namespace kernel_fixup {
+// e as a T, or null when it is none. A file's fields of one class nearly
+// all name entities of one class: the class last found to be a T is
+// remembered, so that only a field naming another class pays for the cast.
+template <class T>
+T* as(ENTITY* e)
+{
+    thread_local const std::type_info* last_match = nullptr;
+    const std::type_info& type = typeid(*e);
+    if (&type == last_match)
+        return static_cast<T*>(e);
+    T* target = dynamic_cast<T*>(e);
+    if (target != nullptr && static_cast<void*>(target) == static_cast<void*>(e))
+        last_match = &type;
+    return target;
+}
+}  // namespace kernel_fixup
+
 template <class T>
 void fix_ptr(ENTITY** array, T*& field, logical (*is_kind)(const ENTITY*) = nullptr)
 {
@@ -190,7 +209,7 @@ void fix_ptr(ENTITY** array, T*& field, logical (*is_kind)(const ENTITY*) = null
     if (!kernel_fixup::take_index(&field, index))
         return;
     ENTITY* e = read_array(array, index);
-    T* target = e ? dynamic_cast<T*>(e) : nullptr;
+    T* target = e ? kernel_fixup::as<T>(e) : nullptr;
     if (e && (!target || (is_kind && !is_kind(e))))
         kernel_fixup::bad_record();
     field = target;

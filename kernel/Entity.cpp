@@ -215,6 +215,13 @@ bool contains(const ENTITY* e)
     return kernel_blocks::entity_marked(e) || registry().others.contains(e);
 }
 std::size_t count() { return registry().count; }
+void reserve(std::size_t n)
+{
+    // Entities in the slabs need no room here; only where every entity is
+    // the heap's does the table hold them all.
+    if (!kernel_blocks::pooled)
+        registry().others.reserve(n);
+}
 void destroy_all()
 {
     std::vector<ENTITY*> all;
@@ -481,6 +488,12 @@ void scope::begin_object()
 {
     if (!fixed_any_)
         objects_.push_back(entries_.size());
+}
+
+void scope::reserve(std::size_t objects, std::size_t filings)
+{
+    objects_.reserve(objects);
+    entries_.reserve(filings);
 }
 
 void scope::begin_fixing(std::size_t n)

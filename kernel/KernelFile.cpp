@@ -300,6 +300,7 @@ public:
     }
 
     std::size_t consumed() const { return pos_; }
+    std::size_t left() const { return size_ - pos_; }
 
 private:
     std::string* out_ = nullptr;
@@ -666,6 +667,7 @@ public:
     const char* file_type_name() const override { return "binary"; }
 
     std::size_t consumed() const { return pos_; }
+    std::size_t left() const { return size_ - pos_; }
 
 private:
     [[maybe_unused]] std::string* out_ = nullptr;  // callers read the contents through file_interface_contents
@@ -795,6 +797,41 @@ void copy_cut(char* dst, std::size_t size, const char* src)
     dst[n] = '\0';
 }
 
+// The bytes a file of the kernel's own still holds; none known for another.
+constexpr std::size_t kUnknownLeft = std::numeric_limits<std::size_t>::max();
+std::size_t bytes_left(const FileInterface* f)
+{
+    if (auto t = dynamic_cast<const TextFile*>(f))
+        return t->left();
+    if (auto b = dynamic_cast<const BinaryFile*>(f))
+        return b->left();
+    return kUnknownLeft;
+}
+
+// A record is at least its id, its terminator and a blank or tag between:
+// no file holds more records than its bytes over this.
+constexpr std::size_t kLeastRecordBytes = 4;
+// The records read before the rest are sized from what they took.
+constexpr std::size_t kSampleRecords = 4096;
+
+// Room for the records still to come, bounded by what the bytes can hold,
+// since the header's count is only a hint from outside: the table of
+// records, the fix-up table, the live-entity registry and the board that
+// notes the creations are each made once, not by doubling.
+void reserve_for_records(std::vector<ENTITY*>& restored, kernel_fixup::scope& fixups, std::size_t records)
+{
+    const std::size_t more = records > restored.size() ? records - restored.size() : 0;
+    if (more == 0)
+        return;
+    const std::size_t read = restored.size();
+    const std::size_t filings =
+        read == 0 ? 0 : static_cast<std::size_t>(static_cast<double>(fixups.filings()) / read * records * 1.05) + 1;
+    restored.reserve(records);
+    fixups.reserve(records, filings);
+    kernel_registry::reserve(kernel_registry::count() + more);
+    kernel_history::expect_creations(more);
+}
+
 void skip_to_terminator(FileInterface* f)
 {
     char buf[4096];
@@ -834,9 +871,18 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, std::vector<ENT
             f->read_double();
             f->read_double();
         }
-        // The header's count is only a hint from outside: room is made for at
-        // most a bounded number of records up front, the rest grows as read.
-        const std::size_t expected = std::min<std::size_t>(static_cast<std::size_t>(records), std::size_t(1) << 20);
+        // The header's count is only a hint from outside. Room is made up
+        // front for the first records, and once they are read for as many
+        // as the rest of the bytes would hold at twice their density, never
+        // more than the bytes can hold. A file of unknown size gets room for
+        // a bounded number; the rest grows as read.
+        const std::size_t start = file_interface_consumed(f);
+        const std::size_t left = bytes_left(f);
+        const std::size_t most = left == kUnknownLeft ? static_cast<std::size_t>(records)
+                                                      : std::min<std::size_t>(static_cast<std::size_t>(records),
+                                                                              left / kLeastRecordBytes + 1);
+        const std::size_t expected =
+            std::min<std::size_t>(most, left == kUnknownLeft ? std::size_t(1) << 20 : kSampleRecords);
         restored.reserve(expected);
         char id[4096];
         while (static_cast<int>(restored.size()) < records) {
@@ -862,6 +908,12 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, std::vector<ENT
             if (restored.size() == 1)
                 kernel_history::expect_creations(expected);
             skip_to_terminator(f);
+            if (restored.size() == kSampleRecords && left != kUnknownLeft && most > kSampleRecords) {
+                const std::size_t used = file_interface_consumed(f) - start;
+                const double rest = static_cast<double>(left) / static_cast<double>(used > 0 ? used : 1);
+                reserve_for_records(restored, fixups,
+                                    std::min<std::size_t>(most, static_cast<std::size_t>(rest * 2 * kSampleRecords)));
+            }
         }
         record = static_cast<int>(restored.size()) + 1;
         if (static_cast<int>(restored.size()) < entities)

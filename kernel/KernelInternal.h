@@ -63,6 +63,10 @@ public:
     // then met in the order they were filed, so each take looks at the next
     // entry of that object rather than searching the whole table.
     void begin_fixing(std::size_t n);
+    // Room for the filings of about `objects` objects, `filings` in all, so
+    // that a large file's table is made once rather than by doubling.
+    void reserve(std::size_t objects, std::size_t filings);
+    std::size_t filings() const { return entries_.size(); }
 
 private:
     friend void file_index(const void*, intptr_t);
@@ -104,4 +108,6 @@ void remove(ENTITY* e);
 bool contains(const ENTITY* e);
 void destroy_all();
 std::size_t count();
+// Room for n live entities in all without regrowing (a file's records).
+void reserve(std::size_t n);
 }

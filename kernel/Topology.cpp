@@ -1153,19 +1153,25 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
                     return false;
             return true;
         };
-        if (BODY* b = dynamic_cast<BODY*>(e)) {
+        const int kind = e->identity(1);
+        if (kind == BODY_TYPE) {
+            const BODY* b = static_cast<const BODY*>(e);
             if (!chain_ok(b->lump()) || !chain_ok(b->body_wire()))
                 return false;
-        } else if (LUMP* l = dynamic_cast<LUMP*>(e)) {
+        } else if (kind == LUMP_TYPE) {
+            const LUMP* l = static_cast<const LUMP*>(e);
             if (!chain_ok(l->shell()))
                 return false;
-        } else if (SHELL* s = dynamic_cast<SHELL*>(e)) {
+        } else if (kind == SHELL_TYPE) {
+            const SHELL* s = static_cast<const SHELL*>(e);
             if (!chain_ok(s->face()) || !chain_ok(s->wire()))
                 return false;
-        } else if (FACE* f = dynamic_cast<FACE*>(e)) {
+        } else if (kind == FACE_TYPE) {
+            const FACE* f = static_cast<const FACE*>(e);
             if (!chain_ok(f->loop()))
                 return false;
-        } else if (LOOP* lp = dynamic_cast<LOOP*>(e)) {
+        } else if (kind == LOOP_TYPE) {
+            LOOP* lp = static_cast<LOOP*>(e);
             // The coedge ring: linked both ways and closed.
             COEDGE* c = lp->start();
             std::size_t n = 0;
@@ -1176,7 +1182,8 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
                 if (c == lp->start())
                     break;
             }
-        } else if (WIRE* w = dynamic_cast<WIRE*>(e)) {
+        } else if (kind == WIRE_TYPE) {
+            const WIRE* w = static_cast<const WIRE*>(e);
             COEDGE* c = w->coedge();
             std::size_t n = 0;
             while (c) {
@@ -1186,7 +1193,8 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
                 if (c == w->coedge())
                     break;
             }
-        } else if (EDGE* ed = dynamic_cast<EDGE*>(e)) {
+        } else if (kind == EDGE_TYPE) {
+            EDGE* ed = static_cast<EDGE*>(e);
             // The partner ring from the edge's first coedge.
             COEDGE* first = ed->coedge();
             COEDGE* c = first;
@@ -1204,12 +1212,18 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
         }
     }
     for (ENTITY* e : restored) {
-        if (ATTRIB* a = dynamic_cast<ATTRIB*>(e))
+        if (!e)
+            continue;
+        const int kind = e->identity(1);
+        if (kind == ATTRIB_TYPE) {
+            const ATTRIB* a = static_cast<const ATTRIB*>(e);
             if (a->entity() && !in_chain.contains(a))
                 return false;
-        if (COEDGE* c = dynamic_cast<COEDGE*>(e))
+        } else if (kind == COEDGE_TYPE) {
+            const COEDGE* c = static_cast<const COEDGE*>(e);
             if (c->partner() && !ringed.contains(c))
                 return false;
+        }
     }
     return true;
 }

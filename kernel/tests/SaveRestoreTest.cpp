@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -216,6 +217,38 @@ TEST_F(SaveRestore, HeaderRecordsAndEndMarker)
     ASSERT_EQ(old.size(), 4u);
     EXPECT_EQ(old[0], "106 2 1 0");
     EXPECT_EQ(old[1], " body $1 $-1 $-1 $-1 #");
+}
+
+// A header may claim far more records than its file holds: room is made
+// for what the bytes can hold, sized from the first few thousand records,
+// and the records there are read back.
+TEST_F(SaveRestore, AHeaderClaimingMoreRecordsThanTheBytesHoldReadsWhatIsThere)
+{
+    ENTITY_LIST list;
+    ASSERT_TRUE(in_bracket([&] {
+                    for (int i = 0; i < 6000; ++i) {
+                        BODY* body = ACIS_NEW BODY;
+                        ACIS_NEW TST_ATTRIB(body);
+                        list.add(body);
+                    }
+                }).ok());
+    const std::string expected = model_text(list);
+    for (const logical text : {TRUE, FALSE}) {
+        std::string s;
+        ASSERT_TRUE(save_entity_list_to_string(s, text, list).ok());
+        if (text) {
+            ASSERT_EQ(s.rfind("600 12000 6000 0\n", 0), 0u) << s.substr(0, 40);
+            s.replace(0, 16, "600 2147483647 6000 0");
+        } else {
+            const int32_t records = std::numeric_limits<int32_t>::max();
+            std::memcpy(&s[12], &records, sizeof records);
+        }
+        ENTITY_LIST back;
+        const outcome r = restore_entity_list_from_string(s, text, back);
+        ASSERT_TRUE(r.ok()) << find_err_mess(r.error_number());
+        ASSERT_EQ(back.count(), list.count());
+        EXPECT_EQ(model_text(back), expected) << (text ? "text" : "binary");
+    }
 }
 
 TEST_F(SaveRestore, SaveVersions)
