@@ -22,10 +22,14 @@
 // format, turned top down. Each round draws every one of them once, ours
 // next to its anchors, in the order of the round before reversed; the
 // times printed are the best of the rounds, a ratio the median over the
-// rounds of the two times of a round. Run under Xvfb (Mesa) with
-// LP_NUM_THREADS=0: llvmpipe then renders on the thread that draws, so the
-// thread's processor time leaves out the time a loaded machine keeps the
-// benchmark waiting.
+// rounds of the two times of a round. Run under Xvfb (Mesa). llvmpipe
+// renders on the thread that draws (LP_NUM_THREADS=0, set here unless the
+// environment sets it, and passed on to the plain program), so that the
+// thread's processor time holds the whole frame and leaves out only the
+// time a loaded machine keeps the benchmark waiting: with a renderer thread
+// per core, a frame's wall time on a loaded machine is how soon those
+// threads get a core, on both sides alike, and its processor time leaves
+// out their work.
 
 #include "ModelWindowBench.h"
 
@@ -35,6 +39,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +47,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -56,6 +62,16 @@ namespace {
 using namespace modelwindowbench;
 using Clock = std::chrono::steady_clock;
 
+// Times the thread gave up the processor to wait (voluntary) and was taken
+// off it for another (involuntary), so far.
+void threadSwitches(long& waits, long& preempted)
+{
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    waits = r.ru_nvcsw;
+    preempted = r.ru_nivcsw;
+}
+
 double threadSeconds()
 {
     timespec t{};
@@ -69,12 +85,22 @@ struct Best {
     std::vector<double> walls, cpus;
     Clock::time_point start;
     double cpuStart = 0.0;
+    // Waits and preemptions over all the rounds.
+    long waits = 0, preempted = 0, waitsStart = 0, preemptedStart = 0;
     void begin()
     {
+        threadSwitches(waitsStart, preemptedStart);
         start = Clock::now();
         cpuStart = threadSeconds();
     }
-    void end() { take(std::chrono::duration<double>(Clock::now() - start).count(), threadSeconds() - cpuStart); }
+    void end()
+    {
+        take(std::chrono::duration<double>(Clock::now() - start).count(), threadSeconds() - cpuStart);
+        long w = 0, p = 0;
+        threadSwitches(w, p);
+        waits += w - waitsStart;
+        preempted += p - preemptedStart;
+    }
     void take(double w, double c)
     {
         wall = std::min(wall, w);
@@ -362,6 +388,12 @@ void BM_ModelWindowRedraw(benchmark::State& state)
     state.counters["redraw_cpu_ms"] = best[ourRedraw].cpu * 1e3;
     state.counters["paint_cpu_ms"] = best[ourPaint].cpu * 1e3;
     state.counters["floor_cpu_ms"] = best[floorFinished].cpu * 1e3;
+    // Waits (voluntary switches) and preemptions a frame, over the rounds.
+    const double rounds = double(std::max<std::size_t>(1, best[ourRedraw].walls.size()));
+    state.counters["redraw_waits"] = double(best[ourRedraw].waits) / rounds;
+    state.counters["redraw_preempted"] = double(best[ourRedraw].preempted) / rounds;
+    state.counters["floor_waits"] = double(best[floorReadBack].waits) / rounds;
+    state.counters["floor_preempted"] = double(best[floorReadBack].preempted) / rounds;
     if (best[plainFinished].measured())
         state.counters["plain_cpu_ms"] = best[plainFinished].cpu * 1e3;
 }
@@ -410,6 +442,9 @@ void printRatios()
 
 int main(int argc, char** argv)
 {
+    // Before any GL is loaded: llvmpipe reads it when its screen is made.
+    setenv("LP_NUM_THREADS", "0", 0);
+    std::printf("renderer threads (LP_NUM_THREADS): %s\n", std::getenv("LP_NUM_THREADS"));
     std::printf("anchors: the same points from one vertex buffer in the window's view at its point size (%d): "
                 "in this program's GL (read back, glFinish, or one depth value), and in model_redraw_floor, a "
                 "plain GLX program with no Qt (glFinish, no read back)\n",

@@ -488,17 +488,12 @@ int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImag
                 for (int r = std::max(0, box.row0); r < std::min(box.row1, h); r += step) {
                     if (step == 1 && !shaded) {
                         // Runs of valid pixels, whose points follow each
-                        // other in the grid, go into the batch whole.
-                        for (int c = c0; c < c1;) {
-                            if (!XYZim::isValid(r, c)) {
-                                ++c;
-                                continue;
-                            }
-                            int e = c + 1;
-                            while (e < c1 && XYZim::isValid(r, e))
-                                ++e;
+                        // other in the grid, go into the batch whole; the
+                        // runs are found a mask word at a time.
+                        for (int c = drawMask.findInRow(r, c0, c1, true); c < c1;) {
+                            const int e = drawMask.findInRow(r, c + 1, c1, false);
                             batch.addRun(points + 3 * (int64_t(r) * w + c), std::size_t(e - c));
-                            c = e;
+                            c = drawMask.findInRow(r, e, c1, true);
                         }
                         continue;
                     }

@@ -77,6 +77,33 @@ uint32_t swap32(uint32_t v)
 
 int ImageMask::lastId = 0;
 
+int ImageMask::findInRow(int row, int column, int end, bool set) const
+{
+    column = std::max(column, 0);
+    if (column >= end)
+        return end;
+    // Pixels outside the mask read as clear.
+    if (!words || row < 0 || row >= height || column >= width)
+        return set ? end : column;
+    const uint64_t base = uint64_t(row) * uint64_t(width);
+    const int limit = std::min(end, width);
+    const uint64_t stop = base + uint64_t(limit);
+    // Searching for a clear pixel is searching for a set bit of the
+    // complement; the first pixel of a word is its most significant bit.
+    const uint32_t flip = set ? 0u : ~0u;
+    for (uint64_t i = base + uint64_t(column); i < stop; i = (i | 31u) + 1) {
+        const uint32_t bits = (words[i >> 5] ^ flip) << (i & 31u);
+        if (bits != 0) {
+            const uint64_t found = i + uint64_t(std::countl_zero(bits));
+            if (found < stop)
+                return int(found - base);
+            break;
+        }
+    }
+    // Past the mask's width every pixel reads as clear.
+    return set ? end : limit;
+}
+
 uint64_t ImageMask::changeStamp() const
 {
     static std::atomic<uint64_t> lastStamp{0};

@@ -106,6 +106,10 @@ public:
         const uint64_t i = uint64_t(row) * uint64_t(width) + uint64_t(column);
         return (words[i >> 5] & (0x80000000u >> (i & 31))) ? 1 : 0;
     }
+    // The first column from `column` on, below `end`, whose pixel is set
+    // (set) or clear (!set) as testPixel reads it, or `end` when there is
+    // none: a word of the row at a time, for walking the row's runs.
+    int findInRow(int row, int column, int end, bool set) const;
     void setPixel(int row, int column)
     {
         if (inside(row, column))

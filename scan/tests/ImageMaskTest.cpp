@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -208,4 +209,59 @@ TEST(ImageMask, RunningIdsAndDescription)
         EXPECT_NE(std::string(unknown.getDescription()).find("(XYZim unknown.)"), std::string::npos);
     }
     EXPECT_EQ(ImageMask::getLastId(), before);
+}
+
+// The first set or clear pixel of a row found a word at a time is the one
+// testPixel finds a pixel at a time: rows crossing word boundaries, masks
+// whose rows do not start on a word, starts before the row and ends past
+// it, where pixels read as clear.
+TEST(ImageMask, FindInRowAgreesWithTestPixel)
+{
+    struct Case {
+        int width, height;
+        unsigned seed;
+        int fill;  // 0 clear, 1 set, 2 random, 3 runs of random lengths
+    };
+    const Case cases[] = {{1, 3, 1, 2}, {31, 4, 2, 2}, {32, 3, 3, 3}, {33, 5, 4, 2}, {70, 4, 5, 3}, {100, 3, 6, 1}, {100, 3, 7, 0}, {65, 6, 8, 3}};
+    for (const Case& c : cases) {
+        ImageMask mask("m", DeletionMask, c.width, c.height, true, true);
+        mask.setAll(0);
+        unsigned state = c.seed;
+        auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) & 0x7fffu;
+        };
+        bool on = false;
+        int left = 0;
+        for (int r = 0; r < c.height; ++r)
+            for (int col = 0; col < c.width; ++col) {
+                bool set = c.fill == 1;
+                if (c.fill == 2)
+                    set = next() % 2 != 0;
+                if (c.fill == 3) {
+                    if (left == 0) {
+                        on = !on;
+                        left = 1 + int(next() % 40);
+                    }
+                    --left;
+                    set = on;
+                }
+                if (set)
+                    mask.setPixel(r, col);
+            }
+        for (int r = -1; r <= c.height; ++r)
+            for (int from = -2; from <= c.width + 2; ++from)
+                for (const int end : {0, from + 1, c.width / 2, c.width, c.width + 3})
+                    for (const bool set : {true, false}) {
+                        int expected = end;
+                        for (int col = std::max(from, 0); col < end; ++col)
+                            if ((mask.testPixel(r, col) != 0) == set) {
+                                expected = col;
+                                break;
+                            }
+                        EXPECT_EQ(mask.findInRow(r, from, end, set), expected)
+                            << c.width << "x" << c.height << " row " << r << " from " << from << " end " << end
+                            << (set ? " set" : " clear");
+                    }
+    }
 }
