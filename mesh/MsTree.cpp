@@ -35,8 +35,11 @@ void pushQueue(std::vector<C>& queue, const C& c)
     queue[i] = c;
 }
 
-template <typename C>
-C popQueue(std::vector<C>& queue)
+// Takes the top off the heap and sifts its last entry down into the gap;
+// place(at, c) puts c at position at (a heap that tracks its entries'
+// places notes it there).
+template <typename C, typename Place>
+C popHeap(std::vector<C>& queue, Place&& place)
 {
     const C top = queue.front();
     const C last = queue.back();
@@ -56,11 +59,17 @@ C popQueue(std::vector<C>& queue)
                 best = j;
         if (!before(queue[best], last))
             break;
-        queue[i] = queue[best];
+        place(i, queue[best]);
         i = best;
     }
-    queue[i] = last;
+    place(i, last);
     return top;
+}
+
+template <typename C>
+C popQueue(std::vector<C>& queue)
+{
+    return popHeap(queue, [&queue](std::size_t at, const C& c) { queue[at] = c; });
 }
 
 double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -170,30 +179,8 @@ void MsTree::queueCrossing(const Crossing& c)
 
 MsTree::Crossing MsTree::popCrossing()
 {
-    const Crossing top = crossings_.front();
-    slot_[top.to] = kNoSlot;
-    const Crossing last = crossings_.back();
-    crossings_.pop_back();
-    const std::size_t n = crossings_.size();
-    if (n == 0)
-        return top;
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t first = kArity * i + 1;
-        if (first >= n)
-            break;
-        const std::size_t end = std::min(first + kArity, n);
-        std::size_t best = first;
-        for (std::size_t j = first + 1; j < end; ++j)
-            if (before(crossings_[j], crossings_[best]))
-                best = j;
-        if (!before(crossings_[best], last))
-            break;
-        placeCrossing(i, crossings_[best]);
-        i = best;
-    }
-    placeCrossing(i, last);
-    return top;
+    slot_[crossings_.front().to] = kNoSlot;
+    return popHeap(crossings_, [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
