@@ -476,7 +476,7 @@ bool quantiseImage(QImage& image, int method, int colourCount)
         const int blocks = (height + stage1.rowsPerBlock - 1) / stage1.rowsPerBlock;
         auto body = [](void* context, int block) {
             const Stage1& s = *static_cast<const Stage1*>(context);
-            constexpr int memoBits = 14;
+            constexpr int memoBits = 16;
             constexpr uint64_t empty = ~uint64_t(0);
             std::vector<uint64_t> memo(std::size_t(1) << memoBits, empty);
             const int first = block * s.rowsPerBlock, end = std::min(s.height, first + s.rowsPerBlock);
