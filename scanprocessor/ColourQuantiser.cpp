@@ -472,7 +472,10 @@ bool quantiseImage(QImage& image, int method, int colourCount)
             const QImage* source;
             uint32_t* cells;
             int width, height, rowsPerBlock;
-        } stage1{&source, cells.data(), width, height, std::max(1, (1 << 18) / std::max(1, width))};
+        } stage1{&source, cells.data(), width, height, 1};
+        // Blocks of about 256K pixels, and two dozen at least, so that a
+        // small picture still spreads over the threads.
+        stage1.rowsPerBlock = std::max(1, std::min((1 << 18) / std::max(1, width), (height + 23) / 24));
         const int blocks = (height + stage1.rowsPerBlock - 1) / stage1.rowsPerBlock;
         auto body = [](void* context, int block) {
             const Stage1& s = *static_cast<const Stage1*>(context);
