@@ -2,13 +2,14 @@
 
 #include "ProcessorLog.h"
 
+#include "core/fit/ParallelBlocks.h"
+
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -462,24 +463,41 @@ bool quantiseImage(QImage& image, int method, int colourCount)
     processorlog::resetProcessingProgress(width);
     std::vector<uint32_t> cells(std::size_t(width) * std::size_t(height));
     {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
-        auto work = [&](int firstRow, int endRow) {
-            for (int y = firstRow; y < endRow; ++y) {
-                const QRgb* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-                for (int x = 0; x < width; ++x)
-                    cells[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-                        histogramCellOf(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+        // A picture has far fewer distinct colours than pixels, and the cell
+        // of a colour (three cube roots) costs more than looking it up, so
+        // each block remembers the cells of the colours it met in a small
+        // direct-mapped table: the colour (24 bits) above its cell; an empty
+        // slot's all-ones key matches no colour.
+        struct Stage1 {
+            const QImage* source;
+            uint32_t* cells;
+            int width, height, rowsPerBlock;
+        } stage1{&source, cells.data(), width, height, 1};
+        // Blocks of about 256K pixels, and two dozen at least, so that a
+        // small picture still spreads over the threads.
+        stage1.rowsPerBlock = std::max(1, std::min((1 << 18) / std::max(1, width), (height + 23) / 24));
+        const int blocks = (height + stage1.rowsPerBlock - 1) / stage1.rowsPerBlock;
+        auto body = [](void* context, int block) {
+            const Stage1& s = *static_cast<const Stage1*>(context);
+            constexpr int memoBits = 16;
+            constexpr uint64_t empty = ~uint64_t(0);
+            std::vector<uint64_t> memo(std::size_t(1) << memoBits, empty);
+            const int first = block * s.rowsPerBlock, end = std::min(s.height, first + s.rowsPerBlock);
+            for (int y = first; y < end; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(s.source->constScanLine(y));
+                uint32_t* out = s.cells + std::size_t(y) * std::size_t(s.width);
+                for (int x = 0; x < s.width; ++x) {
+                    const uint32_t key = line[x] & 0xFFFFFFu;
+                    uint64_t& slot = memo[(key * 0x9E3779B1u) >> (32 - memoBits)];
+                    if (uint32_t(slot >> 32) != key)
+                        slot = (uint64_t(key) << 32) | histogramCellOf(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+                    out[x] = uint32_t(slot);
+                }
             }
         };
-        std::vector<std::thread> pool;
-        const int band = (height + int(threads) - 1) / int(threads);
-        for (unsigned t = 0; t < threads; ++t) {
-            const int first = int(t) * band, end = std::min(height, first + band);
-            if (first < end)
-                pool.emplace_back(work, first, end);
-        }
-        for (std::thread& t : pool)
-            t.join();
+        // At most six threads, as the picture's other jobs run beside it:
+        // the process's workers when free, threads of its own otherwise.
+        parallelblocks::runBlocksOnAnyThreads(blocks, 6, body, &stage1);
     }
     quantiser.addCells(cells.data(), cells.size());
     processorlog::setProcessingProgressValue(width);

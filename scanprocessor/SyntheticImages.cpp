@@ -328,12 +328,18 @@ QImage ToSynthetic::makeFlatImage(int s)
     return image;
 }
 
+QImage ToSynthetic::SharedFlatImage::get()
+{
+    std::call_once(made, [this] { image = synthetic.makeFlatImage(1); });
+    return image;
+}
+
 ToSynthetic::FlatImage ToSynthetic::prepareImage(const std::string& format, int s, bool stamp,
-                                                 const std::string& path)
+                                                 const std::string& path, SharedFlatImage* full)
 {
     processorlog::setProcessingStatus("Saving Flat Image");
     FlatImage flat;
-    flat.image = makeFlatImage(s);
+    flat.image = full && s == 1 ? full->get() : makeFlatImage(s);
     if (flat.image.isNull())
         return flat;
     flat.name = replaceExtension(path.empty() ? outputBase : toBackslashes(path), "." + lowerCopy(format));
@@ -365,7 +371,7 @@ int ToSynthetic::writeImage(const std::string& format, int s, bool stamp, const 
     return saveImage(prepareImage(format, s, stamp, path));
 }
 
-int ToSynthetic::writeBubble(int kind, const std::string& path)
+int ToSynthetic::writeBubble(int kind, const std::string& path, SharedFlatImage* full)
 {
     if (!accumulator || !accumulator->isFlattened())
         return -1;
@@ -395,7 +401,7 @@ int ToSynthetic::writeBubble(int kind, const std::string& path)
     if (colourFlag) {
         switch (kind) {
         case 1:
-            reduced = makeFlatImage(1);
+            reduced = full ? full->get() : makeFlatImage(1);
             if (!reduced.isNull())
                 quantiseImage(reduced, 2, 256);
             if (!reduced.isNull() && reduced.format() == QImage::Format_Indexed8) {
@@ -701,10 +707,12 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         // thread of its own as soon as the picture is flattened, the longest
         // first: the bubble whose colours are quantised, then the stamped
         // picture's compression.
+        // The quantised bubble and the JPG share their full-size picture.
+        ToSynthetic::SharedFlatImage full(synthetic);
         SideJobs jobs(scanLines);
         if (bubbleKinds & 3u)
-            jobs.start([&synthetic, &output, bubbleKinds] {
-                synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"));
+            jobs.start([&synthetic, &output, bubbleKinds, &full] {
+                synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"), &full);
             });
         if (createPictures)
             jobs.start([&synthetic] { ToSynthetic::saveImage(synthetic.prepareImage("PNG", 3, true)); });
@@ -719,7 +727,9 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
             });
         }
         if (createPictures && synthetic.hasColour())
-            jobs.start([&synthetic] { ToSynthetic::saveImage(synthetic.prepareImage("JPG", 1, false)); });
+            jobs.start([&synthetic, &full] {
+                ToSynthetic::saveImage(synthetic.prepareImage("JPG", 1, false, {}, &full));
+            });
         jobs.join();
     };
     // Whether the picture was made, once it is known; the beside thread

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,28 @@ public:
         std::string format;
         int quality = 100;
     };
-    FlatImage prepareImage(const std::string& format, int subsample, bool stamp, const std::string& path = {});
+    // The full-size flat picture, made by the first of its users (the JPG
+    // and the quantised bubble, on threads of their own) and shared with
+    // the others: a QImage's copies share its pixels until one is written.
+    class SharedFlatImage {
+    public:
+        explicit SharedFlatImage(ToSynthetic& source) : synthetic(source) {}
+        QImage get();
+
+    private:
+        ToSynthetic& synthetic;
+        std::once_flag made;
+        QImage image;
+    };
+    // With `full`, a subsample of 1 takes its picture from there.
+    FlatImage prepareImage(const std::string& format, int subsample, bool stamp, const std::string& path = {},
+                           SharedFlatImage* full = nullptr);
     static int saveImage(const FlatImage& image);
     // A bubble file of kind 0 (grey) to 5 (see the kinds' colour modes), as
     // `path` or else the output base name with ".int"; 1 written, -1 when it
     // could not be written.
-    int writeBubble(int kind, const std::string& path = {});
+    // With `full`, the quantised kind takes its picture from there.
+    int writeBubble(int kind, const std::string& path = {}, SharedFlatImage* full = nullptr);
     // ceil(width / s) x ceil(rows used / s) pixels; null before generation.
     QImage makeFlatImage(int subsample);
 

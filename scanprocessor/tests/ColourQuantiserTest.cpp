@@ -86,6 +86,32 @@ TEST(ColourQuantiser, ManyColoursAreCutTo256WithNearbyEntries)
     EXPECT_LT(double(error) / (256 * 128 * 3), 16.0) << "mean channel error";
 }
 
+TEST(ColourQuantiser, AColoursIndexDependsOnItsColourAloneWhereverItLies)
+{
+    // Far more distinct colours than a block remembers, each four times in
+    // rows far apart and in other blocks, and the same picture upside down:
+    // every pixel of a colour must get the one entry of that colour.
+    const int width = 1024, height = 256;
+    auto colourAt = [](int x, int y) {
+        const int i = (y % 64) * width + x;
+        return qRgb((i * 37) & 0xFF, (i >> 3) & 0xFF, (i * 11 + (i >> 8)) & 0xFF);
+    };
+    QImage upright(width, height, QImage::Format_RGB32), flipped(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            upright.setPixel(x, y, colourAt(x, y));
+            flipped.setPixel(width - 1 - x, height - 1 - y, colourAt(x, y));
+        }
+    ASSERT_TRUE(quantiseImage(upright, 2, 256));
+    ASSERT_TRUE(quantiseImage(flipped, 2, 256));
+    EXPECT_EQ(upright.colorTable(), flipped.colorTable()) << "the same colours, in any order";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(upright.pixelIndex(x, y), upright.pixelIndex(x, y % 64)) << x << " " << y;
+            ASSERT_EQ(upright.pixelIndex(x, y), flipped.pixelIndex(width - 1 - x, height - 1 - y)) << x << " " << y;
+        }
+}
+
 TEST(ColourQuantiser, CompactingMergesEqualColoursAndSortsByUse)
 {
     std::vector<QuantiserColour> colours = {{1, 2, 3}, {9, 9, 9}, {1, 2, 3}, {7, 7, 7}};

@@ -22,6 +22,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -324,6 +325,39 @@ TEST_F(SyntheticImages, ColourBubblesFromThePhotograph)
     BubbleStore enhanced;
     ASSERT_EQ(enhanced.open(file("out/Enhanced_Bubbles/task.int")), 1);
     EXPECT_EQ(enhanced.getColourMode(), 3);
+}
+
+TEST_F(SyntheticImages, TheSharedFullPictureIsMadeOnceAndGivesTheSameFiles)
+{
+    const std::string grid = file("s.xyz");
+    writeSphereGrid(grid, 200, 100);
+    ASSERT_TRUE(savePicture(twoHalves(200, 100), file("s.jpg")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file("out"))));
+    XyzToSynthetic synthetic(grid, file("out/s.xyz"));
+    ASSERT_TRUE(synthetic.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+    ASSERT_TRUE(synthetic.hasColour());
+    const QImage own = synthetic.makeFlatImage(1);
+
+    // Asked for on two threads at once, as the side jobs do.
+    ToSynthetic::SharedFlatImage full(synthetic);
+    QImage first, second;
+    std::thread other([&] { first = full.get(); });
+    second = full.get();
+    other.join();
+    EXPECT_EQ(first, own);
+    EXPECT_EQ(first.constBits(), second.constBits()) << "one picture, not two";
+
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(nativePath(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_EQ(synthetic.writeBubble(1, file("out/own.int")), 1);
+    ASSERT_EQ(synthetic.writeBubble(1, file("out/shared.int"), &full), 1);
+    EXPECT_EQ(bytesOf(file("out/shared.int")), bytesOf(file("out/own.int")));
+    EXPECT_EQ(synthetic.prepareImage("JPG", 1, false, {}, &full).image.constBits(), first.constBits());
+    EXPECT_EQ(synthetic.prepareImage("PNG", 3, false, {}, &full).image, synthetic.makeFlatImage(3))
+        << "another subsample makes its own";
+    EXPECT_EQ(first, own) << "the quantised bubble left the shared picture as it was";
 }
 
 TEST_F(SyntheticImages, FailedConversionIsLoggedAndTheTaskGoesOn)
