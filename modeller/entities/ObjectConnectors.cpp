@@ -10,6 +10,7 @@
 
 #include "core/MatrixStack.h"
 #include "core/PlaneLineGeometry.h"
+#include "kernel/ATTRIB.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Topology.h"
 
@@ -25,6 +26,33 @@ Vector toVector(const SPAvector& v) { return Vector(v.x(), v.y(), v.z()); }
 
 // The program-wide placement transform used by getPlacedConnectorFrame.
 SPAtransf& currentPlacement() { return workingTransform(); }
+
+// The first of the body's connectors, in listConnections' order, that visit
+// accepts: those on its faces, or the body's own when no face has one. The
+// topology is walked in place, as the faces' list would be, because the
+// lookups below run many times in every edit and a list of faces, one of
+// connections and a copy of it each cost an allocation per call.
+template <class Visit>
+ATTRIB_CONNECT* firstConnection(BODY* body, Visit visit)
+{
+    if (body == nullptr)
+        return nullptr;
+    bool onFaces = false;
+    for (LUMP* l = body->lump(); l; l = l->next())
+        for (SHELL* s = l->shell(); s; s = s->next())
+            for (FACE* f = s->face(); f; f = f->next())
+                for (ATTRIB* a = find_leaf_attrib(f, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a)) {
+                    onFaces = true;
+                    if (visit(static_cast<ATTRIB_CONNECT*>(a)))
+                        return static_cast<ATTRIB_CONNECT*>(a);
+                }
+    if (onFaces)
+        return nullptr;
+    for (ATTRIB* a = find_leaf_attrib(body, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a))
+        if (visit(static_cast<ATTRIB_CONNECT*>(a)))
+            return static_cast<ATTRIB_CONNECT*>(a);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -63,20 +91,21 @@ Global3DEntity* Global3DEntity::ownerObjectOf(const ATTRIB_CONNECT* connector) c
 std::vector<ATTRIB_CONNECT*> Global3DEntity::connectorList() const
 {
     std::vector<ATTRIB_CONNECT*> out;
-    if (body == nullptr)
-        return out;
-    ENTITY_LIST list = listConnections(body);
-    for (int i = 0; i < list.count(); ++i)
-        out.push_back(static_cast<ATTRIB_CONNECT*>(list[i]));
+    firstConnection(body, [&out](ATTRIB_CONNECT* c) {
+        out.push_back(c);
+        return false;
+    });
     return out;
 }
 
 int Global3DEntity::countFreeConnectors() const
 {
     int n = 0;
-    for (ATTRIB_CONNECT* c : connectorList())
+    firstConnection(body, [&n](ATTRIB_CONNECT* c) {
         if (!c->isConnected() && connectorTypeOf(c) != 3)
             ++n;
+        return false;
+    });
     return n;
 }
 
@@ -94,18 +123,17 @@ bool Global3DEntity::isMostlyConnected() const
 
 bool Global3DEntity::hasConnectedConnector() const
 {
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (c->isConnected())
-            return true;
-    return false;
+    return firstConnection(body, [](ATTRIB_CONNECT* c) { return c->isConnected(); }) != nullptr;
 }
 
 int Global3DEntity::nextConnectorSubtype(int type) const
 {
     int highest = -1;
-    for (ATTRIB_CONNECT* c : connectorList())
+    firstConnection(body, [type, &highest](ATTRIB_CONNECT* c) {
         if (connectorTypeOf(c) == type && connectorSubtypeOf(c) > highest)
             highest = connectorSubtypeOf(c);
+        return false;
+    });
     return highest + 1;
 }
 
@@ -120,47 +148,38 @@ ENTITY_LIST& Global3DEntity::getConnectors(ENTITY_LIST& out)
 
 ATTRIB_CONNECT* Global3DEntity::getConnector(int type, int subtype) const
 {
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (connectorTypeOf(c) == type && connectorSubtypeOf(c) == subtype)
-            return c;
-    return nullptr;
+    return firstConnection(body, [type, subtype](ATTRIB_CONNECT* c) {
+        return connectorTypeOf(c) == type && connectorSubtypeOf(c) == subtype;
+    });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getConnectorByType(int type) const
 {
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (connectorTypeOf(c) == type)
-            return c;
-    return nullptr;
+    return firstConnection(body, [type](ATTRIB_CONNECT* c) { return connectorTypeOf(c) == type; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getConnectorBySubtype(int subtype) const
 {
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (connectorSubtypeOf(c) == subtype)
-            return c;
-    return nullptr;
+    return firstConnection(body, [subtype](ATTRIB_CONNECT* c) { return connectorSubtypeOf(c) == subtype; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::findFreeConnectorOfType(int type) const
 {
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (!c->isConnected() && connectorTypeOf(c) == type)
-            return c;
-    return nullptr;
+    return firstConnection(body,
+                           [type](ATTRIB_CONNECT* c) { return !c->isConnected() && connectorTypeOf(c) == type; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getEndConnector(int end) const { return getConnector(0, end); }
 
 namespace {
 template <class Accept>
-ATTRIB_CONNECT* nearest(const Global3DEntity& object, const Vector& point, int type, Accept accept)
+ATTRIB_CONNECT* nearest(const Global3DEntity& object, BODY* body, const Vector& point, int type, Accept accept)
 {
     ATTRIB_CONNECT* best = nullptr;
     double bound = 1000000.0;
-    for (ATTRIB_CONNECT* c : object.connectorList()) {
+    firstConnection(body, [&](ATTRIB_CONNECT* c) {
         if ((type != -1 && connectorTypeOf(c) != type) || !accept(c))
-            continue;
+            return false;
         Vector p;
         object.getConnectorPosition(p, c);
         const double d = vectorLength(p - point);
@@ -168,29 +187,28 @@ ATTRIB_CONNECT* nearest(const Global3DEntity& object, const Vector& point, int t
             bound = d;
             best = c;
         }
-    }
+        return false;
+    });
     return best;
 }
 }  // namespace
 
 ATTRIB_CONNECT* Global3DEntity::findNearestConnector(const Vector& point, int type) const
 {
-    return nearest(*this, point, type, [](ATTRIB_CONNECT*) { return true; });
+    return nearest(*this, body, point, type, [](ATTRIB_CONNECT*) { return true; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::findNearestFreeConnector(const Vector& point, int type) const
 {
-    return nearest(*this, point, type, [](ATTRIB_CONNECT* c) { return !c->isConnected(); });
+    return nearest(*this, body, point, type, [](ATTRIB_CONNECT* c) { return !c->isConnected(); });
 }
 
 ATTRIB_CONNECT* Global3DEntity::findConnectedConnector(int type, const ATTRIB_CONNECT* except) const
 {
-    for (ATTRIB_CONNECT* c : connectorList()) {
+    return firstConnection(body, [type, except](ATTRIB_CONNECT* c) {
         const int t = connectorTypeOf(c);
-        if (c != except && c->isConnected() && t != 3 && t != 4 && (type < 0 || t == type))
-            return c;
-    }
-    return nullptr;
+        return c != except && c->isConnected() && t != 3 && t != 4 && (type < 0 || t == type);
+    });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getOtherConnector(const ATTRIB_CONNECT* c, bool sameGroupOnly)
@@ -415,12 +433,7 @@ bool Global3DEntity::isPatchOrientationValid(const ATTRIB_CONNECT* c)
 
 bool Global3DEntity::getFreeConnectorPositionIn(Global3DEntity* other, Vector& out)
 {
-    ATTRIB_CONNECT* free = nullptr;
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (!c->isConnected()) {
-            free = c;
-            break;
-        }
+    ATTRIB_CONNECT* free = firstConnection(body, [](ATTRIB_CONNECT* c) { return !c->isConnected(); });
     if (free == nullptr || other == nullptr)
         return false;
     Vector p;
@@ -551,11 +564,8 @@ void Global3DEntity::alignRunConnectorsToPartners()
 void Global3DEntity::updateOpenBranchStatus()
 {
     clearConnectionStatusBits(CsOPEN_BRANCH);
-    for (ATTRIB_CONNECT* c : connectorList())
-        if (connectorTypeOf(c) == 3 && !c->isConnected()) {
-            setConnectionStatusBits(CsOPEN_BRANCH);
-            break;
-        }
+    if (firstConnection(body, [](ATTRIB_CONNECT* c) { return connectorTypeOf(c) == 3 && !c->isConnected(); }))
+        setConnectionStatusBits(CsOPEN_BRANCH);
 }
 
 bool Global3DEntity::hasMisalignedConnection() const { return (connectionStatus & CsMISALIGNED) != 0; }
