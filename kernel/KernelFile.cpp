@@ -47,20 +47,62 @@ std::string c_format(const char* fmt, ...)
     return buf;
 }
 
-double parse_double(const std::string& s)
+// The C numeric locale, made once: building one per number cost more than
+// the number itself.
+locale_t c_numeric_locale()
+{
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// A token of the input as bytes, NUL-terminated for the C parsers: on the
+// stack when short (every number the writer makes), on the heap otherwise.
+// An embedded NUL ends the text the parsers see, as it did through c_str().
+class TokenText {
+public:
+    TokenText(const char* data, std::size_t size) : size_(size)
+    {
+        if (size < sizeof small_) {
+            std::memcpy(small_, data, size);
+            small_[size] = '\0';
+        } else {
+            large_.assign(data, size);
+        }
+    }
+    const char* c_str() const { return size_ < sizeof small_ ? small_ : large_.c_str(); }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::size_t size_;
+    char small_[64];
+    std::string large_;
+};
+
+double parse_double(const char* data, std::size_t size)
 {
     // Numbers are written with '.', so parse without the locale.
+    const TokenText s(data, size);
     char* end = nullptr;
-    locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    double v = strtod_l(s.c_str(), &end, c);
-    freelocale(c);
+    const double v = strtod_l(s.c_str(), &end, c_numeric_locale());
     if (!end || *end != '\0' || s.empty())
         bad_format();
     return v;
 }
 
-long parse_long(const std::string& s)
+long parse_long(const char* data, std::size_t size)
 {
+    // The writer's integers: an optional '-' and up to 18 digits, which
+    // cannot overflow; anything else takes the general path below.
+    const std::size_t sign = size > 0 && data[0] == '-' ? 1 : 0;
+    if (size > sign && size - sign <= 18) {
+        long v = 0;
+        std::size_t k = sign;
+        for (; k < size && data[k] >= '0' && data[k] <= '9'; ++k)
+            v = v * 10 + (data[k] - '0');
+        if (k == size)
+            return sign ? -v : v;
+    }
+    const TokenText s(data, size);
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(s.c_str(), &end, 10);
@@ -164,7 +206,8 @@ public:
         while (pos_ < size_ && (in_[pos_] == ' ' || in_[pos_] == '\n' || in_[pos_] == '\r' || in_[pos_] == '\t'))
             ++pos_;
     }
-    std::string token()
+    // The next token in place: its start, with pos_ left just past it.
+    std::size_t token_start()
     {
         skip_space();
         if (pos_ >= size_)
@@ -172,7 +215,22 @@ public:
         const std::size_t start = pos_;
         while (pos_ < size_ && in_[pos_] != ' ' && in_[pos_] != '\n' && in_[pos_] != '\r' && in_[pos_] != '\t')
             ++pos_;
+        return start;
+    }
+    std::string token()
+    {
+        const std::size_t start = token_start();
         return std::string(in_ + start, pos_ - start);
+    }
+    double double_token()
+    {
+        const std::size_t start = token_start();
+        return parse_double(in_ + start, pos_ - start);
+    }
+    long long_token()
+    {
+        const std::size_t start = token_start();
+        return parse_long(in_ + start, pos_ - start);
     }
     logical read_logical(const char* f, const char* t) override
     {
@@ -199,25 +257,25 @@ public:
     }
     short read_short() override
     {
-        const long v = parse_long(token());
+        const long v = long_token();
         if (v < std::numeric_limits<short>::min() || v > std::numeric_limits<short>::max())
             bad_format();
         return static_cast<short>(v);
     }
-    long read_long() override { return parse_long(token()); }
+    long read_long() override { return long_token(); }
     float read_float() override
     {
         // A finite value beyond float range has no float to become.
-        const double v = parse_double(token());
+        const double v = double_token();
         if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
             bad_format();
         return static_cast<float>(v);
     }
-    double read_double() override { return parse_double(token()); }
+    double read_double() override { return double_token(); }
     // The length, then one blank, then exactly that many characters.
     std::size_t string_length()
     {
-        const long len = parse_long(token());
+        const long len = long_token();
         if (len < 0 || static_cast<std::size_t>(len) > size_ - pos_)
             bad_format();
         if (pos_ < size_ && in_[pos_] == ' ')
@@ -261,16 +319,16 @@ public:
     }
     long read_pointer() override
     {
-        const std::string t = token();
-        if (t.size() < 2 || t[0] != '$')
+        const std::size_t start = token_start();
+        if (pos_ - start < 2 || in_[start] != '$')
             bad_format();
-        return parse_long(t.substr(1));
+        return parse_long(in_ + start + 1, pos_ - start - 1);
     }
     logical read_header(int& version, int& records, int& entities, int& flags) override
     {
         long v[4];
         for (long& x : v) {
-            x = parse_long(token());
+            x = long_token();
             if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
                 bad_format();
         }

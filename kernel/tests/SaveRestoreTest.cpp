@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -446,6 +447,156 @@ TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
         ENTITY_LIST back;
         EXPECT_EQ(restore_entity_list_from_string(bad, FALSE, back).error_number(), 1402);
         EXPECT_EQ(back.count(), 0);
+    }
+}
+
+// The spellings of numbers the text reader takes and refuses: C-locale
+// strtod/strtol, whole token, values to the bit.
+class NumberSpellings : public SaveRestore {
+protected:
+    void SetUp() override
+    {
+        SaveRestore::SetUp();
+        ENTITY_LIST list;
+        ASSERT_TRUE(in_bracket([&] {
+                        TOKENS_ATTRIB* a = ACIS_NEW TOKENS_ATTRIB;
+                        a->i = 7;
+                        a->l = 123456789;
+                        a->f = 0.25f;
+                        a->d = 0.125;
+                        list.add(a);
+                    }).ok());
+        ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
+        ASSERT_NE(text.find(" 0.125 "), std::string::npos);
+        ASSERT_NE(text.find(" 123456789 "), std::string::npos);
+    }
+    // The restored attribute when the field's token is replaced, or null
+    // when the restore fails (which must then be a bad token).
+    const TOKENS_ATTRIB* restore_with(const char* field, const std::string& spelling)
+    {
+        std::string edited = text;
+        edited.replace(edited.find(field), std::strlen(field), " " + spelling + " ");
+        back.clear();
+        const outcome r = restore_entity_list_from_string(edited, TRUE, back);
+        if (!r.ok()) {
+            EXPECT_EQ(r.error_number(), 1402) << spelling;
+            EXPECT_EQ(back.count(), 0) << spelling;
+            return nullptr;
+        }
+        for (int k = 0; k < back.count(); ++k)
+            if (const auto* a = dynamic_cast<const TOKENS_ATTRIB*>(back[k]))
+                return a;
+        ADD_FAILURE() << "no tokens attribute restored for " << spelling;
+        return nullptr;
+    }
+    std::string text;
+    ENTITY_LIST back;
+};
+
+std::uint64_t bits_of(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+TEST_F(NumberSpellings, RealTokens)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string spelling;
+        bool accepted;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.5", true, 0.5},
+        {"-0", true, -0.0},
+        {"+1.5", true, 1.5},
+        {"1e3", true, 1000.0},
+        {"1E-3", true, 1e-3},
+        {".5", true, 0.5},
+        {"5.", true, 5.0},
+        {"0x1p-2", true, 0.25},
+        {"0X1.8P1", true, 3.0},
+        {"inf", true, inf},
+        {"-Infinity", true, -inf},
+        {"INF", true, inf},
+        {"1e400", true, inf},
+        {"-1e400", true, -inf},
+        {"1e-400", true, 0.0},
+        {"4.9406564584124654e-324", true, 4.9406564584124654e-324},
+        {"0.1000000000000000055511151231257827021181583404541015625", true, 0.1},
+        {"0.1" + std::string(80, '0'), true, 0.1},
+        {"-1.797693134862315708e+308", true, -1.797693134862315708e+308},
+        {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
+        {"\v2.5", true, 2.5},
+        {"\f-2.5", true, -2.5},
+        {std::string("2.5\0x", 5), true, 2.5},
+        {"1,5", false, 0},
+        {"1.5x", false, 0},
+        {"1.5\v", false, 0},
+        {"--1", false, 0},
+        {"+-1", false, 0},
+        {"e5", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"0x", false, 0},
+        {"1e", false, 0},
+        {"infinit", false, 0},
+        {"$1", false, 0},
+    };
+    for (const Case& c : cases) {
+        const TOKENS_ATTRIB* a = restore_with(" 0.125 ", c.spelling);
+        EXPECT_EQ(a != nullptr, c.accepted) << c.spelling;
+        if (a) {
+            EXPECT_EQ(bits_of(a->d), bits_of(c.value)) << c.spelling;
+        }
+    }
+    for (const char* spelling : {"nan", "NaN", "nan(123)", "-nan"}) {
+        const TOKENS_ATTRIB* a = restore_with(" 0.125 ", spelling);
+        ASSERT_NE(a, nullptr) << spelling;
+        EXPECT_TRUE(std::isnan(a->d)) << spelling;
+        EXPECT_EQ(std::signbit(a->d), spelling[0] == '-') << spelling;
+    }
+}
+
+TEST_F(NumberSpellings, IntegerTokens)
+{
+    struct Case {
+        std::string spelling;
+        bool accepted;
+        long value;
+    };
+    const Case cases[] = {
+        {"42", true, 42},
+        {"-42", true, -42},
+        {"+42", true, 42},
+        {"007", true, 7},
+        {"-0", true, 0},
+        {"999999999999999999", true, 999999999999999999L},
+        {"-999999999999999999", true, -999999999999999999L},
+        {"9223372036854775807", true, std::numeric_limits<long>::max()},
+        {"-9223372036854775808", true, std::numeric_limits<long>::min()},
+        {"00000000000000000000000000012", true, 12},
+        {"\v5", true, 5},
+        {std::string("5\0x", 3), true, 5},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"1.0", false, 0},
+        {"12a", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {"--1", false, 0},
+        {"0x10", false, 0},
+        {"1e3", false, 0},
+        {"5\v", false, 0},
+    };
+    for (const Case& c : cases) {
+        const TOKENS_ATTRIB* a = restore_with(" 123456789 ", c.spelling);
+        EXPECT_EQ(a != nullptr, c.accepted) << c.spelling;
+        if (a) {
+            EXPECT_EQ(a->l, c.value) << c.spelling;
+        }
     }
 }
 
