@@ -282,7 +282,8 @@ TEST(PanoramaAccumulator, PointsSharingAColumnGiveThePlanesOfPointsAddedAlone)
     const int count = lines * perLine;
     // Odd and even brushes, square and not, so that a last column pairs with
     // itself or with its neighbour.
-    for (const auto& [columns, rows] : {std::pair{5, 5}, std::pair{4, 7}, std::pair{7, 4}, std::pair{9, 9}}) {
+    for (const auto& brush : {std::pair{5, 5}, std::pair{4, 7}, std::pair{7, 4}, std::pair{9, 9}}) {
+        const int columns = brush.first, rows = brush.second;
         auto run = [&](int blockPoints) {
             auto acc = std::make_unique<PanoramaAccumulator>(1, 1.0f);
             acc->setImageSize(200, 400);
