@@ -126,43 +126,28 @@ Pool& entityPool()
     return *p;
 }
 
+// Sizes beyond the slabs' largest class come from the heap, whichever pool.
+void* takeFrom(Pool& slabs, std::size_t size)
+{
+    return size > largest ? ::operator new(size) : slabs.take(size);
+}
+
+void giveTo(Pool& slabs, void* block, std::size_t size) noexcept
+{
+    if (block == nullptr)
+        return;
+    if (size > largest)
+        ::operator delete(block);
+    else
+        slabs.give(block, size);
+}
+
 }  // namespace
 
-void* allocate(std::size_t size)
-{
-    if (size > largest)
-        return ::operator new(size);
-    return pool().take(size);
-}
-
-void release(void* block, std::size_t size) noexcept
-{
-    if (block == nullptr)
-        return;
-    if (size > largest) {
-        ::operator delete(block);
-        return;
-    }
-    pool().give(block, size);
-}
-
-void* allocate_entity(std::size_t size)
-{
-    if (size > largest)
-        return ::operator new(size);
-    return entityPool().take(size);
-}
-
-void release_entity(void* block, std::size_t size) noexcept
-{
-    if (block == nullptr)
-        return;
-    if (size > largest) {
-        ::operator delete(block);
-        return;
-    }
-    entityPool().give(block, size);
-}
+void* allocate(std::size_t size) { return takeFrom(pool(), size); }
+void release(void* block, std::size_t size) noexcept { giveTo(pool(), block, size); }
+void* allocate_entity(std::size_t size) { return takeFrom(entityPool(), size); }
+void release_entity(void* block, std::size_t size) noexcept { giveTo(entityPool(), block, size); }
 
 bool mark_entity(const void* block) noexcept
 {
