@@ -27,33 +27,6 @@ Vector toVector(const SPAvector& v) { return Vector(v.x(), v.y(), v.z()); }
 // The program-wide placement transform used by getPlacedConnectorFrame.
 SPAtransf& currentPlacement() { return workingTransform(); }
 
-// The first of the body's connectors, in listConnections' order, that visit
-// accepts: those on its faces, or the body's own when no face has one. The
-// topology is walked in place, as the faces' list would be, because the
-// lookups below run many times in every edit and a list of faces, one of
-// connections and a copy of it each cost an allocation per call.
-template <class Visit>
-ATTRIB_CONNECT* firstConnection(BODY* body, Visit visit)
-{
-    if (body == nullptr)
-        return nullptr;
-    bool onFaces = false;
-    for (LUMP* l = body->lump(); l; l = l->next())
-        for (SHELL* s = l->shell(); s; s = s->next())
-            for (FACE* f = s->face(); f; f = f->next())
-                for (ATTRIB* a = find_leaf_attrib(f, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a)) {
-                    onFaces = true;
-                    if (visit(static_cast<ATTRIB_CONNECT*>(a)))
-                        return static_cast<ATTRIB_CONNECT*>(a);
-                }
-    if (onFaces)
-        return nullptr;
-    for (ATTRIB* a = find_leaf_attrib(body, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a))
-        if (visit(static_cast<ATTRIB_CONNECT*>(a)))
-            return static_cast<ATTRIB_CONNECT*>(a);
-    return nullptr;
-}
-
 }  // namespace
 
 BODY* Global3DEntity::getAttributeOwnerBody(const ATTRIB_CONNECT* connector)
@@ -91,7 +64,7 @@ Global3DEntity* Global3DEntity::ownerObjectOf(const ATTRIB_CONNECT* connector) c
 std::vector<ATTRIB_CONNECT*> Global3DEntity::connectorList() const
 {
     std::vector<ATTRIB_CONNECT*> out;
-    firstConnection(body, [&out](ATTRIB_CONNECT* c) {
+    findConnection(body, [&out](ATTRIB_CONNECT* c) {
         out.push_back(c);
         return false;
     });
@@ -101,7 +74,7 @@ std::vector<ATTRIB_CONNECT*> Global3DEntity::connectorList() const
 int Global3DEntity::countFreeConnectors() const
 {
     int n = 0;
-    firstConnection(body, [&n](ATTRIB_CONNECT* c) {
+    findConnection(body, [&n](ATTRIB_CONNECT* c) {
         if (!c->isConnected() && connectorTypeOf(c) != 3)
             ++n;
         return false;
@@ -123,13 +96,13 @@ bool Global3DEntity::isMostlyConnected() const
 
 bool Global3DEntity::hasConnectedConnector() const
 {
-    return firstConnection(body, [](ATTRIB_CONNECT* c) { return c->isConnected(); }) != nullptr;
+    return findConnection(body, [](ATTRIB_CONNECT* c) { return c->isConnected(); }) != nullptr;
 }
 
 int Global3DEntity::nextConnectorSubtype(int type) const
 {
     int highest = -1;
-    firstConnection(body, [type, &highest](ATTRIB_CONNECT* c) {
+    findConnection(body, [type, &highest](ATTRIB_CONNECT* c) {
         if (connectorTypeOf(c) == type && connectorSubtypeOf(c) > highest)
             highest = connectorSubtypeOf(c);
         return false;
@@ -148,25 +121,25 @@ ENTITY_LIST& Global3DEntity::getConnectors(ENTITY_LIST& out)
 
 ATTRIB_CONNECT* Global3DEntity::getConnector(int type, int subtype) const
 {
-    return firstConnection(body, [type, subtype](ATTRIB_CONNECT* c) {
+    return findConnection(body, [type, subtype](ATTRIB_CONNECT* c) {
         return connectorTypeOf(c) == type && connectorSubtypeOf(c) == subtype;
     });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getConnectorByType(int type) const
 {
-    return firstConnection(body, [type](ATTRIB_CONNECT* c) { return connectorTypeOf(c) == type; });
+    return findConnection(body, [type](ATTRIB_CONNECT* c) { return connectorTypeOf(c) == type; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getConnectorBySubtype(int subtype) const
 {
-    return firstConnection(body, [subtype](ATTRIB_CONNECT* c) { return connectorSubtypeOf(c) == subtype; });
+    return findConnection(body, [subtype](ATTRIB_CONNECT* c) { return connectorSubtypeOf(c) == subtype; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::findFreeConnectorOfType(int type) const
 {
-    return firstConnection(body,
-                           [type](ATTRIB_CONNECT* c) { return !c->isConnected() && connectorTypeOf(c) == type; });
+    return findConnection(body,
+                          [type](ATTRIB_CONNECT* c) { return !c->isConnected() && connectorTypeOf(c) == type; });
 }
 
 ATTRIB_CONNECT* Global3DEntity::getEndConnector(int end) const { return getConnector(0, end); }
@@ -177,7 +150,7 @@ ATTRIB_CONNECT* nearest(const Global3DEntity& object, BODY* body, const Vector& 
 {
     ATTRIB_CONNECT* best = nullptr;
     double bound = 1000000.0;
-    firstConnection(body, [&](ATTRIB_CONNECT* c) {
+    findConnection(body, [&](ATTRIB_CONNECT* c) {
         if ((type != -1 && connectorTypeOf(c) != type) || !accept(c))
             return false;
         Vector p;
@@ -205,7 +178,7 @@ ATTRIB_CONNECT* Global3DEntity::findNearestFreeConnector(const Vector& point, in
 
 ATTRIB_CONNECT* Global3DEntity::findConnectedConnector(int type, const ATTRIB_CONNECT* except) const
 {
-    return firstConnection(body, [type, except](ATTRIB_CONNECT* c) {
+    return findConnection(body, [type, except](ATTRIB_CONNECT* c) {
         const int t = connectorTypeOf(c);
         return c != except && c->isConnected() && t != 3 && t != 4 && (type < 0 || t == type);
     });
@@ -433,7 +406,7 @@ bool Global3DEntity::isPatchOrientationValid(const ATTRIB_CONNECT* c)
 
 bool Global3DEntity::getFreeConnectorPositionIn(Global3DEntity* other, Vector& out)
 {
-    ATTRIB_CONNECT* free = firstConnection(body, [](ATTRIB_CONNECT* c) { return !c->isConnected(); });
+    ATTRIB_CONNECT* free = findConnection(body, [](ATTRIB_CONNECT* c) { return !c->isConnected(); });
     if (free == nullptr || other == nullptr)
         return false;
     Vector p;
@@ -564,7 +537,7 @@ void Global3DEntity::alignRunConnectorsToPartners()
 void Global3DEntity::updateOpenBranchStatus()
 {
     clearConnectionStatusBits(CsOPEN_BRANCH);
-    if (firstConnection(body, [](ATTRIB_CONNECT* c) { return connectorTypeOf(c) == 3 && !c->isConnected(); }))
+    if (findConnection(body, [](ATTRIB_CONNECT* c) { return connectorTypeOf(c) == 3 && !c->isConnected(); }))
         setConnectionStatusBits(CsOPEN_BRANCH);
 }
 

@@ -351,20 +351,9 @@ ATTRIB_CONNECT* findConnectAttrib(const ENTITY* entity)
 ENTITY_LIST listConnections(BODY* body)
 {
     ENTITY_LIST connections;
-    if (!body)
-        return connections;
-    if (body->lump()) {
-        ENTITY_LIST faces;
-        const outcome listed = api_get_faces(body, faces);
-        if (!listed.ok())
-            reportApiError(listed.error_number(), sourcePath, __LINE__);
-        for (int i = 0; i < faces.count(); ++i)
-            for (ATTRIB* a = find_leaf_attrib(faces[i], ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a))
-                connections.add(a);
-        if (connections.count() > 0)
-            return connections;
-    }
-    for (ATTRIB* a = find_leaf_attrib(body, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a))
-        connections.add(a);
+    findConnection(body, [&connections](ATTRIB_CONNECT* c) {
+        connections.add(c);
+        return false;
+    });
     return connections;
 }

@@ -5,7 +5,9 @@
 
 #include "ATTRIB_TRV.h"
 
+#include "kernel/ATTRIB.h"
 #include "kernel/SPAvector.h"
+#include "kernel/Topology.h"
 #include "kernel/outcome.h"
 
 #include <ostream>
@@ -115,6 +117,32 @@ bool api_connection_set_up_direction(ATTRIB_CONNECT* a, const SPAvector& upDirec
 ATTRIB_CONNECT* findConnectAttrib(const ENTITY* entity);
 // Every connection of the body, face by face, else those on the body itself.
 ENTITY_LIST listConnections(BODY* body);
+
+// The first of the body's connections, in listConnections' order, that
+// visit accepts (nullptr when none does). The topology is walked in place:
+// lookups that run many times in every edit need no list of faces or of
+// connections.
+template <class Visit>
+ATTRIB_CONNECT* findConnection(BODY* body, Visit&& visit)
+{
+    if (body == nullptr)
+        return nullptr;
+    bool onFaces = false;
+    for (LUMP* l = body->lump(); l; l = l->next())
+        for (SHELL* s = l->shell(); s; s = s->next())
+            for (FACE* f = s->face(); f; f = f->next())
+                for (ATTRIB* a = find_leaf_attrib(f, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a)) {
+                    onFaces = true;
+                    if (visit(static_cast<ATTRIB_CONNECT*>(a)))
+                        return static_cast<ATTRIB_CONNECT*>(a);
+                }
+    if (onFaces)
+        return nullptr;
+    for (ATTRIB* a = find_leaf_attrib(body, ATTRIB_CONNECT_TYPE); a; a = find_next_leaf_attrib(a))
+        if (visit(static_cast<ATTRIB_CONNECT*>(a)))
+            return static_cast<ATTRIB_CONNECT*>(a);
+    return nullptr;
+}
 
 // The dump written after "Bad Connection" when a damaged join is saved. The
 // modelled objects install their own (with the owning object's details);
