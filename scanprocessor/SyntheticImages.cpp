@@ -497,18 +497,37 @@ int XyzToSynthetic::readGridSize()
     return 1;
 }
 
-int XyzToSynthetic::loadColourPhoto()
+XyzToSynthetic::LoadedPhoto XyzToSynthetic::loadPhoto(const std::string& inputPath)
 {
     QImage picture;
-    int result = -1;
+    LoadedPhoto loaded;
     if (loadFirstPicture(picture, inputPath, ".jpg", ".JPG"))
-        result = 1;
+        loaded.result = 1;
     else if (loadFirstPicture(picture, inputPath, "_color.jpg", "_color.JPG"))
-        result = 2;
-    colourFlag = result > 0;
+        loaded.result = 2;
     // One format for the per-point reads of every block.
-    photograph = colourFlag ? picture.convertToFormat(QImage::Format_RGB32) : QImage();
-    return result;
+    if (loaded.result > 0)
+        loaded.picture = picture.convertToFormat(QImage::Format_RGB32);
+    return loaded;
+}
+
+void XyzToSynthetic::preloadColourPhoto()
+{
+    if (preloaded.valid())
+        return;
+    try {
+        preloaded = std::async(std::launch::async, &XyzToSynthetic::loadPhoto, inputPath);
+    } catch (const std::system_error&) {
+        // Left to loadColourPhoto.
+    }
+}
+
+int XyzToSynthetic::loadColourPhoto()
+{
+    LoadedPhoto loaded = preloaded.valid() ? preloaded.get() : loadPhoto(inputPath);
+    colourFlag = loaded.result > 0;
+    photograph = std::move(loaded.picture);
+    return loaded.result;
 }
 
 int XyzToSynthetic::setBlockSize()
@@ -586,19 +605,27 @@ int XyzToSynthetic::readNextBlock()
 
 uint32_t XyzToSynthetic::predictRowsUsed() const
 {
-    if (!grid || !accumulator || pointsPerLine <= 0 || lineCount <= 0)
-        return 0;
+    return rowsUsedForCosine(lowestPolarCosine());
+}
+
+double XyzToSynthetic::lowestPolarCosine() const
+{
+    double lowest = 2;
+    if (!grid)
+        return lowest;
+    const int lines = grid->lineCount(), perLine = grid->pointsPerLine();
+    if (perLine <= 0 || lines <= 0)
+        return lowest;
     SimpleScanFile stream;
     if (!stream.open(inputPath, SimpleScanFile::In))
-        return 0;
-    const std::size_t p = std::size_t(pointsPerLine);
+        return lowest;
+    const std::size_t p = std::size_t(perLine);
     std::vector<float> line(3 * p);
     std::vector<int16_t> lineIntensities(p);
     // The lines readNextBlock takes, and of their points those the
     // accumulator gives a polar angle: the largest angle is the arc cosine
     // of the smallest cosine, one arc cosine in all.
-    double lowest = 2;
-    for (int l = 0; l < lineCount; ++l) {
+    for (int l = 0; l < lines; ++l) {
         const bool read = grid->readScanLine(uint32_t(l), stream, line.data(), lineIntensities.data(), nullptr);
         if (!read || !stream.good())
             break;
@@ -614,6 +641,16 @@ uint32_t XyzToSynthetic::predictRowsUsed() const
         if (stream.atEnd())
             break;
     }
+    return lowest;
+}
+
+uint32_t XyzToSynthetic::rowsUsedForCosine(double lowest) const
+{
+    if (!grid || !accumulator || pointsPerLine <= 0 || lineCount <= 0)
+        return 0;
+    SimpleScanFile stream;
+    if (!stream.open(inputPath, SimpleScanFile::In))
+        return 0;
     return accumulator->rowsUsedFor(lowest <= 1 ? std::acos(lowest) : 0.0);
 }
 
@@ -690,6 +727,9 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     const std::string output = toBackslashes(outputPath);
     XyzToSynthetic synthetic(gridPath, output);
     synthetic.setSourceScan(sourceScan);
+    // The photograph is decoded while the grid is read for its polar angles.
+    synthetic.preloadColourPhoto();
+    const double lowestCosine = synthetic.lowestPolarCosine();
     if (!synthetic.startAccumulation(4))
         return false;
     // The converted scan needs the grid and the picture's rows alone, and
@@ -699,7 +739,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     // own accumulates the picture and then makes the flat pictures and the
     // bubbles. The converted scan waits for the picture before it is saved,
     // so that a picture that cannot be made leaves nothing written.
-    const uint32_t predictedRows = synthetic.predictRowsUsed();
+    const uint32_t predictedRows = synthetic.rowsUsedForCosine(lowestCosine);
     // Its log lines are the scan's, kept with the rest of them.
     processorlog::LogCapture* const scanLines = processorlog::currentLogCapture();
     auto picturesAndBubbles = [&synthetic, &output, bubbleKinds, createPictures, scanLines] {

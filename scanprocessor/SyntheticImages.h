@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,7 +146,13 @@ public:
     ~XyzToSynthetic() override;
 
     int readGridSize() override;
+    // Takes the photograph preloadColourPhoto started, else loads it.
     int loadColourPhoto() override;
+    // Starts loading the photograph on a thread of its own, for the next
+    // loadColourPhoto to take: its decoding then runs beside other work,
+    // such as the pass over the grid. Loaded at once when no thread can be
+    // had.
+    void preloadColourPhoto();
     int setBlockSize() override;
     int writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,
                            int maxIntensity) override;
@@ -169,6 +176,12 @@ public:
     // calls the rest off (-1, nothing written) by answering false. 1
     // written, 0 failed (logged).
     uint32_t predictRowsUsed() const;
+    // predictRowsUsed in two steps: the pass over the grid, which needs
+    // the grid alone and so may run before startAccumulation, giving the
+    // smallest cosine of the points' polar angles (2 when no point has
+    // one); then the rows for it, once startAccumulation is done.
+    double lowestPolarCosine() const;
+    uint32_t rowsUsedForCosine(double lowest) const;
     bool writeGridRows(uint32_t rows);
     int convertGrid(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,
                     int maxIntensity, const std::function<bool()>& stillWanted) const;
@@ -176,7 +189,16 @@ public:
 private:
     void deleteGrid();
 
+    // The photograph's picture in the format of the per-point reads, and
+    // the loadColourPhoto result.
+    struct LoadedPhoto {
+        QImage picture;
+        int result = -1;
+    };
+    static LoadedPhoto loadPhoto(const std::string& inputPath);
+
     QImage photograph;
+    std::future<LoadedPhoto> preloaded;
     int lineIndex = 0;
     std::unique_ptr<SimpleScanXLCore> grid;
 };
