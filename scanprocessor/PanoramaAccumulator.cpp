@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <numbers>
@@ -624,40 +625,54 @@ uint32_t PanoramaAccumulator::flatten(double& largest)
         brushRowCount = lastBrushRows(largestPolar);
     rowsUsed = rowsUsedFor(largestPolar);
 
-    const uint32_t reportEvery = std::max<uint32_t>(1, W / 200);
+    // The cells are divided column by column, each on its own: the planes
+    // come out as one pass makes them, and the parts' counts of each bin
+    // add up to the one count. The progress goes from this thread, once a
+    // plane is done.
+    const int parts = int(std::clamp<uint32_t>(W / 64, 1, 16));
+    auto partStart = [&](int k) { return uint32_t(uint64_t(W) * uint64_t(k) / uint64_t(parts)); };
+    std::vector<std::vector<uint32_t>> partHistograms(std::size_t(parts > 1 ? parts : 0));
     processorlog::setProcessingStatus("Flattening Intensity Image...");
     processorlog::resetProcessingProgress(int(W));
-    for (uint32_t c = 0; c < W; ++c) {
-        const std::size_t base = std::size_t(c) * H;
-        for (uint32_t r = 0; r < rowsUsed; ++r) {
-            const float wgt = weight[base + r];
-            if (wgt > 0) {
-                float& v = intensity[base + r];
-                v /= wgt;
-                const uint16_t bin = uint16_t(std::clamp(v, 0.0f, 65535.0f));
-                if (bin != 0)
-                    ++histogram[bin];
-            }
-        }
-        if ((c + 1) % reportEvery == 0 || c + 1 == W)
-            processorlog::setProcessingProgressValue(int(c + 1));
-    }
-    if (!intensityOnly) {
-        processorlog::setProcessingStatus("Flattening Colour Image...");
-        processorlog::resetProcessingProgress(int(W));
-        for (uint32_t c = 0; c < W; ++c) {
+    runParts(parts, [&](int k) {
+        std::vector<uint32_t>* own = parts > 1 ? &partHistograms[std::size_t(k)] : nullptr;
+        if (own)
+            own->assign(histogram.size(), 0u);
+        uint32_t* bins = own ? own->data() : histogram.data();
+        for (uint32_t c = partStart(k), end = partStart(k + 1); c < end; ++c) {
             const std::size_t base = std::size_t(c) * H;
             for (uint32_t r = 0; r < rowsUsed; ++r) {
                 const float wgt = weight[base + r];
                 if (wgt > 0) {
-                    red[base + r] /= wgt;
-                    green[base + r] /= wgt;
-                    blue[base + r] /= wgt;
+                    float& v = intensity[base + r];
+                    v /= wgt;
+                    const uint16_t bin = uint16_t(std::clamp(v, 0.0f, 65535.0f));
+                    if (bin != 0)
+                        ++bins[bin];
                 }
             }
-            if ((c + 1) % reportEvery == 0 || c + 1 == W)
-                processorlog::setProcessingProgressValue(int(c + 1));
         }
+    });
+    for (const std::vector<uint32_t>& part : partHistograms)
+        std::transform(histogram.begin(), histogram.end(), part.begin(), histogram.begin(), std::plus<>());
+    processorlog::setProcessingProgressValue(int(W));
+    if (!intensityOnly) {
+        processorlog::setProcessingStatus("Flattening Colour Image...");
+        processorlog::resetProcessingProgress(int(W));
+        runParts(parts, [&](int k) {
+            for (uint32_t c = partStart(k), end = partStart(k + 1); c < end; ++c) {
+                const std::size_t base = std::size_t(c) * H;
+                for (uint32_t r = 0; r < rowsUsed; ++r) {
+                    const float wgt = weight[base + r];
+                    if (wgt > 0) {
+                        red[base + r] /= wgt;
+                        green[base + r] /= wgt;
+                        blue[base + r] /= wgt;
+                    }
+                }
+            }
+        });
+        processorlog::setProcessingProgressValue(int(W));
     }
     equaliseHistogram(histogram.data(), table.data(), 65536, 239);
     flattened = true;
