@@ -349,12 +349,12 @@ void runParts(int parts, Part&& part)
 
 }  // namespace
 
-void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels,
+void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to, Placement* placed, float* kernels,
                                       std::size_t stride)
 {
     BrushScratch scratch;
     for (uint32_t i = from; i < to; ++i) {
-        Placement& p = placements[i];
+        Placement& p = placed[i];
         p.valid = false;
         rowSpans[i] = RowSpan{};
         p.polar = -1;
@@ -432,30 +432,86 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
     halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
     // The points go in chunks whose brushes take a few megabytes at most,
-    // one chunk after the other.
+    // and a block of many points in four chunks at least: each chunk's sums
+    // run beside the placing of the next, and the last chunk's alone.
     const std::size_t stride = std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
-    const uint32_t chunk = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
-    for (uint32_t first = 0; first < count; first += chunk)
-        if (!addChunk(first, std::min(chunk, count - first), stride))
+    const uint32_t most = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
+    const uint32_t chunk = std::min(most, std::max<uint32_t>(16384, count / 4 + 1));
+    const ChunkWork* before = nullptr;
+    int next = 0;
+    for (uint32_t first = 0; first < count; first += chunk) {
+        ChunkWork& work = chunkWork[next];
+        if (!placeChunk(first, std::min(chunk, count - first), stride, work, before))
             return false;
+        before = &work;
+        next = 1 - next;
+    }
+    if (before) {
+        const ChunkWork& last = *before;
+        runParts(last.bands, [&](int band) { sumBand(last, band, stride); });
+    }
     return true;
 }
 
-bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t stride)
+void PanoramaAccumulator::sumBand(const ChunkWork& work, int band, std::size_t stride)
+{
+    const int64_t firstBand = int64_t(uint64_t(H) * uint64_t(band) / uint64_t(work.bands)),
+                  endBand = int64_t(uint64_t(H) * uint64_t(band + 1) / uint64_t(work.bands));
+    for (uint32_t at = work.bandFirst[std::size_t(band)]; at < work.bandFirst[std::size_t(band) + 1]; ++at) {
+        const uint32_t i = work.bandPoints[at];
+        const Placement& p = work.placements[i];
+        const int C = p.columns, R = p.rows;
+        const float* kernel = work.kernels.data() + std::size_t(i) * stride;
+        const std::size_t q = std::size_t(work.first) + i;
+        float r = 0, g = 0, b = 0;
+        if (!intensityOnly) {
+            r = colours[4 * q];
+            g = colours[4 * q + 1];
+            b = colours[4 * q + 2];
+        }
+        const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
+        for (int m = 0; m < C; ++m) {
+            int64_t column = wrapped(p.firstColumn + m, int64_t(W));
+            if (column < 0)
+                column += W;
+            const std::size_t base = std::size_t(column) * H;
+            for (int n = 0; n < R; ++n) {
+                const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
+                if (row < firstBand || row >= endBand)
+                    continue;
+                const std::size_t cell = base + std::size_t(row);
+                const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
+                intensity[cell] += pointIntensity * k;
+                if (!intensityOnly) {
+                    red[cell] += r * k;
+                    green[cell] += g * k;
+                    blue[cell] += b * k;
+                }
+                weight[cell] += k;
+            }
+        }
+    }
+}
+
+bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work,
+                                     const ChunkWork* before)
 {
     // Each point's place and brush depend on that point alone: worked out
     // on several threads. The sums into the planes then run in point order,
-    // so the planes come out exactly as one pass makes them.
+    // chunk after chunk, so the planes come out exactly as one pass makes
+    // them.
     try {
-        if (placements.size() < count)
-            placements.resize(count);
+        if (work.placements.size() < count)
+            work.placements.resize(count);
         if (rowSpans.size() < count)
             rowSpans.resize(count);
-        if (kernelBlock.size() < std::size_t(count) * stride)
-            kernelBlock.resize(std::size_t(count) * stride);
+        if (work.kernels.size() < std::size_t(count) * stride)
+            work.kernels.resize(std::size_t(count) * stride);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    work.first = first;
+    work.count = count;
     // A few thousand points a part, a few parts a thread, so that a thread
     // the system holds back delays the block little.
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
@@ -464,10 +520,11 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     const int bands =
         count < 2048 ? 1
                      : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
+    work.bands = bands;
     try {
         rowBand.resize(H);
         partBandCounts.assign(std::size_t(parts) * std::size_t(bands), 0);
-        bandFirst.assign(std::size_t(bands) + 1, 0);
+        work.bandFirst.assign(std::size_t(bands) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -489,10 +546,18 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     // Each part counts the points it placed that each band takes, so that a
     // band's thread is handed the list of its own points, in point order
     // (the parts' lists one after the other), rather than looking at all.
-    float* kernels = kernelBlock.data();
-    runParts(parts, [&](int k) {
+    // The chunk before's bands go first, beside the parts.
+    Placement* placed = work.placements.data();
+    float* kernels = work.kernels.data();
+    const int sums = before ? before->bands : 0;
+    runParts(sums + parts, [&](int k) {
+        if (k < sums) {
+            sumBand(*before, k, stride);
+            return;
+        }
+        k -= sums;
         const uint32_t from = partStart(k), to = partStart(k + 1);
-        placePoints(first, from, to, kernels, stride);
+        placePoints(first, from, to, placed, kernels, stride);
         uint32_t* counts = &partBandCounts[std::size_t(k) * std::size_t(bands)];
         int low = 0, high = -1;
         for (uint32_t i = from; i < to; ++i)
@@ -502,7 +567,7 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     });
     uint32_t listed = 0;
     for (int band = 0; band < bands; ++band) {
-        bandFirst[std::size_t(band)] = listed;
+        work.bandFirst[std::size_t(band)] = listed;
         for (int k = 0; k < parts; ++k) {
             uint32_t& at = partBandCounts[std::size_t(k) * std::size_t(bands) + std::size_t(band)];
             const uint32_t n = at;
@@ -510,13 +575,14 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
             listed += n;
         }
     }
-    bandFirst[std::size_t(bands)] = listed;
+    work.bandFirst[std::size_t(bands)] = listed;
     try {
-        if (bandPoints.size() < listed)
-            bandPoints.resize(listed);
+        if (work.bandPoints.size() < listed)
+            work.bandPoints.resize(listed);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    uint32_t* bandPoints = work.bandPoints.data();
     runParts(parts, [&](int k) {
         uint32_t* next = &partBandCounts[std::size_t(k) * std::size_t(bands)];
         int low = 0, high = -1;
@@ -526,48 +592,9 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
                     bandPoints[next[band]++] = i;
     });
 
-    auto splat = [&](int band) {
-        const int64_t firstBand = int64_t(bandStart(band)), endBand = int64_t(bandStart(band + 1));
-        for (uint32_t at = bandFirst[std::size_t(band)]; at < bandFirst[std::size_t(band) + 1]; ++at) {
-            const uint32_t i = bandPoints[at];
-            const Placement& p = placements[i];
-            const int C = p.columns, R = p.rows;
-            const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
-            const std::size_t q = std::size_t(first) + i;
-            float r = 0, g = 0, b = 0;
-            if (!intensityOnly) {
-                r = colours[4 * q];
-                g = colours[4 * q + 1];
-                b = colours[4 * q + 2];
-            }
-            const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
-            for (int m = 0; m < C; ++m) {
-                int64_t column = wrapped(p.firstColumn + m, int64_t(W));
-                if (column < 0)
-                    column += W;
-                const std::size_t base = std::size_t(column) * H;
-                for (int n = 0; n < R; ++n) {
-                    const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
-                    if (row < firstBand || row >= endBand)
-                        continue;
-                    const std::size_t cell = base + std::size_t(row);
-                    const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
-                    intensity[cell] += pointIntensity * k;
-                    if (!intensityOnly) {
-                        red[cell] += r * k;
-                        green[cell] += g * k;
-                        blue[cell] += b * k;
-                    }
-                    weight[cell] += k;
-                }
-            }
-        }
-    };
-    runParts(bands, splat);
-
     const Placement* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
-        const Placement& p = placements[i];
+        const Placement& p = placed[i];
         if (p.polar > largestPolar)
             largestPolar = p.polar;
         if (!p.valid)
@@ -581,20 +608,21 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     }
     // The brush of the last point placed stays the current one, as when
     // the points are placed one by one: each weight is the one the last
-    // point whose brush reached that far wrote.
+    // point whose brush reached that far wrote (this chunk's points first,
+    // the weights none of them reached as the chunks before left them).
     if (last) {
         adaptBrush(last->polar);
         if (kernelWeights.size() < stride)
             kernelWeights.resize(stride, 0.0f);
         std::size_t filled = 0;
-        for (std::size_t i = std::size_t(last - placements.data()) + 1; i-- > 0 && filled < stride;) {
-            const Placement& p = placements[i];
+        for (std::size_t i = std::size_t(last - placed) + 1; i-- > 0 && filled < stride;) {
+            const Placement& p = placed[i];
             if (!p.valid)
                 continue;
             const std::size_t size = std::size_t(p.rows) * std::size_t(p.columns);
             if (size <= filled)
                 continue;
-            const float* kernel = kernelBlock.data() + i * stride;
+            const float* kernel = kernels + i * stride;
             std::copy(kernel + filled, kernel + size, kernelWeights.begin() + std::ptrdiff_t(filled));
             filled = size;
         }

@@ -56,12 +56,18 @@ private:
     void adaptBrush(double polar);
     // The brush rows flatten leaves for the largest polar angle.
     int lastBrushRows(double polar) const;
-    // Points [first, first + count) of the current block, brushes of
-    // `stride` weights each.
-    bool addChunk(uint32_t first, uint32_t count, std::size_t stride);
+    struct Placement;
+    struct ChunkWork;
+    // Points [first, first + count) of the current block placed into
+    // `work`, brushes of `stride` weights each, with the sums of `before`
+    // (when given) into the planes beside the placing.
+    bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before);
+    // The sums of a placed chunk into the rows of one band of the planes.
+    void sumBand(const ChunkWork& work, int band, std::size_t stride);
     // Where point first + i of the current block goes and its brush (into
     // kernels + i * stride), for i in [from, to).
-    void placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels, std::size_t stride);
+    void placePoints(uint32_t first, uint32_t from, uint32_t to, Placement* placed, float* kernels,
+                     std::size_t stride);
 
     struct Placement {
         bool valid = false;
@@ -93,19 +99,26 @@ private:
     const uint16_t* intensities = nullptr;
     const uint8_t* colours = nullptr;
     bool intensityOnly = false;
-    // The places and brushes of the current block, allocated once.
-    std::vector<Placement> placements;
     // The rows [first, end) of each placed brush; none for a point not placed.
     struct RowSpan {
         int32_t first = INT32_MAX, end = INT32_MIN;
     };
+    // A chunk of the current block, placed: the places and brushes of its
+    // points, and its row bands for the sums: the points of band k at
+    // bandPoints[bandFirst[k], bandFirst[k + 1]), in point order. Two of
+    // them, so that one chunk's sums run while the next is placed.
+    struct ChunkWork {
+        uint32_t first = 0, count = 0;
+        int bands = 1;
+        std::vector<Placement> placements;
+        std::vector<float> kernels;
+        std::vector<uint32_t> bandFirst, bandPoints;
+    };
+    ChunkWork chunkWork[2];
     std::vector<RowSpan> rowSpans;
-    std::vector<float> kernelBlock;
-    // The row bands of the current chunk's sums: each row's band; each part's
-    // count of points per band, then where its next point of a band goes;
-    // and the points of band k at bandPoints[bandFirst[k], bandFirst[k + 1]),
-    // in point order.
+    // Each row's band, and each part's count of points per band, then
+    // where its next point of a band goes.
     std::vector<uint16_t> rowBand;
-    std::vector<uint32_t> partBandCounts, bandFirst, bandPoints;
+    std::vector<uint32_t> partBandCounts;
     uint32_t halfBrushColumnsAtMost = 2, halfBrushRowsAtMost = 2;
 };
