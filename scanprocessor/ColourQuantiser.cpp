@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -401,6 +403,75 @@ int ColourQuantiser::mapCell(uint32_t cell)
     return index;
 }
 
+void ColourQuantiser::mapCells(uint32_t* cells, std::size_t count, int threads)
+{
+    if (colours.empty()) {
+        std::fill(cells, cells + count, 0u);
+        return;
+    }
+    // The cells met, marked from the pixels' blocks, then their entries
+    // (each a search of the palette that depends on its cell alone) in
+    // parts of the list, then every pixel's index, each block counting its
+    // own uses. Cells already filled keep their entries.
+    constexpr std::size_t pixelsPerBlock = std::size_t(1) << 16;
+    const int pixelBlocks = int((count + pixelsPerBlock - 1) / pixelsPerBlock);
+    std::unique_ptr<std::atomic<uint8_t>[]> met(new std::atomic<uint8_t>[counts.size()]());
+    struct Context {
+        ColourQuantiser* quantiser;
+        uint32_t* cells;
+        std::size_t count;
+        std::atomic<uint8_t>* met;
+        std::vector<uint32_t> list;
+        std::vector<std::vector<uint64_t>> blockUses;
+    } context{this, cells, count, met.get(), {}, {}};
+    parallelblocks::runBlocksOnAnyThreads(
+        pixelBlocks, threads,
+        [](void* c, int block) {
+            Context& x = *static_cast<Context*>(c);
+            const std::size_t first = std::size_t(block) * pixelsPerBlock,
+                              end = std::min(x.count, first + pixelsPerBlock);
+            for (std::size_t i = first; i < end; ++i) {
+                std::atomic<uint8_t>& flag = x.met[x.cells[i]];
+                if (flag.load(std::memory_order_relaxed) == 0)
+                    flag.store(1, std::memory_order_relaxed);
+            }
+        },
+        &context);
+    for (std::size_t cell = 0; cell < counts.size(); ++cell)
+        if (met[cell].load(std::memory_order_relaxed) != 0 && counts[cell] == 0)
+            context.list.push_back(uint32_t(cell));
+    constexpr std::size_t cellsPerBlock = 1024;
+    parallelblocks::runBlocksOnAnyThreads(
+        int((context.list.size() + cellsPerBlock - 1) / cellsPerBlock), threads,
+        [](void* c, int block) {
+            Context& x = *static_cast<Context*>(c);
+            const std::size_t first = std::size_t(block) * cellsPerBlock,
+                              end = std::min(x.list.size(), first + cellsPerBlock);
+            for (std::size_t i = first; i < end; ++i)
+                x.quantiser->fillInverseCell(x.list[i]);
+        },
+        &context);
+    context.blockUses.assign(std::size_t(pixelBlocks), std::vector<uint64_t>(colours.size(), 0));
+    parallelblocks::runBlocksOnAnyThreads(
+        pixelBlocks, threads,
+        [](void* c, int block) {
+            Context& x = *static_cast<Context*>(c);
+            const std::vector<uint32_t>& entries = x.quantiser->counts;
+            std::vector<uint64_t>& used = x.blockUses[std::size_t(block)];
+            const std::size_t first = std::size_t(block) * pixelsPerBlock,
+                              end = std::min(x.count, first + pixelsPerBlock);
+            for (std::size_t i = first; i < end; ++i) {
+                const uint32_t index = entries[x.cells[i]] - 1;
+                ++used[index];
+                x.cells[i] = index;
+            }
+        },
+        &context);
+    for (const std::vector<uint64_t>& used : context.blockUses)
+        for (std::size_t i = 0; i < used.size(); ++i)
+            uses[i] += used[i];
+}
+
 int compactPalette(std::vector<QuantiserColour>& colours, std::vector<uint64_t>& counts, std::vector<int>& table)
 {
     const std::size_t n = colours.size();
@@ -509,12 +580,9 @@ bool quantiseImage(QImage& image, int method, int colourCount)
     processorlog::setProcessingStatus("Processing colour information, stage 3");
     processorlog::resetProcessingProgress(width);
     quantiser.prepareInverseMap();
-    const Throttle rowsThrottle(height);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i] = uint32_t(quantiser.mapCell(cells[i]));
-        if (width > 0 && (i + 1) % std::size_t(width) == 0)
-            rowsThrottle.step(int((i + 1) / std::size_t(width)), height);
-    }
+    quantiser.mapCells(cells.data(), cells.size(), 6);
+    if (!cells.empty())
+        processorlog::setProcessingProgressValue(height);
 
     std::vector<QuantiserColour> colours = quantiser.palette();
     std::vector<uint64_t> uses = quantiser.useCounts();

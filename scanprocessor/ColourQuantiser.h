@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     // Palette index of a pixel's cell, filling the inverse map on first use;
     // counts the use.
     int mapCell(uint32_t cell);
+    // mapCell of every cell, in place, on up to `threads` threads: each
+    // distinct cell's entry is filled once, the uses counted as one by one.
+    void mapCells(uint32_t* cells, std::size_t count, int threads);
 
     const std::vector<QuantiserColour>& palette() const { return colours; }
     std::vector<uint64_t>& useCounts() { return uses; }

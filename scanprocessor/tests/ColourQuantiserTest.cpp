@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -110,6 +113,47 @@ TEST(ColourQuantiser, AColoursIndexDependsOnItsColourAloneWhereverItLies)
             ASSERT_EQ(upright.pixelIndex(x, y), upright.pixelIndex(x, y % 64)) << x << " " << y;
             ASSERT_EQ(upright.pixelIndex(x, y), flipped.pixelIndex(width - 1 - x, height - 1 - y)) << x << " " << y;
         }
+}
+
+// The cells mapped together, on threads, give the indices and use counts of
+// the cells mapped one by one: for pictures of one block and of many, with
+// entries filled before the mapping or none, and with few colours or many.
+TEST(ColourQuantiser, CellsMappedTogetherAreTheCellsMappedOneByOne)
+{
+    struct Case {
+        std::size_t pixels;
+        int colours, filledFirst;
+    };
+    for (const Case& c : {Case{1000, 7, 0}, Case{300000, 256, 0}, Case{300000, 40, 500}, Case{70000, 256, 20000}}) {
+        uint32_t state = 7;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        std::vector<uint32_t> cells(c.pixels);
+        for (uint32_t& cell : cells) {
+            const uint32_t rgb = next();
+            cell = histogramCellOf(int(rgb & 255), int((rgb >> 8) & 255), int((rgb >> 16) & 255));
+        }
+        auto quantiser = [&] {
+            ColourQuantiser q(c.colours);
+            q.addCells(cells.data(), cells.size());
+            q.selectColours();
+            q.prepareInverseMap();
+            for (int i = 0; i < c.filledFirst; ++i)
+                q.mapCell(cells[std::size_t(i)]);
+            return q;
+        };
+        ColourQuantiser alone = quantiser(), together = quantiser();
+        std::vector<uint32_t> one(cells), all(cells);
+        for (std::size_t i = std::size_t(c.filledFirst); i < one.size(); ++i)
+            one[i] = uint32_t(alone.mapCell(one[i]));
+        together.mapCells(all.data() + c.filledFirst, all.size() - std::size_t(c.filledFirst), 6);
+        std::fill(one.begin(), one.begin() + c.filledFirst, 0u);
+        std::fill(all.begin(), all.begin() + c.filledFirst, 0u);
+        EXPECT_TRUE(one == all) << c.pixels << " pixels, " << c.colours << " colours";
+        EXPECT_EQ(alone.useCounts(), together.useCounts()) << c.pixels << " pixels, " << c.colours << " colours";
+    }
 }
 
 TEST(ColourQuantiser, CompactingMergesEqualColoursAndSortsByUse)
