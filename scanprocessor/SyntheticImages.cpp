@@ -9,6 +9,7 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
+#include "core/fit/ParallelBlocks.h"
 #include "scan/bubbles/BubbleStore.h"
 #include "scan/scanner/ScannerAlder.h"
 #include "scanexchange/SimpleScanXLCore.h"
@@ -610,35 +611,70 @@ uint32_t XyzToSynthetic::predictRowsUsed() const
 
 double XyzToSynthetic::lowestPolarCosine() const
 {
-    double lowest = 2;
     if (!grid)
-        return lowest;
+        return 2;
     const int lines = grid->lineCount(), perLine = grid->pointsPerLine();
     if (perLine <= 0 || lines <= 0)
-        return lowest;
-    SimpleScanFile stream;
-    if (!stream.open(inputPath, SimpleScanFile::In))
-        return lowest;
-    const std::size_t p = std::size_t(perLine);
-    std::vector<float> line(3 * p);
-    std::vector<int16_t> lineIntensities(p);
+        return 2;
     // The lines readNextBlock takes, and of their points those the
     // accumulator gives a polar angle: the largest angle is the arc cosine
-    // of the smallest cosine, one arc cosine in all.
-    for (int l = 0; l < lines; ++l) {
-        const bool read = grid->readScanLine(uint32_t(l), stream, line.data(), lineIntensities.data(), nullptr);
-        if (!read || !stream.good())
-            break;
-        for (std::size_t i = 0; i < p; ++i) {
-            const double x = line[3 * i], y = line[3 * i + 1], z = line[3 * i + 2];
-            const double d = x * x + y * y + z * z;
-            if (!(d > 0.001))
-                continue;
-            const double v = z / std::sqrt(d);
-            if (v >= -1 && v < lowest)
-                lowest = v;
-        }
-        if (stream.atEnd())
+    // of the smallest cosine, one arc cosine in all. The lines go in
+    // stretches, each read through a stream of its own: the reads stop at
+    // the first line that cannot be read, or after the file's last, as one
+    // pass over all the lines would, so a stretch after one that stopped
+    // counts for nothing.
+    struct Stretch {
+        double lowest = 2;
+        bool stopped = false;
+    };
+    const int parts = std::clamp(lines / 64, 1, 8);
+    std::vector<Stretch> stretches(static_cast<std::size_t>(parts));
+    struct Context {
+        const XyzToSynthetic* synthetic;
+        std::vector<Stretch>* stretches;
+        int lines, perLine, parts;
+    } context{this, &stretches, lines, perLine, parts};
+    parallelblocks::runBlocksOnAnyThreads(
+        parts, parts,
+        [](void* c, int k) {
+            const Context& x = *static_cast<const Context*>(c);
+            Stretch& stretch = (*x.stretches)[std::size_t(k)];
+            SimpleScanFile stream;
+            if (!stream.open(x.synthetic->inputPath, SimpleScanFile::In)) {
+                stretch.stopped = true;
+                return;
+            }
+            const std::size_t p = std::size_t(x.perLine);
+            std::vector<float> line(3 * p);
+            std::vector<int16_t> lineIntensities(p);
+            const int first = int(int64_t(x.lines) * k / x.parts), end = int(int64_t(x.lines) * (k + 1) / x.parts);
+            for (int l = first; l < end; ++l) {
+                const bool read =
+                    x.synthetic->grid->readScanLine(uint32_t(l), stream, line.data(), lineIntensities.data(), nullptr);
+                if (!read || !stream.good()) {
+                    stretch.stopped = true;
+                    return;
+                }
+                for (std::size_t i = 0; i < p; ++i) {
+                    const double px = line[3 * i], py = line[3 * i + 1], pz = line[3 * i + 2];
+                    const double d = px * px + py * py + pz * pz;
+                    if (!(d > 0.001))
+                        continue;
+                    const double v = pz / std::sqrt(d);
+                    if (v >= -1 && v < stretch.lowest)
+                        stretch.lowest = v;
+                }
+                if (stream.atEnd()) {
+                    stretch.stopped = true;
+                    return;
+                }
+            }
+        },
+        &context);
+    double lowest = 2;
+    for (const Stretch& stretch : stretches) {
+        lowest = std::min(lowest, stretch.lowest);
+        if (stretch.stopped)
             break;
     }
     return lowest;

@@ -560,6 +560,40 @@ TEST_F(SyntheticImages, TheTaskGivesTheFilesOfItsStepsMadeOneAfterAnother)
 // over the grid predicts must be those flattening keeps, whatever the
 // lowest point is (one straight down has no azimuth and is not drawn, but
 // its polar angle counts), and points at the scanner count for nothing.
+// A grid of many lines is read in stretches: the deepest point counts
+// wherever it lies, but not past a line the file ends in, as the points
+// accumulated stop there too.
+TEST_F(SyntheticImages, TheRowsOfManyLinesArePredictedAsFlatteningKeepsThem)
+{
+    struct Case {
+        const char* name;
+        int deepLine;
+        bool cut;  // the file ends about three quarters of the way in
+    };
+    std::map<std::string, uint32_t> rows;
+    for (const Case& c : {Case{"first", 3, false}, Case{"last", 590, false}, Case{"cut", 590, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string grid = file(std::string(c.name) + ".xyz");
+        writeGrid(grid, 600, 40, [&](int l, int p, double& x, double& y, double& z) {
+            const double azimuth = 2 * pi * l / 600,
+                         polar = l == c.deepLine && p == 39 ? 0.9 * pi : (p + 0.5) * 0.5 * pi / 40;
+            x = 4 * std::sin(polar) * std::sin(azimuth);
+            y = 4 * std::sin(polar) * std::cos(azimuth);
+            z = 4 * std::cos(polar);
+        });
+        if (c.cut)
+            std::filesystem::resize_file(nativePath(grid), std::filesystem::file_size(nativePath(grid)) * 3 / 4);
+        XyzToSynthetic synthetic(grid, grid);
+        ASSERT_TRUE(synthetic.startAccumulation(4));
+        const uint32_t predicted = synthetic.predictRowsUsed();
+        ASSERT_TRUE(synthetic.accumulatePoints());
+        EXPECT_EQ(predicted, synthetic.getRowsUsed());
+        rows[c.name] = predicted;
+    }
+    EXPECT_EQ(rows["first"], rows["last"]);
+    EXPECT_LT(rows["cut"], rows["last"]) << "the deep point lies past the end";
+}
+
 TEST_F(SyntheticImages, TheRowsArePredictedAsFlatteningKeepsThem)
 {
     struct Case {
