@@ -124,7 +124,7 @@ protected:
     int pointsPerLine = 0;
     unsigned rowsUsed = 0;
     float largestPolarAngle = 0.0f;
-    int linesPerBlock = 50;
+    int linesPerBlock = 200;
     int blockCapacity = 0;
     std::vector<float> pointBuffer;
     std::vector<uint16_t> intensityBuffer;
