@@ -189,6 +189,7 @@ struct ReplaceFile::State {
     int fd = -1;
     bool unnamed = false;
     bool targetExisted = false;
+    bool synced = true;
     mode_t mode = 0666;
     std::unique_ptr<DescriptorBuffer> buffer;
     std::unique_ptr<std::ostream> stream;
@@ -474,7 +475,7 @@ bool ReplaceFile::commit()
     ::fchmod(d->fd, d->mode);
     // The data must be on disk before the name points at it, or a power cut
     // after the rename can leave an empty file where the old one was.
-    if (::fsync(d->fd) != 0 && errno != EINVAL) {
+    if (d->synced && ::fsync(d->fd) != 0 && errno != EINVAL) {
         d->failWith("cannot sync", errno);
         discard();
         return false;
@@ -490,7 +491,8 @@ bool ReplaceFile::commit()
         return false;
     }
     // The rename itself is durable once the directory is synced.
-    ::fsync(d->dirFd);
+    if (d->synced)
+        ::fsync(d->dirFd);
     // A temporary left by a killed save on the named path goes now.
     bool busy = false;
     if (d->unnamed)
@@ -498,6 +500,11 @@ bool ReplaceFile::commit()
     d->error.clear();
     d->closeAll();
     return true;
+}
+
+void ReplaceFile::skipDiskSync()
+{
+    d->synced = false;
 }
 
 void ReplaceFile::discard()

@@ -56,6 +56,12 @@ public:
     bool commit();
     // Drops the new contents.
     void discard();
+    // For a working file that its run deletes again (the scan processor's
+    // grids and pictures in its temporary folder): commit still puts it in
+    // place whole, but does not wait for its data to reach the disk. A power
+    // cut may then lose it, which the run survives by making it again; waiting
+    // would write gigabytes of short-lived grids that deleting them spares.
+    void skipDiskSync();
     // Why the last step failed, for messages; empty after success.
     const std::string& errorText() const;
 

@@ -45,11 +45,15 @@ int16_t scaledIntensity(double value)
     return int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
+// The grids and pictures a conversion writes are the scan processor's
+// working files, read into its own scan and deleted: they are put in place
+// whole but not waited for on the disk.
 bool saveJpeg(const QImage& picture, const std::string& name)
 {
     ReplaceFile file(name);
     if (!file.isOpen())
         return false;
+    file.skipDiskSync();
     QImageWriter writer(&file.device(), "jpeg");
     writer.setQuality(100);
     if (!writer.write(picture)) {
@@ -446,6 +450,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             logLine(failureReason_);
             return refuse();
         }
+        grid.skipDiskSync();
         std::ostream& out = grid.out();
         const std::vector<char> zeros(SimpleScanHeader::kDataOffset, 0);
         out.write(zeros.data(), std::streamsize(zeros.size()));

@@ -85,12 +85,20 @@ void SimpleScanFile::close()
     pos_ = 0;
     base_ = 0;
     atEnd_ = false;
+    synced_ = true;
 }
 
 void SimpleScanFile::flush()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && synced_)
         ::fdatasync(fd_);
+}
+
+void SimpleScanFile::skipDiskSync()
+{
+    synced_ = false;
+    if (replacement_)
+        replacement_->skipDiskSync();
 }
 
 int64_t SimpleScanFile::size() const

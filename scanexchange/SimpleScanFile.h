@@ -40,7 +40,13 @@ public:
     void discard();
     bool isOpen() const { return fd_ >= 0; }
     void close();
+    // Waits for what was written to reach the disk, unless the open file is a
+    // working file (skipDiskSync): then the writes are already visible to
+    // every reader of the file, which is all a working file needs.
     void flush();
+    // Marks the open file as a working file that its run deletes again, until
+    // it is closed: flush and commit do not wait on the disk for it.
+    void skipDiskSync();
     void clear()
     {
         failed_ = false;
@@ -66,4 +72,5 @@ private:
     int64_t base_ = 0;
     bool failed_ = false;
     bool atEnd_ = false;
+    bool synced_ = true;
 };

@@ -313,6 +313,7 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
                                          Qt::FastTransformation);
                 quantiseImage(picture, 2, 256);
                 ReplaceFile file(halfPhoto);
+                file.skipDiskSync();
                 if (!file.isOpen() || !picture.save(&file.device(), "PNG", 100) || !file.commit())
                     processorlog::logLine(("Could not write " + nativePath(halfPhoto)).c_str());
             }

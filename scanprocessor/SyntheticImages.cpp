@@ -473,8 +473,12 @@ int ToSynthetic::writeBubble(int kind, const std::string& path, SharedFlatImage*
 XyzToSynthetic::XyzToSynthetic(const std::string& gridPath, const std::string& output)
     : ToSynthetic(gridPath, output), grid(std::make_unique<SimpleScanXLCore>())
 {
+    // The grid is the conversion's working file, deleted with this object:
+    // rewriting its head need not wait for its gigabytes to reach the disk.
     if (!grid->openXyzFile(gridPath, true, true))
         grid.reset();
+    else
+        grid->file().skipDiskSync();
 }
 
 XyzToSynthetic::~XyzToSynthetic()

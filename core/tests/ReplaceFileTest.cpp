@@ -228,6 +228,20 @@ TEST_P(ReplaceFileTest, DataIsSyncedBeforeItTakesTheName)
     }
 }
 
+TEST_P(ReplaceFileTest, AWorkingFileTakesItsNameWholeWithoutASync)
+{
+    const std::string file = path("scan_1.xyz");
+    put(file, "old", 0644);
+    syncs.clear();
+    ReplaceFile replacement(file);
+    replacement.skipDiskSync();
+    replacement.out() << "new grid";
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_TRUE(syncs.empty());
+    EXPECT_EQ("new grid", contents(file));
+    EXPECT_EQ(std::set<std::string>{"scan_1.xyz"}, listing());
+}
+
 TEST_P(ReplaceFileTest, BothWritingFormsSeek)
 {
     const std::string file = path("grid.xyzim");
