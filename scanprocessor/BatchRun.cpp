@@ -229,12 +229,15 @@ struct ScanProcesserWidget::BatchPlan {
     bool halfResolution = false;
     const ScanProcesser* processer = nullptr;
     const std::atomic<bool>* stop = nullptr;
+    ReadingTurns* reading = nullptr;
 };
 
 // One scan of a run: its row, and what its conversion found, handed back to
 // the GUI thread once it has finished.
 struct ScanProcesserWidget::BatchScan {
     std::string name, path;
+    std::size_t index = 0;
+    int64_t peak = 0;  // what its conversion is expected to take
     processorlog::LogCapture lines;
     bool done = false;
     bool refused = false;
@@ -331,6 +334,7 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
         status = 1;
     } else {
         image->deadRegionDegrees = float(deadRegion);
+        const ReadingTurns::Turn turn(plan.reading, scan.peak, scan.index);
         status = image->loadFile(path, 0, float(deadRegion));
     }
     if (halfResolutionOutput) {
@@ -368,7 +372,18 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
                 stopped = true;
                 break;
             }
-            lastTaskResult = plan.processer && plan.processer->runTask(task, outputBase, *image, scanBaseFolder);
+            {
+                // The grid is made from the scan's file: this task reads
+                // it, so it waits for its turn at the disk.
+                const bool reads = task == "Generate XYZ File";
+                const ReadingTurns::Turn turn(reads ? plan.reading : nullptr, scan.peak, scan.index);
+                if (reads && plan.stop->load()) {
+                    stopped = true;
+                    break;
+                }
+                lastTaskResult =
+                    plan.processer && plan.processer->runTask(task, outputBase, *image, scanBaseFolder);
+            }
             if (task == "Generate Registration File")
                 registrationRequested = true;
             if (task == "Generate XYZ File" || task == "Generate Images")
@@ -485,18 +500,23 @@ void ScanProcesserWidget::runBatch()
         auto scan = std::make_unique<BatchScan>();
         scan->name = row->text(0).toLatin1().toStdString();
         scan->path = scanPathOfRow(row);
-        largestPeak = std::max(largestPeak, scanPeakBytes(scan->path));
+        scan->index = scans.size();
+        scan->peak = scanPeakBytes(scan->path);
+        largestPeak = std::max(largestPeak, scan->peak);
         scans.push_back(std::move(scan));
     }
     if (scans.empty())
         return;
-    const int workers = batchWorkerCount(std::max(1, QThread::idealThreadCount()), int(scans.size()), largestPeak,
-                                         availableMemoryBytes(), batchWorkerLimit);
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const int workers =
+        batchWorkerCount(cores, int(scans.size()), largestPeak, availableMemoryBytes(), batchWorkerLimit);
     std::cout << "Converting " << scans.size() << (scans.size() == 1 ? " scan" : " scans") << ", up to " << workers
               << " at a time" << std::endl;
 
     std::atomic<bool> stop = false;
     plan.stop = &stop;
+    ReadingTurns reading(batchReadingTurns(cores));
+    plan.reading = &reading;
     BatchView view;
     view.serial = ++batchSerial;
     view.scans = &scans;

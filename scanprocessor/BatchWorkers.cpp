@@ -73,3 +73,39 @@ int batchWorkerCount(int cores, int scans, int64_t largestPeak, int64_t availabl
         count = int(std::min<int64_t>(count, std::max<int64_t>(1, available / 4 * 3 / largestPeak)));
     return std::max(1, count);
 }
+
+int batchReadingTurns(int cores)
+{
+    return std::clamp(std::max(1, cores) / 4, 2, 4);
+}
+
+void ReadingTurns::enter(int64_t size, std::size_t order)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    queue.push_back(Waiter{size, order});
+    auto first = [this] {
+        return std::min_element(queue.begin(), queue.end(), [](const Waiter& a, const Waiter& b) {
+            return a.size != b.size ? a.size > b.size : a.order < b.order;
+        });
+    };
+    changed.wait(hold, [&] { return free > 0 && first()->order == order; });
+    queue.erase(first());
+    --free;
+    // Another turn may be free for the next in line.
+    changed.notify_all();
+}
+
+void ReadingTurns::leave()
+{
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        ++free;
+    }
+    changed.notify_all();
+}
+
+std::size_t ReadingTurns::waiting() const
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    return queue.size();
+}

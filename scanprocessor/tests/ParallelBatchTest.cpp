@@ -407,3 +407,71 @@ TEST(BatchWorkerCount, StartsMoreScansThanCoresWhenTheMemoryHoldsThem)
         EXPECT_EQ(batchWorkerCount(c.cores, c.scans, c.peak, c.available, c.limit), c.expected)
             << c.cores << " cores, " << c.scans << " scans";
 }
+
+// The scans' files are read a few at a time, the largest first: when a
+// turn comes free, the scans waiting are let in largest first, then in the
+// order of the list, whatever the order they came to wait in.
+TEST(ReadingTurns, TheLargestWaitingScanReadsNext)
+{
+    struct Waiter {
+        int64_t size;
+        std::size_t order;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Waiter> arriving;  // in the order they come to wait
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"the largest first", {{100, 0}, {300, 1}, {200, 2}}, {1, 2, 0}},
+        {"equal sizes in list order", {{50, 2}, {50, 0}, {50, 1}}, {0, 1, 2}},
+        {"ties among the largest", {{10, 3}, {90, 2}, {90, 1}, {40, 0}}, {1, 2, 0, 3}},
+        {"one waiting", {{7, 4}}, {4}},
+    };
+    for (const Case& c : cases) {
+        ReadingTurns turns(1);
+        std::mutex seenLock;
+        std::vector<std::size_t> seen;
+        std::vector<std::thread> threads;
+        {
+            // Every scan comes to wait while the only turn is held.
+            const ReadingTurns::Turn held(&turns, 1000, 99);
+            for (std::size_t k = 0; k < c.arriving.size(); ++k) {
+                threads.emplace_back([&, k] {
+                    const ReadingTurns::Turn turn(&turns, c.arriving[k].size, c.arriving[k].order);
+                    const std::lock_guard<std::mutex> hold(seenLock);
+                    seen.push_back(c.arriving[k].order);
+                });
+                ASSERT_TRUE(waitFor([&] { return turns.waiting() == k + 1; })) << c.what;
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(seen, c.expected) << c.what;
+    }
+}
+
+// No more scans read at once than there are turns, and every scan reads.
+TEST(ReadingTurns, NeverMoreReadersThanTurns)
+{
+    for (const int count : {1, 2, 3}) {
+        ReadingTurns turns(count);
+        std::atomic<int> inside = 0, most = 0, done = 0;
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < 8; ++k)
+            threads.emplace_back([&, k] {
+                const ReadingTurns::Turn turn(&turns, int64_t(k % 3), k);
+                const int now = ++inside;
+                for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                --inside;
+                ++done;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_LE(most.load(), count);
+        EXPECT_EQ(done.load(), 8);
+        EXPECT_EQ(turns.waiting(), 0u);
+    }
+}
