@@ -24,6 +24,9 @@
 #include <QEvent>
 #include <QShortcut>
 #include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -123,6 +126,49 @@ bool hasPicture(const QString& group, const QString& name)
     return !group.startsWith("fileSaveAs") && !group.startsWith("fileImport") && !group.startsWith("fileExport");
 }
 
+// Qt composes a top-level window through GL from its first GL child on, and
+// the first such frame compiles the compositor's shaders: the scan, bubble
+// and model windows are GL children of the workspace, so the first of them
+// the user opened waited for that. This one-pixel child at the workspace's
+// corner makes the main window's first shown frame a GL one instead; it
+// shows the workspace's own colour there and goes once that frame is on the
+// screen.
+class CompositionStart final : public QOpenGLWidget {
+public:
+    CompositionStart(QWidget* parent, QColor shown) : QOpenGLWidget(parent), shown(shown)
+    {
+        setObjectName("compositionStart");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        connect(this, &QOpenGLWidget::frameSwapped, this, &QObject::deleteLater);
+    }
+
+protected:
+    void paintGL() override
+    {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(shown.redF(), shown.greenF(), shown.blueF(), 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+private:
+    QColor shown;
+};
+
+// Only where the application's GL share group could be made: elsewhere (an
+// off-screen platform) there is no GL composition to start.
+void startGlComposition(QWidget* workspaceBackground)
+{
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!workspaceBackground || !shared || !shared->isValid())
+        return;
+    // The background's tiles start at its corner.
+    const QBrush brush = workspaceBackground->palette().brush(QPalette::Window);
+    const QImage tile = brush.textureImage().isNull() ? brush.texture().toImage() : brush.textureImage();
+    new CompositionStart(workspaceBackground, tile.isNull() ? brush.color() : tile.pixelColor(0, 0));
+}
+
 }  // namespace
 
 PyxInterface* mainInterface() { return theMainWindow; }
@@ -139,6 +185,7 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     workspace_ = new VxWorkSpace(this);
     workspaceBackground_ = workspace_->background();
     setCentralWidget(workspace_);
+    startGlComposition(workspaceBackground_);
 
     clearActionPointers();
     createActions();
