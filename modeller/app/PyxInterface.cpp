@@ -156,8 +156,9 @@ private:
     QColor shown;
 };
 
-// Only where the application's GL share group could be made: elsewhere (an
-// off-screen platform) there is no GL composition to start.
+// Only where the application has its GL share group, as the program's
+// start-up makes it: a host without one, or an off-screen platform, starts
+// no GL composition here.
 void startGlComposition(QWidget* workspaceBackground)
 {
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
