@@ -129,18 +129,21 @@ bool hasPicture(const QString& group, const QString& name)
 // Qt composes a top-level window through GL from its first GL child on, and
 // the first such frame compiles the compositor's shaders: the scan, bubble
 // and model windows are GL children of the workspace, so the first of them
-// the user opened waited for that. This one-pixel child at the workspace's
+// the user opened waited for that. This small child at the workspace's
 // corner makes the main window's first shown frame a GL one instead; it
 // shows the workspace's own colour there and goes once that frame is on the
-// screen.
+// screen. Its sides are not powers of two, as the windows' are not: the
+// shaders made for it are the ones theirs need.
 class CompositionStart final : public QOpenGLWidget {
 public:
+    static constexpr int side = 3;
+
     CompositionStart(QWidget* parent, QColor shown) : QOpenGLWidget(parent), shown(shown)
     {
         setObjectName("compositionStart");
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        setGeometry(0, 0, 1, 1);
+        setGeometry(0, 0, side, side);
         connect(this, &QOpenGLWidget::frameSwapped, this, &QObject::deleteLater);
     }
 
@@ -157,17 +160,25 @@ private:
 };
 
 // Only where the application has its GL share group, as the program's
-// start-up makes it: a host without one, or an off-screen platform, starts
-// no GL composition here.
+// start-up makes it (a host without one, or an off-screen platform, starts
+// no GL composition here), and where the workspace's corner is of one
+// colour, which the child can show as it is.
 void startGlComposition(QWidget* workspaceBackground)
 {
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
     if (!workspaceBackground || !shared || !shared->isValid())
         return;
-    // The background's tiles start at its corner.
-    const QBrush brush = workspaceBackground->palette().brush(QPalette::Window);
-    const QImage tile = brush.textureImage().isNull() ? brush.texture().toImage() : brush.textureImage();
-    new CompositionStart(workspaceBackground, tile.isNull() ? brush.color() : tile.pixelColor(0, 0));
+    const int side = CompositionStart::side;
+    QImage corner(side, side, QImage::Format_RGB32);
+    QPainter painter(&corner);
+    painter.fillRect(corner.rect(), workspaceBackground->palette().brush(QPalette::Window));
+    painter.end();
+    const QRgb colour = corner.pixel(0, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (corner.pixel(x, y) != colour)
+                return;
+    new CompositionStart(workspaceBackground, QColor(colour));
 }
 
 }  // namespace

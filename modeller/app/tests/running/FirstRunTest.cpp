@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
@@ -294,13 +295,15 @@ TEST_F(FirstRun, TheMainWindowIsComposedThroughGlFromItsFirstFrameAndNothingStay
             << "the GL child stayed after the first frames";
         QTest::qWait(100);
         const QPoint corner = background->mapTo(window, QPoint(0, 0));
-        if (!window->rect().contains(corner))
+        const QRect nearCorner(corner, QSize(8, 8));
+        if (!window->rect().contains(nearCorner))
             return;  // the workspace starts scrolled: the corner is not shown
         const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
-        const QBrush brush = background->palette().brush(QPalette::Window);
-        const QImage tile = brush.texture().toImage();
-        const QColor expected = tile.isNull() ? brush.color() : tile.pixelColor(0, 0);
-        EXPECT_EQ(shown.pixelColor(corner).rgb(), expected.rgb());
+        QImage expected(nearCorner.size(), QImage::Format_RGB32);
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), background->palette().brush(QPalette::Window));
+        painter.end();
+        EXPECT_EQ(shown.copy(nearCorner).convertToFormat(QImage::Format_RGB32), expected);
     });
 }
 
