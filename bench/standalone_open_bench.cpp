@@ -5,7 +5,10 @@
 // scan alone, and the load with that limiting judged beside it; the scan
 // limited again with new limits after it is open; and the open of a scan too
 // small to cost anything, which leaves what making and first painting the
-// windows costs. Needs the run's X display (GL).
+// windows costs. The opens are timed from a main window already on the
+// screen; each also shows what the file selection (load and making the
+// windows) and the events after it (first paints and composing) took, and
+// the first open beside the later ones. Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -17,6 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -189,18 +196,41 @@ void openThroughFileSelect(benchmark::State& state, const std::string& path)
     window.closeConfirmed = [] {};
     window.show();
     commands.mainWindow = &window;
+    // The user opens a scan from a main window that is on the screen: its
+    // first frame is not the open's.
+    QElapsedTimer waited;
+    waited.start();
+    while ((!window.windowHandle() || !window.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     QApplication::processEvents();
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double selecting = 0, events = 0, first = 0, later = 0;
+    int opens = 0;
     for (auto _ : state) {
         commands.options()->currentFileReadType = GV_XYZIM_OPEN;
+        const Clock::time_point start = Clock::now();
         commands.fileSelect(std::string(), path);
+        const Clock::time_point selected = Clock::now();
         // Both windows painted once.
         QApplication::processEvents();
+        const Clock::time_point painted = Clock::now();
         state.PauseTiming();
+        selecting += ms(selected - start);
+        events += ms(painted - selected);
+        (opens++ == 0 ? first : later) += ms(painted - start);
         if (commands.standalone.count != 1)
             state.SkipWithError("the scan did not open");
         commands.standalone.freeNodes(1);
         QApplication::processEvents();
         state.ResumeTiming();
+    }
+    if (opens > 0) {
+        state.counters["select_ms"] = selecting / opens;
+        state.counters["events_ms"] = events / opens;
+        state.counters["first_ms"] = first;
+        if (opens > 1)
+            state.counters["later_ms"] = later / (opens - 1);
     }
     pyxFnc = nullptr;
 }

@@ -24,6 +24,9 @@
 #include <QEvent>
 #include <QShortcut>
 #include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -123,6 +126,61 @@ bool hasPicture(const QString& group, const QString& name)
     return !group.startsWith("fileSaveAs") && !group.startsWith("fileImport") && !group.startsWith("fileExport");
 }
 
+// Qt composes a top-level window through GL from its first GL child on, and
+// the first such frame compiles the compositor's shaders: the scan, bubble
+// and model windows are GL children of the workspace, so the first of them
+// the user opened waited for that. This small child at the workspace's
+// corner makes the main window's first shown frame a GL one instead; it
+// shows the workspace's own colour there and goes once that frame is on the
+// screen. Its sides are not powers of two, as the windows' are not: the
+// shaders made for it are the ones theirs need.
+class CompositionStart final : public QOpenGLWidget {
+public:
+    static constexpr int side = 3;
+
+    CompositionStart(QWidget* parent, QColor shown) : QOpenGLWidget(parent), shown(shown)
+    {
+        setObjectName("compositionStart");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, side, side);
+        connect(this, &QOpenGLWidget::frameSwapped, this, &QObject::deleteLater);
+    }
+
+protected:
+    void paintGL() override
+    {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(shown.redF(), shown.greenF(), shown.blueF(), 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+private:
+    QColor shown;
+};
+
+// Only where the application has its GL share group, as the program's
+// start-up makes it (a host without one, or an off-screen platform, starts
+// no GL composition here), and where the workspace's corner is of one
+// colour, which the child can show as it is.
+void startGlComposition(QWidget* workspaceBackground)
+{
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!workspaceBackground || !shared || !shared->isValid())
+        return;
+    const int side = CompositionStart::side;
+    QImage corner(side, side, QImage::Format_RGB32);
+    QPainter painter(&corner);
+    painter.fillRect(corner.rect(), workspaceBackground->palette().brush(QPalette::Window));
+    painter.end();
+    const QRgb colour = corner.pixel(0, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (corner.pixel(x, y) != colour)
+                return;
+    new CompositionStart(workspaceBackground, QColor(colour));
+}
+
 }  // namespace
 
 PyxInterface* mainInterface() { return theMainWindow; }
@@ -139,6 +197,7 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     workspace_ = new VxWorkSpace(this);
     workspaceBackground_ = workspace_->background();
     setCentralWidget(workspace_);
+    startGlComposition(workspaceBackground_);
 
     clearActionPointers();
     createActions();

@@ -18,10 +18,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -275,6 +278,33 @@ TEST_F(FirstRun, EveryTasksRightToolbarsShowAllTheirButtons)
     });
     EXPECT_GT(toolbarsSeen, 0);
     EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+// The main window is composed through GL from its first frame, so the first
+// scan or model window opened does not start that; the child that makes it
+// so goes once the frame is on the screen, and the workspace's corner it
+// stood on shows the workspace.
+TEST_F(FirstRun, TheMainWindowIsComposedThroughGlFromItsFirstFrameAndNothingStaysForIt)
+{
+    run([&](PyxInterface* window) {
+        QWidget* background = window->getWorkspaceBackground();
+        ASSERT_NE(background, nullptr);
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
+        EXPECT_TRUE(waitFor([&] { return background->findChild<QOpenGLWidget*>("compositionStart") == nullptr; }))
+            << "the GL child stayed after the first frames";
+        QTest::qWait(100);
+        const QPoint corner = background->mapTo(window, QPoint(0, 0));
+        const QRect nearCorner(corner, QSize(8, 8));
+        if (!window->rect().contains(nearCorner))
+            return;  // the workspace starts scrolled: the corner is not shown
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        QImage expected(nearCorner.size(), QImage::Format_RGB32);
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), background->palette().brush(QPalette::Window));
+        painter.end();
+        EXPECT_EQ(shown.copy(nearCorner).convertToFormat(QImage::Format_RGB32), expected);
+    });
 }
 
 }  // namespace
