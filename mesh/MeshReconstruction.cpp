@@ -130,7 +130,7 @@ bool Mesh::computeTangentPlanes()
             FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_);
     }
     meshTrace("  FindPlanes: %.2f seconds\n\n", 0.0);
-    if (OrientPlanes(points_.data(), count, eye_, threads_) != 0) {
+    if (OrientPlanes(points_.data(), count, eye_, threads_, &pointMap_) != 0) {
         error_ = 1;
         return false;
     }

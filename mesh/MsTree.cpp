@@ -1,10 +1,12 @@
 #include "MsTree.h"
 
 #include "MeshTrace.h"
+#include "MeshThreads.h"
 #include "PointNeighbours.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -76,18 +78,68 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 
 }  // namespace
 
-void MsTree::setCloud(MeshPoint* points, int count)
+void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
 {
     cloud_ = points;
     const std::size_t n = points ? static_cast<std::size_t>(std::max(count, 0)) : 0u;
+    // The numbering: the map's order when it holds every point once, else
+    // the points' own order.
+    pointOf_.assign(n, nullptr);
+    numberOf_.resize(n);
+    bool byMap = order && order->size() == n && n > 0;
+    if (byMap) {
+        std::size_t k = 0;
+        for (const auto& [key, entry] : *order) {
+            MeshPoint* p = entry.point;
+            const std::less<const MeshPoint*> below;
+            if (below(p, points) || !below(p, points + n) || pointOf_[static_cast<std::size_t>(p - points)]) {
+                byMap = false;
+                break;
+            }
+            const auto i = static_cast<std::size_t>(p - points);
+            // Marks the point as numbered until the second pass below.
+            pointOf_[i] = p;
+            numberOf_[i] = static_cast<std::uint32_t>(k++);
+        }
+    }
+    if (byMap)
+        for (std::size_t i = 0; i < n; ++i)
+            pointOf_[numberOf_[i]] = points + i;
+    else
+        for (std::size_t i = 0; i < n; ++i) {
+            pointOf_[i] = points + i;
+            numberOf_[i] = static_cast<std::uint32_t>(i);
+        }
     source_.assign(n, 0u);
     open_.resize(n);
     cheapest_.resize(n);
     slot_.assign(n, kNoSlot);
-    for (std::size_t i = 0; i < n; ++i) {
-        open_[i] = points[i].hasPlane && !points[i].oriented ? 1 : 0;
-        cheapest_[i] = points[i].treeWeight;
-    }
+    normal_.resize(n);
+    listWeights_.resize(n);
+    listStart_.resize(n + 1);
+    listStart_[0] = 0;
+    runMeshBlocks(static_cast<int>(n), threads, [this](int, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const MeshPoint& p = *pointOf_[k];
+            open_[k] = p.hasPlane && !p.oriented ? 1 : 0;
+            cheapest_[k] = p.treeWeight;
+            normal_[k] = p.plane.normal;
+            listWeights_[k] = p.weights;
+            listStart_[k + 1] = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
+        }
+    });
+    for (std::size_t k = 0; k < n; ++k)
+        listStart_[k + 1] += listStart_[k];
+    lists_.resize(listStart_[n]);
+    runMeshBlocks(static_cast<int>(n), threads, [this, points](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
+            std::uint32_t* out = lists_.data() + listStart_[static_cast<std::size_t>(k)];
+            for (int j = 0; j < p.neighbourCount; ++j)
+                out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
+        }
+    });
 }
 
 void MsTree::reset()
@@ -127,16 +179,16 @@ void MsTree::offerNeighbours(MeshPoint* point)
     });
 }
 
-void MsTree::offerCrossings(std::uint32_t index)
+void MsTree::offerCrossings(std::uint32_t number)
 {
-    // The same offers as offerCheaper, with the marks and cheapest weights
-    // read from the tree's own arrays: the neighbours themselves lie all
-    // over a cloud in scan order, a miss each.
-    const MeshPoint* point = cloud_ + index;
-    const double* weights = point->weights;
-    MeshVertex* const* neighbours = point->neighbours;
-    for (int i = 0; i < point->neighbourCount; ++i) {
-        const auto to = static_cast<std::uint32_t>(static_cast<const MeshPoint*>(neighbours[i]) - cloud_);
+    // The same offers as offerCheaper, with the lists, marks and cheapest
+    // weights read from the tree's own arrays: the points themselves lie
+    // all over a cloud in scan order, a miss each.
+    const double* weights = listWeights_[number];
+    const std::uint32_t* list = lists_.data() + listStart_[number];
+    const auto count = static_cast<int>(listStart_[number + 1] - listStart_[number]);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t to = list[i];
         if (!open_[to])
             continue;
         ++offered_;
@@ -144,7 +196,7 @@ void MsTree::offerCrossings(std::uint32_t index)
         if (weight >= cheapest_[to])
             continue;
         cheapest_[to] = weight;
-        source_[to] = index;
+        source_[to] = number;
         queueCrossing(Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
     }
 }
@@ -186,29 +238,32 @@ MsTree::Crossing MsTree::popCrossing()
 void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
 {
     reset();
-    const auto first = static_cast<std::uint32_t>(root - cloud_);
-    // The caller has marked the root already.
+    const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
+    // The caller has marked the root already, and may have turned it.
     open_[first] = 0;
+    normal_[first] = root->plane.normal;
+    joined_.clear();
     offerCrossings(first);
     while (!crossings_.empty()) {
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
         open_[c.to] = 0;
-        MeshPoint* to = cloud_ + c.to;
-        MeshPoint* from = cloud_ + source_[c.to];
-        to->oriented = 1;
         ++edges_;
         if (orientNow) {
             // A point leaves the queue after its parent, whose side is then
-            // final: the walk's flip, made here.
-            if (to->entry)
-                to->entry->reached = 1;
-            if (dot(from->plane.normal, to->plane.normal) < 0.0) {
-                to->plane.flip();
+            // final: the walk's flip, made here on the tree's copy of the
+            // normals and on the points once the tree is complete.
+            const bool turn = dot(normal_[source_[c.to]], normal_[c.to]) < 0.0;
+            if (turn) {
+                normal_[c.to] = -normal_[c.to];
                 ++pendingFlipped_;
             }
             ++pendingVisited_;
+            joined_.push_back(c.to | (turn ? kTurned : 0u));
         } else {
+            MeshPoint* to = pointOf_[c.to];
+            MeshPoint* from = pointOf_[source_[c.to]];
+            to->oriented = 1;
             to->nextSibling = nullptr;
             if (from->lastChild)
                 from->lastChild->nextSibling = to;
@@ -217,6 +272,16 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             from->lastChild = to;
         }
         offerCrossings(c.to);
+    }
+    // The points take their marks and sides once the tree is complete;
+    // each turns once at most, as its copy did.
+    for (const std::uint32_t k : joined_) {
+        MeshPoint* to = pointOf_[k & ~kTurned];
+        to->oriented = 1;
+        if (to->entry)
+            to->entry->reached = 1;
+        if (k & kTurned)
+            to->plane.flip();
     }
 }
 

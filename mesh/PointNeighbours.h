@@ -32,8 +32,12 @@ public:
     using value_type = std::pair<std::int32_t, PointVoxelEntry>;
     using iterator = std::vector<value_type>::iterator;
 
+    using const_iterator = std::vector<value_type>::const_iterator;
+
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear() { entries_.clear(); }

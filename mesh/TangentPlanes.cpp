@@ -302,7 +302,7 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     return 0;
 }
 
-int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads)
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads, const PointVoxelMap* order)
 {
     // Each point writes only its own count and weights. A weight that is not
     // a number, or more crossings than 32 bits count, keeps the tree's
@@ -351,7 +351,7 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     MsTree tree;
     if (listed < std::numeric_limits<std::uint32_t>::max() &&
         std::find(unordered.begin(), unordered.end(), 1) == unordered.end())
-        tree.setCloud(points, count);
+        tree.setCloud(points, count, threads, order);
     const Vector toEye(eye.x, eye.y, eye.z);
     auto seed = [&](MeshPoint& p) {
         if (dot(p.plane.normal, toEye) > 0.0)

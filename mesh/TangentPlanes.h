@@ -5,6 +5,7 @@
 
 class RobustFitter;
 struct MeshPoint;
+class PointVoxelMap;
 
 // Fits the plane of one point to its neighbours: -1 when there was nothing
 // to load (the point keeps the plane it had), 0 when a plane was fitted, 1
@@ -32,5 +33,8 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
 // eye vector and a spanning tree carries its side over its part of the
 // cloud; parts it never reached get seeds of their own. 0, or 1 when no
 // point has enough planed neighbours to seed. The crossing weights are
-// worked out on up to `threads` threads (0: from the hardware).
-int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads = 0);
+// worked out on up to `threads` threads (0: from the hardware). The points'
+// voxel map, when given, lets the trees number the points by cell; the sides
+// are the same with or without it.
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads = 0,
+                 const PointVoxelMap* order = nullptr);
