@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <set>
 #include <vector>
 
 namespace {
@@ -172,6 +171,7 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
     // The corners enter the map in key order, each at its end.
     std::sort(cornerIndices.begin(), cornerIndices.end());
     cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
+    corners.reserve(cornerIndices.size());
     for (std::int32_t c : cornerIndices)
         corners.try_emplace(corners.end(), c);
     meshTrace("  Checking: Voxels masked: %d\n", masked);
@@ -248,11 +248,24 @@ void SurfaceExtraction::ComputeEdgeIntersections()
             continue;
         voxel.listCorners(grid);
         const std::int32_t first = voxel.indices[0];
+        // A corner the map lacks enters it at 0, which moves the entries
+        // held so far: they are looked up again.
+        bool grew = false;
+        auto look = [&](std::size_t p) {
+            const auto found = corners.find(voxel.indices[p]);
+            if (found != corners.end())
+                return &found->second;
+            grew = true;
+            return &corners[voxel.indices[p]];
+        };
         const bool follows = held && first == previous + 1;
         for (int p = 0; p < 8; p += 2) {
-            at[p] = follows ? at[p + 1] : &corners[voxel.indices[static_cast<std::size_t>(p)]];
-            at[p + 1] = &corners[voxel.indices[static_cast<std::size_t>(p + 1)]];
+            at[p] = follows ? at[p + 1] : look(static_cast<std::size_t>(p));
+            at[p + 1] = look(static_cast<std::size_t>(p + 1));
         }
+        if (grew)
+            for (int p = 0; p < 8; ++p)
+                at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
         previous = first;
         held = true;
         float value[8];
@@ -275,7 +288,7 @@ void SurfaceExtraction::ComputeEdgeIntersections()
 
 void SurfaceExtraction::MaskOutAnomalousVoxels()
 {
-    std::set<std::int32_t> grown;
+    std::vector<std::int32_t> grown;
     // Whether each listed neighbour is a voxel, looked up once: the voxels
     // beside a voxel along x are the entries beside it in the map.
     std::vector<std::uint8_t> missing;
@@ -309,24 +322,48 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
         }
         for (std::size_t k = 0; k < voxel.indices.size(); ++k)
             if (missing[k])
-                grown.insert(voxel.indices[k]);
+                grown.push_back(voxel.indices[k]);
     }
+    std::sort(grown.begin(), grown.end());
+    grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
+    std::vector<VoxelMap::value_type> added;
+    added.reserve(grown.size());
     for (std::int32_t n : grown) {
         SurfaceVoxel voxel(n, grid);
         std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.555f);
-        voxels.emplace(n, std::move(voxel));
+        added.emplace_back(n, std::move(voxel));
     }
+    voxels.mergeNew(std::move(added));
 }
 
 void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
 {
+    // The corners of the grown voxels that no point voxel has enter first,
+    // all at once, closed off: entering them voxel by voxel would move the
+    // entries a voxel holds. A corner a voxel before has changed is then
+    // the same as if that voxel had entered it.
+    std::vector<std::int32_t> needed;
     for (auto& [index, voxel] : voxels) {
         if (voxel.caseIndex != -1)
             continue;
         voxel.listCorners(grid);
+        for (std::int32_t c : voxel.indices)
+            if (!corners.contains(c))
+                needed.push_back(c);
+    }
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    std::vector<CornerMap::value_type> closed;
+    closed.reserve(needed.size());
+    for (std::int32_t c : needed)
+        closed.emplace_back(c, CornerValue{-closedOff, 0});
+    corners.mergeNew(std::move(closed));
+    for (auto& [index, voxel] : voxels) {
+        if (voxel.caseIndex != -1)
+            continue;
         CornerValue* at[8];
         for (int p = 0; p < 8; ++p)
-            at[p] = &corners.try_emplace(voxel.indices[static_cast<std::size_t>(p)], CornerValue{-closedOff, 0}).first->second;
+            at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
         // Corners no point reached close the surface off toward a defined
         // outside corner beside them, then toward the corners so closed.
         for (int p = 0; p < 8; ++p)
