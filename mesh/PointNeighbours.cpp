@@ -1,5 +1,6 @@
 #include "PointNeighbours.h"
 
+#include "MeshThreads.h"
 #include "MeshTrace.h"
 
 #include "scan/support/RandomUnit.h"
@@ -237,6 +238,10 @@ struct NeighbourBlock {
 
 struct NeighbourSearch {
     PointVoxelMap::iterator entries;
+    // The points' positions in entry order: a cell's candidates are a few
+    // runs of consecutive entries, read side by side instead of from points
+    // that lie all over the cloud.
+    std::vector<FloatVector> at;
     // The occupied cells' keys in order, and where each one's entries begin
     // (one more: the end of the last).
     std::vector<std::int32_t> cellKey;
@@ -251,46 +256,49 @@ struct NeighbourSearch {
 
 void NeighbourSearch::fill(NeighbourBlock& block) const
 {
-    std::vector<MeshPoint*> candidates;
+    // The runs of entries around a cell: [first, end) each.
+    std::pair<std::size_t, std::size_t> runs[9];
     const float g = grain, g2 = grainSquared;
     try {
         block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
         block.neighbours.reserve(16 * block.served.capacity());
         for (std::size_t c = block.firstCell; c < block.endCell; ++c) {
             const std::int32_t h = cellKey[c];
-            candidates.clear();
+            int runCount = 0;
             // The three cells along x of each of the nine rows around are
             // consecutive keys: one search finds them, and their points come
-            // cell by cell in key order.
+            // cell by cell in key order, one run of entries.
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dy = -1; dy <= 1; ++dy) {
                     const std::int32_t middle = h + dy * row + dz * slab;
-                    auto at = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
-                    for (; at != cellKey.end() && *at <= middle + 1; ++at) {
-                        const auto k = static_cast<std::size_t>(at - cellKey.begin());
-                        for (std::size_t e = cellStart[k]; e < cellStart[k + 1]; ++e)
-                            candidates.push_back(entries[static_cast<std::ptrdiff_t>(e)].second.point);
-                    }
+                    auto first = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
+                    auto last = first;
+                    while (last != cellKey.end() && *last <= middle + 1)
+                        ++last;
+                    if (first != last)
+                        runs[runCount++] = {cellStart[static_cast<std::size_t>(first - cellKey.begin())],
+                                            cellStart[static_cast<std::size_t>(last - cellKey.begin())]};
                 }
             for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
-                MeshPoint* r = entries[static_cast<std::ptrdiff_t>(e)].second.point;
+                const FloatVector r = at[e];
                 const std::size_t start = block.neighbours.size();
                 int kept = 0;
                 bool more = false;
-                for (MeshPoint* q : candidates) {
-                    const float ddx = q->at.x - r->at.x, ddy = q->at.y - r->at.y, ddz = q->at.z - r->at.z;
-                    if (q != r && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
-                                   ddx * ddx + ddy * ddy + ddz * ddz > g2))
-                        continue;
-                    if (kept == cap) {
-                        more = true;
-                        break;
+                for (int k = 0; k < runCount && !more; ++k)
+                    for (std::size_t q = runs[k].first; q < runs[k].second; ++q) {
+                        const float ddx = at[q].x - r.x, ddy = at[q].y - r.y, ddz = at[q].z - r.z;
+                        if (q != e && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
+                                       ddx * ddx + ddy * ddy + ddz * ddz > g2))
+                            continue;
+                        if (kept == cap) {
+                            more = true;
+                            break;
+                        }
+                        block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(q)].second.point);
+                        ++kept;
                     }
-                    block.neighbours.push_back(q);
-                    ++kept;
-                }
                 block.clipped += more;
-                block.served.push_back({r, start, kept});
+                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, kept});
             }
         }
     } catch (const std::bad_alloc&) {
@@ -323,6 +331,7 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
             }
         }
         search.cellStart.push_back(map.size());
+        search.at.resize(map.size());
         const std::size_t cells = search.cellKey.size();
         search.blocks.resize((cells + cellsPerBlock - 1) / cellsPerBlock);
         for (std::size_t b = 0; b < search.blocks.size(); ++b) {
@@ -332,6 +341,10 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
     } catch (const std::bad_alloc&) {
         return 1;
     }
+    runMeshBlocks(static_cast<int>(map.size()), threads, [&search](int, int first, int end) {
+        for (int e = first; e < end; ++e)
+            search.at[static_cast<std::size_t>(e)] = search.entries[e].second.point->at;
+    });
     parallelblocks::runBlocks(
         static_cast<int>(search.blocks.size()), threads,
         [](void* s, int b) {
