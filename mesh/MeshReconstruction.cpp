@@ -86,7 +86,7 @@ bool Mesh::computeTangentPlanes()
         return false;
     }
     if (automaticGrain_) {
-        grainSize_ = FindGrainSize(points_.data(), count, 12);
+        grainSize_ = FindGrainSize(points_.data(), count, 12, threads_);
         std::printf("GrainSize: %g\n", grainSize_);
         std::fflush(stdout);
         meshTrace("  FindGrainSize: %.2f seconds\n\n", 0.0);

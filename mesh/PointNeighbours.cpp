@@ -33,7 +33,7 @@ GrainSampling grainSampling(int count, int k)
     return s;
 }
 
-double FindGrainSize(const MeshPoint* points, int n, int k)
+double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
 {
     if (n <= 0 || points == nullptr) {
         missingPoints();
@@ -58,6 +58,8 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
     // Points sorted by cell, cells found by binary search: no allocation per cell.
     std::vector<std::pair<std::int64_t, int>> byCell(static_cast<std::size_t>(n));
     std::vector<double> found;
+    std::vector<std::vector<double>> blockFound(static_cast<std::size_t>(parallelblocks::blockCount(n)));
+    std::vector<int> drawn;
     // The first samples decide whether a radius is worth sorting the points
     // for: most radii tried are given up after them. They are searched over
     // the whole array, which finds what the cells would: a point within the
@@ -75,13 +77,13 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
         found.clear();
         bool stopped = false;
         const double r2 = r * r;
-        auto near = [&](const FloatVector& p, const FloatVector& q) {
+        auto near = [r, r2](const FloatVector& p, const FloatVector& q, std::vector<double>& into) {
             const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
             if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
                 return;
             const double d2 = dx * dx + dy * dy + dz * dz;
             if (d2 <= r2)
-                found.push_back(d2);
+                into.push_back(d2);
         };
         // The first samples in one pass over the points: the distances come
         // in another order than sample by sample, and only their count and
@@ -93,49 +95,72 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
             first[s] = static_cast<int>(randomUnit() * (n - 1));
             cellOf(at[static_cast<std::size_t>(first[s])], firstCell[s][0], firstCell[s][1], firstCell[s][2]);
         }
-        for (int j = 0; j < n; ++j) {
-            const FloatVector& q = at[static_cast<std::size_t>(j)];
-            for (int s = 0; s < scanned; ++s) {
-                const FloatVector& p = at[static_cast<std::size_t>(first[s])];
-                if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
-                    std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
-                    continue;
-                std::int64_t jx, jy, jz;
-                cellOf(q, jx, jy, jz);
-                const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
-                if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
-                    continue;
-                near(p, q);
+        // Blocks of the points on threads, their distances joined in block
+        // order: the same list as one pass makes.
+        runMeshBlocks(n, threads, [&](int block, int begin, int end) {
+            std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
+            mine.clear();
+            for (int j = begin; j < end; ++j) {
+                const FloatVector& q = at[static_cast<std::size_t>(j)];
+                for (int s = 0; s < scanned; ++s) {
+                    const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+                    if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
+                        std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
+                        continue;
+                    std::int64_t jx, jy, jz;
+                    cellOf(q, jx, jy, jz);
+                    const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
+                    if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
+                        continue;
+                    near(p, q, mine);
+                }
             }
-        }
+        });
+        for (const std::vector<double>& mine : blockFound)
+            found.insert(found.end(), mine.begin(), mine.end());
         if (scanned == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
             stopped = true;
         if (!stopped && samples > firstSamples) {
-            for (int i = 0; i < n; ++i) {
-                std::int64_t ix, iy, iz;
-                cellOf(at[static_cast<std::size_t>(i)], ix, iy, iz);
-                byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
-            }
+            runMeshBlocks(n, threads, [&](int, int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                    std::int64_t ix, iy, iz;
+                    cellOf(at[static_cast<std::size_t>(i)], ix, iy, iz);
+                    byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
+                }
+            });
             std::sort(byCell.begin(), byCell.end());
         }
-        for (int s = firstSamples + 1; !stopped && s <= samples; ++s) {
-            const int i = static_cast<int>(randomUnit() * (n - 1));
-            const FloatVector& p = at[static_cast<std::size_t>(i)];
-            std::int64_t ix, iy, iz;
-            cellOf(p, ix, iy, iz);
-            for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
-                for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y) {
-                    // The three cells along x are consecutive keys: one search
-                    // finds the first, the others follow it in the array.
-                    const std::int64_t row = (z * ny + y) * nx;
-                    const std::int64_t last = row + std::min(nx - 1, ix + 1);
-                    auto cell = std::lower_bound(byCell.begin(), byCell.end(),
-                                                 std::pair<std::int64_t, int>(row + std::max<std::int64_t>(0, ix - 1), -1));
-                    for (; cell != byCell.end() && cell->first <= last; ++cell)
-                        if (cell->second != i)
-                            near(p, at[static_cast<std::size_t>(cell->second)]);
-                }
-        }
+        // The other samples drawn in turn, then searched in blocks on
+        // threads whose distances join in block order: the list one pass
+        // over them makes.
+        drawn.clear();
+        for (int s = firstSamples + 1; !stopped && s <= samples; ++s)
+            drawn.push_back(static_cast<int>(randomUnit() * (n - 1)));
+        runMeshBlocks(static_cast<int>(drawn.size()), threads, [&](int block, int begin, int end) {
+            std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
+            mine.clear();
+            for (int s = begin; s < end; ++s) {
+                const int i = drawn[static_cast<std::size_t>(s)];
+                const FloatVector& p = at[static_cast<std::size_t>(i)];
+                std::int64_t ix, iy, iz;
+                cellOf(p, ix, iy, iz);
+                for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
+                    for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y) {
+                        // The three cells along x are consecutive keys: one
+                        // search finds the first, the others follow it in the
+                        // array.
+                        const std::int64_t row = (z * ny + y) * nx;
+                        const std::int64_t last = row + std::min(nx - 1, ix + 1);
+                        auto cell = std::lower_bound(
+                            byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(row + std::max<std::int64_t>(0, ix - 1), -1));
+                        for (; cell != byCell.end() && cell->first <= last; ++cell)
+                            if (cell->second != i)
+                                near(p, at[static_cast<std::size_t>(cell->second)], mine);
+                    }
+            }
+        });
+        for (std::size_t b = 0; b < static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(drawn.size()))); ++b)
+            found.insert(found.end(), blockFound[b].begin(), blockFound[b].end());
         if (found.size() > target && !stopped)
             break;
         if (r > 2.0 * diagonal) {

@@ -120,8 +120,10 @@ GrainSampling grainSampling(int count, int k);
 
 // The grain distance at which the points have k neighbours on average,
 // estimated from 2 % of them (all of them below 12 samples) drawn from the
-// seeded 15-bit source. 0 for no points.
-double FindGrainSize(const MeshPoint* points, int count, int k);
+// seeded 15-bit source. 0 for no points. The scans over all points run on
+// up to `threads` threads (0: from the hardware); the grain does not depend
+// on them.
+double FindGrainSize(const MeshPoint* points, int count, int k, int threads = 1);
 // Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
 int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
 // One entry per point in array order; 0, or 2 with no points.
