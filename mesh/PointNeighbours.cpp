@@ -287,16 +287,26 @@ void NeighbourSearch::fill(NeighbourBlock& block) const
     try {
         block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
         block.neighbours.reserve(16 * block.served.capacity());
+        // Where each of the nine rows around the cell begins: the cells come
+        // in key order, so each row's start only moves on, from one search
+        // at the block's first cell.
+        std::vector<std::int32_t>::const_iterator rowStart[9];
+        for (int r = 0; r < 9; ++r) {
+            const std::int32_t middle = cellKey[block.firstCell] + (r % 3 - 1) * row + (r / 3 - 1) * slab;
+            rowStart[r] = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
+        }
         for (std::size_t c = block.firstCell; c < block.endCell; ++c) {
             const std::int32_t h = cellKey[c];
             int runCount = 0;
             // The three cells along x of each of the nine rows around are
-            // consecutive keys: one search finds them, and their points come
-            // cell by cell in key order, one run of entries.
+            // consecutive keys, and their points come cell by cell in key
+            // order, one run of entries.
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dy = -1; dy <= 1; ++dy) {
                     const std::int32_t middle = h + dy * row + dz * slab;
-                    auto first = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
+                    auto& first = rowStart[(dz + 1) * 3 + dy + 1];
+                    while (first != cellKey.end() && *first < middle - 1)
+                        ++first;
                     auto last = first;
                     while (last != cellKey.end() && *last <= middle + 1)
                         ++last;
