@@ -221,10 +221,18 @@ std::pair<PointVoxelMap::iterator, PointVoxelMap::iterator> PointVoxelMap::equal
 
 void PointVoxelMap::build(std::vector<value_type>&& entries)
 {
-    entries_ = std::move(entries);
-    // Stable: the points of one voxel keep their order.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    // The points of one voxel keep their order: the keys are sorted with
+    // their places beside them in one word each, which are all distinct, and
+    // the entries are then moved once.
+    std::vector<std::uint64_t> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(entries[i].first) ^ 0x80000000u) << 32 | i;
+    std::sort(order.begin(), order.end());
+    entries_.clear();
+    entries_.reserve(entries.size());
+    for (const std::uint64_t o : order)
+        entries_.push_back(std::move(entries[static_cast<std::size_t>(o & 0xffffffffu)]));
+    std::vector<value_type>().swap(entries);
 }
 
 int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid)

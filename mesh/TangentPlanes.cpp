@@ -12,6 +12,7 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -311,9 +312,27 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     std::uint64_t listed = 0;
     for (int i = 0; i < count; ++i)
         listed += static_cast<std::uint64_t>(std::max(points[i].neighbourCount, 0));
-    runMeshBlocks(count, threads, [points, &unordered](int block, int first, int end) {
+    // In the voxel map's order when it holds every point: a point's
+    // neighbours are then near the ones the point before read.
+    std::vector<MeshPoint*> visit;
+    if (order && order->size() == static_cast<std::size_t>(count)) {
+        std::vector<std::uint8_t> seen(static_cast<std::size_t>(count), 0);
+        const std::less<const MeshPoint*> below;
+        for (const auto& [key, entry] : *order) {
+            MeshPoint* p = entry.point;
+            if (below(p, points) || !below(p, points + count) || seen[static_cast<std::size_t>(p - points)]++) {
+                visit.clear();
+                break;
+            }
+            visit.push_back(p);
+        }
+    }
+    if (visit.empty())
+        for (int i = 0; i < count; ++i)
+            visit.push_back(points + i);
+    runMeshBlocks(count, threads, [&visit, &unordered](int block, int first, int end) {
         for (int i = first; i < end; ++i) {
-            MeshPoint& p = points[i];
+            MeshPoint& p = *visit[static_cast<std::size_t>(i)];
             p.planedNeighbours = 0;
             if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
                 continue;
