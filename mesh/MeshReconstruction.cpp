@@ -125,9 +125,9 @@ bool Mesh::computeTangentPlanes()
     {
         const QuietFitter quiet;
         if (planeFinding_ == 2)
-            FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_);
+            FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_, &pointMap_);
         else
-            FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_);
+            FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_, &pointMap_);
     }
     meshTrace("  FindPlanes: %.2f seconds\n\n", 0.0);
     if (OrientPlanes(points_.data(), count, eye_, threads_, &pointMap_) != 0) {

@@ -22,13 +22,17 @@ struct FloatVector;
 
 // The planes of every point with one fitter of the given capacity, whose
 // inlier threshold is half the grain distance: 0, 1 when the fitter cannot
-// be made, 2 with no points.
-int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings);
-// The same on threads, one consecutive share of the points each with a
+// be made, 2 with no points. Given the points' voxel map, the points are
+// fitted in its order, where a point's neighbours lie near the last point's;
+// each plane is the same in any order.
+int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings,
+               const PointVoxelMap* order = nullptr);
+// The same on threads, one consecutive share of the points (in the map's
+// order, given one) each with a
 // fitter of its own; the planes do not depend on the thread count (below
 // one counts as one). 0, or 2 with no points.
 int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int cap,
-                       const RobustFitter* settings, int threads);
+                       const RobustFitter* settings, int threads, const PointVoxelMap* order = nullptr);
 // Turns the planes to one side: the seed nearest the eye faces away from the
 // eye vector and a spanning tree carries its side over its part of the
 // cloud; parts it never reached get seeds of their own. 0, or 1 when no
