@@ -189,7 +189,37 @@ void SurfaceExtraction::ComputeSignedDistances()
     all.reserve(corners.size());
     for (auto& [index, value] : corners)
         all.emplace_back(index, &value);
+    // The planes by entry, side by side, and the occupied voxels' keys with
+    // where their entries begin: a corner's search reads these instead of
+    // the points, which lie all over the cloud.
+    struct Plane {
+        FloatVector centre, normal;
+        bool usable;
+    };
     PointVoxelMap& map = *pointMap;
+    std::vector<Plane> planes(map.size());
+    std::vector<std::int32_t> cellKey;
+    std::vector<std::size_t> cellStart;
+    for (std::size_t e = 0; e < map.size(); ++e) {
+        const std::int32_t key = map.begin()[static_cast<std::ptrdiff_t>(e)].first;
+        if (e == 0 || key != cellKey.back()) {
+            cellKey.push_back(key);
+            cellStart.push_back(e);
+        }
+    }
+    cellStart.push_back(map.size());
+    runMeshBlocks(static_cast<int>(map.size()), threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const PointVoxelEntry& e = map.begin()[k].second;
+            Plane& p = planes[static_cast<std::size_t>(k)];
+            p.usable = e.reached == 1 && e.planeFits == 1;
+            if (!p.usable)
+                continue;
+            const Vector& c = e.point->plane.centre;
+            p.centre = FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
+            p.normal = e.planeNormal;
+        }
+    });
     const SurfaceGrid& box = grid;
     runMeshBlocks(static_cast<int>(all.size()), threads, [&](int, int first, int end) {
         std::vector<std::int32_t> around;
@@ -202,18 +232,19 @@ void SurfaceExtraction::ComputeSignedDistances()
             bool defined = false;
             voxelsAtCorner(box, index, around);
             for (std::int32_t v : around) {
-                const auto range = map.equal_range(v);
-                for (auto it = range.first; it != range.second; ++it) {
-                    const PointVoxelEntry& e = it->second;
-                    if (e.reached != 1 || e.planeFits != 1)
+                const auto cell = std::lower_bound(cellKey.begin(), cellKey.end(), v);
+                if (cell == cellKey.end() || *cell != v)
+                    continue;
+                const auto c = static_cast<std::size_t>(cell - cellKey.begin());
+                for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
+                    const Plane& p = planes[e];
+                    if (!p.usable)
                         continue;
-                    const Vector& c = e.point->plane.centre;
-                    const FloatVector d =
-                        FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)) - x;
+                    const FloatVector d = p.centre - x;
                     const float length = vectorLength(d);
                     if (length < best) {
                         best = length;
-                        value.distance = d.x * e.planeNormal.x + d.y * e.planeNormal.y + d.z * e.planeNormal.z;
+                        value.distance = d.x * p.normal.x + d.y * p.normal.y + d.z * p.normal.z;
                         defined = true;
                     }
                 }
