@@ -121,10 +121,19 @@ int SurfaceExtraction::SanitisePlanes()
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
     int masked = 0;
-    std::vector<std::int32_t> cornerIndices;
+    std::size_t cells = 0;
+    for (auto cell = pointMap->begin(); cell != pointMap->end(); ++cell)
+        cells += cell == pointMap->begin() || cell->first != std::prev(cell)->first;
+    voxels.reserve(voxels.size() + cells);
+    // The voxels' corners by corner position, one run each: every run
+    // ascends with the voxels, so the runs merge instead of being sorted.
+    std::vector<std::int32_t> cornerIndices(8 * cells);
+    std::size_t made = 0;
     for (auto cell = pointMap->begin(); cell != pointMap->end();) {
         const std::int32_t index = cell->first;
-        const auto end = pointMap->upper_bound(index);
+        auto end = cell;
+        while (end != pointMap->end() && end->first == index)
+            ++end;
         SurfaceVoxel voxel(index, grid);
         std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
         const MeshPoint* first = cell->second.point;
@@ -164,12 +173,18 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
             ++masked;
         }
         voxel.listCorners(grid);
-        cornerIndices.insert(cornerIndices.end(), voxel.indices.begin(), voxel.indices.end());
+        for (std::size_t p = 0; p < 8; ++p)
+            cornerIndices[p * cells + made] = voxel.indices[p];
+        ++made;
         voxels.emplace_hint(voxels.end(), index, std::move(voxel));
         cell = end;
     }
     // The corners enter the map in key order, each at its end.
-    std::sort(cornerIndices.begin(), cornerIndices.end());
+    for (std::size_t width = cells; width < 8 * cells; width *= 2)
+        for (std::size_t at = 0; at + width < 8 * cells; at += 2 * width)
+            std::inplace_merge(cornerIndices.begin() + static_cast<std::ptrdiff_t>(at),
+                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(at + width),
+                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(std::min(at + 2 * width, 8 * cells)));
     cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
     corners.reserve(cornerIndices.size());
     for (std::int32_t c : cornerIndices)
