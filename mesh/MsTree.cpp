@@ -81,6 +81,7 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
 {
     cloud_ = points;
+    threads_ = threads;
     const std::size_t n = points ? static_cast<std::size_t>(std::max(count, 0)) : 0u;
     // The numbering: the map's order when it holds every point once, else
     // the points' own order.
@@ -274,15 +275,19 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
         offerCrossings(c.to);
     }
     // The points take their marks and sides once the tree is complete;
-    // each turns once at most, as its copy did.
-    for (const std::uint32_t k : joined_) {
-        MeshPoint* to = pointOf_[k & ~kTurned];
-        to->oriented = 1;
-        if (to->entry)
-            to->entry->reached = 1;
-        if (k & kTurned)
-            to->plane.flip();
-    }
+    // each turns once at most, as its copy did, and each is its own, so
+    // they split over threads.
+    runMeshBlocks(static_cast<int>(joined_.size()), threads_, [this](int, int first, int end) {
+        for (int j = first; j < end; ++j) {
+            const std::uint32_t k = joined_[static_cast<std::size_t>(j)];
+            MeshPoint* to = pointOf_[k & ~kTurned];
+            to->oriented = 1;
+            if (to->entry)
+                to->entry->reached = 1;
+            if (k & kTurned)
+                to->plane.flip();
+        }
+    });
 }
 
 void MsTree::buildOriented(MeshPoint* root)

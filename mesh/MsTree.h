@@ -100,6 +100,7 @@ private:
     void queueCrossing(const Crossing& c);
     Crossing popCrossing();
     MeshPoint* cloud_ = nullptr;
+    int threads_ = 1;
     // Hands queue(neighbour, weight) each neighbour of the point, not yet in
     // a tree, that the point reaches cheaper than any offer before.
     template <class Queue>
