@@ -282,45 +282,18 @@ void SurfaceExtraction::ComputeSignedDistances()
 
 void SurfaceExtraction::ComputeEdgeIntersections()
 {
-    // Corners in pairs along x (even low, odd high): a voxel right after
-    // the one before it along x shares that one's high corners as its low
-    // ones, whose entries stay where they are in the map.
-    CornerValue* at[8] = {};
-    std::int32_t previous = 0;
-    bool held = false;
-    for (auto& [index, voxel] : voxels) {
-        voxel.caseIndex = 0;
-        if (voxel.skip)
-            continue;
-        voxel.listCorners(grid);
-        const std::int32_t first = voxel.indices[0];
-        // A corner the map lacks enters it at 0, which moves the entries
-        // held so far: they are looked up again.
-        bool grew = false;
-        auto look = [&](std::size_t p) {
-            const auto found = corners.find(voxel.indices[p]);
-            if (found != corners.end())
-                return &found->second;
-            grew = true;
-            return &corners[voxel.indices[p]];
-        };
-        const bool follows = held && first == previous + 1;
-        for (int p = 0; p < 8; p += 2) {
-            at[p] = follows ? at[p + 1] : look(static_cast<std::size_t>(p));
-            at[p + 1] = look(static_cast<std::size_t>(p + 1));
-        }
-        if (grew)
-            for (int p = 0; p < 8; ++p)
-                at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
-        previous = first;
-        held = true;
+    // Each voxel reads the corners and writes only itself, so blocks of
+    // voxels split over threads. A voxel with a corner the map lacks (a
+    // hand-made map) is left to the end, when that corner enters at 0: an
+    // entry added moves the others.
+    auto classify = [this](SurfaceVoxel& voxel, CornerValue* const* at) {
         float value[8];
         for (int p = 0; p < 8; ++p)
             value[p] = at[p]->distance;
         voxel.caseIndex = caseOf(value);
         if (voxel.caseIndex == 0 || voxel.caseIndex == 255) {
             voxel.skip = 1;
-            continue;
+            return;
         }
         const CaseRow& row = caseRow(voxel.caseIndex);
         for (int n = 0; n < row[caserow::edgeCount]; ++n) {
@@ -329,7 +302,54 @@ void SurfaceExtraction::ComputeEdgeIntersections()
             const float b = value[tablePosition[cubeEdgeCorners[e][1]]];
             voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
         }
-    }
+    };
+    std::vector<std::vector<std::size_t>> lacking(static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(voxels.size()))));
+    runMeshBlocks(static_cast<int>(voxels.size()), threads, [&](int block, int begin, int end) {
+        // Corners in pairs along x (even low, odd high): a voxel right after
+        // the one before it along x shares that one's high corners as its
+        // low ones.
+        CornerValue* at[8] = {};
+        std::int32_t previous = 0;
+        bool held = false;
+        for (int k = begin; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            voxel.caseIndex = 0;
+            if (voxel.skip)
+                continue;
+            voxel.listCorners(grid);
+            const std::int32_t first = voxel.indices[0];
+            const bool follows = held && first == previous + 1;
+            bool found = true;
+            auto look = [&](std::size_t p) -> CornerValue* {
+                const auto f = corners.find(voxel.indices[p]);
+                if (f != corners.end())
+                    return &f->second;
+                found = false;
+                return nullptr;
+            };
+            for (int p = 0; p < 8; p += 2) {
+                at[p] = follows ? at[p + 1] : look(static_cast<std::size_t>(p));
+                at[p + 1] = look(static_cast<std::size_t>(p + 1));
+            }
+            held = found;
+            previous = first;
+            if (!found) {
+                lacking[static_cast<std::size_t>(block)].push_back(static_cast<std::size_t>(k));
+                continue;
+            }
+            classify(voxel, at);
+        }
+    });
+    for (const std::vector<std::size_t>& some : lacking)
+        for (const std::size_t k : some) {
+            SurfaceVoxel& voxel = voxels.begin()[static_cast<std::ptrdiff_t>(k)].second;
+            for (std::int32_t c : voxel.indices)
+                corners[c];
+            CornerValue* at[8];
+            for (int p = 0; p < 8; ++p)
+                at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
+            classify(voxel, at);
+        }
 }
 
 void SurfaceExtraction::MaskOutAnomalousVoxels()
