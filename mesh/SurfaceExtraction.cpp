@@ -354,42 +354,52 @@ void SurfaceExtraction::ComputeEdgeIntersections()
 
 void SurfaceExtraction::MaskOutAnomalousVoxels()
 {
-    std::vector<std::int32_t> grown;
-    // Whether each listed neighbour is a voxel, looked up once: the voxels
-    // beside a voxel along x are the entries beside it in the map.
-    std::vector<std::uint8_t> missing;
-    for (auto it = voxels.begin(); it != voxels.end(); ++it) {
-        const std::int32_t index = it->first;
-        SurfaceVoxel& voxel = it->second;
-        if (voxel.skip)
-            continue;
-        voxel.listSurfaceNeighbours(grid);
-        auto present = [&](std::int32_t n) {
-            if (n == index - 1)
-                return it != voxels.begin() && std::prev(it)->first == n;
-            if (n == index + 1) {
-                const auto next = std::next(it);
-                return next != voxels.end() && next->first == n;
+    // Each voxel reads only which voxels there are and writes only itself:
+    // blocks of voxels on threads, each listing the neighbours it would grow.
+    const int count = static_cast<int>(voxels.size());
+    std::vector<std::vector<std::int32_t>> wanted(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        std::vector<std::int32_t>& mine = wanted[static_cast<std::size_t>(block)];
+        // Whether each listed neighbour is a voxel, looked up once: the
+        // voxels beside a voxel along x are the entries beside it in the map.
+        std::vector<std::uint8_t> missing;
+        for (int k = begin; k < end; ++k) {
+            const auto it = voxels.begin() + k;
+            const std::int32_t index = it->first;
+            SurfaceVoxel& voxel = it->second;
+            if (voxel.skip)
+                continue;
+            voxel.listSurfaceNeighbours(grid);
+            auto present = [&](std::int32_t n) {
+                if (n == index - 1)
+                    return it != voxels.begin() && std::prev(it)->first == n;
+                if (n == index + 1) {
+                    const auto next = std::next(it);
+                    return next != voxels.end() && next->first == n;
+                }
+                return voxels.contains(n);
+            };
+            missing.clear();
+            std::size_t absent = 0;
+            for (std::int32_t n : voxel.indices) {
+                missing.push_back(present(n) ? 0 : 1);
+                absent += missing.back();
             }
-            return voxels.find(n) != voxels.end();
-        };
-        missing.clear();
-        std::size_t absent = 0;
-        for (std::int32_t n : voxel.indices) {
-            missing.push_back(present(n) ? 0 : 1);
-            absent += missing.back();
+            if (voxel.caseIndex <= 0)
+                absent = voxel.indices.size();
+            if (absent == voxel.indices.size()) {
+                voxel.skip = 1;
+                voxel.caseIndex = 0;
+                continue;
+            }
+            for (std::size_t n = 0; n < voxel.indices.size(); ++n)
+                if (missing[n])
+                    mine.push_back(voxel.indices[n]);
         }
-        if (voxel.caseIndex <= 0)
-            absent = voxel.indices.size();
-        if (absent == voxel.indices.size()) {
-            voxel.skip = 1;
-            voxel.caseIndex = 0;
-            continue;
-        }
-        for (std::size_t k = 0; k < voxel.indices.size(); ++k)
-            if (missing[k])
-                grown.push_back(voxel.indices[k]);
-    }
+    });
+    std::vector<std::int32_t> grown;
+    for (const std::vector<std::int32_t>& mine : wanted)
+        grown.insert(grown.end(), mine.begin(), mine.end());
     std::sort(grown.begin(), grown.end());
     grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
     std::vector<VoxelMap::value_type> added;
