@@ -119,7 +119,7 @@ bool Mesh::computeTangentPlanes()
         return false;
     }
 
-    SetupPointVoxelMap(points_.data(), count, pointMap_, grid_);
+    SetupPointVoxelMap(points_.data(), count, pointMap_, grid_, threads_);
     FindNeighbours(pointMap_, grid_, neighbourCap_, pool_, threads_);
     meshTrace("  FindNeighbours: %.2f seconds\n\n", 0.0);
     {

@@ -235,22 +235,42 @@ void PointVoxelMap::build(std::vector<value_type>&& entries)
     std::vector<value_type>().swap(entries);
 }
 
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid)
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, int threads)
 {
     if (count <= 0 || points == nullptr) {
         missingPoints();
         return 2;
     }
+    // Each point's voxel with its place beside it in one word: all distinct,
+    // so sorting them keeps a voxel's points in their order.
+    std::vector<std::uint64_t> order(static_cast<std::size_t>(count));
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int i = first; i < end; ++i)
+            order[static_cast<std::size_t>(i)] =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(grid.voxelIndex(points[i].at)) ^ 0x80000000u) << 32 |
+                static_cast<std::uint32_t>(i);
+    });
+    std::sort(order.begin(), order.end());
     std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        entries[static_cast<std::size_t>(i)].first = grid.voxelIndex(points[i].at);
-        entries[static_cast<std::size_t>(i)].second.point = &points[i];
-    }
-    map.build(std::move(entries));
-    for (auto& [key, entry] : map)
-        entry.point->entry = &entry;
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const std::uint64_t o = order[static_cast<std::size_t>(k)];
+            PointVoxelMap::value_type& e = entries[static_cast<std::size_t>(k)];
+            e.first = static_cast<std::int32_t>(static_cast<std::uint32_t>(o >> 32) ^ 0x80000000u);
+            e.second.point = &points[o & 0xffffffffu];
+        }
+    });
+    map.adopt(std::move(entries));
+    runMeshBlocks(count, threads, [&map](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            PointVoxelEntry& entry = map.begin()[k].second;
+            entry.point->entry = &entry;
+        }
+    });
     return 0;
 }
+
+void PointVoxelMap::adopt(std::vector<value_type>&& entries) { entries_ = std::move(entries); }
 
 namespace {
 

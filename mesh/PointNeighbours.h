@@ -48,6 +48,9 @@ public:
 
     // Replaces the contents by one entry per point (in point order).
     void build(std::vector<value_type>&& entries);
+    // Replaces the contents by entries already in key order, a voxel's in
+    // point order.
+    void adopt(std::vector<value_type>&& entries);
 
 private:
     std::vector<value_type> entries_;
@@ -126,8 +129,9 @@ GrainSampling grainSampling(int count, int k);
 double FindGrainSize(const MeshPoint* points, int count, int k, int threads = 1);
 // Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
 int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
-// One entry per point in array order; 0, or 2 with no points.
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid);
+// One entry per point in array order; 0, or 2 with no points. On up to
+// `threads` threads (0: from the hardware); the map does not depend on them.
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, int threads = 1);
 // Every point's neighbours within the cell size from the 27 cells around
 // its own, at most `cap` of them, in cell order; 0, or 1 when memory ran
 // out. The cells are searched on up to `threads` threads (0: from the
