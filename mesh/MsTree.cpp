@@ -111,11 +111,7 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
             pointOf_[i] = points + i;
             numberOf_[i] = static_cast<std::uint32_t>(i);
         }
-    source_.assign(n, 0u);
-    open_.resize(n);
-    cheapest_.resize(n);
-    slot_.assign(n, kNoSlot);
-    normal_.resize(n);
+    nodes_.resize(n);
     listWeights_.resize(n);
     listStart_.resize(n + 1);
     listStart_[0] = 0;
@@ -123,9 +119,7 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const MeshPoint& p = *pointOf_[k];
-            open_[k] = p.hasPlane && !p.oriented ? 1 : 0;
-            cheapest_[k] = p.treeWeight;
-            normal_[k] = p.plane.normal;
+            nodes_[k] = Node{p.treeWeight, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, p.plane.normal};
             listWeights_[k] = p.weights;
             listStart_[k + 1] = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
         }
@@ -147,7 +141,7 @@ void MsTree::reset()
 {
     queue_.clear();
     for (const Crossing& c : crossings_)
-        slot_[c.to] = kNoSlot;
+        nodes_[c.to].slot = kNoSlot;
     crossings_.clear();
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
@@ -190,14 +184,15 @@ void MsTree::offerCrossings(std::uint32_t number)
     const auto count = static_cast<int>(listStart_[number + 1] - listStart_[number]);
     for (int i = 0; i < count; ++i) {
         const std::uint32_t to = list[i];
-        if (!open_[to])
+        Node& node = nodes_[to];
+        if (node.slot == kClosed)
             continue;
         ++offered_;
         const double weight = weights ? weights[i] : 0.0;
-        if (weight >= cheapest_[to])
+        if (weight >= node.cheapest)
             continue;
-        cheapest_[to] = weight;
-        source_[to] = number;
+        node.cheapest = weight;
+        node.source = number;
         queueCrossing(Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
     }
 }
@@ -210,12 +205,12 @@ void MsTree::offerCrossings(std::uint32_t number)
 void MsTree::placeCrossing(std::size_t at, const Crossing& c)
 {
     crossings_[at] = c;
-    slot_[c.to] = static_cast<std::uint32_t>(at);
+    nodes_[c.to].slot = static_cast<std::uint32_t>(at);
 }
 
 void MsTree::queueCrossing(const Crossing& c)
 {
-    std::size_t i = slot_[c.to];
+    std::size_t i = nodes_[c.to].slot;
     if (i == kNoSlot) {
         crossings_.push_back(c);
         i = crossings_.size() - 1;
@@ -232,7 +227,7 @@ void MsTree::queueCrossing(const Crossing& c)
 
 MsTree::Crossing MsTree::popCrossing()
 {
-    slot_[crossings_.front().to] = kNoSlot;
+    nodes_[crossings_.front().to].slot = kNoSlot;
     return popHeap(crossings_, [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
 }
 
@@ -241,29 +236,30 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     reset();
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
     // The caller has marked the root already, and may have turned it.
-    open_[first] = 0;
-    normal_[first] = root->plane.normal;
+    nodes_[first].slot = kClosed;
+    nodes_[first].normal = root->plane.normal;
     joined_.clear();
     offerCrossings(first);
     while (!crossings_.empty()) {
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
-        open_[c.to] = 0;
+        Node& joining = nodes_[c.to];
+        joining.slot = kClosed;
         ++edges_;
         if (orientNow) {
             // A point leaves the queue after its parent, whose side is then
             // final: the walk's flip, made here on the tree's copy of the
             // normals and on the points once the tree is complete.
-            const bool turn = dot(normal_[source_[c.to]], normal_[c.to]) < 0.0;
+            const bool turn = dot(nodes_[joining.source].normal, joining.normal) < 0.0;
             if (turn) {
-                normal_[c.to] = -normal_[c.to];
+                joining.normal = -joining.normal;
                 ++pendingFlipped_;
             }
             ++pendingVisited_;
             joined_.push_back(c.to | (turn ? kTurned : 0u));
         } else {
             MeshPoint* to = pointOf_[c.to];
-            MeshPoint* from = pointOf_[source_[c.to]];
+            MeshPoint* from = pointOf_[joining.source];
             to->oriented = 1;
             to->nextSibling = nullptr;
             if (from->lastChild)

@@ -82,20 +82,23 @@ private:
     std::vector<std::uint32_t> lists_;
     std::vector<std::size_t> listStart_;
     std::vector<const double*> listWeights_;
-    // By number: the plane normal as the trees have turned it.
-    std::vector<Vector> normal_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t> joined_;
-    // By number: the source of its cheapest crossing offered so far.
-    std::vector<std::uint32_t> source_;
-    // By number: has a plane and is in no tree yet; its cheapest offer.
-    std::vector<std::uint8_t> open_;
-    std::vector<double> cheapest_;
-    // By number: where its crossing is in the heap, if it has one queued.
+    // By number, together, as an offer and the crossing it queues read
+    // them: the cheapest offer so far and its source, where the crossing
+    // is in the heap (kNoSlot: not queued; kClosed: no plane, or in a tree
+    // already), and the plane normal as the trees have turned it.
     static constexpr std::uint32_t kNoSlot = 0xffffffffu;
-    std::vector<std::uint32_t> slot_;
+    static constexpr std::uint32_t kClosed = 0xfffffffeu;
+    struct Node {
+        double cheapest;
+        std::uint32_t source;
+        std::uint32_t slot;
+        Vector normal;
+    };
+    std::vector<Node> nodes_;
     void placeCrossing(std::size_t at, const Crossing& c);
     void queueCrossing(const Crossing& c);
     Crossing popCrossing();
