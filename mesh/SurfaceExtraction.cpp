@@ -418,15 +418,23 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     // all at once, closed off: entering them voxel by voxel would move the
     // entries a voxel holds. A corner a voxel before has changed is then
     // the same as if that voxel had entered it.
+    // They are looked for in blocks of voxels on threads.
+    const int count = static_cast<int>(voxels.size());
+    std::vector<std::vector<std::int32_t>> lacking(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            if (voxel.caseIndex != -1)
+                continue;
+            voxel.listCorners(grid);
+            for (std::int32_t c : voxel.indices)
+                if (!corners.contains(c))
+                    lacking[static_cast<std::size_t>(block)].push_back(c);
+        }
+    });
     std::vector<std::int32_t> needed;
-    for (auto& [index, voxel] : voxels) {
-        if (voxel.caseIndex != -1)
-            continue;
-        voxel.listCorners(grid);
-        for (std::int32_t c : voxel.indices)
-            if (!corners.contains(c))
-                needed.push_back(c);
-    }
+    for (const std::vector<std::int32_t>& some : lacking)
+        needed.insert(needed.end(), some.begin(), some.end());
     std::sort(needed.begin(), needed.end());
     needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
     std::vector<CornerMap::value_type> closed;
@@ -437,9 +445,14 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     for (auto& [index, voxel] : voxels) {
         if (voxel.caseIndex != -1)
             continue;
+        // Every corner is in the map now: the high one of each pair along x
+        // is the entry after the low one.
         CornerValue* at[8];
-        for (int p = 0; p < 8; ++p)
-            at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
+        for (int p = 0; p < 8; p += 2) {
+            const auto low = corners.find(voxel.indices[static_cast<std::size_t>(p)]);
+            at[p] = &low->second;
+            at[p + 1] = &std::next(low)->second;
+        }
         // Corners no point reached close the surface off toward a defined
         // outside corner beside them, then toward the corners so closed.
         for (int p = 0; p < 8; ++p)
