@@ -285,6 +285,8 @@ struct NeighbourBlock {
     std::size_t firstCell = 0, endCell = 0;
     std::vector<MeshVertex*> neighbours;
     std::vector<Served> served;
+    // Where the lists start in the pool.
+    std::size_t offset = 0;
     int clipped = 0;
     bool failed = false;
 };
@@ -303,6 +305,7 @@ struct NeighbourSearch {
     float grain = 0.0f, grainSquared = 0.0f;
     int cap = 0;
     std::vector<NeighbourBlock> blocks;
+    NeighbourPool* pool = nullptr;
 
     void fill(NeighbourBlock& block) const;
 };
@@ -424,6 +427,7 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
         clipped += block.clipped;
         for (Served& s : block.served)
             s.start += total;
+        block.offset = total;
         total += block.neighbours.size();
         ++joined;
         if (block.failed) {
@@ -432,26 +436,35 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
         }
     }
     try {
-        pool.neighbours.reserve(total);
-        for (std::size_t b = 0; b < joined; ++b) {
-            NeighbourBlock& block = search.blocks[b];
-            pool.neighbours.insert(pool.neighbours.end(), block.neighbours.begin(), block.neighbours.end());
-            std::vector<MeshVertex*>().swap(block.neighbours);
-        }
-        pool.weights.assign(pool.neighbours.size(), 0.0);
+        // Filled below, block by block.
+        pool.neighbours.resize(total);
+        pool.weights.resize(total);
     } catch (const std::bad_alloc&) {
         status = 1;
         joined = 0;
         pool.neighbours.clear();
         pool.weights.clear();
     }
-    // The pool is complete: the points take their places in it.
-    for (std::size_t b = 0; b < joined; ++b)
-        for (const Served& s : search.blocks[b].served) {
-            s.point->neighbours = pool.neighbours.data() + s.start;
-            s.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + s.start;
-            s.point->neighbourCount = s.count;
-        }
+    // The pool is complete: each block's lists go to their place in it, and
+    // its points take theirs, on threads, a block each.
+    search.pool = &pool;
+    parallelblocks::runBlocks(
+        static_cast<int>(joined), threads,
+        [](void* s, int b) {
+            auto& self = *static_cast<NeighbourSearch*>(s);
+            NeighbourBlock& block = self.blocks[static_cast<std::size_t>(b)];
+            NeighbourPool& pool = *self.pool;
+            const auto at = static_cast<std::ptrdiff_t>(block.offset);
+            std::copy(block.neighbours.begin(), block.neighbours.end(), pool.neighbours.begin() + at);
+            std::fill_n(pool.weights.begin() + at, block.neighbours.size(), 0.0);
+            std::vector<MeshVertex*>().swap(block.neighbours);
+            for (const Served& served : block.served) {
+                served.point->neighbours = pool.neighbours.data() + served.start;
+                served.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + served.start;
+                served.point->neighbourCount = served.count;
+            }
+        },
+        &search);
     if (clipped > 0)
         meshTrace("  FindNeighbours: Clipped %d points with more than %d neighbours  \n", clipped, cap);
     return status;

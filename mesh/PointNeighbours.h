@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -107,10 +110,37 @@ struct MeshPoint : MeshVertex {
     }
 };
 
+// Leaves the elements a vector grows by default-initialised (for pointers
+// and numbers: unset) instead of zeroed, so that the pool's millions of
+// entries are first written where they are filled, on the threads that
+// fill them.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    FillLaterAllocator() = default;
+    template <class U>
+    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The neighbour lists of all points, one allocation for all of them.
 struct NeighbourPool {
-    std::vector<MeshVertex*> neighbours;
-    std::vector<double> weights;
+    std::vector<MeshVertex*, FillLaterAllocator<MeshVertex*>> neighbours;
+    std::vector<double, FillLaterAllocator<double>> weights;
 };
 
 // How many points the grain estimate samples (2 % of them, or all of them
