@@ -5,6 +5,7 @@
 #include "PointNeighbours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -85,28 +86,30 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
     const std::size_t n = points ? static_cast<std::size_t>(std::max(count, 0)) : 0u;
     // The numbering: the map's order when it holds every point once, else
     // the points' own order.
-    pointOf_.assign(n, nullptr);
-    numberOf_.resize(n);
+    pointOf_.resize(n);
+    numberOf_.assign(n, kUnnumbered);
     bool byMap = order && order->size() == n && n > 0;
     if (byMap) {
-        std::size_t k = 0;
-        for (const auto& [key, entry] : *order) {
-            MeshPoint* p = entry.point;
+        // On threads: a point met twice (or one outside the cloud) makes
+        // the map's order unusable, which each block notes for itself.
+        std::vector<std::uint8_t> unusable(static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n))), 0);
+        runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
             const std::less<const MeshPoint*> below;
-            if (below(p, points) || !below(p, points + n) || pointOf_[static_cast<std::size_t>(p - points)]) {
-                byMap = false;
-                break;
+            for (int k = first; k < end; ++k) {
+                MeshPoint* p = order->begin()[k].second.point;
+                if (below(p, points) || !below(p, points + n)) {
+                    unusable[static_cast<std::size_t>(block)] = 1;
+                    continue;
+                }
+                pointOf_[static_cast<std::size_t>(k)] = p;
+                std::atomic_ref<std::uint32_t> number(numberOf_[static_cast<std::size_t>(p - points)]);
+                if (number.exchange(static_cast<std::uint32_t>(k), std::memory_order_relaxed) != kUnnumbered)
+                    unusable[static_cast<std::size_t>(block)] = 1;
             }
-            const auto i = static_cast<std::size_t>(p - points);
-            // Marks the point as numbered until the second pass below.
-            pointOf_[i] = p;
-            numberOf_[i] = static_cast<std::uint32_t>(k++);
-        }
+        });
+        byMap = std::find(unusable.begin(), unusable.end(), 1) == unusable.end();
     }
-    if (byMap)
-        for (std::size_t i = 0; i < n; ++i)
-            pointOf_[numberOf_[i]] = points + i;
-    else
+    if (!byMap)
         for (std::size_t i = 0; i < n; ++i) {
             pointOf_[i] = points + i;
             numberOf_[i] = static_cast<std::uint32_t>(i);

@@ -5,13 +5,12 @@
 // (weight 1 - |n_a . n_b|), then a depth-first walk that flips every child
 // plane facing against its parent's.
 
+#include "PointNeighbours.h"
+
 #include "core/Vector.h"
 
 #include <cstdint>
 #include <vector>
-
-struct MeshPoint;
-class PointVoxelMap;
 
 class MsTree {
 public:
@@ -76,10 +75,11 @@ private:
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
     std::vector<MeshPoint*> pointOf_;
+    static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
     std::vector<std::uint32_t> numberOf_;
     // By number: the neighbours' numbers, from listStart_[n] to
     // listStart_[n + 1], and the point's crossing weights (in the pool).
-    std::vector<std::uint32_t> lists_;
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
     std::vector<std::size_t> listStart_;
     std::vector<const double*> listWeights_;
     // The numbers of the points the current tree took, in the order taken,
