@@ -128,7 +128,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
                     byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
                 }
             });
-            std::sort(byCell.begin(), byCell.end());
+            sortOnThreads(byCell, threads);
         }
         // The other samples drawn in turn, then searched in blocks on
         // threads whose distances join in block order: the list one pass
@@ -250,7 +250,7 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(grid.voxelIndex(points[i].at)) ^ 0x80000000u) << 32 |
                 static_cast<std::uint32_t>(i);
     });
-    std::sort(order.begin(), order.end());
+    sortOnThreads(order, threads);
     std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
     runMeshBlocks(count, threads, [&](int, int first, int end) {
         for (int k = first; k < end; ++k) {
