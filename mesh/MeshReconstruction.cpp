@@ -86,7 +86,7 @@ bool Mesh::computeTangentPlanes()
         return false;
     }
     if (automaticGrain_) {
-        grainSize_ = FindGrainSize(points_.data(), count, 12);
+        grainSize_ = FindGrainSize(points_.data(), count, 12, threads_);
         std::printf("GrainSize: %g\n", grainSize_);
         std::fflush(stdout);
         meshTrace("  FindGrainSize: %.2f seconds\n\n", 0.0);
@@ -119,18 +119,18 @@ bool Mesh::computeTangentPlanes()
         return false;
     }
 
-    SetupPointVoxelMap(points_.data(), count, pointMap_, grid_);
+    SetupPointVoxelMap(points_.data(), count, pointMap_, grid_, threads_);
     FindNeighbours(pointMap_, grid_, neighbourCap_, pool_, threads_);
     meshTrace("  FindNeighbours: %.2f seconds\n\n", 0.0);
     {
         const QuietFitter quiet;
         if (planeFinding_ == 2)
-            FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_);
+            FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_, &pointMap_);
         else
-            FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_);
+            FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_, &pointMap_);
     }
     meshTrace("  FindPlanes: %.2f seconds\n\n", 0.0);
-    if (OrientPlanes(points_.data(), count, eye_, threads_) != 0) {
+    if (OrientPlanes(points_.data(), count, eye_, threads_, &pointMap_) != 0) {
         error_ = 1;
         return false;
     }

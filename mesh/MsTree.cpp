@@ -1,10 +1,13 @@
 #include "MsTree.h"
 
 #include "MeshTrace.h"
+#include "MeshThreads.h"
 #include "PointNeighbours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -76,25 +79,72 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 
 }  // namespace
 
-void MsTree::setCloud(MeshPoint* points, int count)
+void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
 {
     cloud_ = points;
+    threads_ = threads;
     const std::size_t n = points ? static_cast<std::size_t>(std::max(count, 0)) : 0u;
-    source_.assign(n, 0u);
-    open_.resize(n);
-    cheapest_.resize(n);
-    slot_.assign(n, kNoSlot);
-    for (std::size_t i = 0; i < n; ++i) {
-        open_[i] = points[i].hasPlane && !points[i].oriented ? 1 : 0;
-        cheapest_[i] = points[i].treeWeight;
+    // The numbering: the map's order when it holds every point once, else
+    // the points' own order.
+    pointOf_.resize(n);
+    numberOf_.assign(n, kUnnumbered);
+    bool byMap = order && order->size() == n && n > 0;
+    if (byMap) {
+        // On threads: a point met twice (or one outside the cloud) makes
+        // the map's order unusable, which each block notes for itself.
+        std::vector<std::uint8_t> unusable(static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n))), 0);
+        runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
+            const std::less<const MeshPoint*> below;
+            for (int k = first; k < end; ++k) {
+                MeshPoint* p = order->begin()[k].second.point;
+                if (below(p, points) || !below(p, points + n)) {
+                    unusable[static_cast<std::size_t>(block)] = 1;
+                    continue;
+                }
+                pointOf_[static_cast<std::size_t>(k)] = p;
+                std::atomic_ref<std::uint32_t> number(numberOf_[static_cast<std::size_t>(p - points)]);
+                if (number.exchange(static_cast<std::uint32_t>(k), std::memory_order_relaxed) != kUnnumbered)
+                    unusable[static_cast<std::size_t>(block)] = 1;
+            }
+        });
+        byMap = std::find(unusable.begin(), unusable.end(), 1) == unusable.end();
     }
+    if (!byMap)
+        for (std::size_t i = 0; i < n; ++i) {
+            pointOf_[i] = points + i;
+            numberOf_[i] = static_cast<std::uint32_t>(i);
+        }
+    nodes_.resize(n);
+    listWeights_.resize(n);
+    listStart_.resize(n + 1);
+    listStart_[0] = 0;
+    runMeshBlocks(static_cast<int>(n), threads, [this](int, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const MeshPoint& p = *pointOf_[k];
+            nodes_[k] = Node{p.treeWeight, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, p.plane.normal};
+            listWeights_[k] = p.weights;
+            listStart_[k + 1] = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
+        }
+    });
+    for (std::size_t k = 0; k < n; ++k)
+        listStart_[k + 1] += listStart_[k];
+    lists_.resize(listStart_[n]);
+    runMeshBlocks(static_cast<int>(n), threads, [this, points](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
+            std::uint32_t* out = lists_.data() + listStart_[static_cast<std::size_t>(k)];
+            for (int j = 0; j < p.neighbourCount; ++j)
+                out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
+        }
+    });
 }
 
 void MsTree::reset()
 {
     queue_.clear();
     for (const Crossing& c : crossings_)
-        slot_[c.to] = kNoSlot;
+        nodes_[c.to].slot = kNoSlot;
     crossings_.clear();
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
@@ -127,24 +177,25 @@ void MsTree::offerNeighbours(MeshPoint* point)
     });
 }
 
-void MsTree::offerCrossings(std::uint32_t index)
+void MsTree::offerCrossings(std::uint32_t number)
 {
-    // The same offers as offerCheaper, with the marks and cheapest weights
-    // read from the tree's own arrays: the neighbours themselves lie all
-    // over a cloud in scan order, a miss each.
-    const MeshPoint* point = cloud_ + index;
-    const double* weights = point->weights;
-    MeshVertex* const* neighbours = point->neighbours;
-    for (int i = 0; i < point->neighbourCount; ++i) {
-        const auto to = static_cast<std::uint32_t>(static_cast<const MeshPoint*>(neighbours[i]) - cloud_);
-        if (!open_[to])
+    // The same offers as offerCheaper, with the lists, marks and cheapest
+    // weights read from the tree's own arrays: the points themselves lie
+    // all over a cloud in scan order, a miss each.
+    const double* weights = listWeights_[number];
+    const std::uint32_t* list = lists_.data() + listStart_[number];
+    const auto count = static_cast<int>(listStart_[number + 1] - listStart_[number]);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t to = list[i];
+        Node& node = nodes_[to];
+        if (node.slot == kClosed)
             continue;
         ++offered_;
         const double weight = weights ? weights[i] : 0.0;
-        if (weight >= cheapest_[to])
+        if (weight >= node.cheapest)
             continue;
-        cheapest_[to] = weight;
-        source_[to] = index;
+        node.cheapest = weight;
+        node.source = number;
         queueCrossing(Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
     }
 }
@@ -157,12 +208,12 @@ void MsTree::offerCrossings(std::uint32_t index)
 void MsTree::placeCrossing(std::size_t at, const Crossing& c)
 {
     crossings_[at] = c;
-    slot_[c.to] = static_cast<std::uint32_t>(at);
+    nodes_[c.to].slot = static_cast<std::uint32_t>(at);
 }
 
 void MsTree::queueCrossing(const Crossing& c)
 {
-    std::size_t i = slot_[c.to];
+    std::size_t i = nodes_[c.to].slot;
     if (i == kNoSlot) {
         crossings_.push_back(c);
         i = crossings_.size() - 1;
@@ -179,36 +230,40 @@ void MsTree::queueCrossing(const Crossing& c)
 
 MsTree::Crossing MsTree::popCrossing()
 {
-    slot_[crossings_.front().to] = kNoSlot;
+    nodes_[crossings_.front().to].slot = kNoSlot;
     return popHeap(crossings_, [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
 {
     reset();
-    const auto first = static_cast<std::uint32_t>(root - cloud_);
-    // The caller has marked the root already.
-    open_[first] = 0;
+    const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
+    // The caller has marked the root already, and may have turned it.
+    nodes_[first].slot = kClosed;
+    nodes_[first].normal = root->plane.normal;
+    joined_.clear();
     offerCrossings(first);
     while (!crossings_.empty()) {
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
-        open_[c.to] = 0;
-        MeshPoint* to = cloud_ + c.to;
-        MeshPoint* from = cloud_ + source_[c.to];
-        to->oriented = 1;
+        Node& joining = nodes_[c.to];
+        joining.slot = kClosed;
         ++edges_;
         if (orientNow) {
             // A point leaves the queue after its parent, whose side is then
-            // final: the walk's flip, made here.
-            if (to->entry)
-                to->entry->reached = 1;
-            if (dot(from->plane.normal, to->plane.normal) < 0.0) {
-                to->plane.flip();
+            // final: the walk's flip, made here on the tree's copy of the
+            // normals and on the points once the tree is complete.
+            const bool turn = dot(nodes_[joining.source].normal, joining.normal) < 0.0;
+            if (turn) {
+                joining.normal = -joining.normal;
                 ++pendingFlipped_;
             }
             ++pendingVisited_;
+            joined_.push_back(c.to | (turn ? kTurned : 0u));
         } else {
+            MeshPoint* to = pointOf_[c.to];
+            MeshPoint* from = pointOf_[joining.source];
+            to->oriented = 1;
             to->nextSibling = nullptr;
             if (from->lastChild)
                 from->lastChild->nextSibling = to;
@@ -218,6 +273,20 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
         }
         offerCrossings(c.to);
     }
+    // The points take their marks and sides once the tree is complete;
+    // each turns once at most, as its copy did, and each is its own, so
+    // they split over threads.
+    runMeshBlocks(static_cast<int>(joined_.size()), threads_, [this](int, int first, int end) {
+        for (int j = first; j < end; ++j) {
+            const std::uint32_t k = joined_[static_cast<std::size_t>(j)];
+            MeshPoint* to = pointOf_[k & ~kTurned];
+            to->oriented = 1;
+            if (to->entry)
+                to->entry->reached = 1;
+            if (k & kTurned)
+                to->plane.flip();
+        }
+    });
 }
 
 void MsTree::buildOriented(MeshPoint* root)

@@ -5,10 +5,12 @@
 // (weight 1 - |n_a . n_b|), then a depth-first walk that flips every child
 // plane facing against its parent's.
 
+#include "PointNeighbours.h"
+
+#include "core/Vector.h"
+
 #include <cstdint>
 #include <vector>
-
-struct MeshPoint;
 
 class MsTree {
 public:
@@ -22,8 +24,13 @@ public:
     // fits; the caller checks that, and without this call every crossing
     // carries its own. The points' planes, marks and cheapest offers are
     // taken here into arrays of the tree's own: from then on only the
-    // trees mark points (the caller a root it passes to build).
-    void setCloud(MeshPoint* points, int count);
+    // trees mark points (the caller a root it passes to build). Given the
+    // points' voxel map, the tree numbers the points in its order, which
+    // follows the cells: a tree grows from neighbour to neighbour, so its
+    // arrays are then read near where they were read last. The neighbour
+    // lists are taken in on up to `threads` threads (0: from the
+    // hardware); the trees depend neither on them nor on the numbering.
+    void setCloud(MeshPoint* points, int count, int threads = 1, const PointVoxelMap* order = nullptr);
     // Empties the queue and sets the counters to 0.
     void reset();
     // Queues a connection to every neighbour of the point that has a plane
@@ -65,18 +72,38 @@ private:
         std::uint32_t to;
     };
     std::vector<Crossing> crossings_;
-    // By point: the source of its cheapest crossing offered so far.
-    std::vector<std::uint32_t> source_;
-    // By point: has a plane and is in no tree yet; its cheapest offer.
-    std::vector<std::uint8_t> open_;
-    std::vector<double> cheapest_;
-    // By point: where its crossing is in the heap, if it has one queued.
+    // The arrays below are by the tree's own numbering of the points:
+    // pointOf_ gives the point of a number, numberOf_ the number of a point.
+    std::vector<MeshPoint*> pointOf_;
+    static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
+    std::vector<std::uint32_t> numberOf_;
+    // By number: the neighbours' numbers, from listStart_[n] to
+    // listStart_[n + 1], and the point's crossing weights (in the pool).
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
+    std::vector<std::size_t> listStart_;
+    std::vector<const double*> listWeights_;
+    // The numbers of the points the current tree took, in the order taken,
+    // with the top bit set for those it turned.
+    static constexpr std::uint32_t kTurned = 0x80000000u;
+    std::vector<std::uint32_t> joined_;
+    // By number, together, as an offer and the crossing it queues read
+    // them: the cheapest offer so far and its source, where the crossing
+    // is in the heap (kNoSlot: not queued; kClosed: no plane, or in a tree
+    // already), and the plane normal as the trees have turned it.
     static constexpr std::uint32_t kNoSlot = 0xffffffffu;
-    std::vector<std::uint32_t> slot_;
+    static constexpr std::uint32_t kClosed = 0xfffffffeu;
+    struct Node {
+        double cheapest;
+        std::uint32_t source;
+        std::uint32_t slot;
+        Vector normal;
+    };
+    std::vector<Node> nodes_;
     void placeCrossing(std::size_t at, const Crossing& c);
     void queueCrossing(const Crossing& c);
     Crossing popCrossing();
     MeshPoint* cloud_ = nullptr;
+    int threads_ = 1;
     // Hands queue(neighbour, weight) each neighbour of the point, not yet in
     // a tree, that the point reaches cheaper than any offer before.
     template <class Queue>

@@ -1,5 +1,6 @@
 #include "PointNeighbours.h"
 
+#include "MeshThreads.h"
 #include "MeshTrace.h"
 
 #include "scan/support/RandomUnit.h"
@@ -32,7 +33,7 @@ GrainSampling grainSampling(int count, int k)
     return s;
 }
 
-double FindGrainSize(const MeshPoint* points, int n, int k)
+double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
 {
     if (n <= 0 || points == nullptr) {
         missingPoints();
@@ -57,6 +58,8 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
     // Points sorted by cell, cells found by binary search: no allocation per cell.
     std::vector<std::pair<std::int64_t, int>> byCell(static_cast<std::size_t>(n));
     std::vector<double> found;
+    std::vector<std::vector<double>> blockFound(static_cast<std::size_t>(parallelblocks::blockCount(n)));
+    std::vector<int> drawn;
     // The first samples decide whether a radius is worth sorting the points
     // for: most radii tried are given up after them. They are searched over
     // the whole array, which finds what the cells would: a point within the
@@ -74,13 +77,13 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
         found.clear();
         bool stopped = false;
         const double r2 = r * r;
-        auto near = [&](const FloatVector& p, const FloatVector& q) {
+        auto near = [r, r2](const FloatVector& p, const FloatVector& q, std::vector<double>& into) {
             const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
             if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
                 return;
             const double d2 = dx * dx + dy * dy + dz * dz;
             if (d2 <= r2)
-                found.push_back(d2);
+                into.push_back(d2);
         };
         // The first samples in one pass over the points: the distances come
         // in another order than sample by sample, and only their count and
@@ -92,49 +95,72 @@ double FindGrainSize(const MeshPoint* points, int n, int k)
             first[s] = static_cast<int>(randomUnit() * (n - 1));
             cellOf(at[static_cast<std::size_t>(first[s])], firstCell[s][0], firstCell[s][1], firstCell[s][2]);
         }
-        for (int j = 0; j < n; ++j) {
-            const FloatVector& q = at[static_cast<std::size_t>(j)];
-            for (int s = 0; s < scanned; ++s) {
-                const FloatVector& p = at[static_cast<std::size_t>(first[s])];
-                if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
-                    std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
-                    continue;
-                std::int64_t jx, jy, jz;
-                cellOf(q, jx, jy, jz);
-                const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
-                if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
-                    continue;
-                near(p, q);
+        // Blocks of the points on threads, their distances joined in block
+        // order: the same list as one pass makes.
+        runMeshBlocks(n, threads, [&](int block, int begin, int end) {
+            std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
+            mine.clear();
+            for (int j = begin; j < end; ++j) {
+                const FloatVector& q = at[static_cast<std::size_t>(j)];
+                for (int s = 0; s < scanned; ++s) {
+                    const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+                    if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
+                        std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
+                        continue;
+                    std::int64_t jx, jy, jz;
+                    cellOf(q, jx, jy, jz);
+                    const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
+                    if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
+                        continue;
+                    near(p, q, mine);
+                }
             }
-        }
+        });
+        for (const std::vector<double>& mine : blockFound)
+            found.insert(found.end(), mine.begin(), mine.end());
         if (scanned == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
             stopped = true;
         if (!stopped && samples > firstSamples) {
-            for (int i = 0; i < n; ++i) {
-                std::int64_t ix, iy, iz;
-                cellOf(at[static_cast<std::size_t>(i)], ix, iy, iz);
-                byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
-            }
-            std::sort(byCell.begin(), byCell.end());
-        }
-        for (int s = firstSamples + 1; !stopped && s <= samples; ++s) {
-            const int i = static_cast<int>(randomUnit() * (n - 1));
-            const FloatVector& p = at[static_cast<std::size_t>(i)];
-            std::int64_t ix, iy, iz;
-            cellOf(p, ix, iy, iz);
-            for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
-                for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y) {
-                    // The three cells along x are consecutive keys: one search
-                    // finds the first, the others follow it in the array.
-                    const std::int64_t row = (z * ny + y) * nx;
-                    const std::int64_t last = row + std::min(nx - 1, ix + 1);
-                    auto cell = std::lower_bound(byCell.begin(), byCell.end(),
-                                                 std::pair<std::int64_t, int>(row + std::max<std::int64_t>(0, ix - 1), -1));
-                    for (; cell != byCell.end() && cell->first <= last; ++cell)
-                        if (cell->second != i)
-                            near(p, at[static_cast<std::size_t>(cell->second)]);
+            runMeshBlocks(n, threads, [&](int, int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                    std::int64_t ix, iy, iz;
+                    cellOf(at[static_cast<std::size_t>(i)], ix, iy, iz);
+                    byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
                 }
+            });
+            sortOnThreads(byCell, threads);
         }
+        // The other samples drawn in turn, then searched in blocks on
+        // threads whose distances join in block order: the list one pass
+        // over them makes.
+        drawn.clear();
+        for (int s = firstSamples + 1; !stopped && s <= samples; ++s)
+            drawn.push_back(static_cast<int>(randomUnit() * (n - 1)));
+        runMeshBlocks(static_cast<int>(drawn.size()), threads, [&](int block, int begin, int end) {
+            std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
+            mine.clear();
+            for (int s = begin; s < end; ++s) {
+                const int i = drawn[static_cast<std::size_t>(s)];
+                const FloatVector& p = at[static_cast<std::size_t>(i)];
+                std::int64_t ix, iy, iz;
+                cellOf(p, ix, iy, iz);
+                for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
+                    for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y) {
+                        // The three cells along x are consecutive keys: one
+                        // search finds the first, the others follow it in the
+                        // array.
+                        const std::int64_t row = (z * ny + y) * nx;
+                        const std::int64_t last = row + std::min(nx - 1, ix + 1);
+                        auto cell = std::lower_bound(
+                            byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(row + std::max<std::int64_t>(0, ix - 1), -1));
+                        for (; cell != byCell.end() && cell->first <= last; ++cell)
+                            if (cell->second != i)
+                                near(p, at[static_cast<std::size_t>(cell->second)], mine);
+                    }
+            }
+        });
+        for (std::size_t b = 0; b < static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(drawn.size()))); ++b)
+            found.insert(found.end(), blockFound[b].begin(), blockFound[b].end());
         if (found.size() > target && !stopped)
             break;
         if (r > 2.0 * diagonal) {
@@ -195,28 +221,56 @@ std::pair<PointVoxelMap::iterator, PointVoxelMap::iterator> PointVoxelMap::equal
 
 void PointVoxelMap::build(std::vector<value_type>&& entries)
 {
-    entries_ = std::move(entries);
-    // Stable: the points of one voxel keep their order.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    // The points of one voxel keep their order: the keys are sorted with
+    // their places beside them in one word each, which are all distinct, and
+    // the entries are then moved once.
+    std::vector<std::uint64_t> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(entries[i].first) ^ 0x80000000u) << 32 | i;
+    std::sort(order.begin(), order.end());
+    entries_.clear();
+    entries_.reserve(entries.size());
+    for (const std::uint64_t o : order)
+        entries_.push_back(std::move(entries[static_cast<std::size_t>(o & 0xffffffffu)]));
+    std::vector<value_type>().swap(entries);
 }
 
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid)
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, int threads)
 {
     if (count <= 0 || points == nullptr) {
         missingPoints();
         return 2;
     }
+    // Each point's voxel with its place beside it in one word: all distinct,
+    // so sorting them keeps a voxel's points in their order.
+    std::vector<std::uint64_t> order(static_cast<std::size_t>(count));
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int i = first; i < end; ++i)
+            order[static_cast<std::size_t>(i)] =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(grid.voxelIndex(points[i].at)) ^ 0x80000000u) << 32 |
+                static_cast<std::uint32_t>(i);
+    });
+    sortOnThreads(order, threads);
     std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        entries[static_cast<std::size_t>(i)].first = grid.voxelIndex(points[i].at);
-        entries[static_cast<std::size_t>(i)].second.point = &points[i];
-    }
-    map.build(std::move(entries));
-    for (auto& [key, entry] : map)
-        entry.point->entry = &entry;
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const std::uint64_t o = order[static_cast<std::size_t>(k)];
+            PointVoxelMap::value_type& e = entries[static_cast<std::size_t>(k)];
+            e.first = static_cast<std::int32_t>(static_cast<std::uint32_t>(o >> 32) ^ 0x80000000u);
+            e.second.point = &points[o & 0xffffffffu];
+        }
+    });
+    map.adopt(std::move(entries));
+    runMeshBlocks(count, threads, [&map](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            PointVoxelEntry& entry = map.begin()[k].second;
+            entry.point->entry = &entry;
+        }
+    });
     return 0;
 }
+
+void PointVoxelMap::adopt(std::vector<value_type>&& entries) { entries_ = std::move(entries); }
 
 namespace {
 
@@ -231,12 +285,18 @@ struct NeighbourBlock {
     std::size_t firstCell = 0, endCell = 0;
     std::vector<MeshVertex*> neighbours;
     std::vector<Served> served;
+    // Where the lists start in the pool.
+    std::size_t offset = 0;
     int clipped = 0;
     bool failed = false;
 };
 
 struct NeighbourSearch {
     PointVoxelMap::iterator entries;
+    // The points' positions in entry order: a cell's candidates are a few
+    // runs of consecutive entries, read side by side instead of from points
+    // that lie all over the cloud.
+    std::vector<FloatVector> at;
     // The occupied cells' keys in order, and where each one's entries begin
     // (one more: the end of the last).
     std::vector<std::int32_t> cellKey;
@@ -245,52 +305,66 @@ struct NeighbourSearch {
     float grain = 0.0f, grainSquared = 0.0f;
     int cap = 0;
     std::vector<NeighbourBlock> blocks;
+    NeighbourPool* pool = nullptr;
 
     void fill(NeighbourBlock& block) const;
 };
 
 void NeighbourSearch::fill(NeighbourBlock& block) const
 {
-    std::vector<MeshPoint*> candidates;
+    // The runs of entries around a cell: [first, end) each.
+    std::pair<std::size_t, std::size_t> runs[9];
     const float g = grain, g2 = grainSquared;
     try {
         block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
         block.neighbours.reserve(16 * block.served.capacity());
+        // Where each of the nine rows around the cell begins: the cells come
+        // in key order, so each row's start only moves on, from one search
+        // at the block's first cell.
+        std::vector<std::int32_t>::const_iterator rowStart[9];
+        for (int r = 0; r < 9; ++r) {
+            const std::int32_t middle = cellKey[block.firstCell] + (r % 3 - 1) * row + (r / 3 - 1) * slab;
+            rowStart[r] = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
+        }
         for (std::size_t c = block.firstCell; c < block.endCell; ++c) {
             const std::int32_t h = cellKey[c];
-            candidates.clear();
+            int runCount = 0;
             // The three cells along x of each of the nine rows around are
-            // consecutive keys: one search finds them, and their points come
-            // cell by cell in key order.
+            // consecutive keys, and their points come cell by cell in key
+            // order, one run of entries.
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dy = -1; dy <= 1; ++dy) {
                     const std::int32_t middle = h + dy * row + dz * slab;
-                    auto at = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
-                    for (; at != cellKey.end() && *at <= middle + 1; ++at) {
-                        const auto k = static_cast<std::size_t>(at - cellKey.begin());
-                        for (std::size_t e = cellStart[k]; e < cellStart[k + 1]; ++e)
-                            candidates.push_back(entries[static_cast<std::ptrdiff_t>(e)].second.point);
-                    }
+                    auto& first = rowStart[(dz + 1) * 3 + dy + 1];
+                    while (first != cellKey.end() && *first < middle - 1)
+                        ++first;
+                    auto last = first;
+                    while (last != cellKey.end() && *last <= middle + 1)
+                        ++last;
+                    if (first != last)
+                        runs[runCount++] = {cellStart[static_cast<std::size_t>(first - cellKey.begin())],
+                                            cellStart[static_cast<std::size_t>(last - cellKey.begin())]};
                 }
             for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
-                MeshPoint* r = entries[static_cast<std::ptrdiff_t>(e)].second.point;
+                const FloatVector r = at[e];
                 const std::size_t start = block.neighbours.size();
                 int kept = 0;
                 bool more = false;
-                for (MeshPoint* q : candidates) {
-                    const float ddx = q->at.x - r->at.x, ddy = q->at.y - r->at.y, ddz = q->at.z - r->at.z;
-                    if (q != r && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
-                                   ddx * ddx + ddy * ddy + ddz * ddz > g2))
-                        continue;
-                    if (kept == cap) {
-                        more = true;
-                        break;
+                for (int k = 0; k < runCount && !more; ++k)
+                    for (std::size_t q = runs[k].first; q < runs[k].second; ++q) {
+                        const float ddx = at[q].x - r.x, ddy = at[q].y - r.y, ddz = at[q].z - r.z;
+                        if (q != e && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
+                                       ddx * ddx + ddy * ddy + ddz * ddz > g2))
+                            continue;
+                        if (kept == cap) {
+                            more = true;
+                            break;
+                        }
+                        block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(q)].second.point);
+                        ++kept;
                     }
-                    block.neighbours.push_back(q);
-                    ++kept;
-                }
                 block.clipped += more;
-                block.served.push_back({r, start, kept});
+                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, kept});
             }
         }
     } catch (const std::bad_alloc&) {
@@ -323,6 +397,7 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
             }
         }
         search.cellStart.push_back(map.size());
+        search.at.resize(map.size());
         const std::size_t cells = search.cellKey.size();
         search.blocks.resize((cells + cellsPerBlock - 1) / cellsPerBlock);
         for (std::size_t b = 0; b < search.blocks.size(); ++b) {
@@ -332,6 +407,10 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
     } catch (const std::bad_alloc&) {
         return 1;
     }
+    runMeshBlocks(static_cast<int>(map.size()), threads, [&search](int, int first, int end) {
+        for (int e = first; e < end; ++e)
+            search.at[static_cast<std::size_t>(e)] = search.entries[e].second.point->at;
+    });
     parallelblocks::runBlocks(
         static_cast<int>(search.blocks.size()), threads,
         [](void* s, int b) {
@@ -348,6 +427,7 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
         clipped += block.clipped;
         for (Served& s : block.served)
             s.start += total;
+        block.offset = total;
         total += block.neighbours.size();
         ++joined;
         if (block.failed) {
@@ -356,26 +436,35 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
         }
     }
     try {
-        pool.neighbours.reserve(total);
-        for (std::size_t b = 0; b < joined; ++b) {
-            NeighbourBlock& block = search.blocks[b];
-            pool.neighbours.insert(pool.neighbours.end(), block.neighbours.begin(), block.neighbours.end());
-            std::vector<MeshVertex*>().swap(block.neighbours);
-        }
-        pool.weights.assign(pool.neighbours.size(), 0.0);
+        // Filled below, block by block.
+        pool.neighbours.resize(total);
+        pool.weights.resize(total);
     } catch (const std::bad_alloc&) {
         status = 1;
         joined = 0;
         pool.neighbours.clear();
         pool.weights.clear();
     }
-    // The pool is complete: the points take their places in it.
-    for (std::size_t b = 0; b < joined; ++b)
-        for (const Served& s : search.blocks[b].served) {
-            s.point->neighbours = pool.neighbours.data() + s.start;
-            s.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + s.start;
-            s.point->neighbourCount = s.count;
-        }
+    // The pool is complete: each block's lists go to their place in it, and
+    // its points take theirs, on threads, a block each.
+    search.pool = &pool;
+    parallelblocks::runBlocks(
+        static_cast<int>(joined), threads,
+        [](void* s, int b) {
+            auto& self = *static_cast<NeighbourSearch*>(s);
+            NeighbourBlock& block = self.blocks[static_cast<std::size_t>(b)];
+            NeighbourPool& pool = *self.pool;
+            const auto at = static_cast<std::ptrdiff_t>(block.offset);
+            std::copy(block.neighbours.begin(), block.neighbours.end(), pool.neighbours.begin() + at);
+            std::fill_n(pool.weights.begin() + at, block.neighbours.size(), 0.0);
+            std::vector<MeshVertex*>().swap(block.neighbours);
+            for (const Served& served : block.served) {
+                served.point->neighbours = pool.neighbours.data() + served.start;
+                served.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + served.start;
+                served.point->neighbourCount = served.count;
+            }
+        },
+        &search);
     if (clipped > 0)
         meshTrace("  FindNeighbours: Clipped %d points with more than %d neighbours  \n", clipped, cap);
     return status;

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,8 +35,12 @@ public:
     using value_type = std::pair<std::int32_t, PointVoxelEntry>;
     using iterator = std::vector<value_type>::iterator;
 
+    using const_iterator = std::vector<value_type>::const_iterator;
+
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear() { entries_.clear(); }
@@ -44,6 +51,9 @@ public:
 
     // Replaces the contents by one entry per point (in point order).
     void build(std::vector<value_type>&& entries);
+    // Replaces the contents by entries already in key order, a voxel's in
+    // point order.
+    void adopt(std::vector<value_type>&& entries);
 
 private:
     std::vector<value_type> entries_;
@@ -100,10 +110,37 @@ struct MeshPoint : MeshVertex {
     }
 };
 
+// Leaves the elements a vector grows by default-initialised (for pointers
+// and numbers: unset) instead of zeroed, so that the pool's millions of
+// entries are first written where they are filled, on the threads that
+// fill them.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    FillLaterAllocator() = default;
+    template <class U>
+    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The neighbour lists of all points, one allocation for all of them.
 struct NeighbourPool {
-    std::vector<MeshVertex*> neighbours;
-    std::vector<double> weights;
+    std::vector<MeshVertex*, FillLaterAllocator<MeshVertex*>> neighbours;
+    std::vector<double, FillLaterAllocator<double>> weights;
 };
 
 // How many points the grain estimate samples (2 % of them, or all of them
@@ -116,12 +153,15 @@ GrainSampling grainSampling(int count, int k);
 
 // The grain distance at which the points have k neighbours on average,
 // estimated from 2 % of them (all of them below 12 samples) drawn from the
-// seeded 15-bit source. 0 for no points.
-double FindGrainSize(const MeshPoint* points, int count, int k);
+// seeded 15-bit source. 0 for no points. The scans over all points run on
+// up to `threads` threads (0: from the hardware); the grain does not depend
+// on them.
+double FindGrainSize(const MeshPoint* points, int count, int k, int threads = 1);
 // Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
 int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
-// One entry per point in array order; 0, or 2 with no points.
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid);
+// One entry per point in array order; 0, or 2 with no points. On up to
+// `threads` threads (0: from the hardware); the map does not depend on them.
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, int threads = 1);
 // Every point's neighbours within the cell size from the 27 cells around
 // its own, at most `cap` of them, in cell order; 0, or 1 when memory ran
 // out. The cells are searched on up to `threads` threads (0: from the

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <set>
 #include <vector>
 
 namespace {
@@ -122,10 +121,19 @@ int SurfaceExtraction::SanitisePlanes()
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
     int masked = 0;
-    std::vector<std::int32_t> cornerIndices;
+    std::size_t cells = 0;
+    for (auto cell = pointMap->begin(); cell != pointMap->end(); ++cell)
+        cells += cell == pointMap->begin() || cell->first != std::prev(cell)->first;
+    voxels.reserve(voxels.size() + cells);
+    // The voxels' corners by corner position, one run each: every run
+    // ascends with the voxels, so the runs merge instead of being sorted.
+    std::vector<std::int32_t> cornerIndices(8 * cells);
+    std::size_t made = 0;
     for (auto cell = pointMap->begin(); cell != pointMap->end();) {
         const std::int32_t index = cell->first;
-        const auto end = pointMap->upper_bound(index);
+        auto end = cell;
+        while (end != pointMap->end() && end->first == index)
+            ++end;
         SurfaceVoxel voxel(index, grid);
         std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
         const MeshPoint* first = cell->second.point;
@@ -165,13 +173,20 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
             ++masked;
         }
         voxel.listCorners(grid);
-        cornerIndices.insert(cornerIndices.end(), voxel.indices.begin(), voxel.indices.end());
+        for (std::size_t p = 0; p < 8; ++p)
+            cornerIndices[p * cells + made] = voxel.indices[p];
+        ++made;
         voxels.emplace_hint(voxels.end(), index, std::move(voxel));
         cell = end;
     }
     // The corners enter the map in key order, each at its end.
-    std::sort(cornerIndices.begin(), cornerIndices.end());
+    for (std::size_t width = cells; width < 8 * cells; width *= 2)
+        for (std::size_t at = 0; at + width < 8 * cells; at += 2 * width)
+            std::inplace_merge(cornerIndices.begin() + static_cast<std::ptrdiff_t>(at),
+                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(at + width),
+                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(std::min(at + 2 * width, 8 * cells)));
     cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
+    corners.reserve(cornerIndices.size());
     for (std::int32_t c : cornerIndices)
         corners.try_emplace(corners.end(), c);
     meshTrace("  Checking: Voxels masked: %d\n", masked);
@@ -189,7 +204,37 @@ void SurfaceExtraction::ComputeSignedDistances()
     all.reserve(corners.size());
     for (auto& [index, value] : corners)
         all.emplace_back(index, &value);
+    // The planes by entry, side by side, and the occupied voxels' keys with
+    // where their entries begin: a corner's search reads these instead of
+    // the points, which lie all over the cloud.
+    struct Plane {
+        FloatVector centre, normal;
+        bool usable;
+    };
     PointVoxelMap& map = *pointMap;
+    std::vector<Plane> planes(map.size());
+    std::vector<std::int32_t> cellKey;
+    std::vector<std::size_t> cellStart;
+    for (std::size_t e = 0; e < map.size(); ++e) {
+        const std::int32_t key = map.begin()[static_cast<std::ptrdiff_t>(e)].first;
+        if (e == 0 || key != cellKey.back()) {
+            cellKey.push_back(key);
+            cellStart.push_back(e);
+        }
+    }
+    cellStart.push_back(map.size());
+    runMeshBlocks(static_cast<int>(map.size()), threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const PointVoxelEntry& e = map.begin()[k].second;
+            Plane& p = planes[static_cast<std::size_t>(k)];
+            p.usable = e.reached == 1 && e.planeFits == 1;
+            if (!p.usable)
+                continue;
+            const Vector& c = e.point->plane.centre;
+            p.centre = FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
+            p.normal = e.planeNormal;
+        }
+    });
     const SurfaceGrid& box = grid;
     runMeshBlocks(static_cast<int>(all.size()), threads, [&](int, int first, int end) {
         std::vector<std::int32_t> around;
@@ -202,18 +247,19 @@ void SurfaceExtraction::ComputeSignedDistances()
             bool defined = false;
             voxelsAtCorner(box, index, around);
             for (std::int32_t v : around) {
-                const auto range = map.equal_range(v);
-                for (auto it = range.first; it != range.second; ++it) {
-                    const PointVoxelEntry& e = it->second;
-                    if (e.reached != 1 || e.planeFits != 1)
+                const auto cell = std::lower_bound(cellKey.begin(), cellKey.end(), v);
+                if (cell == cellKey.end() || *cell != v)
+                    continue;
+                const auto c = static_cast<std::size_t>(cell - cellKey.begin());
+                for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
+                    const Plane& p = planes[e];
+                    if (!p.usable)
                         continue;
-                    const Vector& c = e.point->plane.centre;
-                    const FloatVector d =
-                        FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)) - x;
+                    const FloatVector d = p.centre - x;
                     const float length = vectorLength(d);
                     if (length < best) {
                         best = length;
-                        value.distance = d.x * e.planeNormal.x + d.y * e.planeNormal.y + d.z * e.planeNormal.z;
+                        value.distance = d.x * p.normal.x + d.y * p.normal.y + d.z * p.normal.z;
                         defined = true;
                     }
                 }
@@ -236,32 +282,18 @@ void SurfaceExtraction::ComputeSignedDistances()
 
 void SurfaceExtraction::ComputeEdgeIntersections()
 {
-    // Corners in pairs along x (even low, odd high): a voxel right after
-    // the one before it along x shares that one's high corners as its low
-    // ones, whose entries stay where they are in the map.
-    CornerValue* at[8] = {};
-    std::int32_t previous = 0;
-    bool held = false;
-    for (auto& [index, voxel] : voxels) {
-        voxel.caseIndex = 0;
-        if (voxel.skip)
-            continue;
-        voxel.listCorners(grid);
-        const std::int32_t first = voxel.indices[0];
-        const bool follows = held && first == previous + 1;
-        for (int p = 0; p < 8; p += 2) {
-            at[p] = follows ? at[p + 1] : &corners[voxel.indices[static_cast<std::size_t>(p)]];
-            at[p + 1] = &corners[voxel.indices[static_cast<std::size_t>(p + 1)]];
-        }
-        previous = first;
-        held = true;
+    // Each voxel reads the corners and writes only itself, so blocks of
+    // voxels split over threads. A voxel with a corner the map lacks (a
+    // hand-made map) is left to the end, when that corner enters at 0: an
+    // entry added moves the others.
+    auto classify = [this](SurfaceVoxel& voxel, CornerValue* const* at) {
         float value[8];
         for (int p = 0; p < 8; ++p)
             value[p] = at[p]->distance;
         voxel.caseIndex = caseOf(value);
         if (voxel.caseIndex == 0 || voxel.caseIndex == 255) {
             voxel.skip = 1;
-            continue;
+            return;
         }
         const CaseRow& row = caseRow(voxel.caseIndex);
         for (int n = 0; n < row[caserow::edgeCount]; ++n) {
@@ -270,63 +302,157 @@ void SurfaceExtraction::ComputeEdgeIntersections()
             const float b = value[tablePosition[cubeEdgeCorners[e][1]]];
             voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
         }
-    }
+    };
+    std::vector<std::vector<std::size_t>> lacking(static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(voxels.size()))));
+    runMeshBlocks(static_cast<int>(voxels.size()), threads, [&](int block, int begin, int end) {
+        // Corners in pairs along x (even low, odd high): a voxel right after
+        // the one before it along x shares that one's high corners as its
+        // low ones.
+        CornerValue* at[8] = {};
+        std::int32_t previous = 0;
+        bool held = false;
+        for (int k = begin; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            voxel.caseIndex = 0;
+            if (voxel.skip)
+                continue;
+            voxel.listCorners(grid);
+            const std::int32_t first = voxel.indices[0];
+            const bool follows = held && first == previous + 1;
+            bool found = true;
+            auto look = [&](std::size_t p) -> CornerValue* {
+                const auto f = corners.find(voxel.indices[p]);
+                if (f != corners.end())
+                    return &f->second;
+                found = false;
+                return nullptr;
+            };
+            for (int p = 0; p < 8; p += 2) {
+                at[p] = follows ? at[p + 1] : look(static_cast<std::size_t>(p));
+                at[p + 1] = look(static_cast<std::size_t>(p + 1));
+            }
+            held = found;
+            previous = first;
+            if (!found) {
+                lacking[static_cast<std::size_t>(block)].push_back(static_cast<std::size_t>(k));
+                continue;
+            }
+            classify(voxel, at);
+        }
+    });
+    for (const std::vector<std::size_t>& some : lacking)
+        for (const std::size_t k : some) {
+            SurfaceVoxel& voxel = voxels.begin()[static_cast<std::ptrdiff_t>(k)].second;
+            for (std::int32_t c : voxel.indices)
+                corners[c];
+            CornerValue* at[8];
+            for (int p = 0; p < 8; ++p)
+                at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
+            classify(voxel, at);
+        }
 }
 
 void SurfaceExtraction::MaskOutAnomalousVoxels()
 {
-    std::set<std::int32_t> grown;
-    // Whether each listed neighbour is a voxel, looked up once: the voxels
-    // beside a voxel along x are the entries beside it in the map.
-    std::vector<std::uint8_t> missing;
-    for (auto it = voxels.begin(); it != voxels.end(); ++it) {
-        const std::int32_t index = it->first;
-        SurfaceVoxel& voxel = it->second;
-        if (voxel.skip)
-            continue;
-        voxel.listSurfaceNeighbours(grid);
-        auto present = [&](std::int32_t n) {
-            if (n == index - 1)
-                return it != voxels.begin() && std::prev(it)->first == n;
-            if (n == index + 1) {
-                const auto next = std::next(it);
-                return next != voxels.end() && next->first == n;
+    // Each voxel reads only which voxels there are and writes only itself:
+    // blocks of voxels on threads, each listing the neighbours it would grow.
+    const int count = static_cast<int>(voxels.size());
+    std::vector<std::vector<std::int32_t>> wanted(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        std::vector<std::int32_t>& mine = wanted[static_cast<std::size_t>(block)];
+        // Whether each listed neighbour is a voxel, looked up once: the
+        // voxels beside a voxel along x are the entries beside it in the map.
+        std::vector<std::uint8_t> missing;
+        for (int k = begin; k < end; ++k) {
+            const auto it = voxels.begin() + k;
+            const std::int32_t index = it->first;
+            SurfaceVoxel& voxel = it->second;
+            if (voxel.skip)
+                continue;
+            voxel.listSurfaceNeighbours(grid);
+            auto present = [&](std::int32_t n) {
+                if (n == index - 1)
+                    return it != voxels.begin() && std::prev(it)->first == n;
+                if (n == index + 1) {
+                    const auto next = std::next(it);
+                    return next != voxels.end() && next->first == n;
+                }
+                return voxels.contains(n);
+            };
+            missing.clear();
+            std::size_t absent = 0;
+            for (std::int32_t n : voxel.indices) {
+                missing.push_back(present(n) ? 0 : 1);
+                absent += missing.back();
             }
-            return voxels.find(n) != voxels.end();
-        };
-        missing.clear();
-        std::size_t absent = 0;
-        for (std::int32_t n : voxel.indices) {
-            missing.push_back(present(n) ? 0 : 1);
-            absent += missing.back();
+            if (voxel.caseIndex <= 0)
+                absent = voxel.indices.size();
+            if (absent == voxel.indices.size()) {
+                voxel.skip = 1;
+                voxel.caseIndex = 0;
+                continue;
+            }
+            for (std::size_t n = 0; n < voxel.indices.size(); ++n)
+                if (missing[n])
+                    mine.push_back(voxel.indices[n]);
         }
-        if (voxel.caseIndex <= 0)
-            absent = voxel.indices.size();
-        if (absent == voxel.indices.size()) {
-            voxel.skip = 1;
-            voxel.caseIndex = 0;
-            continue;
-        }
-        for (std::size_t k = 0; k < voxel.indices.size(); ++k)
-            if (missing[k])
-                grown.insert(voxel.indices[k]);
-    }
+    });
+    std::vector<std::int32_t> grown;
+    for (const std::vector<std::int32_t>& mine : wanted)
+        grown.insert(grown.end(), mine.begin(), mine.end());
+    std::sort(grown.begin(), grown.end());
+    grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
+    std::vector<VoxelMap::value_type> added;
+    added.reserve(grown.size());
     for (std::int32_t n : grown) {
         SurfaceVoxel voxel(n, grid);
         std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.555f);
-        voxels.emplace(n, std::move(voxel));
+        added.emplace_back(n, std::move(voxel));
     }
+    voxels.mergeNew(std::move(added));
 }
 
 void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
 {
+    // The corners of the grown voxels that no point voxel has enter first,
+    // all at once, closed off: entering them voxel by voxel would move the
+    // entries a voxel holds. A corner a voxel before has changed is then
+    // the same as if that voxel had entered it.
+    // They are looked for in blocks of voxels on threads.
+    const int count = static_cast<int>(voxels.size());
+    std::vector<std::vector<std::int32_t>> lacking(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            if (voxel.caseIndex != -1)
+                continue;
+            voxel.listCorners(grid);
+            for (std::int32_t c : voxel.indices)
+                if (!corners.contains(c))
+                    lacking[static_cast<std::size_t>(block)].push_back(c);
+        }
+    });
+    std::vector<std::int32_t> needed;
+    for (const std::vector<std::int32_t>& some : lacking)
+        needed.insert(needed.end(), some.begin(), some.end());
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    std::vector<CornerMap::value_type> closed;
+    closed.reserve(needed.size());
+    for (std::int32_t c : needed)
+        closed.emplace_back(c, CornerValue{-closedOff, 0});
+    corners.mergeNew(std::move(closed));
     for (auto& [index, voxel] : voxels) {
         if (voxel.caseIndex != -1)
             continue;
-        voxel.listCorners(grid);
+        // Every corner is in the map now: the high one of each pair along x
+        // is the entry after the low one.
         CornerValue* at[8];
-        for (int p = 0; p < 8; ++p)
-            at[p] = &corners.try_emplace(voxel.indices[static_cast<std::size_t>(p)], CornerValue{-closedOff, 0}).first->second;
+        for (int p = 0; p < 8; p += 2) {
+            const auto low = corners.find(voxel.indices[static_cast<std::size_t>(p)]);
+            at[p] = &low->second;
+            at[p + 1] = &std::next(low)->second;
+        }
         // Corners no point reached close the surface off toward a defined
         // outside corner beside them, then toward the corners so closed.
         for (int p = 0; p < 8; ++p)

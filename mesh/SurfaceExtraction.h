@@ -9,14 +9,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 
 // The signed distance at one grid point.
 struct CornerValue {
     float distance = 0.0f;
     std::int32_t undefined = 1;  // no good plane within reach
 };
-using CornerMap = std::map<std::int32_t, CornerValue>;
+using CornerMap = SortedMap<std::int32_t, CornerValue>;
 
 // 1 for a case with a face whose inside corners lie diagonally apart: its
 // surface may meet a neighbour's badly.

@@ -2,7 +2,9 @@
 
 #include "CaseTable.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 
 std::int32_t SurfaceGrid::cornerIndexOf(std::int32_t voxelIndex) const
@@ -111,12 +113,62 @@ bool isThinTriangle(const FloatVector& a, const FloatVector& b, const FloatVecto
     return vectorLength(a - b) <= least || vectorLength(a - c) <= least || vectorLength(b - c) <= least;
 }
 
+namespace {
+
+// The vertex IDs by edge key while the voxels are triangulated. A voxel's
+// keys lie from 3 times its index to a reach above that, and the voxels
+// come in ascending index: a key no voxel still to come can ask for may give
+// its place to one a reach further on. So a ring of one reach holds every
+// key that can still be asked for, in a place of its own, while the ring is
+// small beside the voxels; past that (a grid of huge slabs, or voxels out of
+// order) the keys are hashed.
+class EdgeVertices {
+public:
+    EdgeVertices(const VoxelMap& voxels, const SurfaceGrid& grid)
+    {
+        std::int64_t reach = 0;
+        for (int e = 0; e < 12; ++e)
+            reach = std::max(reach, edgeKey(grid, e, 0));
+        const std::int64_t width = reach + 1;
+        bool ascending = true;
+        for (auto it = voxels.begin(); ascending && it != voxels.end(); ++it)
+            ascending = it == voxels.begin() || std::prev(it)->second.voxelIndex < it->second.voxelIndex;
+        if (ascending && width <= std::max<std::int64_t>(1 << 16, 8 * static_cast<std::int64_t>(voxels.size())))
+            ring_.assign(static_cast<std::size_t>(width), {-1, 0});
+        else
+            hashed_.reserve(voxels.size() * 3);
+    }
+    // The ID of the key's vertex, 0 when it has none yet.
+    std::int32_t find(std::int64_t key) const
+    {
+        if (ring_.empty()) {
+            const auto found = hashed_.find(key);
+            return found == hashed_.end() ? 0 : found->second;
+        }
+        const auto& slot = ring_[static_cast<std::size_t>(key % static_cast<std::int64_t>(ring_.size()))];
+        return slot.first == key ? slot.second : 0;
+    }
+    void add(std::int64_t key, std::int32_t id)
+    {
+        if (ring_.empty())
+            hashed_.emplace(key, id);
+        else
+            ring_[static_cast<std::size_t>(key % static_cast<std::int64_t>(ring_.size()))] = {key, id};
+    }
+    bool ringed() const { return !ring_.empty(); }
+
+private:
+    std::vector<std::pair<std::int64_t, std::int32_t>> ring_;
+    std::unordered_map<std::int64_t, std::int32_t> hashed_;
+};
+
+}  // namespace
+
 int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices)
 {
     // Vertices by edge key for the pass; kept in creation order, so ID - 1
     // is the position in `made`.
-    std::unordered_map<std::int64_t, std::int32_t> byKey;
-    byKey.reserve(voxels.size() * 3);
+    EdgeVertices byKey(voxels, grid);
     std::vector<SurfaceVertex> made;
     made.reserve(voxels.size() * 3);
     int thin = 0;
@@ -135,9 +187,9 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
             for (int k = 0; k < 3; ++k) {
                 const int e = row[static_cast<std::size_t>(caserow::triangles + 3 * tri + k)];
                 const std::int64_t key = edgeKey(grid, e, voxel.voxelIndex);
-                const auto found = byKey.find(key);
-                if (found != byKey.end()) {
-                    SurfaceVertex& v = made[static_cast<std::size_t>(found->second - 1)];
+                const std::int32_t found = byKey.find(key);
+                if (found != 0) {
+                    SurfaceVertex& v = made[static_cast<std::size_t>(found - 1)];
                     ++v.useCount;
                     ids[k] = v.id;
                     at[k] = v.position;
@@ -155,7 +207,7 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
                 v.id = static_cast<std::int32_t>(made.size()) + 1;
                 v.useCount = 1;
                 made.push_back(v);
-                byKey.emplace(key, v.id);
+                byKey.add(key, v.id);
                 ids[k] = v.id;
                 at[k] = v.position;
             }

@@ -6,6 +6,8 @@
 // c = i + (nx+1)*j + (nx+1)*(ny+1)*k. A voxel's corner index is that of its
 // lowest grid point.
 
+#include "SortedMap.h"
+
 #include "core/Vector.h"
 
 #include <cstdint>
@@ -52,7 +54,7 @@ struct SurfaceVoxel {
 };
 
 // Owned by the surface extraction, keyed and visited by voxel index.
-using VoxelMap = std::map<std::int32_t, SurfaceVoxel>;
+using VoxelMap = SortedMap<std::int32_t, SurfaceVoxel>;
 
 // One vertex of the triangulation (also the optimiser's export record).
 struct SurfaceVertex {

@@ -12,6 +12,7 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -247,9 +248,34 @@ std::unique_ptr<RobustFitter> planeFitter(const SearchBox& grid, int cap, const 
 
 double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The points in the voxel map's order when it holds every point once, else
+// in their own: in the map's order a point's neighbours lie near the ones
+// the point before read.
+std::vector<MeshPoint*> visitOrder(MeshPoint* points, int count, const PointVoxelMap* order)
+{
+    std::vector<MeshPoint*> visit;
+    if (order && order->size() == static_cast<std::size_t>(count)) {
+        std::vector<std::uint8_t> seen(static_cast<std::size_t>(count), 0);
+        const std::less<const MeshPoint*> below;
+        for (const auto& [key, entry] : *order) {
+            MeshPoint* p = entry.point;
+            if (below(p, points) || !below(p, points + count) || seen[static_cast<std::size_t>(p - points)]++) {
+                visit.clear();
+                break;
+            }
+            visit.push_back(p);
+        }
+    }
+    if (visit.empty())
+        for (int i = 0; i < count; ++i)
+            visit.push_back(points + i);
+    return visit;
+}
+
 }  // namespace
 
-int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings)
+int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings,
+               const PointVoxelMap* order)
 {
     if (count <= 0 || !points) {
         missingPoints();
@@ -259,15 +285,15 @@ int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, con
     if (!fitter)
         return 1;
     int failed = 0;
-    for (int i = 0; i < count; ++i)
-        if (fitTangentPlane(*fitter, points[i], i) > 0)
+    for (MeshPoint* p : visitOrder(points, count, order))
+        if (fitTangentPlane(*fitter, *p, static_cast<std::int32_t>(p - points)) > 0)
             ++failed;
     meshTrace("  FindPlanes: Failed to fit %d planes\n", failed);
     return 0;
 }
 
 int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int cap,
-                       const RobustFitter* settings, int threads)
+                       const RobustFitter* settings, int threads, const PointVoxelMap* order)
 {
     if (count <= 0 || !points) {
         missingPoints();
@@ -281,11 +307,12 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     std::vector<std::unique_ptr<RobustFitter>> fitters(n);
     std::printf("Total number of points = %d\n", count);
     std::fflush(stdout);
+    const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
     for (std::size_t i = 0; i < n; ++i) {
         workers[i].setFunctor(new FindPlaneFunctor);
         fitters[i] = planeFitter(grid, cap, settings);
         const PointShare share = pointShare(count, threads, static_cast<int>(i));
-        ranges[i] = {fitters[i].get(), points, share.first, share.end, 0};
+        ranges[i] = {fitters[i].get(), points, share.first, share.end, 0, visit.data()};
     }
     for (std::size_t i = 0; i < n; ++i) {
         // A share without a fitter is left as a thread that could not start.
@@ -302,7 +329,7 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     return 0;
 }
 
-int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads)
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads, const PointVoxelMap* order)
 {
     // Each point writes only its own count and weights. A weight that is not
     // a number, or more crossings than 32 bits count, keeps the tree's
@@ -311,9 +338,10 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     std::uint64_t listed = 0;
     for (int i = 0; i < count; ++i)
         listed += static_cast<std::uint64_t>(std::max(points[i].neighbourCount, 0));
-    runMeshBlocks(count, threads, [points, &unordered](int block, int first, int end) {
+    const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+    runMeshBlocks(count, threads, [&visit, &unordered](int block, int first, int end) {
         for (int i = first; i < end; ++i) {
-            MeshPoint& p = points[i];
+            MeshPoint& p = *visit[static_cast<std::size_t>(i)];
             p.planedNeighbours = 0;
             if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
                 continue;
@@ -351,7 +379,7 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     MsTree tree;
     if (listed < std::numeric_limits<std::uint32_t>::max() &&
         std::find(unordered.begin(), unordered.end(), 1) == unordered.end())
-        tree.setCloud(points, count);
+        tree.setCloud(points, count, threads, order);
     const Vector toEye(eye.x, eye.y, eye.z);
     auto seed = [&](MeshPoint& p) {
         if (dot(p.plane.normal, toEye) > 0.0)

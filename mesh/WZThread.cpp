@@ -91,9 +91,11 @@ int FindPlaneFunctor::run(void* argument, WZThread* t)
     thread = t;
     auto* range = static_cast<FindPlaneRange*>(argument);
     range->failures = 0;
-    for (std::int32_t i = range->first; i < range->end; ++i)
-        if (fitTangentPlane(*range->fitter, range->points[i], i) > 0)
+    for (std::int32_t k = range->first; k < range->end; ++k) {
+        MeshPoint& p = range->visit ? *range->visit[k] : range->points[k];
+        if (fitTangentPlane(*range->fitter, p, static_cast<std::int32_t>(&p - range->points)) > 0)
             ++range->failures;
+    }
     return 0;
 }
 

@@ -84,6 +84,8 @@ struct FindPlaneRange {
     std::int32_t first = 0;
     std::int32_t end = 0;
     std::int32_t failures = 0;
+    // The points in the order the shares are cut from, when not their own.
+    MeshPoint* const* visit = nullptr;
 };
 
 class FindPlaneFunctor : public WZThreadFunctor {

@@ -249,6 +249,94 @@ TEST(MsTree, ATreeBuiltOrientedTurnsThePlanesAsTheWalkDoes)
     }
 }
 
+TEST(MsTree, TheTreesDoNotDependOnTheNumberingTheVoxelMapGives)
+{
+    // Two trees in one cloud with planes on random sides, built once in the
+    // points' own order and once numbered by a voxel map whose keys shuffle
+    // the points; maps that miss a point or hold one twice are not taken.
+    constexpr int n = 700;
+    auto make = [](Graph& g) {
+        std::mt19937 random(23);
+        std::uniform_int_distribution<int> pick(0, n / 2 - 1), weightStep(0, 9), side(0, 1);
+        std::uniform_real_distribution<double> tilt(-0.4, 0.4);
+        for (int i = 0; i < n; ++i) {
+            if (i % 13 != 4)
+                g.plane(i, unitVector(Vector(tilt(random), tilt(random), side(random) ? 1.0 : -1.0)));
+            const int base = i < n / 2 ? 0 : n / 2;
+            for (int k = 0; k < 9; ++k)
+                g.link(i, base + pick(random), 0.1 * weightStep(random));
+        }
+    };
+    enum class Held {
+        every,
+        oneShort,
+        oneTwice
+    };
+    struct Case {
+        const char* name;
+        Held held;
+        bool oriented;  // built oriented, else walked over child lists
+    };
+    const Case cases[] = {
+        {"shuffled, oriented", Held::every, true},
+        {"shuffled, walked", Held::every, false},
+        {"one short, oriented", Held::oneShort, true},
+        {"one twice, oriented", Held::oneTwice, true},
+    };
+    for (const Case& c : cases) {
+        Graph plain(n), numbered(n);
+        make(plain);
+        make(numbered);
+        std::vector<int> keys(n);
+        for (int i = 0; i < n; ++i)
+            keys[static_cast<std::size_t>(i)] = i;
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+        std::vector<PointVoxelMap::value_type> entries;
+        for (int i = 0; i < n; ++i) {
+            if (c.held == Held::oneShort && i == 7)
+                continue;
+            PointVoxelEntry e;
+            e.point = &numbered[c.held == Held::oneTwice && i == 9 ? 8 : i];
+            entries.emplace_back(keys[static_cast<std::size_t>(i)], e);
+        }
+        PointVoxelMap map;
+        map.build(std::move(entries));
+        MsTree a, b;
+        a.setCloud(&plain[0], n);
+        b.setCloud(&numbered[0], n, 2, &map);
+        for (const int root : {0, n / 2}) {
+            plain[root].oriented = 1;
+            numbered[root].oriented = 1;
+            if (c.oriented) {
+                a.buildOriented(&plain[root]);
+                b.buildOriented(&numbered[root]);
+            } else {
+                a.build(&plain[root]);
+                b.build(&numbered[root]);
+                for (int i = 0; i < n; ++i) {
+                    std::vector<MeshPoint*> want;
+                    for (MeshPoint* p : plain.children(i))
+                        want.push_back(&numbered[static_cast<int>(p - &plain[0])]);
+                    ASSERT_EQ(numbered.children(i), want) << c.name << " " << i;
+                }
+            }
+            a.orient(&plain[root]);
+            b.orient(&numbered[root]);
+            EXPECT_EQ(b.connections(), a.connections()) << c.name << " " << root;
+            EXPECT_EQ(b.offered(), a.offered()) << c.name << " " << root;
+            EXPECT_EQ(b.visited(), a.visited()) << c.name << " " << root;
+            EXPECT_EQ(b.flipped(), a.flipped()) << c.name << " " << root;
+            EXPECT_GT(a.flipped(), 0) << c.name << " " << root;
+        }
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(numbered[i].oriented, plain[i].oriented) << c.name << " " << i;
+            EXPECT_EQ(numbered.reached(i), plain.reached(i)) << c.name << " " << i;
+            EXPECT_EQ(numbered[i].plane.normal.z, plain[i].plane.normal.z) << c.name << " " << i;
+            EXPECT_EQ(numbered[i].plane.distance, plain[i].plane.distance) << c.name << " " << i;
+        }
+    }
+}
+
 TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
 {
     struct Case {

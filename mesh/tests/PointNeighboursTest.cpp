@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,21 @@ TEST(GrainSize, ALatticeGivesItsSecondShellAndRunsRepeat)
     EXPECT_NE(trace.text.find("  FindGrainSize: neighbours 12, distance: "), std::string::npos);
     seedRandomUnit(1);
     EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12), grain);
+}
+
+TEST(GrainSize, AFlatSlabGivesTheGrainItAlwaysHasOnAnyThreads)
+{
+    // Enough points for the scans and the samples to fall in several blocks.
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 420000; ++i)
+        points.emplace_back(FloatVector(u(random), 0.5f * u(random), 0.01f * u(random)));
+    for (const int threads : {1, 2, 4, 0}) {
+        seedRandomUnit(1);
+        EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12, threads), 0.0034062797641030789)
+            << threads;
+    }
 }
 
 TEST(GrainSize, FewerPointsThanNeighboursStillEnds)

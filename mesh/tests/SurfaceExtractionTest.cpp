@@ -132,6 +132,40 @@ TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
     }
 }
 
+TEST(SurfaceExtraction, ACornerTheMapLacksEntersAtZeroBesideVoxelsThatHaveTheirs)
+{
+    SearchBox box;
+    box.nx = box.ny = box.nz = 4;
+    box.grainSize = 1.0f;
+    PointVoxelMap none;
+    SurfaceExtraction x(nullptr, 0, none, box, 0);
+    // Voxels (1,1,1) and (2,1,1) side by side along x. The first has all its
+    // corners, inside at its low x face; the second lacks its far x face,
+    // which enters at 0, outside: both are crossed the same way.
+    SurfaceVoxel a(1 + 4 * (1 + 4 * 1), x.grid), b(2 + 4 * (1 + 4 * 1), x.grid);
+    a.listCorners(x.grid);
+    b.listCorners(x.grid);
+    for (int p = 0; p < 8; ++p)
+        x.corners[a.indices[static_cast<std::size_t>(p)]] = CornerValue{p % 2 == 0 ? -0.25f : 0.75f, 0};
+    x.voxels.emplace(b.voxelIndex, b);
+    x.voxels.emplace(a.voxelIndex, a);
+    x.ComputeEdgeIntersections();
+    for (int p : {1, 3, 5, 7}) {
+        const CornerValue& entered = x.corners.at(b.indices[static_cast<std::size_t>(p)]);
+        EXPECT_EQ(entered.distance, 0.0f) << p;
+        EXPECT_EQ(entered.undefined, 1) << p;
+    }
+    const SurfaceVoxel& first = x.voxels.at(a.voxelIndex);
+    const SurfaceVoxel& second = x.voxels.at(b.voxelIndex);
+    EXPECT_EQ(first.skip, 0);
+    EXPECT_EQ(second.skip, 1);  // 0.75 and 0 are both outside
+    EXPECT_NE(first.caseIndex, 0);
+    EXPECT_NE(first.caseIndex, 255);
+    // The four x edges are cut a quarter of the way from the inside corner.
+    for (int n = 0; n < 4; ++n)
+        EXPECT_FLOAT_EQ(first.crossing[n], 0.25f) << n;
+}
+
 TEST(SurfaceExtraction, AGrownVoxelTakesTheMeanIntensityOfItsNeighboursInRange)
 {
     SearchBox box;

@@ -163,6 +163,55 @@ TEST(SurfaceTriangulation, RandomSolidsGiveClosedConsistentlyWoundSurfaces)
         EXPECT_TRUE(casesMet.count(cs)) << cs;
 }
 
+TEST(SurfaceTriangulation, GridsOfAnySlabShareVerticesAlike)
+{
+    // The same crossed voxels in a grid of small slabs and in one whose
+    // slabs are huge, in the same cells: the vertices of a huge grid's edges
+    // are looked up another way, and give the same IDs, triangles and
+    // positions.
+    const SurfaceGrid small{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};
+    const SurfaceGrid huge{FloatVector(-5.0f, -5.0f, -5.0f), 200, 200, 10, 1.0f};
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> wobble(-0.4f, 0.4f);
+    std::vector<float> value(11 * 11 * 11);
+    for (int k = 0; k <= 10; ++k)
+        for (int j = 0; j <= 10; ++j)
+            for (int i = 0; i <= 10; ++i) {
+                const float x = static_cast<float>(i) - 5.0f, y = static_cast<float>(j) - 5.0f, z = static_cast<float>(k) - 5.0f;
+                value[static_cast<std::size_t>(i + 11 * (j + 11 * k))] = std::sqrt(x * x + y * y + z * z) - 3.3f + wobble(random);
+            }
+    const VoxelMap voxels = classify(small, [&](int i, int j, int k) { return value[static_cast<std::size_t>(i + 11 * (j + 11 * k))]; });
+    VoxelMap moved;
+    for (const auto& [a, v] : voxels) {
+        const int i = a % 10, j = (a / 10) % 10, k = a / 100;
+        const std::int32_t b = i + huge.nx * (j + huge.ny * k);
+        SurfaceVoxel w(b, huge);
+        w.caseIndex = v.caseIndex;
+        w.skip = v.skip;
+        std::copy(std::begin(v.crossing), std::end(v.crossing), std::begin(w.crossing));
+        moved.emplace(b, w);
+    }
+    TriangleList triangles, movedTriangles;
+    VertexMap vertices, movedVertices;
+    testing::internal::CaptureStdout();
+    triangulateVoxels(voxels, small, triangles, vertices);
+    triangulateVoxels(moved, huge, movedTriangles, movedVertices);
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(triangles.size(), 100u);
+    ASSERT_EQ(movedTriangles.size(), triangles.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(movedTriangles[t].corners[k], triangles[t].corners[k]) << t;
+    ASSERT_EQ(movedVertices.size(), vertices.size());
+    for (const auto& [id, v] : vertices) {
+        const SurfaceVertex& w = movedVertices.at(id);
+        EXPECT_EQ(w.position.x, v.position.x) << id;
+        EXPECT_EQ(w.position.y, v.position.y) << id;
+        EXPECT_EQ(w.position.z, v.position.z) << id;
+        EXPECT_EQ(w.useCount, v.useCount) << id;
+    }
+}
+
 TEST(SurfaceTriangulation, SphereNormalsPointOutwardAndVerticesLieOnIt)
 {
     const SurfaceGrid grid{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};

@@ -150,6 +150,48 @@ void mostlyScattered(NeighbourCloud& cloud)
     cloud.search(0.15);
 }
 
+TEST(TangentPlanes, PlanesFittedInVoxelMapOrderAreTheSame)
+{
+    // Fitted in the points' own order, then in the map's on one thread and
+    // on three: each point's plane is the same.
+    struct Case {
+        const char* name;
+        std::function<void(NeighbourCloud&)> make;
+    };
+    const Case cases[] = {
+        {"sphere", [](NeighbourCloud& c) { noisySphere(c, {0.5f, -0.25f, 2.0f}); }},
+        {"raised patch", raisedPatch},
+        {"mostly scattered", mostlyScattered},
+    };
+    QuietFitter quietly;
+    for (const Case& c : cases) {
+        NeighbourCloud own, mapped, threaded;
+        c.make(own);
+        c.make(mapped);
+        c.make(threaded);
+        ASSERT_EQ(FindPlanes(own.points.data(), own.size(), own.grid, 256, nullptr), 0) << c.name;
+        ASSERT_EQ(FindPlanes(mapped.points.data(), mapped.size(), mapped.grid, 256, nullptr, &mapped.map), 0) << c.name;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(FindPlanesThreaded(threaded.points.data(), threaded.size(), threaded.grid, 256, nullptr, 3, &threaded.map), 0)
+            << c.name;
+        testing::internal::GetCapturedStdout();
+        int planes = 0;
+        for (std::size_t i = 0; i < own.points.size(); ++i)
+            for (const NeighbourCloud* other : {&mapped, &threaded}) {
+                const MeshPoint& a = own.points[i];
+                const MeshPoint& b = other->points[i];
+                ASSERT_EQ(b.hasPlane, a.hasPlane) << c.name << " " << i;
+                planes += a.hasPlane;
+                EXPECT_EQ(b.plane.normal.x, a.plane.normal.x) << c.name << " " << i;
+                EXPECT_EQ(b.plane.normal.y, a.plane.normal.y) << c.name << " " << i;
+                EXPECT_EQ(b.plane.normal.z, a.plane.normal.z) << c.name << " " << i;
+                EXPECT_EQ(b.plane.distance, a.plane.distance) << c.name << " " << i;
+                EXPECT_EQ(b.plane.centre.x, a.plane.centre.x) << c.name << " " << i;
+            }
+        EXPECT_GT(planes, 0) << c.name;
+    }
+}
+
 TEST(TangentPlanes, PlanesAreTheGeneralFittersOnesToRounding)
 {
     struct Case {

@@ -1,0 +1,105 @@
+// The surface stage's sorted map beside std::map, fed the same entries.
+#include "mesh/SortedMap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Sorted = SortedMap<int, int>;
+using Tree = std::map<int, int>;
+
+void expectSame(const Sorted& sorted, const Tree& tree, const char* name)
+{
+    ASSERT_EQ(sorted.size(), tree.size()) << name;
+    auto t = tree.begin();
+    for (const auto& [key, value] : sorted) {
+        EXPECT_EQ(key, t->first) << name;
+        EXPECT_EQ(value, t->second) << name;
+        ++t;
+    }
+    for (const auto& [key, value] : tree) {
+        ASSERT_TRUE(sorted.contains(key)) << name << " " << key;
+        EXPECT_EQ(sorted.at(key), value) << name << " " << key;
+    }
+}
+
+}  // namespace
+
+TEST(SortedMap, EntersAndFindsAsAStdMapDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+    };
+    std::vector<int> shuffled(300);
+    for (int i = 0; i < 300; ++i)
+        shuffled[static_cast<std::size_t>(i)] = (i * 7) % 113 - 40;
+    const Case cases[] = {
+        {"ascending", {1, 2, 5, 9, 40}},
+        {"descending", {40, 9, 5, 2, 1}},
+        {"repeats", {3, 3, 1, 3, 1, 2}},
+        {"shuffled with repeats", shuffled},
+        {"one", {0}},
+    };
+    for (const Case& c : cases) {
+        Sorted sorted;
+        Tree tree;
+        int n = 0;
+        for (int key : c.keys) {
+            // Entering a key held already keeps its value, as std::map does.
+            const auto [at, entered] = sorted.try_emplace(key, n);
+            const auto [expected, treeEntered] = tree.try_emplace(key, n);
+            EXPECT_EQ(entered, treeEntered) << c.name << " " << key;
+            EXPECT_EQ(at->second, expected->second) << c.name << " " << key;
+            ++n;
+        }
+        expectSame(sorted, tree, c.name);
+        for (int key : {-1000, -41, 114, 1000})
+            EXPECT_EQ(sorted.find(key), sorted.end()) << c.name << " " << key;
+        EXPECT_THROW(static_cast<void>(sorted.at(-1000)), std::out_of_range) << c.name;
+    }
+}
+
+TEST(SortedMap, SubscriptEntersAZeroAndAssignsThroughIt)
+{
+    Sorted sorted;
+    sorted[5] = 50;
+    EXPECT_EQ(sorted[3], 0);
+    sorted[3] += 7;
+    sorted.emplace(5, 99);
+    sorted.emplace_hint(sorted.end(), 8, 80);
+    Tree tree{{3, 7}, {5, 50}, {8, 80}};
+    expectSame(sorted, tree, "subscript");
+}
+
+TEST(SortedMap, NewEntriesMergeAmongTheHeldOnes)
+{
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> pick(0, 5000);
+    Sorted sorted;
+    Tree tree;
+    for (int i = 0; i < 400; ++i) {
+        const int key = pick(random);
+        sorted.try_emplace(key, i);
+        tree.try_emplace(key, i);
+    }
+    std::vector<Sorted::value_type> more;
+    for (int key = -3; key < 5100; key += 11)
+        if (!tree.count(key)) {
+            more.emplace_back(key, -key);
+            tree.emplace(key, -key);
+        }
+    sorted.mergeNew(std::move(more));
+    expectSame(sorted, tree, "merged");
+    // Entering after the merge still keeps the order.
+    sorted.try_emplace(2, 1);
+    tree.try_emplace(2, 1);
+    sorted.mergeNew({});
+    expectSame(sorted, tree, "after");
+}
