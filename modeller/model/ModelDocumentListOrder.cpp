@@ -95,13 +95,13 @@ struct HolderKeyHash {
 };
 
 // A member whose body is replaced copies its chunk and that chunk's page
-// into the new record, and each record copies its changed lists' pages:
-// these sizes keep all three small.
+// into the new record, a member added at the end copies the page, and each
+// record copies its changed lists' pages: these sizes keep all three small.
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kPage = 16;
 
 // One chunk of a list's record and one page of chunks (the same types as the window's).
-using Chunk = std::shared_ptr<const std::vector<const ENTITY*>>;
+using Chunk = ListOrderChunk;
 using Page = std::shared_ptr<const std::vector<Chunk>>;
 
 // The record's entities in order (a later entry of an entity overrides an earlier one).
@@ -111,7 +111,7 @@ void forEachMember(const std::vector<Page>& pages, F f)
     std::size_t i = 0;
     for (const Page& p : pages)
         for (const Chunk& c : *p)
-            for (const ENTITY* e : *c)
+            for (const ENTITY* e : c)
                 f(e, i++);
 }
 
@@ -120,7 +120,7 @@ std::size_t memberCount(const std::vector<Page>& pages)
     std::size_t n = 0;
     for (const Page& p : pages)
         for (const Chunk& c : *p)
-            n += c->size();
+            n += c.size;
     return n;
 }
 
@@ -136,7 +136,7 @@ bool sameMembers(const std::vector<Page>& pages, const std::vector<const ENTITY*
     std::size_t i = 0;
     for (const Page& p : pages)
         for (const Chunk& c : *p)
-            for (const ENTITY* e : *c)
+            for (const ENTITY* e : c)
                 if (members[i++] != e)
                     return false;
     return true;
@@ -161,7 +161,7 @@ std::vector<Page> toPages(const std::vector<const ENTITY*>& members, std::vector
                                                                   members.begin() + static_cast<long>(end));
         if (made != nullptr)
             made->push_back(chunk.get());
-        page->push_back(std::move(chunk));
+        page->push_back(Chunk{std::move(chunk), end - at});
     }
     return pages;
 }
@@ -453,13 +453,15 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
         }
         return const_cast<std::vector<Chunk>&>(*p);
     };
-    const auto writable = [&](int order, std::size_t chunk) -> std::vector<const ENTITY*>& {
+    // The chunk to write: a copy of the entities the record takes, unless
+    // made for this record.
+    const auto writable = [&](int order, std::size_t chunk) -> Chunk& {
         Chunk& c = writablePage(order, chunk / kPage)[chunk % kPage];
-        if (!isMade(c.get())) {
-            c = std::make_shared<std::vector<const ENTITY*>>(*c);
-            made.push_back(c.get());
+        if (!isMade(c.entities.get())) {
+            c.entities = std::make_shared<std::vector<const ENTITY*>>(c.begin(), c.end());
+            made.push_back(c.entities.get());
         }
-        return const_cast<std::vector<const ENTITY*>&>(*c);
+        return c;
     };
     // A member whose body was replaced takes its new body in its old place.
     for (const ENTITY* old : ended) {
@@ -476,7 +478,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
                 return false;  // a group's own record is kept under its body
         }
         const ListOrderCache::Member moved = *m;
-        writable(moved.order, moved.chunk)[moved.offset] = now;
+        (*writable(moved.order, moved.chunk).entities)[moved.offset] = now;
         cache->members.erase(old);
         cache->members.insert(now, moved);
         cache->keyOf[object] = now;
@@ -565,19 +567,26 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             if (cache->members.contains(key))
                 return false;
             std::vector<Page>& pages = ownList(order).pages;
-            if (pages.empty() || pages.back()->back()->size() >= kChunk) {
+            if (pages.empty() || pages.back()->back().size >= kChunk) {
                 if (pages.empty() || pages.back()->size() >= kPage) {
                     pages.push_back(std::make_shared<std::vector<Chunk>>());
                     made.push_back(pages.back().get());
                 }
                 auto chunk = std::make_shared<std::vector<const ENTITY*>>();
+                chunk->reserve(kChunk);
                 made.push_back(chunk.get());
-                writablePage(order, pages.size() - 1).push_back(std::move(chunk));
+                writablePage(order, pages.size() - 1).push_back(Chunk{std::move(chunk), 0});
             }
             const std::size_t chunk = chunkCount(pages) - 1;
-            std::vector<const ENTITY*>& last = writable(order, chunk);
-            last.push_back(key);
-            cache->members.insert(key, ListOrderCache::Member{object, order, chunk, last.size() - 1});
+            Chunk& last = writablePage(order, chunk / kPage)[chunk % kPage];
+            // The last chunk is filled in place while no record takes more of
+            // it than this one (the others see only their own part of it);
+            // one that does (a record after an undo) gets a copy of its part.
+            if (!isMade(last.entities.get()) && last.entities->size() != last.size)
+                writable(order, chunk);  // `last` now holds the copy
+            last.entities->push_back(key);
+            last.size = last.entities->size();
+            cache->members.insert(key, ListOrderCache::Member{object, order, chunk, last.size - 1});
             cache->keyOf[object] = key;
         }
     }

@@ -473,6 +473,36 @@ TEST_F(PipeEditUndo, EditsAcrossThePagesOfALongListUndoAndRedoInPlace)
             ASSERT_NE(window.redo(), 0) << "redo of " << steps[i - 1].first;
         ASSERT_EQ(pipes(), listings[i]) << "after redoing " << steps[i - 1].first;
     }
+    // Back before the second pipe was added, another takes its place at the
+    // end: the records after the undo share their last chunk with the
+    // records undone, which took more of it.
+    for (std::size_t i = listings.size() - 1; i > 3; --i)
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
+    ASSERT_EQ(pipes(), listings[3]);
+    const auto noted = [&](const std::function<void()>& edit) {
+        const int before = window.getNamedStateCount();
+        edit();
+        window.noteHistoryState(1);
+        return window.getNamedStateCount() - before;
+    };
+    const auto roll = [&](int n, int (threeDrawMulti_c::*step)()) {
+        for (int k = 0; k < n; ++k)
+            ASSERT_NE((window.*step)(), 0);
+    };
+    for (int round = 0; round < 2; ++round) {
+        const int add = noted(addPipe);
+        const std::string added = pipes();
+        const int thin = noted([&] { radius(h, ("n" + std::to_string(made - 1)).c_str(), 0.02); });
+        const std::string thinner = pipes();
+        roll(thin, &threeDrawMulti_c::undo);
+        ASSERT_EQ(pipes(), added) << "round " << round;
+        roll(add, &threeDrawMulti_c::undo);
+        ASSERT_EQ(pipes(), listings[3]) << "round " << round;
+        roll(add + thin, &threeDrawMulti_c::redo);
+        ASSERT_EQ(pipes(), thinner) << "round " << round;
+        roll(add + thin, &threeDrawMulti_c::undo);
+    }
 }
 
 // Runs of one pipe and a viewpoint of one object in a model as opened (its
