@@ -67,6 +67,30 @@ std::vector<RotVkNode*> childNodes(RotVkNode* node)
     return out;
 }
 
+// A list's elements in order, walked in place where nothing changes the
+// list during the walk (a copy of it would cost an allocation per list).
+class InPlace {
+public:
+    explicit InPlace(const List<ThreeDEntity>& l) : list(l) {}
+    struct Iterator {
+        const Node<ThreeDEntity>* node;
+        int left;
+        ThreeDEntity* operator*() const { return node->element; }
+        Iterator& operator++()
+        {
+            node = node->next;
+            --left;
+            return *this;
+        }
+        bool operator!=(const Iterator&) const { return left > 0 && node != nullptr; }
+    };
+    Iterator begin() const { return {list.head, list.count}; }
+    Iterator end() const { return {nullptr, 0}; }
+
+private:
+    const List<ThreeDEntity>& list;
+};
+
 // Every list of the window's tree that order is kept for: the world view's
 // and each node with a kernel node (its objects and its child nodes), and
 // every member list of an entity with a kernel entity.
@@ -496,7 +520,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             // A short list takes the entry a whole reading would give it
             // once it has grown; until then only its members are followed.
             if (list->count < 2) {
-                for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+                for (ThreeDEntity* object : InPlace(*list)) {
                     if (object->getChildren().count != 0 && !cache->childrenOf.contains(object))
                         return false;
                     cache->childrenOf.insert(object, &object->getChildren());
@@ -514,7 +538,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
         cache->appended.erase(list);
         std::vector<const ENTITY*> keys;
         keys.reserve(static_cast<std::size_t>(std::max(list->count, 0)));
-        for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+        for (ThreeDEntity* object : InPlace(*list)) {
             // A group that joined the list brings member lists of its own
             // that no record holds yet.
             if (object->getChildren().count != 0 && !cache->childrenOf.contains(object))
@@ -535,7 +559,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
         }
         ownList(order).pages = toPages(keys, &made);
         std::size_t at = 0;
-        for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+        for (ThreeDEntity* object : InPlace(*list)) {
             const ENTITY* key = kernelOf(object);
             if (key == nullptr)
                 continue;
