@@ -604,8 +604,8 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             const std::size_t chunk = chunkCount(pages) - 1;
             Chunk& last = writablePage(order, chunk / kPage)[chunk % kPage];
             // The last chunk is filled in place while no record takes more of
-            // it than this one (the others see only their own part of it);
-            // one that does (a record after an undo) gets a copy of its part.
+            // it than this one (the others see only the entities they take);
+            // one that does (a record after an undo) gets a copy of its own.
             if (!isMade(last.entities.get()) && last.entities->size() != last.size)
                 writable(order, chunk);  // `last` now holds the copy
             last.entities->push_back(key);
