@@ -38,6 +38,15 @@ class threeDrawClass_c;
 class XYZim;
 struct ListOrderCache;
 
+// One chunk of a list's order in a record of the document's history (see
+// ModelDocument::ListOrder): the first `size` of its entities.
+struct ListOrderChunk {
+    std::shared_ptr<std::vector<const ENTITY*>> entities;  // written only at its end, or while only one record has it
+    std::size_t size = 0;                                  // how many of them the record takes
+    const ENTITY* const* begin() const { return entities->data(); }
+    const ENTITY* const* end() const { return entities->data() + size; }
+};
+
 class ModelDocument {
 public:
     static constexpr int activeGroupSlots = 5;
@@ -440,14 +449,19 @@ private:
     // child nodes: each named state keeps, by kernel entity, the order of
     // every list of two or more entities as it was noted, and a roll onto the
     // state puts that order back. A record is kept in chunks shared with the
-    // state before: a list that gains members at its end or sees a member's
-    // body replaced copies only the chunks that change. A later entry of an
-    // entity overrides an earlier one (one that left the list and came back).
-    using OrderChunk = std::shared_ptr<const std::vector<const ENTITY*>>;
+    // state before, and the chunks in pages shared the same way: a list that
+    // sees a member's body replaced copies only the chunk that changes and
+    // the page holding it, however long the list. A record takes the first
+    // entities of each chunk, so that members added at a list's end fill its
+    // last chunk in place, the records before taking fewer of it. A later
+    // entry of an entity overrides an earlier one (one that left the list and
+    // came back).
+    using OrderChunk = ListOrderChunk;
+    using OrderPage = std::shared_ptr<const std::vector<OrderChunk>>;
     struct ListOrder {
         const ENTITY* holder = nullptr;  // kernel node (null: the world view) or kernel entity of the group
         int kind = 0;                    // a group's members, a node's objects or a node's child nodes
-        std::vector<OrderChunk> chunks;
+        std::vector<OrderPage> pages;    // every page full but the last, as every chunk but the last
     };
     // A state's record: its lists' entries, each shared with the records
     // before it until its own list changes, so that a note copies pointers

@@ -15,7 +15,6 @@
 #include "kernel/Topology.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -68,6 +67,30 @@ std::vector<RotVkNode*> childNodes(RotVkNode* node)
     return out;
 }
 
+// A list's elements in order, walked in place where nothing changes the
+// list during the walk (a copy of it would cost an allocation per list).
+class InPlace {
+public:
+    explicit InPlace(const List<ThreeDEntity>& l) : list(l) {}
+    struct Iterator {
+        const Node<ThreeDEntity>* node;
+        int left;
+        ThreeDEntity* operator*() const { return node->element; }
+        Iterator& operator++()
+        {
+            node = node->next;
+            --left;
+            return *this;
+        }
+        bool operator!=(const Iterator&) const { return left > 0 && node != nullptr; }
+    };
+    Iterator begin() const { return {list.head, list.count}; }
+    Iterator end() const { return {nullptr, 0}; }
+
+private:
+    const List<ThreeDEntity>& list;
+};
+
 // Every list of the window's tree that order is kept for: the world view's
 // and each node with a kernel node (its objects and its child nodes), and
 // every member list of an entity with a kernel entity.
@@ -95,52 +118,76 @@ struct HolderKeyHash {
     }
 };
 
-// A member whose body is replaced copies its chunk into the new record, and
-// each record copies the list of chunks: this size keeps both small.
+// A member whose body is replaced copies its chunk and that chunk's page
+// into the new record, a member added at the end copies the page, and each
+// record copies its changed lists' pages: these sizes keep all three small.
 constexpr std::size_t kChunk = 1024;
+constexpr std::size_t kPage = 16;
 
-// One chunk of a list's record (the same type as the window's).
-using Chunk = std::shared_ptr<const std::vector<const ENTITY*>>;
+// One chunk of a list's record and one page of chunks (the same types as the window's).
+using Chunk = ListOrderChunk;
+using Page = std::shared_ptr<const std::vector<Chunk>>;
 
 // The record's entities in order (a later entry of an entity overrides an earlier one).
 template <class F>
-void forEachMember(const std::vector<Chunk>& chunks, F f)
+void forEachMember(const std::vector<Page>& pages, F f)
 {
     std::size_t i = 0;
-    for (const Chunk& c : chunks)
-        for (const ENTITY* e : *c)
-            f(e, i++);
+    for (const Page& p : pages)
+        for (const Chunk& c : *p)
+            for (const ENTITY* e : c)
+                f(e, i++);
 }
 
-std::size_t memberCount(const std::vector<Chunk>& chunks)
+std::size_t memberCount(const std::vector<Page>& pages)
 {
     std::size_t n = 0;
-    for (const Chunk& c : chunks)
-        n += c->size();
+    for (const Page& p : pages)
+        for (const Chunk& c : *p)
+            n += c.size;
     return n;
 }
 
-bool sameMembers(const std::vector<Chunk>& chunks, const std::vector<const ENTITY*>& members)
+std::size_t chunkCount(const std::vector<Page>& pages)
 {
-    if (memberCount(chunks) != members.size())
+    return pages.empty() ? 0 : (pages.size() - 1) * kPage + pages.back()->size();
+}
+
+bool sameMembers(const std::vector<Page>& pages, const std::vector<const ENTITY*>& members)
+{
+    if (memberCount(pages) != members.size())
         return false;
     std::size_t i = 0;
-    for (const Chunk& c : chunks)
-        for (const ENTITY* e : *c)
-            if (members[i++] != e)
-                return false;
+    for (const Page& p : pages)
+        for (const Chunk& c : *p)
+            for (const ENTITY* e : c)
+                if (members[i++] != e)
+                    return false;
     return true;
 }
 
-std::vector<Chunk> toChunks(const std::vector<const ENTITY*>& members)
+// The members in full chunks and full pages (the last of each may be short);
+// `made` gains every chunk and page made, which the caller may write in place.
+std::vector<Page> toPages(const std::vector<const ENTITY*>& members, std::vector<const void*>* made = nullptr)
 {
-    std::vector<Chunk> chunks;
+    std::vector<Page> pages;
+    std::shared_ptr<std::vector<Chunk>> page;
     for (std::size_t at = 0; at < members.size(); at += kChunk) {
+        if (page == nullptr || page->size() == kPage) {
+            page = std::make_shared<std::vector<Chunk>>();
+            page->reserve(std::min(kPage, (members.size() - at + kChunk - 1) / kChunk));
+            pages.push_back(page);
+            if (made != nullptr)
+                made->push_back(page.get());
+        }
         const std::size_t end = std::min(members.size(), at + kChunk);
-        chunks.push_back(std::make_shared<const std::vector<const ENTITY*>>(members.begin() + static_cast<long>(at),
-                                                                            members.begin() + static_cast<long>(end)));
+        auto chunk = std::make_shared<std::vector<const ENTITY*>>(members.begin() + static_cast<long>(at),
+                                                                  members.begin() + static_cast<long>(end));
+        if (made != nullptr)
+            made->push_back(chunk.get());
+        page->push_back(Chunk{std::move(chunk), end - at});
     }
-    return chunks;
+    return pages;
 }
 
 }  // namespace
@@ -404,24 +451,41 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
         if (kernelOf(const_cast<ThreeDEntity*>(object)) != nullptr)
             return false;
     ListOrderRecord orders = lastListOrder != nullptr ? *lastListOrder : ListOrderRecord();
-    // Entries and chunks already copied for this record may be written in place.
-    std::unordered_map<int, ListOrder*> ownLists;
+    // Entries, pages and chunks made for this record may be written in
+    // place; the others are shared with earlier records. Few are made in a
+    // record, so plain vectors hold them. (An address here can only be
+    // reused by another object made for this record: the shared ones live
+    // on in the last record.)
+    std::vector<std::pair<int, ListOrder*>> ownLists;
     const auto ownList = [&](int order) -> ListOrder& {
-        auto found = ownLists.find(order);
-        if (found != ownLists.end())
-            return *found->second;
+        for (const auto& [index, entry] : ownLists)
+            if (index == order)
+                return *entry;
         auto copy = std::make_shared<ListOrder>(*orders[static_cast<std::size_t>(order)]);
         ListOrder* entry = copy.get();
         orders[static_cast<std::size_t>(order)] = std::move(copy);
-        ownLists.emplace(order, entry);
+        ownLists.emplace_back(order, entry);
         return *entry;
     };
-    std::set<std::pair<int, std::size_t>> own;
-    const auto writable = [&](int order, std::size_t chunk) -> std::vector<const ENTITY*>& {
-        OrderChunk& c = ownList(order).chunks[chunk];
-        if (own.insert({order, chunk}).second)
-            c = std::make_shared<std::vector<const ENTITY*>>(*c);
-        return const_cast<std::vector<const ENTITY*>&>(*c);
+    std::vector<const void*> made;
+    const auto isMade = [&](const void* p) { return std::find(made.begin(), made.end(), p) != made.end(); };
+    const auto writablePage = [&](int order, std::size_t page) -> std::vector<Chunk>& {
+        Page& p = ownList(order).pages[page];
+        if (!isMade(p.get())) {
+            p = std::make_shared<std::vector<Chunk>>(*p);
+            made.push_back(p.get());
+        }
+        return const_cast<std::vector<Chunk>&>(*p);
+    };
+    // The chunk to write: a copy of the entities the record takes, unless
+    // made for this record.
+    const auto writable = [&](int order, std::size_t chunk) -> Chunk& {
+        Chunk& c = writablePage(order, chunk / kPage)[chunk % kPage];
+        if (!isMade(c.entities.get())) {
+            c.entities = std::make_shared<std::vector<const ENTITY*>>(c.begin(), c.end());
+            made.push_back(c.entities.get());
+        }
+        return c;
     };
     // A member whose body was replaced takes its new body in its old place.
     for (const ENTITY* old : ended) {
@@ -438,7 +502,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
                 return false;  // a group's own record is kept under its body
         }
         const ListOrderCache::Member moved = *m;
-        writable(moved.order, moved.chunk)[moved.offset] = now;
+        (*writable(moved.order, moved.chunk).entities)[moved.offset] = now;
         cache->members.erase(old);
         cache->members.insert(now, moved);
         cache->keyOf[object] = now;
@@ -456,7 +520,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             // A short list takes the entry a whole reading would give it
             // once it has grown; until then only its members are followed.
             if (list->count < 2) {
-                for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+                for (ThreeDEntity* object : InPlace(*list)) {
                     if (object->getChildren().count != 0 && !cache->childrenOf.contains(object))
                         return false;
                     cache->childrenOf.insert(object, &object->getChildren());
@@ -466,7 +530,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             }
             info->order = static_cast<int>(orders.size());
             auto entry = std::make_shared<ListOrder>(ListOrder{u->holder, u->kind, {}});
-            ownLists.emplace(info->order, entry.get());
+            ownLists.emplace_back(info->order, entry.get());
             orders.push_back(std::move(entry));
             cache->unrecorded.erase(list);
         }
@@ -474,7 +538,7 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
         cache->appended.erase(list);
         std::vector<const ENTITY*> keys;
         keys.reserve(static_cast<std::size_t>(std::max(list->count, 0)));
-        for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+        for (ThreeDEntity* object : InPlace(*list)) {
             // A group that joined the list brings member lists of its own
             // that no record holds yet.
             if (object->getChildren().count != 0 && !cache->childrenOf.contains(object))
@@ -493,12 +557,9 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
                 return false;  // still counted in another list
             keys.push_back(key);
         }
-        std::vector<OrderChunk>& chunks = ownList(order).chunks;
-        chunks = toChunks(keys);
-        for (std::size_t c = 0; c < chunks.size(); ++c)
-            own.insert({order, c});
+        ownList(order).pages = toPages(keys, &made);
         std::size_t at = 0;
-        for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+        for (ThreeDEntity* object : InPlace(*list)) {
             const ENTITY* key = kernelOf(object);
             if (key == nullptr)
                 continue;
@@ -529,14 +590,27 @@ bool ModelDocument::recordListOrderIncrementally(const DELTA_STATE* state)
             }
             if (cache->members.contains(key))
                 return false;
-            std::vector<OrderChunk>& chunks = ownList(order).chunks;
-            if (chunks.empty() || chunks.back()->size() >= kChunk) {
-                chunks.push_back(std::make_shared<std::vector<const ENTITY*>>());
-                own.insert({order, chunks.size() - 1});
+            std::vector<Page>& pages = ownList(order).pages;
+            if (pages.empty() || pages.back()->back().size >= kChunk) {
+                if (pages.empty() || pages.back()->size() >= kPage) {
+                    pages.push_back(std::make_shared<std::vector<Chunk>>());
+                    made.push_back(pages.back().get());
+                }
+                auto chunk = std::make_shared<std::vector<const ENTITY*>>();
+                chunk->reserve(kChunk);
+                made.push_back(chunk.get());
+                writablePage(order, pages.size() - 1).push_back(Chunk{std::move(chunk), 0});
             }
-            std::vector<const ENTITY*>& last = writable(order, chunks.size() - 1);
-            last.push_back(key);
-            cache->members.insert(key, ListOrderCache::Member{object, order, chunks.size() - 1, last.size() - 1});
+            const std::size_t chunk = chunkCount(pages) - 1;
+            Chunk& last = writablePage(order, chunk / kPage)[chunk % kPage];
+            // The last chunk is filled in place while no record takes more of
+            // it than this one (the others see only the entities they take);
+            // one that does (a record after an undo) gets a copy of its own.
+            if (!isMade(last.entities.get()) && last.entities->size() != last.size)
+                writable(order, chunk);  // `last` now holds the copy
+            last.entities->push_back(key);
+            last.size = last.entities->size();
+            cache->members.insert(key, ListOrderCache::Member{object, order, chunk, last.size - 1});
             cache->keyOf[object] = key;
         }
     }
@@ -614,9 +688,9 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
             }
             auto it = previous.find(HolderKey(h.key, h.kind));
             std::shared_ptr<const ListOrder> order =
-                it != previous.end() && sameMembers((*it->second)->chunks, members)
+                it != previous.end() && sameMembers((*it->second)->pages, members)
                     ? *it->second
-                    : std::make_shared<const ListOrder>(ListOrder{h.key, h.kind, toChunks(members)});
+                    : std::make_shared<const ListOrder>(ListOrder{h.key, h.kind, toPages(members)});
             if (h.list != nullptr) {
                 const int index = static_cast<int>(orders.size());
                 cache.lists[h.list].order = index;
@@ -680,18 +754,18 @@ void ModelDocument::restoreListOrder(const DELTA_STATE* state)
             continue;
         if (it->second->list == nullptr) {
             std::vector<const ENTITY*> nodes;
-            forEachMember(order.chunks, [&](const ENTITY* e, std::size_t) { nodes.push_back(e); });
+            forEachMember(order.pages, [&](const ENTITY* e, std::size_t) { nodes.push_back(e); });
             reorderChildNodes(it->second->node, nodes);
             continue;
         }
         List<ThreeDEntity>& list = *it->second->list;
         std::unordered_map<const ENTITY*, std::size_t> place;
         // A later entry of an entity (one that left the list and came back) holds.
-        forEachMember(order.chunks, [&](const ENTITY* e, std::size_t i) { place[e] = i; });
+        forEachMember(order.pages, [&](const ENTITY* e, std::size_t i) { place[e] = i; });
         const std::vector<ThreeDEntity*> now = listElements(list);
         std::vector<ThreeDEntity*> wanted = now;
         // Entities the state does not know (none, normally) keep their turn after the known ones.
-        const std::size_t unknown = memberCount(order.chunks);
+        const std::size_t unknown = memberCount(order.pages);
         std::stable_sort(wanted.begin(), wanted.end(), [&](ThreeDEntity* a, ThreeDEntity* b) {
             const ENTITY* ka = kernelOf(a);
             const ENTITY* kb = kernelOf(b);

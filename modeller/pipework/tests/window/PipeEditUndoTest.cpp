@@ -7,6 +7,8 @@
 #include "modeller/entities/tests/window/EntityFixture.h"
 #include "modeller/pipework/PipeObject.h"
 
+#include "kernel/Construction.h"
+
 #include <functional>
 #include <random>
 #include <sstream>
@@ -377,6 +379,129 @@ TEST_F(PipeEditUndo, SplitsAlongALongListUndoAndRedoInPlace)
         for (int k = 0; k < states[i]; ++k)
             ASSERT_NE(window.redo(), 0) << "redo of step " << i;
         ASSERT_EQ(listing(h), listings[i]) << "after redoing step " << i;
+    }
+}
+
+// A list of more members than a page of its record holds, most of them
+// plain boxes: bodies replaced on both sides of the page's end, pipes added
+// at the end that start a page and then fill its chunk, and a split near the
+// start (the list read again as it stands), each undone and redone in turn,
+// with the record followed through the edits without reading the tree again.
+TEST_F(PipeEditUndo, EditsAcrossThePagesOfALongListUndoAndRedoInPlace)
+{
+    constexpr int kObjects = 16 * 1024;
+    threeDrawMulti_c window(true);
+    window.setHistoryLevel(1000);
+    Holder h;
+    h.node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+    h.node->setName("VP");
+    const auto addNamed = [&](int i) {
+        const double y = 0.5 * i;
+        h.list().addTail(
+            new PipeObject(Vector(0, y, 0), Vector(4, y, 0), 0.05, h.node, ("p" + std::to_string(i)).c_str(), nullptr));
+    };
+    for (int i = 0; i < kObjects - 1; ++i) {
+        if (i == 1023 || i == kObjects - 2) {
+            addNamed(i);
+            continue;
+        }
+        BODY* box = nullptr;
+        ASSERT_TRUE(api_make_cuboid(1, 1, 1, box).ok());
+        h.list().addTail(new PipeObject(box, h.node));
+    }
+    window.noteHistoryState(1);
+    window.resetHistory();
+    const std::size_t readings = window.document().listOrderTreeReadings();
+    // The first edit after the opening starts the stream, which undo does
+    // not roll past: it fills the list's first page.
+    addNamed(kObjects - 1);
+    window.noteHistoryState(1);
+    // The pipes in list order with their places (the boxes only count).
+    const auto pipes = [&] {
+        std::ostringstream out;
+        out.precision(9);
+        int at = 0;
+        for (ThreeDEntity* e : listElements(h.list())) {
+            if (e->getName() != nullptr && e->getName()[0] != '\0') {
+                auto* p = dynamic_cast<PipeObject*>(e);
+                Vector s, t;
+                p->getStartPoint(s, nullptr);
+                p->getEndPoint(t, nullptr);
+                out << at << "(" << e->getName() << " r" << p->getRadius() << " " << s << " " << t << ")";
+            }
+            ++at;
+        }
+        return out.str();
+    };
+    int made = 0;
+    const auto addPipe = [&] {
+        const double y = -1.0 - 0.5 * made;
+        h.list().addTail(
+            new PipeObject(Vector(0, y, 0), Vector(3, y, 0), 0.05, h.node, ("n" + std::to_string(made++)).c_str(), nullptr));
+    };
+    const std::string last = "p" + std::to_string(kObjects - 1);
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"radius of the page's last", [&] { radius(h, last.c_str(), 0.07); }},
+        {"a pipe that starts a page", [&] { addPipe(); }},
+        {"radius of the page's first", [&] { radius(h, "n0", 0.03); }},
+        {"a pipe after it", [&] { addPipe(); }},
+        {"radius of the one before the last", [&] { radius(h, ("p" + std::to_string(kObjects - 2)).c_str(), 0.04); }},
+        {"split near the start", [&] { split(h, "p1023"); }},
+        {"radius of the last pipe added", [&] { radius(h, "n1", 0.06); }},
+        {"radius of the page's last again", [&] { radius(h, last.c_str(), 0.02); }},
+    };
+    std::vector<std::string> listings{pipes()};
+    std::vector<int> states{0};
+    for (const auto& [what, edit] : steps) {
+        const int before = window.getNamedStateCount();
+        edit();
+        if (HasFatalFailure())
+            return;
+        window.noteHistoryState(1);
+        states.push_back(window.getNamedStateCount() - before);
+        ASSERT_GT(states.back(), 0) << what;
+        listings.push_back(pipes());
+    }
+    EXPECT_EQ(window.document().listOrderTreeReadings(), readings);
+    for (std::size_t i = listings.size() - 1; i > 0; --i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
+        ASSERT_EQ(pipes(), listings[i - 1]) << "after undoing " << steps[i - 1].first;
+    }
+    for (std::size_t i = 1; i < listings.size(); ++i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.redo(), 0) << "redo of " << steps[i - 1].first;
+        ASSERT_EQ(pipes(), listings[i]) << "after redoing " << steps[i - 1].first;
+    }
+    // Back before the second pipe was added, another takes its place at the
+    // end: the records after the undo share their last chunk with the
+    // records undone, which took more of it.
+    for (std::size_t i = listings.size() - 1; i > 3; --i)
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
+    ASSERT_EQ(pipes(), listings[3]);
+    const auto noted = [&](const std::function<void()>& edit) {
+        const int before = window.getNamedStateCount();
+        edit();
+        window.noteHistoryState(1);
+        return window.getNamedStateCount() - before;
+    };
+    const auto roll = [&](int n, int (threeDrawMulti_c::*step)()) {
+        for (int k = 0; k < n; ++k)
+            ASSERT_NE((window.*step)(), 0);
+    };
+    for (int round = 0; round < 2; ++round) {
+        const int add = noted(addPipe);
+        const std::string added = pipes();
+        const int thin = noted([&] { radius(h, ("n" + std::to_string(made - 1)).c_str(), 0.02); });
+        const std::string thinner = pipes();
+        roll(thin, &threeDrawMulti_c::undo);
+        ASSERT_EQ(pipes(), added) << "round " << round;
+        roll(add, &threeDrawMulti_c::undo);
+        ASSERT_EQ(pipes(), listings[3]) << "round " << round;
+        roll(add + thin, &threeDrawMulti_c::redo);
+        ASSERT_EQ(pipes(), thinner) << "round " << round;
+        roll(add + thin, &threeDrawMulti_c::undo);
     }
 }
 
