@@ -29,6 +29,25 @@ public:
         return i == npos ? nullptr : &slots_[i].value;
     }
     bool contains(const Key* key) const { return slotOf(key) != npos; }
+    // Starts fetching the slot where a search for key begins, for an entry
+    // or a look-up made shortly after: a caller with many keys to put in a
+    // table far larger than the caches waits on several slots at once
+    // instead of on one after another.
+    void prefetch(const Key* key) const
+    {
+        if (slots_.empty())
+            return;
+        const Slot* slot = slots_.data() + home(key);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        // GCC drops a __builtin_prefetch whose address comes through this
+        // mix of the key's bits; the instruction is asked for directly.
+        asm volatile("prefetcht0 %0"
+                     :
+                     : "m"(*reinterpret_cast<const char*>(slot)));
+#else
+        __builtin_prefetch(slot);
+#endif
+    }
 
     // The value of key, made (value-initialised) when the key is new. The
     // reference holds until the next entry is made.
