@@ -252,6 +252,30 @@ TEST_F(SaveRestore, AHeaderClaimingMoreRecordsThanTheBytesHoldReadsWhatIsThere)
     }
 }
 
+// A file whose first records hold few pointer fields and whose later
+// records hold many (a tree of nodes, then the solids) reads back whole:
+// the room made from its first records is not what the rest needs.
+TEST_F(SaveRestore, AFileWhoseLaterRecordsHoldMorePointersReadsBack)
+{
+    ENTITY_LIST list;
+    ASSERT_TRUE(in_bracket([&] {
+                    for (int i = 0; i < 6000; ++i)
+                        list.add(ACIS_NEW APOINT(i, 0, 0));
+                    for (int i = 0; i < 600; ++i)
+                        list.add(make_unit_cube());
+                }).ok());
+    const std::string expected = model_text(list);
+    for (const logical text : {TRUE, FALSE}) {
+        std::string s;
+        ASSERT_TRUE(save_entity_list_to_string(s, text, list).ok());
+        ENTITY_LIST back;
+        const outcome r = restore_entity_list_from_string(s, text, back);
+        ASSERT_TRUE(r.ok()) << find_err_mess(r.error_number());
+        ASSERT_EQ(back.count(), list.count());
+        EXPECT_EQ(model_text(back), expected) << (text ? "text" : "binary");
+    }
+}
+
 TEST_F(SaveRestore, SaveVersions)
 {
     struct Case {
