@@ -6,6 +6,8 @@
 // first entry. An empty Value (PointerTableSet) takes no room: the table is
 // then a set of addresses.
 
+#include "SmallBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -180,7 +182,7 @@ private:
     }
     void rehash(std::size_t slotCount)
     {
-        std::vector<Slot> old(slotCount);
+        Slots old(slotCount);
         old.swap(slots_);
         mask_ = slotCount - 1;
         for (Slot& s : old) {
@@ -193,7 +195,8 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;  // a null key: empty
+    using Slots = std::vector<Slot, kernel_blocks::table_allocator<Slot>>;
+    Slots slots_;  // a null key: empty
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
 };
