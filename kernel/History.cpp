@@ -82,6 +82,19 @@ void free_spare_indexes()
     g_spare_count = 0;
 }
 
+// Creations noted on a board whose table does not hold them yet. Each
+// creation's slot starts coming from memory when it is noted and is filled
+// this many creations later, so that a board recording millions of them (a
+// large file's restore) waits on several slots at once. Every other use of
+// a board's table first puts these in.
+constexpr std::size_t kCreationsAhead = 16;
+struct PendingCreations {
+    BULLETIN_BOARD* board = nullptr;
+    std::array<ENTITY*, kCreationsAhead> keys{};
+    std::size_t first = 0;
+    std::size_t count = 0;
+} g_pending_creations;
+
 void free_deferred()
 {
     std::vector<ENTITY*> d;
@@ -95,6 +108,7 @@ struct history_access {
     // The board takes no more bulletins: its table goes to the spares.
     static void give_back_index(BULLETIN_BOARD* bb)
     {
+        settle_creations();
         auto* t = static_cast<board_index*>(bb->index_);
         bb->index_ = nullptr;
         if (!t)
@@ -117,11 +131,47 @@ struct history_access {
         g_spare_indexes[g_spare_count++] = t;
     }
 
-    static board_index& index(BULLETIN_BOARD* bb)
+    // The board's table as it stands, without the creations still to come.
+    static board_index& table(BULLETIN_BOARD* bb)
     {
         if (!bb->index_)
             bb->index_ = take_index(bb->loose_ || (!g_open.empty() && g_open.front() == bb));
         return *static_cast<board_index*>(bb->index_);
+    }
+
+    static board_index& index(BULLETIN_BOARD* bb)
+    {
+        settle_creations();
+        return table(bb);
+    }
+
+    static void settle_creations()
+    {
+        PendingCreations& p = g_pending_creations;
+        if (p.count == 0)
+            return;
+        board_index& t = table(p.board);
+        for (; p.count > 0; --p.count, p.first = (p.first + 1) % kCreationsAhead)
+            t[p.keys[p.first]] |= CREATED;
+        p.first = 0;
+        p.board = nullptr;
+    }
+
+    static void note_creation(BULLETIN_BOARD* bb, ENTITY* e)
+    {
+        PendingCreations& p = g_pending_creations;
+        if (p.board != bb)
+            settle_creations();
+        board_index& t = table(bb);
+        if (p.count == kCreationsAhead) {
+            t[p.keys[p.first]] |= CREATED;
+            p.first = (p.first + 1) % kCreationsAhead;
+            --p.count;
+        }
+        t.prefetch(e);
+        p.keys[(p.first + p.count) % kCreationsAhead] = e;
+        ++p.count;
+        p.board = bb;
     }
 
     static void add_ref(ENTITY* e)
@@ -610,7 +660,7 @@ void note_create(ENTITY* e)
     if (!bb)
         return;
     history_access::append(bb, e, nullptr);
-    history_access::index(bb)[e] |= CREATED;
+    history_access::note_creation(bb, e);
 }
 
 void expect_creations(std::size_t n)

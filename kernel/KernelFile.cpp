@@ -875,17 +875,18 @@ constexpr std::size_t kSampleRecords = 4096;
 // Room for the records still to come, bounded by what the bytes can hold,
 // since the header's count is only a hint from outside: the table of
 // records, the fix-up table, the live-entity registry and the board that
-// notes the creations are each made once, not by doubling.
+// notes the creations are each made in a step or two, not by doubling.
 void reserve_for_records(std::vector<ENTITY*>& restored, kernel_fixup::scope& fixups, std::size_t records)
 {
-    const std::size_t more = records > restored.size() ? records - restored.size() : 0;
-    if (more == 0)
-        return;
     const std::size_t read = restored.size();
-    const std::size_t filings =
-        read == 0 ? 0 : static_cast<std::size_t>(static_cast<double>(fixups.filings()) / read * records * 1.05) + 1;
-    restored.reserve(records);
+    if (records <= read || read == 0)
+        return;
+    const std::size_t filings = static_cast<std::size_t>(static_cast<double>(fixups.filings()) / read * records * 1.05) + 1;
     fixups.reserve(records, filings);
+    if (records <= restored.capacity())
+        return;
+    const std::size_t more = records - read;
+    restored.reserve(records);
     kernel_registry::reserve(kernel_registry::count() + more);
     kernel_history::expect_creations(more);
 }
@@ -966,11 +967,19 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, std::vector<ENT
             if (restored.size() == 1)
                 kernel_history::expect_creations(expected);
             skip_to_terminator(f);
-            if (restored.size() == kSampleRecords && left != kUnknownLeft && most > kSampleRecords) {
+            // The first records of a file (a model's tree, say) need not
+            // be like the rest: the room is made again from all the records
+            // read each time their number doubles, while what the tables
+            // hold is still small to move, and whenever the room made runs
+            // out, for records or for their pointer fields.
+            const std::size_t read = restored.size();
+            const bool sample = read >= kSampleRecords && ((read & (read - 1)) == 0 || read == restored.capacity() ||
+                                                           fixups.filings() >= fixups.filing_room());
+            if (sample && left != kUnknownLeft && most > read) {
                 const std::size_t used = file_interface_consumed(f) - start;
                 const double rest = static_cast<double>(left) / static_cast<double>(used > 0 ? used : 1);
                 reserve_for_records(restored, fixups,
-                                    std::min<std::size_t>(most, static_cast<std::size_t>(rest * 2 * kSampleRecords)));
+                                    std::min<std::size_t>(most, static_cast<std::size_t>(rest * 2 * read)));
             }
         }
         record = static_cast<int>(restored.size()) + 1;

@@ -67,6 +67,8 @@ public:
     // that a large file's table is made once rather than by doubling.
     void reserve(std::size_t objects, std::size_t filings);
     std::size_t filings() const { return entries_.size(); }
+    // The filings the table holds without growing.
+    std::size_t filing_room() const { return entries_.capacity(); }
 
 private:
     friend void file_index(const void*, intptr_t);

@@ -6,6 +6,8 @@
 // first entry. An empty Value (PointerTableSet) takes no room: the table is
 // then a set of addresses.
 
+#include "SmallBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -29,6 +31,25 @@ public:
         return i == npos ? nullptr : &slots_[i].value;
     }
     bool contains(const Key* key) const { return slotOf(key) != npos; }
+    // Starts fetching the slot where a search for key begins, for an entry
+    // or a look-up made shortly after: a caller with many keys to put in a
+    // table far larger than the caches waits on several slots at once
+    // instead of on one after another.
+    void prefetch(const Key* key) const
+    {
+        if (slots_.empty())
+            return;
+        const Slot* slot = slots_.data() + home(key);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        // GCC drops a __builtin_prefetch whose address comes through this
+        // mix of the key's bits; the instruction is asked for directly.
+        asm volatile("prefetcht0 %0"
+                     :
+                     : "m"(*reinterpret_cast<const char*>(slot)));
+#else
+        __builtin_prefetch(slot);
+#endif
+    }
 
     // The value of key, made (value-initialised) when the key is new. The
     // reference holds until the next entry is made.
@@ -161,7 +182,7 @@ private:
     }
     void rehash(std::size_t slotCount)
     {
-        std::vector<Slot> old(slotCount);
+        Slots old(slotCount);
         old.swap(slots_);
         mask_ = slotCount - 1;
         for (Slot& s : old) {
@@ -174,7 +195,8 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;  // a null key: empty
+    using Slots = std::vector<Slot, kernel_blocks::table_allocator<Slot>>;
+    Slots slots_;  // a null key: empty
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
 };

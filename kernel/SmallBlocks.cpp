@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kernel_blocks {
 
@@ -191,5 +196,37 @@ std::vector<void*> marked_entities()
 }
 
 #endif
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kLargeTable = 2 * kLargePage;
+}  // namespace
+
+void* allocate_table(std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeTable) {
+        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        void* table = std::aligned_alloc(kLargePage, rounded);
+        if (table == nullptr)
+            throw std::bad_alloc();
+        // Only advice: a system without large pages to spare gives small ones.
+        ::madvise(table, rounded, MADV_HUGEPAGE);
+        return table;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void release_table(void* table, std::size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeTable) {
+        std::free(table);
+        return;
+    }
+#endif
+    ::operator delete(table);
+}
 
 }  // namespace kernel_blocks

@@ -50,4 +50,30 @@ bool entity_marked(const void* block) noexcept;
 // Every marked block, in no particular order.
 std::vector<void*> marked_entities();
 
+// Storage for tables of millions of entries looked up at random (a board's
+// record of a model's making, a large list's index): from a few megabytes
+// on, it is asked to lie on the system's large pages, so that a look-up
+// does not first walk the page tables for a page of its own. Smaller
+// tables are the heap's.
+void* allocate_table(std::size_t bytes);
+// bytes: the size that allocate_table was given.
+void release_table(void* table, std::size_t bytes) noexcept;
+
+template <class T>
+struct table_allocator {
+    using value_type = T;
+    table_allocator() = default;
+    template <class U>
+    table_allocator(const table_allocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_table(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { release_table(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const table_allocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 }  // namespace kernel_blocks

@@ -1131,9 +1131,13 @@ logical same_edge_group(VERTEX* v, COEDGE* a, COEDGE* b)
 bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
 {
     const std::size_t limit = restored.size() + 1;
-    // Flat tables: a large model's file holds millions of attributes and coedges.
-    PointerTable<ENTITY, bool> in_chain;
-    PointerTable<COEDGE, bool> ringed;
+    // Every owned attribute must be on its owner's chain and every partnered
+    // coedge on its edge's ring. A chain or ring that passes holds each of
+    // its members once, and a member of no other (its owner, its edge, is
+    // one), so counting the members of the kind checked below, against the
+    // entities of that kind, tells whether every one was met: no table of a
+    // large model's millions of attributes and coedges is needed.
+    std::size_t chained = 0, ringed = 0;
     for (ENTITY* e : restored) {
         if (!e)
             continue;
@@ -1141,8 +1145,9 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
         ATTRIB* prev = nullptr;
         std::size_t steps = 0;
         for (ATTRIB* a = e->attrib(); a; a = a->next()) {
-            if (++steps > limit || a->entity() != e || a->previous() != prev || !in_chain.add(a))
+            if (++steps > limit || a->entity() != e || a->previous() != prev)
                 return false;
+            chained += a->identity(1) == ATTRIB_TYPE;
             prev = a;
         }
         // Chains walked from their heads.
@@ -1202,7 +1207,7 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
             while (c) {
                 if (++n > limit || c->edge() != ed)
                     return false;
-                ringed.add(c);
+                ringed += c->partner() != nullptr && c->identity(1) == COEDGE_TYPE;
                 c = c->partner();
                 if (c == first)
                     break;
@@ -1211,21 +1216,17 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
             }
         }
     }
+    std::size_t owned = 0, partnered = 0;
     for (ENTITY* e : restored) {
         if (!e)
             continue;
         const int kind = e->identity(1);
-        if (kind == ATTRIB_TYPE) {
-            const ATTRIB* a = static_cast<const ATTRIB*>(e);
-            if (a->entity() && !in_chain.contains(a))
-                return false;
-        } else if (kind == COEDGE_TYPE) {
-            const COEDGE* c = static_cast<const COEDGE*>(e);
-            if (c->partner() && !ringed.contains(c))
-                return false;
-        }
+        if (kind == ATTRIB_TYPE)
+            owned += static_cast<const ATTRIB*>(e)->entity() != nullptr;
+        else if (kind == COEDGE_TYPE)
+            partnered += static_cast<const COEDGE*>(e)->partner() != nullptr;
     }
-    return true;
+    return chained == owned && ringed == partnered;
 }
 
 // --- registration ----------------------------------------------------------------

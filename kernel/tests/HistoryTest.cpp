@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -562,6 +563,50 @@ TEST_F(History, LoggingAndStopLogging)
     api_bb_end(ok, TRUE, TRUE);
     EXPECT_EQ(pending_bulletin_board_count(), 0);
     EXPECT_EQ(p->coords().x(), 2);
+}
+
+// An entity made earlier in the same state needs no copy when it changes,
+// however many entities were made after it and whether it was made in an
+// inner bracket; rolling back loses them all, rolling forward brings back
+// their changed fields.
+TEST_F(History, EntitiesChangedInTheStateThatMadeThemGetNoCopies)
+{
+    for (const int made : {1, 16, 17, 40})
+        for (const bool inner : {false, true}) {
+            SCOPED_TRACE(testing::Message() << made << (inner ? " made in an inner bracket" : ""));
+            std::vector<APOINT*> points;
+            ASSERT_TRUE(in_bracket([&] {
+                            auto make = [&] {
+                                for (int i = 0; i < made; ++i)
+                                    points.push_back(ACIS_NEW APOINT(i, 0, 0));
+                            };
+                            if (inner)
+                                EXPECT_TRUE(in_bracket(make).ok());
+                            else
+                                make();
+                            // Newest first: the last ones made are the nearest.
+                            for (auto p = points.rbegin(); p != points.rend(); ++p)
+                                (*p)->set_coords(SPAposition((*p)->coords().x(), 1, 0));
+                        }).ok());
+            DELTA_STATE* ds = note(hs);
+            ASSERT_NE(ds, nullptr);
+            int created = 0, changed = 0;
+            for (BULLETIN_BOARD* bb = ds->bb(); bb; bb = bb->next())
+                for (BULLETIN* b = bb->start_b(); b; b = b->next()) {
+                    created += b->type() == CREATE_BULLETIN;
+                    changed += b->type() == CHANGE_BULLETIN;
+                }
+            EXPECT_EQ(created, made);
+            EXPECT_EQ(changed, 0);
+            EXPECT_EQ(roll(hs, -1), -1);
+            for (APOINT* p : points)
+                EXPECT_TRUE(p->is_lost());
+            EXPECT_EQ(roll(hs, 1), 1);
+            for (int i = 0; i < made; ++i) {
+                EXPECT_FALSE(points[static_cast<std::size_t>(i)]->is_lost());
+                EXPECT_EQ(points[static_cast<std::size_t>(i)]->coords(), SPAposition(i, 1, 0));
+            }
+        }
 }
 
 TEST_F(History, RolledBackCreationsAreFreedWhenPruned)

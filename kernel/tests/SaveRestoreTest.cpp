@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -250,6 +251,73 @@ TEST_F(SaveRestore, AHeaderClaimingMoreRecordsThanTheBytesHoldReadsWhatIsThere)
         ASSERT_EQ(back.count(), list.count());
         EXPECT_EQ(model_text(back), expected) << (text ? "text" : "binary");
     }
+}
+
+// A file whose first records hold few pointer fields and whose later
+// records hold many (a tree of nodes, then the solids) reads back whole:
+// the room made from its first records is not what the rest needs.
+TEST_F(SaveRestore, AFileWhoseLaterRecordsHoldMorePointersReadsBack)
+{
+    ENTITY_LIST list;
+    ASSERT_TRUE(in_bracket([&] {
+                    for (int i = 0; i < 6000; ++i)
+                        list.add(ACIS_NEW APOINT(i, 0, 0));
+                    for (int i = 0; i < 600; ++i)
+                        list.add(make_unit_cube());
+                }).ok());
+    const std::string expected = model_text(list);
+    for (const logical text : {TRUE, FALSE}) {
+        std::string s;
+        ASSERT_TRUE(save_entity_list_to_string(s, text, list).ok());
+        ENTITY_LIST back;
+        const outcome r = restore_entity_list_from_string(s, text, back);
+        ASSERT_TRUE(r.ok()) << find_err_mess(r.error_number());
+        ASSERT_EQ(back.count(), list.count());
+        EXPECT_EQ(model_text(back), expected) << (text ? "text" : "binary");
+    }
+}
+
+// A file whose records link up wrongly is refused, not restored: an owned
+// attribute missing from its owner's chain, a partnered coedge missing from
+// its edge's ring, however the rest of the model is.
+TEST_F(SaveRestore, AttributesOffTheirChainsAndCoedgesOffTheirRingsAreRefused)
+{
+    struct Damage {
+        const char* what;
+        std::function<void(BODY*, ENTITY_LIST&)> apply;
+    };
+    const Damage damages[] = {
+        {"nothing", [](BODY*, ENTITY_LIST&) {}},
+        {"an attribute dropped from its owner's chain",
+         [](BODY* body, ENTITY_LIST& list) {
+             FACE* face = body->lump()->shell()->face();
+             list.add(ACIS_NEW TST_ATTRIB(face));
+             face->set_attrib(nullptr);
+         }},
+        {"a coedge left partnered to one that leaves the ring",
+         [](BODY* body, ENTITY_LIST&) {
+             EDGE* edge = body->lump()->shell()->face()->loop()->start()->edge();
+             edge->coedge()->set_partner(edge->coedge());
+         }},
+    };
+    for (const Damage& damage : damages)
+        for (const logical text : {TRUE, FALSE}) {
+            SCOPED_TRACE(testing::Message() << damage.what << (text ? ", text" : ", binary"));
+            BODY* body = make_unit_cube();
+            ENTITY_LIST list;
+            list.add(body);
+            damage.apply(body, list);
+            std::string s;
+            ASSERT_TRUE(save_entity_list_to_string(s, text, list).ok());
+            ENTITY_LIST back;
+            const outcome r = restore_entity_list_from_string(s, text, back);
+            if (std::strcmp(damage.what, "nothing") == 0) {
+                EXPECT_TRUE(r.ok()) << find_err_mess(r.error_number());
+            } else {
+                EXPECT_EQ(r.error_number(), kernel_errors::BAD_RECORD);
+                EXPECT_EQ(back.count(), 0);
+            }
+        }
 }
 
 TEST_F(SaveRestore, SaveVersions)
