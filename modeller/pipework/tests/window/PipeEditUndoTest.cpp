@@ -233,6 +233,35 @@ TEST_F(PipeEditUndo, EveryStepUndoesAndRedoesInPlace)
 
 namespace {
 
+using EditSteps = std::vector<std::pair<std::string, std::function<void()>>>;
+
+// Makes each step a noted state of its own, checks that none of them read
+// the list-order tree whole (its readings still `readings`), then undoes them
+// all, the listing after each undo that before its step. Gives the listings
+// and each step's count of states, for the redo that follows.
+void undoEachStep(threeDrawMulti_c& window, const EditSteps& steps, const std::function<std::string()>& listing,
+                  std::size_t readings, std::vector<std::string>& listings, std::vector<int>& states)
+{
+    listings = {listing()};
+    states = {0};
+    for (const auto& [what, edit] : steps) {
+        const int before = window.getNamedStateCount();
+        edit();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        window.noteHistoryState(1);
+        states.push_back(window.getNamedStateCount() - before);
+        ASSERT_GT(states.back(), 0) << what;
+        listings.push_back(listing());
+    }
+    EXPECT_EQ(window.document().listOrderTreeReadings(), readings);
+    for (std::size_t i = listings.size() - 1; i > 0; --i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
+        ASSERT_EQ(listing(), listings[i - 1]) << "after undoing " << steps[i - 1].first;
+    }
+}
+
 // One random edit of the holder's list: pipes put in before a member, at the
 // head or the tail, members moved within the list, radii changed (the body
 // replaced) and pipes split; the list's own name for each new pipe.
@@ -440,7 +469,7 @@ TEST_F(PipeEditUndo, EditsAcrossThePagesOfALongListUndoAndRedoInPlace)
             new PipeObject(Vector(0, y, 0), Vector(3, y, 0), 0.05, h.node, ("n" + std::to_string(made++)).c_str(), nullptr));
     };
     const std::string last = "p" + std::to_string(kObjects - 1);
-    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+    const EditSteps steps = {
         {"radius of the page's last", [&] { radius(h, last.c_str(), 0.07); }},
         {"a pipe that starts a page", [&] { addPipe(); }},
         {"radius of the page's first", [&] { radius(h, "n0", 0.03); }},
@@ -450,24 +479,11 @@ TEST_F(PipeEditUndo, EditsAcrossThePagesOfALongListUndoAndRedoInPlace)
         {"radius of the last pipe added", [&] { radius(h, "n1", 0.06); }},
         {"radius of the page's last again", [&] { radius(h, last.c_str(), 0.02); }},
     };
-    std::vector<std::string> listings{pipes()};
-    std::vector<int> states{0};
-    for (const auto& [what, edit] : steps) {
-        const int before = window.getNamedStateCount();
-        edit();
-        if (HasFatalFailure())
-            return;
-        window.noteHistoryState(1);
-        states.push_back(window.getNamedStateCount() - before);
-        ASSERT_GT(states.back(), 0) << what;
-        listings.push_back(pipes());
-    }
-    EXPECT_EQ(window.document().listOrderTreeReadings(), readings);
-    for (std::size_t i = listings.size() - 1; i > 0; --i) {
-        for (int k = 0; k < states[i]; ++k)
-            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
-        ASSERT_EQ(pipes(), listings[i - 1]) << "after undoing " << steps[i - 1].first;
-    }
+    std::vector<std::string> listings;
+    std::vector<int> states;
+    undoEachStep(window, steps, pipes, readings, listings, states);
+    if (HasFatalFailure())
+        return;
     for (std::size_t i = 1; i < listings.size(); ++i) {
         for (int k = 0; k < states[i]; ++k)
             ASSERT_NE(window.redo(), 0) << "redo of " << steps[i - 1].first;
@@ -554,7 +570,7 @@ TEST_F(PipeEditUndo, RunsOfOnePipeThatGrowUndoAndRedoInPlace)
     const Holder& runB = holders[1];
     const Holder& runC = holders[2];
     const Holder& loneList = holders[4];
-    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+    const EditSteps steps = {
         {"split a", [&] { split(runA, "a"); }},
         {"a pipe before a", [&] { runA.list().insertBefore(runA.list().findNode(pipeNamed(runA, "a")), newPipe(runA)); }},
         {"a pipe after b", [&] { runB.list().addTail(newPipe(runB)); }},
@@ -565,24 +581,11 @@ TEST_F(PipeEditUndo, RunsOfOnePipeThatGrowUndoAndRedoInPlace)
         {"radius of the pipe after b", [&] { radius(runB, "n1", 0.03); }},
         {"split the lone one", [&] { split(loneList, "solo"); }},
     };
-    std::vector<std::string> listings{all()};
-    std::vector<int> states{0};
-    for (const auto& [what, edit] : steps) {
-        const int before = window.getNamedStateCount();
-        edit();
-        if (HasFatalFailure())
-            return;
-        window.noteHistoryState(1);
-        states.push_back(window.getNamedStateCount() - before);
-        ASSERT_GT(states.back(), 0) << what;
-        listings.push_back(all());
-    }
-    EXPECT_EQ(window.document().listOrderTreeReadings(), readings);
-    for (std::size_t i = listings.size() - 1; i > 0; --i) {
-        for (int k = 0; k < states[i]; ++k)
-            ASSERT_NE(window.undo(), 0) << "undo of " << steps[i - 1].first;
-        ASSERT_EQ(all(), listings[i - 1]) << "after undoing " << steps[i - 1].first;
-    }
+    std::vector<std::string> listings;
+    std::vector<int> states;
+    undoEachStep(window, steps, all, readings, listings, states);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(window.undo(), 0);
     for (std::size_t i = 1; i < listings.size(); ++i) {
         for (int k = 0; k < states[i]; ++k)
