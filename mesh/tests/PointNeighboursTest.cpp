@@ -71,8 +71,15 @@ TEST(GrainSize, AFlatSlabGivesTheGrainItAlwaysHasOnAnyThreads)
     std::mt19937 random(41);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     std::vector<MeshPoint> points;
-    for (int i = 0; i < 420000; ++i)
-        points.emplace_back(FloatVector(u(random), 0.5f * u(random), 0.01f * u(random)));
+    // Drawn one by one, last coordinate first: the order of a call's
+    // arguments is the compiler's choice, and the slab must be the same
+    // whatever compiles it.
+    for (int i = 0; i < 420000; ++i) {
+        const float z = 0.01f * u(random);
+        const float y = 0.5f * u(random);
+        const float x = u(random);
+        points.emplace_back(FloatVector(x, y, z));
+    }
     for (const int threads : {1, 2, 4, 0}) {
         seedRandomUnit(1);
         EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12, threads), 0.0034062797641030789)
