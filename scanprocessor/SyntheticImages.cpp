@@ -698,6 +698,11 @@ bool XyzToSynthetic::writeGridRows(uint32_t rows)
 {
     if (!grid)
         return false;
+    // The grid is opened again since it was made (the resolution factor's
+    // pass reopens it), and a reopened file syncs to the disk once more:
+    // the head's rewrite would wait for the whole grid to reach the disk,
+    // tens of milliseconds and more before the picture can start.
+    grid->file().skipDiskSync();
     grid->setImageSize(int32_t(width), int32_t(rows));
     const bool written = grid->writeXyzBlock();
     grid->file().flush();
