@@ -27,6 +27,13 @@ public:
     // per point: red, green, blue, unused) or none.
     void setPointArrays(const float* points, const uint16_t* intensities, const uint8_t* colours);
     bool buildStructures();
+    // The planes (with the colour planes when `colour`) and the buffers of
+    // blocks of up to `blockPoints` points made ahead of the first block, as
+    // the first addPoints would make them: false when the planes could not
+    // be had (addPoints then tries again). Nothing when already built.
+    bool prepareFor(uint32_t blockPoints, bool colour);
+    // The colour planes prepareFor made for a block kind that has none.
+    void dropColourPlanes();
     bool addPoints(uint32_t count);
     // The rows used (0 when already flattened) and the largest polar angle.
     uint32_t flatten(double& largestPolar);
@@ -53,6 +60,9 @@ public:
     void buildBrush(double rowFraction, double columnFraction);
 
 private:
+    std::size_t brushStride() const;
+    // The points of a chunk, for blocks of `count` points.
+    static uint32_t chunkFor(uint32_t count, std::size_t stride);
     void adaptBrush(double polar);
     // The brush rows flatten leaves for the largest polar angle.
     int lastBrushRows(double polar) const;

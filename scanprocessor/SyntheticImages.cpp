@@ -161,15 +161,19 @@ bool ToSynthetic::allocateBuffers()
     return true;
 }
 
-void ToSynthetic::preparePass()
+void ToSynthetic::preparePass(const std::function<void()>& besidePhotograph)
 {
     freeBuffers();
     readGridSize();
-    loadColourPhoto();
     if (readResolutionFactor()) {
         width = unsigned(float(width) * resolutionFactor);
         height = unsigned(float(height) * resolutionFactor);
     }
+    // The photograph last: work that needs the sizes alone can start
+    // before it, to run while its decoding is awaited.
+    if (besidePhotograph)
+        besidePhotograph();
+    loadColourPhoto();
 }
 
 bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
@@ -191,19 +195,48 @@ bool ToSynthetic::startAccumulation(int subsample)
     rangeSubsample = subsample;
     // One pass over the grid's announced lines: the picture is made once,
     // at the grid's own resolution, and the grid ends with those lines.
-    preparePass();
-    setBlockSize();
-    if (!allocateBuffers())
-        return false;
-    try {
-        accumulator = std::make_unique<PanoramaAccumulator>(uint32_t(std::max(1, rangeSubsample)), rangeUnit);
-    } catch (const std::bad_alloc&) {
+    // The accumulator's planes and block buffers (hundreds of megabytes at
+    // large sizes, first touched as they are zeroed) are made on a thread
+    // of their own while the photograph is awaited, with the colour planes
+    // in case it comes; they are dropped when it does not.
+    struct Planes {
+        std::thread thread;
+        ~Planes()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } planes;
+    preparePass([this, &planes] {
+        setBlockSize();
+        try {
+            accumulator = std::make_unique<PanoramaAccumulator>(uint32_t(std::max(1, rangeSubsample)), rangeUnit);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        accumulator->setRangeScale(rangeUnit);
+        accumulator->setImageSize(height, width);
+        accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
+        if (blockCapacity <= 0)
+            return;
+        PanoramaAccumulator* const made = accumulator.get();
+        const uint32_t blockPoints = uint32_t(blockCapacity);
+        try {
+            planes.thread = std::thread([made, blockPoints] { made->prepareFor(blockPoints, true); });
+        } catch (const std::system_error&) {
+            // Left to the first block.
+        }
+    });
+    if (planes.thread.joinable())
+        planes.thread.join();
+    if (!accumulator) {
         freeBuffers();
         return false;
     }
-    accumulator->setRangeScale(rangeUnit);
-    accumulator->setImageSize(height, width);
-    accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
+    if (!colourFlag)
+        accumulator->dropColourPlanes();
+    if (!allocateBuffers())
+        return false;
     accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(),
                                 colourFlag ? colourBuffer.data() : nullptr);
     return true;

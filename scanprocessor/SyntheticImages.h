@@ -105,9 +105,10 @@ public:
     const PanoramaAccumulator* getAccumulator() const { return accumulator.get(); }
 
 protected:
-    // Steps 1 of a pass: buffers freed, sizes, photograph and resolution
-    // factor read, the picture size scaled by the factor.
-    void preparePass();
+    // Steps 1 of a pass: buffers freed, sizes and resolution factor read,
+    // the picture size scaled by the factor, then `besidePhotograph` (when
+    // given) run and the photograph read.
+    void preparePass(const std::function<void()>& besidePhotograph = {});
     bool allocateBuffers();
     void limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity) const;
     void limitRange(WZCImageCore& scan, int minRange, int maxRange) const;
