@@ -497,7 +497,12 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     }
     if (before) {
         const ChunkWork& last = *before;
-        runParts(last.bands, [&](int band) { sumBand(last, band, stride); });
+        runParts(last.bands + 1, [&](int k) {
+            if (k == 0)
+                finishChunk(last, stride);
+            else
+                sumBand(last, k - 1, stride);
+        });
     }
     return true;
 }
@@ -598,10 +603,17 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
     // The chunk before's bands go first, beside the parts.
     Placement* placed = work.placements.data();
     float* kernels = work.kernels.data();
-    const int sums = before ? before->bands : 0;
+    // The chunk before's range cells and brush are finished beside them
+    // too, first: the points of its placing stay until the chunk after
+    // this one.
+    const int sums = before ? before->bands + 1 : 0;
     runParts(sums + parts, [&](int k) {
+        if (k == 0 && before) {
+            finishChunk(*before, stride);
+            return;
+        }
         if (k < sums) {
-            sumBand(*before, k, stride);
+            sumBand(*before, k - 1, stride);
             return;
         }
         k -= sums;
@@ -641,8 +653,15 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
                     bandPoints[next[band]++] = i;
     });
 
+    return true;
+}
+
+void PanoramaAccumulator::finishChunk(const ChunkWork& work, std::size_t stride)
+{
+    const Placement* const placed = work.placements.data();
+    const float* const kernels = work.kernels.data();
     const Placement* last = nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < work.count; ++i) {
         const Placement& p = placed[i];
         if (p.polar > largestPolar)
             largestPolar = p.polar;
@@ -676,7 +695,6 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
             filled = size;
         }
     }
-    return true;
 }
 
 int PanoramaAccumulator::lastBrushRows(double polar) const

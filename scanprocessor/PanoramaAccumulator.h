@@ -72,6 +72,10 @@ private:
     // `work`, brushes of `stride` weights each, with the sums of `before`
     // (when given) into the planes beside the placing.
     bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before);
+    // The range cells the points of a placed chunk reach first, the largest
+    // polar angle, and the brush of its last point as the current one: in
+    // chunk order.
+    void finishChunk(const ChunkWork& work, std::size_t stride);
     // The sums of a placed chunk into the rows of one band of the planes.
     void sumBand(const ChunkWork& work, int band, std::size_t stride);
     // Where point first + i of the current block goes and its brush (into
