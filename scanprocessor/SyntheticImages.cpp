@@ -137,6 +137,8 @@ ToSynthetic::~ToSynthetic()
 
 void ToSynthetic::freeBuffers()
 {
+    if (planesMaker.joinable())
+        planesMaker.join();
     pointBuffer = {};
     intensityBuffer = {};
     colourBuffer = {};
@@ -161,7 +163,13 @@ bool ToSynthetic::allocateBuffers()
     return true;
 }
 
-void ToSynthetic::preparePass(const std::function<void()>& besidePhotograph)
+void ToSynthetic::preparePass()
+{
+    prepareSizes();
+    loadColourPhoto();
+}
+
+void ToSynthetic::prepareSizes()
 {
     freeBuffers();
     readGridSize();
@@ -169,11 +177,6 @@ void ToSynthetic::preparePass(const std::function<void()>& besidePhotograph)
         width = unsigned(float(width) * resolutionFactor);
         height = unsigned(float(height) * resolutionFactor);
     }
-    // The photograph last: work that needs the sizes alone can start
-    // before it, to run while its decoding is awaited.
-    if (besidePhotograph)
-        besidePhotograph();
-    loadColourPhoto();
 }
 
 bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
@@ -192,43 +195,46 @@ bool ToSynthetic::accumulate(int subsample)
 
 bool ToSynthetic::startAccumulation(int subsample)
 {
+    return beginAccumulation(subsample) && awaitPhotograph();
+}
+
+bool ToSynthetic::beginAccumulation(int subsample)
+{
     rangeSubsample = subsample;
     // One pass over the grid's announced lines: the picture is made once,
     // at the grid's own resolution, and the grid ends with those lines.
+    prepareSizes();
+    setBlockSize();
+    try {
+        accumulator = std::make_unique<PanoramaAccumulator>(uint32_t(std::max(1, rangeSubsample)), rangeUnit);
+    } catch (const std::bad_alloc&) {
+        freeBuffers();
+        return false;
+    }
+    accumulator->setRangeScale(rangeUnit);
+    accumulator->setImageSize(height, width);
+    accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
     // The accumulator's planes and block buffers (hundreds of megabytes at
-    // large sizes, first touched as they are zeroed) are made on a thread
-    // of their own while the photograph is awaited, with the colour planes
-    // in case it comes; they are dropped when it does not.
-    struct Planes {
-        std::thread thread;
-        ~Planes()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } planes;
-    preparePass([this, &planes] {
-        setBlockSize();
-        try {
-            accumulator = std::make_unique<PanoramaAccumulator>(uint32_t(std::max(1, rangeSubsample)), rangeUnit);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        accumulator->setRangeScale(rangeUnit);
-        accumulator->setImageSize(height, width);
-        accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
-        if (blockCapacity <= 0)
-            return;
+    // large sizes, first touched as they are zeroed) are made while the
+    // photograph is awaited, with the colour planes in case it comes; they
+    // are dropped when it does not.
+    if (blockCapacity > 0) {
         PanoramaAccumulator* const made = accumulator.get();
         const uint32_t blockPoints = uint32_t(blockCapacity);
         try {
-            planes.thread = std::thread([made, blockPoints] { made->prepareFor(blockPoints, true); });
+            planesMaker = std::thread([made, blockPoints] { made->prepareFor(blockPoints, true); });
         } catch (const std::system_error&) {
             // Left to the first block.
         }
-    });
-    if (planes.thread.joinable())
-        planes.thread.join();
+    }
+    return true;
+}
+
+bool ToSynthetic::awaitPhotograph()
+{
+    loadColourPhoto();
+    if (planesMaker.joinable())
+        planesMaker.join();
     if (!accumulator) {
         freeBuffers();
         return false;
@@ -808,7 +814,9 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     // The photograph is decoded while the grid is read for its polar angles.
     synthetic.preloadColourPhoto();
     const double lowestCosine = synthetic.lowestPolarCosine();
-    if (!synthetic.startAccumulation(4))
+    // The rows and the conversion need the picture's size alone: the
+    // photograph is awaited on the picture's thread.
+    if (!synthetic.beginAccumulation(4))
         return false;
     // The converted scan needs the grid and the picture's rows alone, and
     // the rows follow from the points' largest polar angle, which one quick
@@ -890,7 +898,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 const processorlog::OffWindowReports quiet;
                 const processorlog::CaptureLogLines lines(scanLines);
                 try {
-                    const bool made = synthetic.accumulatePoints();
+                    const bool made = synthetic.awaitPhotograph() && synthetic.accumulatePoints();
                     outcome.tell(made);
                     if (made)
                         picturesAndBubbles();
@@ -904,7 +912,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     }
     if (!beside.thread.joinable()) {
         // One step after the other.
-        if (!synthetic.accumulatePoints())
+        if (!synthetic.awaitPhotograph() || !synthetic.accumulatePoints())
             return false;
         synthetic.writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
         picturesAndBubbles();
