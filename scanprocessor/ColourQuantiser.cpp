@@ -205,16 +205,24 @@ void ColourQuantiser::shrinkBox(Box& box, int c) const
     const int64_t eB = 104 * int64_t(box.Bmax - box.Bmin + 1);
     box.spread = eL * eL + eA * eA + eB * eB;
 
-    // Mean and errors, in 64 bits.
-    uint64_t sum = 0, sumL = 0, sumA = 0, sumB = 0;
+    // Mean and errors, in 64 bits, from one pass: the sums of the counts
+    // and of their coordinates and squares give each error as its direct
+    // sum, sum v (m - x)^2 = m^2 sum v - 2 m sum v x + sum v x^2, exactly
+    // in the 64-bit ring.
+    uint64_t sum = 0, sumL = 0, sumA = 0, sumB = 0, squaresL = 0, squaresA = 0, squaresB = 0;
     for (int L = box.Lmin; L <= box.Lmax; ++L)
         for (int A = box.Amin; A <= box.Amax; ++A)
             for (int B = box.Bmin; B <= box.Bmax; ++B) {
                 const uint64_t v = at(L, A, B);
+                if (!v)
+                    continue;
                 sum += v;
                 sumL += uint64_t(L) * v;
                 sumA += uint64_t(A) * v;
                 sumB += uint64_t(B) * v;
+                squaresL += uint64_t(L * L) * v;
+                squaresA += uint64_t(A * A) * v;
+                squaresB += uint64_t(B * B) * v;
             }
     int64_t meanL = 0, meanA = 128, meanB = 128;
     if (sum == 0) {
@@ -224,17 +232,13 @@ void ColourQuantiser::shrinkBox(Box& box, int c) const
         meanA = int64_t((4 * sumA + sum / 2) / sum);
         meanB = int64_t((4 * sumB + sum / 2) / sum);
     }
-    box.errorL = box.errorA = box.errorB = 0;
-    for (int L = box.Lmin; L <= box.Lmax; ++L)
-        for (int A = box.Amin; A <= box.Amax; ++A)
-            for (int B = box.Bmin; B <= box.Bmax; ++B) {
-                const uint64_t v = at(L, A, B);
-                if (!v)
-                    continue;
-                box.errorL += uint64_t((meanL - L) * (meanL - L)) * v;
-                box.errorA += uint64_t((meanA - 4 * A) * (meanA - 4 * A)) * v;
-                box.errorB += uint64_t((meanB - 4 * B) * (meanB - 4 * B)) * v;
-            }
+    // The coordinate of A and B is 4 x.
+    auto error = [sum](uint64_t m, uint64_t scale, uint64_t sumOf, uint64_t squaresOf) {
+        return m * m * sum - 2 * m * scale * sumOf + scale * scale * squaresOf;
+    };
+    box.errorL = error(uint64_t(meanL), 1, sumL, squaresL);
+    box.errorA = error(uint64_t(meanA), 4, sumA, squaresA);
+    box.errorB = error(uint64_t(meanB), 4, sumB, squaresB);
     box.population = sum;
 
     box.Lsplit = box.Lmin + (box.Lmax - box.Lmin + 1) / 2;

@@ -6,6 +6,7 @@
 #include "scan/support/ScanUtilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -90,6 +91,32 @@ double bivariateNormalCdf(double a, double b)
     return cdfFrom(a, na, ea, b, nb, eb);
 }
 
+namespace {
+
+// v % n, without the division when v already lies in [0, n).
+int64_t wrapped(int64_t v, int64_t n)
+{
+    return v >= 0 && v < n ? v : v % n;
+}
+
+// Runs part(k) for k in [0, parts) on the process's persistent workers, or,
+// while another call holds them (the converted scan beside the picture), on
+// threads of this call's own rather than one after the other here.
+template <class Part>
+void runParts(int parts, Part&& part)
+{
+    using P = std::remove_reference_t<Part>;
+    if (parts <= 1) {
+        for (int k = 0; k < parts; ++k)
+            part(k);
+        return;
+    }
+    parallelblocks::runBlocksOnAnyThreads(
+        parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
+}
+
+}  // namespace
+
 PanoramaAccumulator::PanoramaAccumulator(uint32_t rangeSubsample, float unit)
     : s(std::max<uint32_t>(1, rangeSubsample)), rangeUnit(unit)
 {
@@ -146,25 +173,77 @@ bool PanoramaAccumulator::buildStructures()
     // made and dropped again before the first point.
     if (W == 0 || H == 0)
         return false;
-    try {
-        const std::size_t cells = std::size_t(W) * H;
-        kernelWeights.assign(std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond), 0.0f);
-        rangeGrid.assign(std::size_t(rangeRows) * rangeColumns, 65535);
-        weight.assign(cells, 0.0f);
-        intensity.assign(cells, 0.0f);
-        if (!intensityOnly) {
-            red.assign(cells, 0.0f);
-            green.assign(cells, 0.0f);
-            blue.assign(cells, 0.0f);
+    // Each plane is zeroed on a thread of its own: at large sizes they
+    // come to hundreds of megabytes, first touched as they are zeroed.
+    const std::size_t cells = std::size_t(W) * H;
+    std::vector<float>* const planes[] = {&weight, &intensity, &red, &green, &blue};
+    const int planeCount = intensityOnly ? 2 : 5;
+    std::atomic<bool> failed{false};
+    runParts(planeCount + 1, [&](int k) {
+        try {
+            if (k < planeCount) {
+                planes[k]->assign(cells, 0.0f);
+                return;
+            }
+            kernelWeights.assign(std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond), 0.0f);
+            rangeGrid.assign(std::size_t(rangeRows) * rangeColumns, 65535);
+            histogram.assign(65536, 0);
+            table.assign(65536, 0);
+        } catch (const std::bad_alloc&) {
+            failed = true;
         }
-        histogram.assign(65536, 0);
-        table.assign(65536, 0);
-    } catch (const std::bad_alloc&) {
+    });
+    if (failed) {
         release();
         return false;
     }
     built = true;
     return true;
+}
+
+bool PanoramaAccumulator::prepareFor(uint32_t blockPoints, bool colour)
+{
+    if (built)
+        return true;
+    intensityOnly = !colour;
+    if (!buildStructures())
+        return false;
+    const std::size_t stride = brushStride();
+    const uint32_t chunk = chunkFor(blockPoints, stride);
+    try {
+        rowSpans.resize(chunk);
+        rowBand.resize(H);
+        for (ChunkWork& work : chunkWork) {
+            work.placements.resize(chunk);
+            work.kernels.resize(std::size_t(chunk) * stride);
+            // A point's brush reaches one band, sometimes two.
+            work.bandPoints.resize(2 * std::size_t(chunk));
+        }
+    } catch (const std::bad_alloc&) {
+        // Left for the blocks to ask again.
+    }
+    return true;
+}
+
+void PanoramaAccumulator::dropColourPlanes()
+{
+    red = {};
+    green = {};
+    blue = {};
+}
+
+std::size_t PanoramaAccumulator::brushStride() const
+{
+    return std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
+}
+
+uint32_t PanoramaAccumulator::chunkFor(uint32_t count, std::size_t stride)
+{
+    // The points go in chunks whose brushes take a few megabytes at most,
+    // and a block of many points in four chunks at least: each chunk's sums
+    // run beside the placing of the next, and the last chunk's alone.
+    const uint32_t most = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
+    return std::min(most, std::max<uint32_t>(16384, count / 4 + 1));
 }
 
 double PanoramaAccumulator::azimuthOf(double x, double y) const
@@ -323,32 +402,6 @@ void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
     fillBrush(R, C, rowFraction, columnFraction, scratch, kernelWeights.data());
 }
 
-namespace {
-
-// v % n, without the division when v already lies in [0, n).
-int64_t wrapped(int64_t v, int64_t n)
-{
-    return v >= 0 && v < n ? v : v % n;
-}
-
-// Runs part(k) for k in [0, parts) on the process's persistent workers, or,
-// while another call holds them (the converted scan beside the picture), on
-// threads of this call's own rather than one after the other here.
-template <class Part>
-void runParts(int parts, Part&& part)
-{
-    using P = std::remove_reference_t<Part>;
-    if (parts <= 1) {
-        for (int k = 0; k < parts; ++k)
-            part(k);
-        return;
-    }
-    parallelblocks::runBlocksOnAnyThreads(
-        parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
-}
-
-}  // namespace
-
 void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to, Placement* placed, float* kernels,
                                       std::size_t stride)
 {
@@ -431,12 +484,8 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
 
     halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
     halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
-    // The points go in chunks whose brushes take a few megabytes at most,
-    // and a block of many points in four chunks at least: each chunk's sums
-    // run beside the placing of the next, and the last chunk's alone.
-    const std::size_t stride = std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
-    const uint32_t most = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
-    const uint32_t chunk = std::min(most, std::max<uint32_t>(16384, count / 4 + 1));
+    const std::size_t stride = brushStride();
+    const uint32_t chunk = chunkFor(count, stride);
     const ChunkWork* before = nullptr;
     int next = 0;
     for (uint32_t first = 0; first < count; first += chunk) {
@@ -448,7 +497,12 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     }
     if (before) {
         const ChunkWork& last = *before;
-        runParts(last.bands, [&](int band) { sumBand(last, band, stride); });
+        runParts(last.bands + 1, [&](int k) {
+            if (k == 0)
+                finishChunk(last, stride);
+            else
+                sumBand(last, k - 1, stride);
+        });
     }
     return true;
 }
@@ -549,10 +603,17 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
     // The chunk before's bands go first, beside the parts.
     Placement* placed = work.placements.data();
     float* kernels = work.kernels.data();
-    const int sums = before ? before->bands : 0;
+    // The chunk before's range cells and brush are finished beside them
+    // too, first: the points of its placing stay until the chunk after
+    // this one.
+    const int sums = before ? before->bands + 1 : 0;
     runParts(sums + parts, [&](int k) {
+        if (k == 0 && before) {
+            finishChunk(*before, stride);
+            return;
+        }
         if (k < sums) {
-            sumBand(*before, k, stride);
+            sumBand(*before, k - 1, stride);
             return;
         }
         k -= sums;
@@ -592,8 +653,15 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
                     bandPoints[next[band]++] = i;
     });
 
+    return true;
+}
+
+void PanoramaAccumulator::finishChunk(const ChunkWork& work, std::size_t stride)
+{
+    const Placement* const placed = work.placements.data();
+    const float* const kernels = work.kernels.data();
     const Placement* last = nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < work.count; ++i) {
         const Placement& p = placed[i];
         if (p.polar > largestPolar)
             largestPolar = p.polar;
@@ -627,7 +695,6 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
             filled = size;
         }
     }
-    return true;
 }
 
 int PanoramaAccumulator::lastBrushRows(double polar) const

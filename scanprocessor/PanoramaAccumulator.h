@@ -27,6 +27,13 @@ public:
     // per point: red, green, blue, unused) or none.
     void setPointArrays(const float* points, const uint16_t* intensities, const uint8_t* colours);
     bool buildStructures();
+    // The planes (with the colour planes when `colour`) and the buffers of
+    // blocks of up to `blockPoints` points made ahead of the first block, as
+    // the first addPoints would make them: false when the planes could not
+    // be had (addPoints then tries again). Nothing when already built.
+    bool prepareFor(uint32_t blockPoints, bool colour);
+    // The colour planes prepareFor made for a block kind that has none.
+    void dropColourPlanes();
     bool addPoints(uint32_t count);
     // The rows used (0 when already flattened) and the largest polar angle.
     uint32_t flatten(double& largestPolar);
@@ -53,6 +60,9 @@ public:
     void buildBrush(double rowFraction, double columnFraction);
 
 private:
+    std::size_t brushStride() const;
+    // The points of a chunk, for blocks of `count` points.
+    static uint32_t chunkFor(uint32_t count, std::size_t stride);
     void adaptBrush(double polar);
     // The brush rows flatten leaves for the largest polar angle.
     int lastBrushRows(double polar) const;
@@ -62,6 +72,10 @@ private:
     // `work`, brushes of `stride` weights each, with the sums of `before`
     // (when given) into the planes beside the placing.
     bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before);
+    // The range cells the points of a placed chunk reach first, the largest
+    // polar angle, and the brush of its last point as the current one: in
+    // chunk order.
+    void finishChunk(const ChunkWork& work, std::size_t stride);
     // The sums of a placed chunk into the rows of one band of the planes.
     void sumBand(const ChunkWork& work, int band, std::size_t stride);
     // Where point first + i of the current block goes and its brush (into

@@ -137,6 +137,8 @@ ToSynthetic::~ToSynthetic()
 
 void ToSynthetic::freeBuffers()
 {
+    if (planesMaker.joinable())
+        planesMaker.join();
     pointBuffer = {};
     intensityBuffer = {};
     colourBuffer = {};
@@ -163,9 +165,14 @@ bool ToSynthetic::allocateBuffers()
 
 void ToSynthetic::preparePass()
 {
+    prepareSizes();
+    loadColourPhoto();
+}
+
+void ToSynthetic::prepareSizes()
+{
     freeBuffers();
     readGridSize();
-    loadColourPhoto();
     if (readResolutionFactor()) {
         width = unsigned(float(width) * resolutionFactor);
         height = unsigned(float(height) * resolutionFactor);
@@ -188,13 +195,16 @@ bool ToSynthetic::accumulate(int subsample)
 
 bool ToSynthetic::startAccumulation(int subsample)
 {
+    return beginAccumulation(subsample) && awaitPhotograph();
+}
+
+bool ToSynthetic::beginAccumulation(int subsample)
+{
     rangeSubsample = subsample;
     // One pass over the grid's announced lines: the picture is made once,
     // at the grid's own resolution, and the grid ends with those lines.
-    preparePass();
+    prepareSizes();
     setBlockSize();
-    if (!allocateBuffers())
-        return false;
     try {
         accumulator = std::make_unique<PanoramaAccumulator>(uint32_t(std::max(1, rangeSubsample)), rangeUnit);
     } catch (const std::bad_alloc&) {
@@ -204,6 +214,35 @@ bool ToSynthetic::startAccumulation(int subsample)
     accumulator->setRangeScale(rangeUnit);
     accumulator->setImageSize(height, width);
     accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
+    // The accumulator's planes and block buffers (hundreds of megabytes at
+    // large sizes, first touched as they are zeroed) are made while the
+    // photograph is awaited, with the colour planes in case it comes; they
+    // are dropped when it does not.
+    if (blockCapacity > 0) {
+        PanoramaAccumulator* const made = accumulator.get();
+        const uint32_t blockPoints = uint32_t(blockCapacity);
+        try {
+            planesMaker = std::thread([made, blockPoints] { made->prepareFor(blockPoints, true); });
+        } catch (const std::system_error&) {
+            // Left to the first block.
+        }
+    }
+    return true;
+}
+
+bool ToSynthetic::awaitPhotograph()
+{
+    loadColourPhoto();
+    if (planesMaker.joinable())
+        planesMaker.join();
+    if (!accumulator) {
+        freeBuffers();
+        return false;
+    }
+    if (!colourFlag)
+        accumulator->dropColourPlanes();
+    if (!allocateBuffers())
+        return false;
     accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(),
                                 colourFlag ? colourBuffer.data() : nullptr);
     return true;
@@ -698,6 +737,11 @@ bool XyzToSynthetic::writeGridRows(uint32_t rows)
 {
     if (!grid)
         return false;
+    // The grid is opened again since it was made (the resolution factor's
+    // pass reopens it), and a reopened file syncs to the disk once more:
+    // the head's rewrite would wait for the whole grid to reach the disk,
+    // tens of milliseconds and more before the picture can start.
+    grid->file().skipDiskSync();
     grid->setImageSize(int32_t(width), int32_t(rows));
     const bool written = grid->writeXyzBlock();
     grid->file().flush();
@@ -770,7 +814,9 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     // The photograph is decoded while the grid is read for its polar angles.
     synthetic.preloadColourPhoto();
     const double lowestCosine = synthetic.lowestPolarCosine();
-    if (!synthetic.startAccumulation(4))
+    // The rows and the conversion need the picture's size alone: the
+    // photograph is awaited on the picture's thread.
+    if (!synthetic.beginAccumulation(4))
         return false;
     // The converted scan needs the grid and the picture's rows alone, and
     // the rows follow from the points' largest polar angle, which one quick
@@ -852,7 +898,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 const processorlog::OffWindowReports quiet;
                 const processorlog::CaptureLogLines lines(scanLines);
                 try {
-                    const bool made = synthetic.accumulatePoints();
+                    const bool made = synthetic.awaitPhotograph() && synthetic.accumulatePoints();
                     outcome.tell(made);
                     if (made)
                         picturesAndBubbles();
@@ -866,7 +912,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     }
     if (!beside.thread.joinable()) {
         // One step after the other.
-        if (!synthetic.accumulatePoints())
+        if (!synthetic.awaitPhotograph() || !synthetic.accumulatePoints())
             return false;
         synthetic.writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
         picturesAndBubbles();

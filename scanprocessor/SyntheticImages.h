@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SimpleScanFile;
@@ -56,6 +57,14 @@ public:
     // accumulate in two steps: the sizes, buffers and accumulator, then the
     // points added and the picture flattened.
     bool startAccumulation(int rangeSubsample);
+    // startAccumulation in two steps: the sizes and the accumulator, its
+    // planes then made on a thread of their own (false when the accumulator
+    // could not be had); then the photograph awaited, the planes taken and
+    // the buffers made (false when they could not be had). Between them,
+    // work that needs the picture's size alone can go on, beside the
+    // photograph's decoding; the second may run on another thread.
+    bool beginAccumulation(int rangeSubsample);
+    bool awaitPhotograph();
     bool accumulatePoints();
     // The flat image in a format ("PNG", "JPG") at a subsample, as `path`
     // or else the output base name with the format's extension; 1 written,
@@ -105,9 +114,11 @@ public:
     const PanoramaAccumulator* getAccumulator() const { return accumulator.get(); }
 
 protected:
-    // Steps 1 of a pass: buffers freed, sizes, photograph and resolution
-    // factor read, the picture size scaled by the factor.
+    // Steps 1 of a pass: prepareSizes, then the photograph read.
     void preparePass();
+    // Buffers freed, sizes and resolution factor read, the picture size
+    // scaled by the factor.
+    void prepareSizes();
     bool allocateBuffers();
     void limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity) const;
     void limitRange(WZCImageCore& scan, int minRange, int maxRange) const;
@@ -135,6 +146,8 @@ protected:
     int brushSizes[2] = {5, 5};
     float rangeUnit = 3.2f;
     std::unique_ptr<PanoramaAccumulator> accumulator;
+    // Makes the accumulator's planes from beginAccumulation on.
+    std::thread planesMaker;
 };
 
 // The synthetic images of a simple-scan grid file (".xyz") that a reader

@@ -156,6 +156,61 @@ TEST(ColourQuantiser, CellsMappedTogetherAreTheCellsMappedOneByOne)
     }
 }
 
+// Each box's errors are the sums of its counts' squared distances from its
+// rounded mean, as the definition gives them, however the counts are spread
+// and however large they are.
+TEST(ColourQuantiser, BoxErrorsAreTheSquaredDistancesFromTheMean)
+{
+    struct Case {
+        const char* name;
+        int cells;
+        uint32_t largest;
+        int wanted;
+    };
+    for (const Case& c : {Case{"sparse", 40, 5, 16}, Case{"spread", 20000, 1000, 256},
+                          Case{"heavy", 3000, 4000000000u, 64}, Case{"one box", 300, 7, 1}}) {
+        SCOPED_TRACE(c.name);
+        ColourQuantiser quantiser(c.wanted);
+        std::srand(11);
+        for (int i = 0; i < c.cells; ++i) {
+            const uint32_t cell = (uint32_t(std::rand() % 256) << 12) | (uint32_t(std::rand() % 64) << 6) |
+                                  uint32_t(std::rand() % 64);
+            quantiser.histogram()[cell] = 1 + uint32_t(std::rand()) % c.largest;
+        }
+        quantiser.selectColours();
+        const std::vector<uint32_t>& counts = quantiser.histogram();
+        ASSERT_FALSE(quantiser.boxes().empty());
+        for (const ColourQuantiser::Box& box : quantiser.boxes()) {
+            uint64_t sum = 0, sumL = 0, sumA = 0, sumB = 0;
+            auto each = [&](auto visit) {
+                for (int L = box.Lmin; L <= box.Lmax; ++L)
+                    for (int A = box.Amin; A <= box.Amax; ++A)
+                        for (int B = box.Bmin; B <= box.Bmax; ++B)
+                            visit(L, A, B, uint64_t(counts[(uint32_t(L) << 12) | (uint32_t(A) << 6) | uint32_t(B)]));
+            };
+            each([&](int L, int A, int B, uint64_t v) {
+                sum += v;
+                sumL += uint64_t(L) * v;
+                sumA += uint64_t(A) * v;
+                sumB += uint64_t(B) * v;
+            });
+            ASSERT_GT(sum, 0u);
+            EXPECT_EQ(box.population, sum);
+            const int64_t meanL = int64_t((sumL + sum / 2) / sum), meanA = int64_t((4 * sumA + sum / 2) / sum),
+                          meanB = int64_t((4 * sumB + sum / 2) / sum);
+            uint64_t errorL = 0, errorA = 0, errorB = 0;
+            each([&](int L, int A, int B, uint64_t v) {
+                errorL += uint64_t((meanL - L) * (meanL - L)) * v;
+                errorA += uint64_t((meanA - 4 * A) * (meanA - 4 * A)) * v;
+                errorB += uint64_t((meanB - 4 * B) * (meanB - 4 * B)) * v;
+            });
+            EXPECT_EQ(box.errorL, errorL);
+            EXPECT_EQ(box.errorA, errorA);
+            EXPECT_EQ(box.errorB, errorB);
+        }
+    }
+}
+
 TEST(ColourQuantiser, CompactingMergesEqualColoursAndSortsByUse)
 {
     std::vector<QuantiserColour> colours = {{1, 2, 3}, {9, 9, 9}, {1, 2, 3}, {7, 7, 7}};

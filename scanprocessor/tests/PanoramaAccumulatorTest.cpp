@@ -265,6 +265,62 @@ TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
     }
 }
 
+// The planes and block buffers made ahead of the first block, with or
+// without the colour planes (dropped again for an intensity block), for
+// blocks as large as those added or smaller, give the planes of an
+// accumulator that made them on its first block.
+TEST(PanoramaAccumulator, PlanesMadeAheadGiveThePlanesMadeByTheFirstBlock)
+{
+    Block block;
+    const int count = 40000;
+    for (int i = 0; i < count; ++i) {
+        const double azimuth = 0.53 * i, polar = std::fmod(0.017 * i, std::numbers::pi), range = 3 + i % 7;
+        block.add(float(range * std::sin(polar) * std::cos(azimuth)), float(range * std::sin(polar) * std::sin(azimuth)),
+                  float(range * std::cos(polar)), uint16_t(200 + i % 2000), uint8_t(i), uint8_t(i / 5), uint8_t(i / 11));
+    }
+    struct Case {
+        const char* name;
+        uint32_t preparedPoints;
+        bool preparedColour, colourPoints;
+    };
+    for (const Case& c : {Case{"colour", 20000, true, true}, Case{"dropped", 20000, true, false},
+                          Case{"grey", 20000, false, false}, Case{"smaller", 3000, true, true},
+                          Case{"no points", 0, true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto run = [&](bool prepare) {
+            auto acc = std::make_unique<PanoramaAccumulator>(4, 3.2f);
+            acc->setImageSize(200, 400);
+            acc->setMaxBrushSizes(5, 5);
+            if (prepare) {
+                EXPECT_TRUE(acc->prepareFor(c.preparedPoints, c.preparedColour));
+                if (!c.colourPoints)
+                    acc->dropColourPlanes();
+            }
+            for (int first = 0; first < count; first += 20000) {
+                acc->setPointArrays(block.points.data() + 3 * first, block.intensities.data() + first,
+                                    c.colourPoints ? block.colours.data() + 4 * first : nullptr);
+                EXPECT_TRUE(acc->addPoints(20000));
+            }
+            return acc;
+        };
+        const auto ahead = run(true), first = run(false);
+        EXPECT_TRUE(ahead->weightPlane() == first->weightPlane());
+        EXPECT_TRUE(ahead->intensityPlane() == first->intensityPlane());
+        double aheadPolar = 0, firstPolar = 0;
+        EXPECT_EQ(ahead->flatten(aheadPolar), first->flatten(firstPolar));
+        for (uint32_t column = 0; column < 400; column += 3)
+            for (uint32_t row = 0; row < 200; row += 2) {
+                uint32_t a = 0, b = 0;
+                uint16_t ra = 0, rb = 0;
+                ASSERT_EQ(ahead->colourAt(column, row, a), first->colourAt(column, row, b));
+                ahead->rangeAt(column, row, ra);
+                first->rangeAt(column, row, rb);
+                ASSERT_EQ(a, b) << column << " " << row;
+                ASSERT_EQ(ra, rb) << column << " " << row;
+            }
+    }
+}
+
 // Points of one scan line share their azimuth exactly, so a point's brush
 // reuses the column values of the one before: the planes must be those of
 // the points added one at a time, each brush worked out afresh.
