@@ -115,6 +115,7 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
             numberOf_[i] = static_cast<std::uint32_t>(i);
         }
     nodes_.resize(n);
+    normals_.resize(n);
     listWeights_.resize(n);
     listStart_.resize(n + 1);
     listStart_[0] = 0;
@@ -122,7 +123,8 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const MeshPoint& p = *pointOf_[k];
-            nodes_[k] = Node{p.treeWeight, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, p.plane.normal};
+            nodes_[k] = Node{p.treeWeight, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed};
+            normals_[k] = p.plane.normal;
             listWeights_[k] = p.weights;
             listStart_[k + 1] = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
         }
@@ -240,12 +242,20 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
     // The caller has marked the root already, and may have turned it.
     nodes_[first].slot = kClosed;
-    nodes_[first].normal = root->plane.normal;
+    normals_[first] = root->plane.normal;
     joined_.clear();
     offerCrossings(first);
     while (!crossings_.empty()) {
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
+        if (!crossings_.empty()) {
+            // The next point to join is most likely the one now on top:
+            // its list's bounds are fetched while this one's offers run.
+            const std::uint32_t next = crossings_.front().to;
+            __builtin_prefetch(&listStart_[next]);
+            __builtin_prefetch(&listWeights_[next]);
+            __builtin_prefetch(&normals_[next]);
+        }
         Node& joining = nodes_[c.to];
         joining.slot = kClosed;
         ++edges_;
@@ -253,9 +263,10 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             // A point leaves the queue after its parent, whose side is then
             // final: the walk's flip, made here on the tree's copy of the
             // normals and on the points once the tree is complete.
-            const bool turn = dot(nodes_[joining.source].normal, joining.normal) < 0.0;
+            Vector& normal = normals_[c.to];
+            const bool turn = dot(normals_[joining.source], normal) < 0.0;
             if (turn) {
-                joining.normal = -joining.normal;
+                normal = -normal;
                 ++pendingFlipped_;
             }
             ++pendingVisited_;

@@ -87,18 +87,20 @@ private:
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t> joined_;
     // By number, together, as an offer and the crossing it queues read
-    // them: the cheapest offer so far and its source, where the crossing
-    // is in the heap (kNoSlot: not queued; kClosed: no plane, or in a tree
-    // already), and the plane normal as the trees have turned it.
+    // them: the cheapest offer so far and its source, and where the
+    // crossing is in the heap (kNoSlot: not queued; kClosed: no plane, or in
+    // a tree already). Sixteen bytes, four to a cache line.
     static constexpr std::uint32_t kNoSlot = 0xffffffffu;
     static constexpr std::uint32_t kClosed = 0xfffffffeu;
     struct Node {
         double cheapest;
         std::uint32_t source;
         std::uint32_t slot;
-        Vector normal;
     };
     std::vector<Node> nodes_;
+    // By number: the plane normal as the trees have turned it, read only as
+    // a point joins.
+    std::vector<Vector> normals_;
     void placeCrossing(std::size_t at, const Crossing& c);
     void queueCrossing(const Crossing& c);
     Crossing popCrossing();
