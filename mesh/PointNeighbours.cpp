@@ -316,6 +316,8 @@ void NeighbourSearch::fill(NeighbourBlock& block) const
     std::pair<std::size_t, std::size_t> runs[9];
     const float g = grain, g2 = grainSquared;
     try {
+        // The entries of a point's candidates that are near it, in order.
+        std::vector<std::size_t> found;
         block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
         block.neighbours.reserve(16 * block.served.capacity());
         // Where each of the nine rows around the cell begins: the cells come
@@ -345,26 +347,33 @@ void NeighbourSearch::fill(NeighbourBlock& block) const
                         runs[runCount++] = {cellStart[static_cast<std::size_t>(first - cellKey.begin())],
                                             cellStart[static_cast<std::size_t>(last - cellKey.begin())]};
                 }
+            std::size_t candidates = 0;
+            for (int k = 0; k < runCount; ++k)
+                candidates += runs[k].second - runs[k].first;
+            if (found.size() < candidates)
+                found.resize(candidates);
             for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
                 const FloatVector r = at[e];
                 const std::size_t start = block.neighbours.size();
-                int kept = 0;
-                bool more = false;
-                for (int k = 0; k < runCount && !more; ++k)
+                // Every candidate is written and the count moves on only for
+                // those near: no branch on a test that goes either way. A
+                // coordinate that is not a number fails no test, so it is
+                // near, as before.
+                std::size_t near = 0;
+                for (int k = 0; k < runCount; ++k)
                     for (std::size_t q = runs[k].first; q < runs[k].second; ++q) {
                         const float ddx = at[q].x - r.x, ddy = at[q].y - r.y, ddz = at[q].z - r.z;
-                        if (q != e && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
-                                       ddx * ddx + ddy * ddy + ddz * ddz > g2))
-                            continue;
-                        if (kept == cap) {
-                            more = true;
-                            break;
-                        }
-                        block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(q)].second.point);
-                        ++kept;
+                        const bool far = (std::fabs(ddx) > g) | (std::fabs(ddy) > g) | (std::fabs(ddz) > g) |
+                                         (ddx * ddx + ddy * ddy + ddz * ddz > g2);
+                        found[near] = q;
+                        near += static_cast<std::size_t>((q == e) | !far);
                     }
-                block.clipped += more;
-                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, kept});
+                // The first `cap` in cell order, as the search met them.
+                const std::size_t kept = std::min(near, static_cast<std::size_t>(cap));
+                for (std::size_t j = 0; j < kept; ++j)
+                    block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(found[j])].second.point);
+                block.clipped += near > kept;
+                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, static_cast<std::int32_t>(kept)});
             }
         }
     } catch (const std::bad_alloc&) {
