@@ -17,10 +17,12 @@ namespace {
 // in which crossings leave does not depend on the heap's shape.
 constexpr std::size_t kArity = 4;
 
+// Both comparisons made, not one chosen by the other: the heap's sifts
+// then need no branch the weights of a cloud leave to chance.
 template <typename C>
 bool before(const C& a, const C& b)
 {
-    return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
+    return (a.weight < b.weight) | ((a.weight == b.weight) & (a.order < b.order));
 }
 
 template <typename C>
@@ -145,9 +147,9 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
 void MsTree::reset()
 {
     queue_.clear();
-    for (const Crossing& c : crossings_)
-        nodes_[c.to].slot = kNoSlot;
-    crossings_.clear();
+    for (std::size_t at = 0; at < queuedCrossings(); ++at)
+        nodes_[queuedCrossing(at).to].slot = kNoSlot;
+    crossings_.resize(kHeapFront);
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
     pendingVisited_ = pendingFlipped_ = 0;
@@ -209,7 +211,7 @@ void MsTree::offerCrossings(std::uint32_t number)
 // then had to sift out one by one.
 void MsTree::placeCrossing(std::size_t at, const Crossing& c)
 {
-    crossings_[at] = c;
+    queuedCrossing(at) = c;
     nodes_[c.to].slot = static_cast<std::uint32_t>(at);
 }
 
@@ -218,13 +220,13 @@ void MsTree::queueCrossing(const Crossing& c)
     std::size_t i = nodes_[c.to].slot;
     if (i == kNoSlot) {
         crossings_.push_back(c);
-        i = crossings_.size() - 1;
+        i = queuedCrossings() - 1;
     }
     while (i > 0) {
         const std::size_t parent = (i - 1) / kArity;
-        if (!before(c, crossings_[parent]))
+        if (!before(c, queuedCrossing(parent)))
             break;
-        placeCrossing(i, crossings_[parent]);
+        placeCrossing(i, queuedCrossing(parent));
         i = parent;
     }
     placeCrossing(i, c);
@@ -232,8 +234,31 @@ void MsTree::queueCrossing(const Crossing& c)
 
 MsTree::Crossing MsTree::popCrossing()
 {
-    nodes_[crossings_.front().to].slot = kNoSlot;
-    return popHeap(crossings_, [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
+    // As popHeap, on the heap behind the array's leading entries.
+    const Crossing top = queuedCrossing(0);
+    nodes_[top.to].slot = kNoSlot;
+    const Crossing last = crossings_.back();
+    crossings_.pop_back();
+    const std::size_t n = queuedCrossings();
+    if (n == 0)
+        return top;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t first = kArity * i + 1;
+        if (first >= n)
+            break;
+        const std::size_t end = std::min(first + kArity, n);
+        std::size_t best = first;
+        for (std::size_t j = first + 1; j < end; ++j)
+            if (before(queuedCrossing(j), queuedCrossing(best)))
+                best = j;
+        if (!before(queuedCrossing(best), last))
+            break;
+        placeCrossing(i, queuedCrossing(best));
+        i = best;
+    }
+    placeCrossing(i, last);
+    return top;
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
@@ -245,13 +270,13 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     normals_[first] = root->plane.normal;
     joined_.clear();
     offerCrossings(first);
-    while (!crossings_.empty()) {
+    while (queuedCrossings() > 0) {
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
-        if (!crossings_.empty()) {
+        if (queuedCrossings() > 0) {
             // The next point to join is most likely the one now on top:
             // its list's bounds are fetched while this one's offers run.
-            const std::uint32_t next = crossings_.front().to;
+            const std::uint32_t next = queuedCrossing(0).to;
             __builtin_prefetch(&listStart_[next]);
             __builtin_prefetch(&listWeights_[next]);
             __builtin_prefetch(&normals_[next]);

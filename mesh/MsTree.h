@@ -9,7 +9,9 @@
 
 #include "core/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class MsTree {
@@ -71,7 +73,31 @@ private:
         std::uint32_t order;
         std::uint32_t to;
     };
-    std::vector<Crossing> crossings_;
+    // Storage on cache-line boundaries.
+    template <class T>
+    struct LineAligned {
+        using value_type = T;
+        static constexpr std::align_val_t kLine{64};
+        LineAligned() = default;
+        template <class U>
+        LineAligned(const LineAligned<U>&) noexcept
+        {
+        }
+        T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
+        void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), kLine); }
+        template <class U>
+        bool operator==(const LineAligned<U>&) const noexcept
+        {
+            return true;
+        }
+    };
+    // The crossings' heap starts kHeapFront entries into a line-aligned
+    // array: the four children of an entry, sixteen bytes each, then fill
+    // one cache line, so a level of the sift reads one line, not two.
+    static constexpr std::size_t kHeapFront = 3;
+    std::vector<Crossing, LineAligned<Crossing>> crossings_ = std::vector<Crossing, LineAligned<Crossing>>(kHeapFront);
+    std::size_t queuedCrossings() const { return crossings_.size() - kHeapFront; }
+    Crossing& queuedCrossing(std::size_t at) { return crossings_[at + kHeapFront]; }
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
     std::vector<MeshPoint*> pointOf_;
