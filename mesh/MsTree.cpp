@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -118,26 +119,32 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
         }
     nodes_.resize(n);
     normals_.resize(n);
-    listWeights_.resize(n);
-    listStart_.resize(n + 1);
-    listStart_[0] = 0;
-    runMeshBlocks(static_cast<int>(n), threads, [this](int, int first, int end) {
+    std::vector<std::size_t> listStart(n + 1);
+    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart](int, int first, int end) {
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const MeshPoint& p = *pointOf_[k];
-            nodes_[k] = Node{p.treeWeight, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed};
+            const auto count = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
+            nodes_[k] = Node{p.treeWeight, p.weights, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, 0u, count};
             normals_[k] = p.plane.normal;
-            listWeights_[k] = p.weights;
-            listStart_[k + 1] = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
+            listStart[k + 1] = count;
         }
     });
     for (std::size_t k = 0; k < n; ++k)
-        listStart_[k + 1] += listStart_[k];
-    lists_.resize(listStart_[n]);
-    runMeshBlocks(static_cast<int>(n), threads, [this, points](int, int first, int end) {
+        listStart[k + 1] += listStart[k];
+    // The runs are found by 32-bit starts: more neighbours than that count
+    // leave the trees to the queue of pointers.
+    if (listStart[n] > std::numeric_limits<std::uint32_t>::max()) {
+        cloud_ = nullptr;
+        return;
+    }
+    lists_.resize(listStart[n]);
+    runMeshBlocks(static_cast<int>(n), threads, [this, points, &listStart](int, int first, int end) {
         for (int k = first; k < end; ++k) {
             const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
-            std::uint32_t* out = lists_.data() + listStart_[static_cast<std::size_t>(k)];
+            Node& node = nodes_[static_cast<std::size_t>(k)];
+            node.start = static_cast<std::uint32_t>(listStart[static_cast<std::size_t>(k)]);
+            std::uint32_t* out = lists_.data() + node.start;
             for (int j = 0; j < p.neighbourCount; ++j)
                 out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
         }
@@ -186,9 +193,10 @@ void MsTree::offerCrossings(std::uint32_t number)
     // The same offers as offerCheaper, with the lists, marks and cheapest
     // weights read from the tree's own arrays: the points themselves lie
     // all over a cloud in scan order, a miss each.
-    const double* weights = listWeights_[number];
-    const std::uint32_t* list = lists_.data() + listStart_[number];
-    const auto count = static_cast<int>(listStart_[number + 1] - listStart_[number]);
+    const Node& from = nodes_[number];
+    const double* weights = from.weights;
+    const std::uint32_t* list = lists_.data() + from.start;
+    const auto count = static_cast<int>(from.count);
     for (int i = 0; i < count; ++i) {
         const std::uint32_t to = list[i];
         Node& node = nodes_[to];
@@ -274,12 +282,15 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
         if (queuedCrossings() > 0) {
-            // The next point to join is most likely the one now on top:
-            // its list's bounds are fetched while this one's offers run.
+            // The next point to join is most likely the one now on top,
+            // whose record the sift has just written: its normal and lists
+            // are fetched while this one's offers run.
             const std::uint32_t next = queuedCrossing(0).to;
-            __builtin_prefetch(&listStart_[next]);
-            __builtin_prefetch(&listWeights_[next]);
+            const Node& coming = nodes_[next];
             __builtin_prefetch(&normals_[next]);
+            __builtin_prefetch(lists_.data() + coming.start);
+            if (coming.weights)
+                __builtin_prefetch(coming.weights);
         }
         Node& joining = nodes_[c.to];
         joining.slot = kClosed;

@@ -103,25 +103,28 @@ private:
     std::vector<MeshPoint*> pointOf_;
     static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
     std::vector<std::uint32_t> numberOf_;
-    // By number: the neighbours' numbers, from listStart_[n] to
-    // listStart_[n + 1], and the point's crossing weights (in the pool).
+    // The neighbours' numbers, each point's in a run (see Node).
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
-    std::vector<std::size_t> listStart_;
-    std::vector<const double*> listWeights_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t> joined_;
-    // By number, together, as an offer and the crossing it queues read
-    // them: the cheapest offer so far and its source, and where the
-    // crossing is in the heap (kNoSlot: not queued; kClosed: no plane, or in
-    // a tree already). Sixteen bytes, four to a cache line.
+    // By number, together, as an offer, the crossing it queues and the
+    // point's joining read them: the cheapest offer so far and its source,
+    // where the crossing is in the heap (kNoSlot: not queued; kClosed: no
+    // plane, or in a tree already), and the point's crossing weights (in
+    // the pool) and run of neighbours in lists_. Taking the crossing off the
+    // heap reads the record, so the point's lists are then found without
+    // another miss. Thirty-two bytes, two to a cache line.
     static constexpr std::uint32_t kNoSlot = 0xffffffffu;
     static constexpr std::uint32_t kClosed = 0xfffffffeu;
     struct Node {
         double cheapest;
+        const double* weights;
         std::uint32_t source;
         std::uint32_t slot;
+        std::uint32_t start;
+        std::uint32_t count;
     };
     std::vector<Node> nodes_;
     // By number: the plane normal as the trees have turned it, read only as
