@@ -21,6 +21,31 @@ void missingPoints()
     std::fflush(stdout);
 }
 
+// The least and greatest coordinates of the positions, on up to `threads`
+// threads: each block's, then the blocks' in order. Every block starts from
+// the first position, as one pass does, so a coordinate that is not a
+// number is passed over just as there, and among equal values (0 and -0)
+// the first is kept: the bounds are those of one pass.
+void boundsOf(const FloatVector* at, int n, int threads, FloatVector& lo, FloatVector& hi)
+{
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(n));
+    std::vector<std::pair<FloatVector, FloatVector>> each(blocks, {at[0], at[0]});
+    runMeshBlocks(n, threads, [&](int block, int first, int end) {
+        FloatVector l = at[0], h = at[0];
+        for (int i = first; i < end; ++i) {
+            const FloatVector& p = at[i];
+            l = FloatVector(std::min(l.x, p.x), std::min(l.y, p.y), std::min(l.z, p.z));
+            h = FloatVector(std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z));
+        }
+        each[static_cast<std::size_t>(block)] = {l, h};
+    });
+    lo = hi = at[0];
+    for (const auto& [l, h] : each) {
+        lo = FloatVector(std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z));
+        hi = FloatVector(std::max(hi.x, h.x), std::max(hi.y, h.y), std::max(hi.z, h.z));
+    }
+}
+
 }  // namespace
 
 GrainSampling grainSampling(int count, int k)
@@ -43,13 +68,12 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     // for its first samples, and the points around them are many times
     // their size.
     std::vector<FloatVector> at(static_cast<std::size_t>(n));
-    FloatVector lo = points[0].at, hi = points[0].at;
-    for (int i = 0; i < n; ++i) {
-        const FloatVector& p = points[i].at;
-        at[static_cast<std::size_t>(i)] = p;
-        lo = FloatVector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = FloatVector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
+    runMeshBlocks(n, threads, [&](int, int first, int end) {
+        for (int i = first; i < end; ++i)
+            at[static_cast<std::size_t>(i)] = points[i].at;
+    });
+    FloatVector lo, hi;
+    boundsOf(at.data(), n, threads, lo, hi);
     const double diagonal = vectorLength(hi - lo);
     const GrainSampling sampling = grainSampling(n, k);
     const int samples = sampling.samples;
@@ -181,20 +205,21 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     return grain;
 }
 
-int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum)
+int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum,
+                       int threads)
 {
     if (count < 2 || points == nullptr) {
         missingPoints();
         return 2;
     }
-    for (int i = 0; i < count; ++i)
-        points[i].at = points[i].at - offset;
-    minimum = maximum = points[0].at;
-    for (int i = 1; i < count; ++i) {
-        const FloatVector& p = points[i].at;
-        minimum = FloatVector(std::min(minimum.x, p.x), std::min(minimum.y, p.y), std::min(minimum.z, p.z));
-        maximum = FloatVector(std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z));
-    }
+    std::vector<FloatVector> at(static_cast<std::size_t>(count));
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            points[i].at = points[i].at - offset;
+            at[static_cast<std::size_t>(i)] = points[i].at;
+        }
+    });
+    boundsOf(at.data(), count, threads, minimum, maximum);
     return 0;
 }
 
