@@ -84,6 +84,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     std::vector<double> found;
     std::vector<std::vector<double>> blockFound(static_cast<std::size_t>(parallelblocks::blockCount(n)));
     std::vector<int> drawn;
+    std::vector<std::pair<std::int64_t, int>> drawnByCell;
     // The first samples decide whether a radius is worth sorting the points
     // for: most radii tried are given up after them. They are searched over
     // the whole array, which finds what the cells would: a point within the
@@ -160,6 +161,21 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
         drawn.clear();
         for (int s = firstSamples + 1; !stopped && s <= samples; ++s)
             drawn.push_back(static_cast<int>(randomUnit() * (n - 1)));
+        // Searched in cell order: the searches of samples in cells near one
+        // another read the same stretch of the sorted points. Only the
+        // distances' count and order statistics are used, which do not
+        // depend on the order the samples are searched in.
+        if (!stopped) {
+            drawnByCell.resize(drawn.size());
+            for (std::size_t s = 0; s < drawn.size(); ++s) {
+                std::int64_t ix, iy, iz;
+                cellOf(at[static_cast<std::size_t>(drawn[s])], ix, iy, iz);
+                drawnByCell[s] = {ix + (iz * ny + iy) * nx, drawn[s]};
+            }
+            std::sort(drawnByCell.begin(), drawnByCell.end());
+            for (std::size_t s = 0; s < drawn.size(); ++s)
+                drawn[s] = drawnByCell[s].second;
+        }
         runMeshBlocks(static_cast<int>(drawn.size()), threads, [&](int block, int begin, int end) {
             std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
             mine.clear();
