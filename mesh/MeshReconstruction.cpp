@@ -102,7 +102,7 @@ bool Mesh::computeTangentPlanes()
     }
 
     FloatVector minimum, maximum;
-    if (ComputePointBounds(points_.data(), count, offset_, minimum, maximum) != 0) {
+    if (ComputePointBounds(points_.data(), count, offset_, minimum, maximum, threads_) != 0) {
         error_ = 1;
         return false;
     }

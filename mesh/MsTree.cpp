@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -17,10 +18,12 @@ namespace {
 // in which crossings leave does not depend on the heap's shape.
 constexpr std::size_t kArity = 4;
 
+// Both comparisons made, not one chosen by the other: the heap's sifts
+// then need no branch the weights of a cloud leave to chance.
 template <typename C>
 bool before(const C& a, const C& b)
 {
-    return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
+    return (a.weight < b.weight) | ((a.weight == b.weight) & (a.order < b.order));
 }
 
 template <typename C>
@@ -115,25 +118,33 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
             numberOf_[i] = static_cast<std::uint32_t>(i);
         }
     nodes_.resize(n);
-    listWeights_.resize(n);
-    listStart_.resize(n + 1);
-    listStart_[0] = 0;
-    runMeshBlocks(static_cast<int>(n), threads, [this](int, int first, int end) {
+    normals_.resize(n);
+    std::vector<std::size_t> listStart(n + 1);
+    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart](int, int first, int end) {
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const MeshPoint& p = *pointOf_[k];
-            nodes_[k] = Node{p.treeWeight, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, p.plane.normal};
-            listWeights_[k] = p.weights;
-            listStart_[k + 1] = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
+            const auto count = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
+            nodes_[k] = Node{p.treeWeight, p.weights, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, 0u, count};
+            normals_[k] = p.plane.normal;
+            listStart[k + 1] = count;
         }
     });
     for (std::size_t k = 0; k < n; ++k)
-        listStart_[k + 1] += listStart_[k];
-    lists_.resize(listStart_[n]);
-    runMeshBlocks(static_cast<int>(n), threads, [this, points](int, int first, int end) {
+        listStart[k + 1] += listStart[k];
+    // The runs are found by 32-bit starts: more neighbours than that count
+    // leave the trees to the queue of pointers.
+    if (listStart[n] > std::numeric_limits<std::uint32_t>::max()) {
+        cloud_ = nullptr;
+        return;
+    }
+    lists_.resize(listStart[n]);
+    runMeshBlocks(static_cast<int>(n), threads, [this, points, &listStart](int, int first, int end) {
         for (int k = first; k < end; ++k) {
             const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
-            std::uint32_t* out = lists_.data() + listStart_[static_cast<std::size_t>(k)];
+            Node& node = nodes_[static_cast<std::size_t>(k)];
+            node.start = static_cast<std::uint32_t>(listStart[static_cast<std::size_t>(k)]);
+            std::uint32_t* out = lists_.data() + node.start;
             for (int j = 0; j < p.neighbourCount; ++j)
                 out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
         }
@@ -143,9 +154,9 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
 void MsTree::reset()
 {
     queue_.clear();
-    for (const Crossing& c : crossings_)
-        nodes_[c.to].slot = kNoSlot;
-    crossings_.clear();
+    for (std::size_t at = 0; at < queuedCrossings(); ++at)
+        nodes_[queuedCrossing(at).to].slot = kNoSlot;
+    crossings_.resize(kHeapFront);
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
     pendingVisited_ = pendingFlipped_ = 0;
@@ -182,9 +193,10 @@ void MsTree::offerCrossings(std::uint32_t number)
     // The same offers as offerCheaper, with the lists, marks and cheapest
     // weights read from the tree's own arrays: the points themselves lie
     // all over a cloud in scan order, a miss each.
-    const double* weights = listWeights_[number];
-    const std::uint32_t* list = lists_.data() + listStart_[number];
-    const auto count = static_cast<int>(listStart_[number + 1] - listStart_[number]);
+    const Node& from = nodes_[number];
+    const double* weights = from.weights;
+    const std::uint32_t* list = lists_.data() + from.start;
+    const auto count = static_cast<int>(from.count);
     for (int i = 0; i < count; ++i) {
         const std::uint32_t to = list[i];
         Node& node = nodes_[to];
@@ -207,7 +219,7 @@ void MsTree::offerCrossings(std::uint32_t number)
 // then had to sift out one by one.
 void MsTree::placeCrossing(std::size_t at, const Crossing& c)
 {
-    crossings_[at] = c;
+    queuedCrossing(at) = c;
     nodes_[c.to].slot = static_cast<std::uint32_t>(at);
 }
 
@@ -216,13 +228,13 @@ void MsTree::queueCrossing(const Crossing& c)
     std::size_t i = nodes_[c.to].slot;
     if (i == kNoSlot) {
         crossings_.push_back(c);
-        i = crossings_.size() - 1;
+        i = queuedCrossings() - 1;
     }
     while (i > 0) {
         const std::size_t parent = (i - 1) / kArity;
-        if (!before(c, crossings_[parent]))
+        if (!before(c, queuedCrossing(parent)))
             break;
-        placeCrossing(i, crossings_[parent]);
+        placeCrossing(i, queuedCrossing(parent));
         i = parent;
     }
     placeCrossing(i, c);
@@ -230,8 +242,31 @@ void MsTree::queueCrossing(const Crossing& c)
 
 MsTree::Crossing MsTree::popCrossing()
 {
-    nodes_[crossings_.front().to].slot = kNoSlot;
-    return popHeap(crossings_, [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
+    // As popHeap, on the heap behind the array's leading entries.
+    const Crossing top = queuedCrossing(0);
+    nodes_[top.to].slot = kNoSlot;
+    const Crossing last = crossings_.back();
+    crossings_.pop_back();
+    const std::size_t n = queuedCrossings();
+    if (n == 0)
+        return top;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t first = kArity * i + 1;
+        if (first >= n)
+            break;
+        const std::size_t end = std::min(first + kArity, n);
+        std::size_t best = first;
+        for (std::size_t j = first + 1; j < end; ++j)
+            if (before(queuedCrossing(j), queuedCrossing(best)))
+                best = j;
+        if (!before(queuedCrossing(best), last))
+            break;
+        placeCrossing(i, queuedCrossing(best));
+        i = best;
+    }
+    placeCrossing(i, last);
+    return top;
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
@@ -240,12 +275,23 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
     // The caller has marked the root already, and may have turned it.
     nodes_[first].slot = kClosed;
-    nodes_[first].normal = root->plane.normal;
+    normals_[first] = root->plane.normal;
     joined_.clear();
     offerCrossings(first);
-    while (!crossings_.empty()) {
+    while (queuedCrossings() > 0) {
         // Only points in no tree yet are queued, once each.
         const Crossing c = popCrossing();
+        if (queuedCrossings() > 0) {
+            // The next point to join is most likely the one now on top,
+            // whose record the sift has just written: its normal and lists
+            // are fetched while this one's offers run.
+            const std::uint32_t next = queuedCrossing(0).to;
+            const Node& coming = nodes_[next];
+            __builtin_prefetch(&normals_[next]);
+            __builtin_prefetch(lists_.data() + coming.start);
+            if (coming.weights)
+                __builtin_prefetch(coming.weights);
+        }
         Node& joining = nodes_[c.to];
         joining.slot = kClosed;
         ++edges_;
@@ -253,9 +299,10 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             // A point leaves the queue after its parent, whose side is then
             // final: the walk's flip, made here on the tree's copy of the
             // normals and on the points once the tree is complete.
-            const bool turn = dot(nodes_[joining.source].normal, joining.normal) < 0.0;
+            Vector& normal = normals_[c.to];
+            const bool turn = dot(normals_[joining.source], normal) < 0.0;
             if (turn) {
-                joining.normal = -joining.normal;
+                normal = -normal;
                 ++pendingFlipped_;
             }
             ++pendingVisited_;

@@ -9,7 +9,9 @@
 
 #include "core/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class MsTree {
@@ -71,34 +73,63 @@ private:
         std::uint32_t order;
         std::uint32_t to;
     };
-    std::vector<Crossing> crossings_;
+    // Storage on cache-line boundaries.
+    template <class T>
+    struct LineAligned {
+        using value_type = T;
+        static constexpr std::align_val_t kLine{64};
+        LineAligned() = default;
+        template <class U>
+        LineAligned(const LineAligned<U>&) noexcept
+        {
+        }
+        T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
+        void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), kLine); }
+        template <class U>
+        bool operator==(const LineAligned<U>&) const noexcept
+        {
+            return true;
+        }
+    };
+    // The crossings' heap starts kHeapFront entries into a line-aligned
+    // array: the four children of an entry, sixteen bytes each, then fill
+    // one cache line, so a level of the sift reads one line, not two.
+    static constexpr std::size_t kHeapFront = 3;
+    std::vector<Crossing, LineAligned<Crossing>> crossings_ = std::vector<Crossing, LineAligned<Crossing>>(kHeapFront);
+    std::size_t queuedCrossings() const { return crossings_.size() - kHeapFront; }
+    Crossing& queuedCrossing(std::size_t at) { return crossings_[at + kHeapFront]; }
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
     std::vector<MeshPoint*> pointOf_;
     static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
     std::vector<std::uint32_t> numberOf_;
-    // By number: the neighbours' numbers, from listStart_[n] to
-    // listStart_[n + 1], and the point's crossing weights (in the pool).
+    // The neighbours' numbers, each point's in a run (see Node).
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
-    std::vector<std::size_t> listStart_;
-    std::vector<const double*> listWeights_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t> joined_;
-    // By number, together, as an offer and the crossing it queues read
-    // them: the cheapest offer so far and its source, where the crossing
-    // is in the heap (kNoSlot: not queued; kClosed: no plane, or in a tree
-    // already), and the plane normal as the trees have turned it.
+    // By number, together, as an offer, the crossing it queues and the
+    // point's joining read them: the cheapest offer so far and its source,
+    // where the crossing is in the heap (kNoSlot: not queued; kClosed: no
+    // plane, or in a tree already), and the point's crossing weights (in
+    // the pool) and run of neighbours in lists_. Taking the crossing off the
+    // heap reads the record, so the point's lists are then found without
+    // another miss. Thirty-two bytes, two to a cache line.
     static constexpr std::uint32_t kNoSlot = 0xffffffffu;
     static constexpr std::uint32_t kClosed = 0xfffffffeu;
     struct Node {
         double cheapest;
+        const double* weights;
         std::uint32_t source;
         std::uint32_t slot;
-        Vector normal;
+        std::uint32_t start;
+        std::uint32_t count;
     };
     std::vector<Node> nodes_;
+    // By number: the plane normal as the trees have turned it, read only as
+    // a point joins.
+    std::vector<Vector> normals_;
     void placeCrossing(std::size_t at, const Crossing& c);
     void queueCrossing(const Crossing& c);
     Crossing popCrossing();

@@ -21,6 +21,31 @@ void missingPoints()
     std::fflush(stdout);
 }
 
+// The least and greatest coordinates of the positions, on up to `threads`
+// threads: each block's, then the blocks' in order. Every block starts from
+// the first position, as one pass does, so a coordinate that is not a
+// number is passed over just as there, and among equal values (0 and -0)
+// the first is kept: the bounds are those of one pass.
+void boundsOf(const FloatVector* at, int n, int threads, FloatVector& lo, FloatVector& hi)
+{
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(n));
+    std::vector<std::pair<FloatVector, FloatVector>> each(blocks, {at[0], at[0]});
+    runMeshBlocks(n, threads, [&](int block, int first, int end) {
+        FloatVector l = at[0], h = at[0];
+        for (int i = first; i < end; ++i) {
+            const FloatVector& p = at[i];
+            l = FloatVector(std::min(l.x, p.x), std::min(l.y, p.y), std::min(l.z, p.z));
+            h = FloatVector(std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z));
+        }
+        each[static_cast<std::size_t>(block)] = {l, h};
+    });
+    lo = hi = at[0];
+    for (const auto& [l, h] : each) {
+        lo = FloatVector(std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z));
+        hi = FloatVector(std::max(hi.x, h.x), std::max(hi.y, h.y), std::max(hi.z, h.z));
+    }
+}
+
 }  // namespace
 
 GrainSampling grainSampling(int count, int k)
@@ -43,13 +68,12 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     // for its first samples, and the points around them are many times
     // their size.
     std::vector<FloatVector> at(static_cast<std::size_t>(n));
-    FloatVector lo = points[0].at, hi = points[0].at;
-    for (int i = 0; i < n; ++i) {
-        const FloatVector& p = points[i].at;
-        at[static_cast<std::size_t>(i)] = p;
-        lo = FloatVector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = FloatVector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
+    runMeshBlocks(n, threads, [&](int, int first, int end) {
+        for (int i = first; i < end; ++i)
+            at[static_cast<std::size_t>(i)] = points[i].at;
+    });
+    FloatVector lo, hi;
+    boundsOf(at.data(), n, threads, lo, hi);
     const double diagonal = vectorLength(hi - lo);
     const GrainSampling sampling = grainSampling(n, k);
     const int samples = sampling.samples;
@@ -60,6 +84,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     std::vector<double> found;
     std::vector<std::vector<double>> blockFound(static_cast<std::size_t>(parallelblocks::blockCount(n)));
     std::vector<int> drawn;
+    std::vector<std::pair<std::int64_t, int>> drawnByCell;
     // The first samples decide whether a radius is worth sorting the points
     // for: most radii tried are given up after them. They are searched over
     // the whole array, which finds what the cells would: a point within the
@@ -136,6 +161,21 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
         drawn.clear();
         for (int s = firstSamples + 1; !stopped && s <= samples; ++s)
             drawn.push_back(static_cast<int>(randomUnit() * (n - 1)));
+        // Searched in cell order: the searches of samples in cells near one
+        // another read the same stretch of the sorted points. Only the
+        // distances' count and order statistics are used, which do not
+        // depend on the order the samples are searched in.
+        if (!stopped) {
+            drawnByCell.resize(drawn.size());
+            for (std::size_t s = 0; s < drawn.size(); ++s) {
+                std::int64_t ix, iy, iz;
+                cellOf(at[static_cast<std::size_t>(drawn[s])], ix, iy, iz);
+                drawnByCell[s] = {ix + (iz * ny + iy) * nx, drawn[s]};
+            }
+            std::sort(drawnByCell.begin(), drawnByCell.end());
+            for (std::size_t s = 0; s < drawn.size(); ++s)
+                drawn[s] = drawnByCell[s].second;
+        }
         runMeshBlocks(static_cast<int>(drawn.size()), threads, [&](int block, int begin, int end) {
             std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
             mine.clear();
@@ -181,20 +221,21 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     return grain;
 }
 
-int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum)
+int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum,
+                       int threads)
 {
     if (count < 2 || points == nullptr) {
         missingPoints();
         return 2;
     }
-    for (int i = 0; i < count; ++i)
-        points[i].at = points[i].at - offset;
-    minimum = maximum = points[0].at;
-    for (int i = 1; i < count; ++i) {
-        const FloatVector& p = points[i].at;
-        minimum = FloatVector(std::min(minimum.x, p.x), std::min(minimum.y, p.y), std::min(minimum.z, p.z));
-        maximum = FloatVector(std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z));
-    }
+    std::vector<FloatVector> at(static_cast<std::size_t>(count));
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            points[i].at = points[i].at - offset;
+            at[static_cast<std::size_t>(i)] = points[i].at;
+        }
+    });
+    boundsOf(at.data(), count, threads, minimum, maximum);
     return 0;
 }
 
@@ -316,6 +357,8 @@ void NeighbourSearch::fill(NeighbourBlock& block) const
     std::pair<std::size_t, std::size_t> runs[9];
     const float g = grain, g2 = grainSquared;
     try {
+        // The entries of a point's candidates that are near it, in order.
+        std::vector<std::size_t> found;
         block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
         block.neighbours.reserve(16 * block.served.capacity());
         // Where each of the nine rows around the cell begins: the cells come
@@ -345,26 +388,33 @@ void NeighbourSearch::fill(NeighbourBlock& block) const
                         runs[runCount++] = {cellStart[static_cast<std::size_t>(first - cellKey.begin())],
                                             cellStart[static_cast<std::size_t>(last - cellKey.begin())]};
                 }
+            std::size_t candidates = 0;
+            for (int k = 0; k < runCount; ++k)
+                candidates += runs[k].second - runs[k].first;
+            if (found.size() < candidates)
+                found.resize(candidates);
             for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
                 const FloatVector r = at[e];
                 const std::size_t start = block.neighbours.size();
-                int kept = 0;
-                bool more = false;
-                for (int k = 0; k < runCount && !more; ++k)
+                // Every candidate is written and the count moves on only for
+                // those near: no branch on a test that goes either way. A
+                // coordinate that is not a number fails no test, so it is
+                // near, as before.
+                std::size_t near = 0;
+                for (int k = 0; k < runCount; ++k)
                     for (std::size_t q = runs[k].first; q < runs[k].second; ++q) {
                         const float ddx = at[q].x - r.x, ddy = at[q].y - r.y, ddz = at[q].z - r.z;
-                        if (q != e && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
-                                       ddx * ddx + ddy * ddy + ddz * ddz > g2))
-                            continue;
-                        if (kept == cap) {
-                            more = true;
-                            break;
-                        }
-                        block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(q)].second.point);
-                        ++kept;
+                        const bool far = (std::fabs(ddx) > g) | (std::fabs(ddy) > g) | (std::fabs(ddz) > g) |
+                                         (ddx * ddx + ddy * ddy + ddz * ddz > g2);
+                        found[near] = q;
+                        near += static_cast<std::size_t>((q == e) | !far);
                     }
-                block.clipped += more;
-                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, kept});
+                // The first `cap` in cell order, as the search met them.
+                const std::size_t kept = std::min(near, static_cast<std::size_t>(cap));
+                for (std::size_t j = 0; j < kept; ++j)
+                    block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(found[j])].second.point);
+                block.clipped += near > kept;
+                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, static_cast<std::int32_t>(kept)});
             }
         }
     } catch (const std::bad_alloc&) {

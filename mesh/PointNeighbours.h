@@ -158,7 +158,10 @@ GrainSampling grainSampling(int count, int k);
 // on them.
 double FindGrainSize(const MeshPoint* points, int count, int k, int threads = 1);
 // Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
-int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
+// On up to `threads` threads (0: from the hardware); the bounds do not
+// depend on them.
+int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum,
+                       int threads = 1);
 // One entry per point in array order; 0, or 2 with no points. On up to
 // `threads` threads (0: from the hardware); the map does not depend on them.
 int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, int threads = 1);

@@ -109,11 +109,15 @@ public:
     {
         if (more.empty())
             return;
-        const auto middle = static_cast<std::ptrdiff_t>(items_.size());
-        items_.reserve(items_.size() + more.size());
-        std::move(more.begin(), more.end(), std::back_inserter(items_));
-        std::inplace_merge(items_.begin(), items_.begin() + middle, items_.end(),
-                           [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        // Into a new array, each entry moved once: growing the old one and
+        // merging in place would move most entries three times.
+        std::vector<value_type> merged;
+        merged.reserve(items_.size() + more.size());
+        std::merge(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()),
+                   std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(merged),
+                   [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        items_ = std::move(merged);
+        std::vector<value_type>().swap(more);
         keys_.resize(items_.size());
         std::transform(items_.begin(), items_.end(), keys_.begin(), [](const value_type& e) { return e.first; });
     }

@@ -48,6 +48,21 @@ std::array<std::uint8_t, 256> buildAmbiguous()
     return table;
 }
 
+// The indices the blocks listed, each once, in increasing order.
+std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int32_t>>& lists)
+{
+    std::size_t total = 0;
+    for (const std::vector<std::int32_t>& some : lists)
+        total += some.size();
+    std::vector<std::int32_t> all;
+    all.reserve(total);
+    for (const std::vector<std::int32_t>& some : lists)
+        all.insert(all.end(), some.begin(), some.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 void missingPoints()
 {
     std::printf("Mesh:: Image must be of type Float\n");
@@ -397,11 +412,7 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
                     mine.push_back(voxel.indices[n]);
         }
     });
-    std::vector<std::int32_t> grown;
-    for (const std::vector<std::int32_t>& mine : wanted)
-        grown.insert(grown.end(), mine.begin(), mine.end());
-    std::sort(grown.begin(), grown.end());
-    grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
+    const std::vector<std::int32_t> grown = joinedDistinct(wanted);
     std::vector<VoxelMap::value_type> added;
     added.reserve(grown.size());
     for (std::int32_t n : grown) {
@@ -432,11 +443,7 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
                     lacking[static_cast<std::size_t>(block)].push_back(c);
         }
     });
-    std::vector<std::int32_t> needed;
-    for (const std::vector<std::int32_t>& some : lacking)
-        needed.insert(needed.end(), some.begin(), some.end());
-    std::sort(needed.begin(), needed.end());
-    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    const std::vector<std::int32_t> needed = joinedDistinct(lacking);
     std::vector<CornerMap::value_type> closed;
     closed.reserve(needed.size());
     for (std::int32_t c : needed)

@@ -334,14 +334,15 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     // Each point writes only its own count and weights. A weight that is not
     // a number, or more crossings than 32 bits count, keeps the tree's
     // queue on pointers (see MsTree::setCloud).
-    std::vector<std::uint8_t> unordered(static_cast<std::size_t>(parallelblocks::blockCount(count)), 0);
-    std::uint64_t listed = 0;
-    for (int i = 0; i < count; ++i)
-        listed += static_cast<std::uint64_t>(std::max(points[i].neighbourCount, 0));
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
+    std::vector<std::uint8_t> unordered(blocks, 0);
+    // The crossings listed, counted by block: every point is visited once.
+    std::vector<std::uint64_t> listedIn(blocks, 0);
     const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
-    runMeshBlocks(count, threads, [&visit, &unordered](int block, int first, int end) {
+    runMeshBlocks(count, threads, [&visit, &unordered, &listedIn](int block, int first, int end) {
         for (int i = first; i < end; ++i) {
             MeshPoint& p = *visit[static_cast<std::size_t>(i)];
+            listedIn[static_cast<std::size_t>(block)] += static_cast<std::uint64_t>(std::max(p.neighbourCount, 0));
             p.planedNeighbours = 0;
             if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
                 continue;
@@ -357,19 +358,35 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
         }
     });
 
+    std::uint64_t listed = 0;
+    for (const std::uint64_t some : listedIn)
+        listed += some;
+
+    // The first root: the point nearest the eye, the first of equals. Each
+    // block finds its own, the earliest block's nearest is taken: the point
+    // one pass in point order finds.
+    std::vector<std::pair<float, int>> nearestIn(blocks, {99999.0f, -1});
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        auto& [nearest, first] = nearestIn[static_cast<std::size_t>(block)];
+        for (int i = begin; i < end; ++i) {
+            const MeshPoint& p = points[i];
+            if (!p.hasPlane || p.planedNeighbours <= 6)
+                continue;
+            const FloatVector d = p.at - eye;
+            const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (distance < nearest) {
+                nearest = distance;
+                first = i;
+            }
+        }
+    });
     int first = -1;
     float nearest = 99999.0f;
-    for (int i = 0; i < count; ++i) {
-        const MeshPoint& p = points[i];
-        if (!p.hasPlane || p.planedNeighbours <= 6)
-            continue;
-        const FloatVector d = p.at - eye;
-        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        if (distance < nearest) {
+    for (const auto& [distance, at] : nearestIn)
+        if (at >= 0 && distance < nearest) {
             nearest = distance;
-            first = i;
+            first = at;
         }
-    }
     if (first < 0) {
         std::printf("No planes created. Grain size may be too small\nfor the density of points in this cloud.\n");
         std::fflush(stdout);
@@ -391,10 +408,20 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
         tree.report();
     };
     seed(points[first]);
-    for (int i = 0; i < count; ++i) {
-        MeshPoint& p = points[i];
-        if (p.hasPlane && p.planedNeighbours > 5 && !p.oriented)
-            seed(p);
-    }
+    // The other roots in point order: the points that could be one are
+    // listed on threads (a tree only ever adds marks), then each still
+    // outside every tree starts one.
+    std::vector<std::vector<int>> rootsIn(blocks);
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const MeshPoint& p = points[i];
+            if (p.hasPlane && p.planedNeighbours > 5 && !p.oriented)
+                rootsIn[static_cast<std::size_t>(block)].push_back(i);
+        }
+    });
+    for (const std::vector<int>& roots : rootsIn)
+        for (const int i : roots)
+            if (!points[i].oriented)
+                seed(points[i]);
     return 0;
 }

@@ -57,6 +57,39 @@ private:
     PlaneCore scratch;
 };
 
+// A random cloud of two halves joined nowhere, so two trees: each point's
+// plane tilted at random toward a random side, every gap-th point (at
+// offset) without a plane, links to random points of its own half.
+struct TwoTrees {
+    unsigned seed;
+    int size;
+    double tilt;
+    int gap, offset;
+    int links;
+
+    void fill(Graph& g) const
+    {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, size / 2 - 1), weightStep(0, 9), side(0, 1);
+        std::uniform_real_distribution<double> lean(-tilt, tilt);
+        for (int i = 0; i < size; ++i) {
+            const double s = side(random) ? 1.0 : -1.0;
+            if (i % gap != offset) {
+                // One draw a statement: the order of a call's arguments is
+                // the compiler's choice.
+                const double x = lean(random);
+                const double y = lean(random);
+                g.plane(i, unitVector(Vector(x, y, s)));
+            }
+            const int base = i < size / 2 ? 0 : size / 2;
+            for (int k = 0; k < links; ++k) {
+                const int to = base + pick(random);
+                g.link(i, to, 0.1 * weightStep(random));
+            }
+        }
+    }
+};
+
 class TraceLines {
 public:
     TraceLines()
@@ -209,20 +242,8 @@ TEST(MsTree, ATreeBuiltOrientedTurnsThePlanesAsTheWalkDoes)
     // points without a plane: the walk over the child lists and the flips
     // made as points join leave the same sides, marks and counts.
     constexpr int n = 800;
-    auto make = [](Graph& g) {
-        std::mt19937 random(11);
-        std::uniform_int_distribution<int> pick(0, n / 2 - 1), weightStep(0, 9), side(0, 1);
-        std::uniform_real_distribution<double> tilt(-0.3, 0.3);
-        for (int i = 0; i < n; ++i) {
-            const double s = side(random) ? 1.0 : -1.0;
-            if (i % 17 != 5)
-                g.plane(i, unitVector(Vector(tilt(random), tilt(random), s)));
-            // The first half and the second half are joined nowhere.
-            const int base = i < n / 2 ? 0 : n / 2;
-            for (int k = 0; k < 10; ++k)
-                g.link(i, base + pick(random), 0.1 * weightStep(random));
-        }
-    };
+    const TwoTrees cloud{11, n, 0.3, 17, 5, 10};
+    auto make = [&](Graph& g) { cloud.fill(g); };
     Graph walked(n), turned(n);
     make(walked);
     make(turned);
@@ -255,18 +276,8 @@ TEST(MsTree, TheTreesDoNotDependOnTheNumberingTheVoxelMapGives)
     // points' own order and once numbered by a voxel map whose keys shuffle
     // the points; maps that miss a point or hold one twice are not taken.
     constexpr int n = 700;
-    auto make = [](Graph& g) {
-        std::mt19937 random(23);
-        std::uniform_int_distribution<int> pick(0, n / 2 - 1), weightStep(0, 9), side(0, 1);
-        std::uniform_real_distribution<double> tilt(-0.4, 0.4);
-        for (int i = 0; i < n; ++i) {
-            if (i % 13 != 4)
-                g.plane(i, unitVector(Vector(tilt(random), tilt(random), side(random) ? 1.0 : -1.0)));
-            const int base = i < n / 2 ? 0 : n / 2;
-            for (int k = 0; k < 9; ++k)
-                g.link(i, base + pick(random), 0.1 * weightStep(random));
-        }
-    };
+    const TwoTrees cloud{23, n, 0.4, 13, 4, 9};
+    auto make = [&](Graph& g) { cloud.fill(g); };
     enum class Held {
         every,
         oneShort,

@@ -151,6 +151,62 @@ TEST(PointVoxels, BoundsGridAndMapFollowTheCloud)
               "Mesh:: Image must be of type Float\nMesh:: Image must be of type Float\n");
 }
 
+TEST(PointVoxels, BoundsOnThreadsAreThoseOfOnePassOverThePoints)
+{
+    // Clouds over several blocks of points, with values one pass treats in
+    // its own way: a coordinate that is not a number first, or first in a
+    // later block (one pass passes over it there), and zeros of both signs
+    // (one pass keeps the first of equal values).
+    constexpr int n = 30000;
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        int at;  // the point given the value, -1 none
+        FloatVector value;
+    };
+    const Case cases[] = {
+        {"plain", -1, {}},
+        {"not a number first", 0, FloatVector(nan, 0.5f, nan)},
+        {"not a number opening a later block", 8192, FloatVector(nan, nan, 0.25f)},
+        {"not a number at the end", n - 1, FloatVector(0.5f, nan, nan)},
+        {"negative zero first", 0, FloatVector(-0.0f, -0.0f, -0.0f)},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        std::vector<MeshPoint> points;
+        for (int i = 0; i < n; ++i) {
+            const float x = u(random);
+            const float y = u(random);
+            const float z = u(random);
+            points.emplace_back(FloatVector(x, y, z));
+        }
+        // Zeros of the other sign later on, so that equal values meet.
+        points[5000].at = points[20000].at = FloatVector(0.0f, 0.0f, 0.0f);
+        if (c.at >= 0)
+            points[static_cast<std::size_t>(c.at)].at = c.value;
+        FloatVector lo = points[0].at, hi = points[0].at;
+        for (const MeshPoint& p : points) {
+            lo = FloatVector(std::min(lo.x, p.at.x), std::min(lo.y, p.at.y), std::min(lo.z, p.at.z));
+            hi = FloatVector(std::max(hi.x, p.at.x), std::max(hi.y, p.at.y), std::max(hi.z, p.at.z));
+        }
+        for (const int threads : {1, 4}) {
+            std::vector<MeshPoint> copy(points);
+            FloatVector minimum, maximum;
+            ASSERT_EQ(ComputePointBounds(copy.data(), n, {}, minimum, maximum, threads), 0);
+            const float got[6] = {minimum.x, minimum.y, minimum.z, maximum.x, maximum.y, maximum.z};
+            const float want[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+            for (int a = 0; a < 6; ++a) {
+                EXPECT_EQ(std::isnan(got[a]), std::isnan(want[a])) << c.name << " " << threads << " " << a;
+                if (!std::isnan(want[a])) {
+                    EXPECT_EQ(got[a], want[a]) << c.name << " " << threads << " " << a;
+                    EXPECT_EQ(std::signbit(got[a]), std::signbit(want[a])) << c.name << " " << threads << " " << a;
+                }
+            }
+        }
+    }
+}
+
 // Builds the map and the lists of a cloud with grain g.
 struct Searched {
     Searched(std::vector<MeshPoint> cloud, double g, int cap = 256) : points(std::move(cloud))

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +320,50 @@ TEST(TangentPlanes, EachSeparatePatchGetsASeedOfItsOwn)
             EXPECT_EQ(p.plane.normal.z, -1.0) << i;
         else
             EXPECT_EQ(p.plane.normal.x, sideOfB) << i;
+    }
+}
+
+TEST(TangentPlanes, RootsAreTakenInPointOrderAcrossBlocksOfPoints)
+{
+    // Patch A first, flat patches far off after it, then patch B, the
+    // mirror image of A about the eye and two rows longer, beyond the first
+    // block of points. The nearest points of A and B are equally near: the
+    // first root is A's, the first in point order, on any threads, and
+    // every patch is a tree of its own, grown in point order.
+    NeighbourCloud cloud;
+    const int side = 6, longer = 8, far = 230;
+    auto patch = [&](float x0, float step, int rows) {
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < rows; ++j)
+                cloud.points.emplace_back(FloatVector(x0 + step * (0.1f * static_cast<float>(i)), 0.1f * static_cast<float>(j), 0.0f));
+    };
+    patch(-5.0f, -1.0f, side);
+    for (int k = 0; k < far; ++k)
+        patch(20.0f + static_cast<float>(k), 1.0f, side);
+    const int firstOfB = cloud.size();
+    patch(5.0f, 1.0f, longer);
+    ASSERT_GT(firstOfB, 8192);
+    cloud.search(0.15);
+    const FloatVector eye(0.0f, 0.2f, 3.0f);
+    for (const int threads : {1, 4}) {
+        for (MeshPoint& p : cloud.points) {
+            const PlaneCore plane(Vector(0, 0, 1), 0.0);
+            p.setTangentPlane(&plane);
+            p.oriented = 0;
+            p.treeWeight = std::numeric_limits<double>::infinity();
+        }
+        TraceLines trace;
+        ASSERT_EQ(OrientPlanes(cloud.points.data(), cloud.size(), eye, threads, &cloud.map), 0);
+        std::string want = "  MsTree: Contains 35 connections\n\n";
+        for (int k = 0; k < far; ++k)
+            want += "  MsTree: Contains 35 connections\n\n";
+        want += "  MsTree: Contains 47 connections\n\n";
+        std::string got;
+        for (auto at = trace.text.find("  MsTree: "); at != std::string::npos; at = trace.text.find("  MsTree: ", at + 1))
+            got += trace.text.substr(at, trace.text.find('\n', at) - at + 2);
+        EXPECT_EQ(got, want) << threads;
+        for (const MeshPoint& p : cloud.points)
+            ASSERT_TRUE(p.oriented) << threads;
     }
 }
 
