@@ -180,9 +180,9 @@ int BubbleStore::allocateInMemory(uint64_t picture, uint64_t rangeBytes)
     ownedRanges.reset();
     if (picture > std::numeric_limits<std::size_t>::max() || rangeBytes > std::numeric_limits<std::size_t>::max())
         return -5;
-    ownedPixels.reset(static_cast<uint8_t*>(std::calloc(std::size_t(std::max<uint64_t>(picture, 1)), 1)));
+    ownedPixels.reset(static_cast<uint8_t*>(largeAllocateZeroed(std::size_t(std::max<uint64_t>(picture, 1)))));
     if (rangeBytes)
-        ownedRanges.reset(static_cast<uint8_t*>(std::calloc(std::size_t(rangeBytes), 1)));
+        ownedRanges.reset(static_cast<uint8_t*>(largeAllocateZeroed(std::size_t(rangeBytes))));
     if (!ownedPixels || (rangeBytes && !ownedRanges)) {
         ownedPixels.reset();
         ownedRanges.reset();
@@ -660,6 +660,22 @@ int createLockedExclusively(const std::string& name)
     return fd;
 }
 
+// Writes the `bytes` at `data` to the file from its start; false when not
+// all of them could be written.
+bool writeWhole(int fd, const uint8_t* data, uint64_t bytes)
+{
+    uint64_t done = 0;
+    while (done < bytes) {
+        const ssize_t wrote = ::pwrite(fd, data + done, std::size_t(std::min<uint64_t>(bytes - done, 1u << 30)), off_t(done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += uint64_t(wrote);
+    }
+    return true;
+}
+
 }  // namespace
 
 uint8_t* BubbleStore::open(const std::string& name, int32_t expectedWidth, int32_t expectedHeight)
@@ -776,12 +792,16 @@ bool BubbleStore::createUnderCreationName()
         return false;
 
     fileSize = uint32_t(total);
-    // The blocks are reserved now: a full disk is refused here, not met by a
-    // fault at the first pixel stored into a page that has no room.
+    // The blocks are reserved now: a full disk is refused here, not at the
+    // end. The file's bytes are built in memory and written in one piece
+    // when the picture is complete: storing into a shared mapping of the
+    // file instead faults in a page of the file (and has the file system
+    // map its block) at a time, which cost more than the walk that fills
+    // the picture, and a picture left incomplete is never written at all.
     const int reserved = ::fallocate(fd, 0, 0, off_t(fileSize));
     const bool sized = reserved == 0 || (errno == EOPNOTSUPP && ::ftruncate(fd, off_t(fileSize)) == 0);
-    void* base = sized ? ::mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    if (base == MAP_FAILED) {
+    void* base = sized ? largeAllocateZeroed(fileSize) : nullptr;
+    if (base == nullptr) {
         scanMessage("Failed to create bubble file " + name + " !\nDisk Full?", 1);
         versionRead = 0;
         ::unlink(native.c_str());
@@ -807,16 +827,15 @@ bool BubbleStore::createUnderCreationName()
 bool BubbleStore::finishCreation()
 {
     const std::string native = nativePath(creationName);
-    if (mappedBase) {
-        ::msync(mappedBase, fileSize, MS_SYNC);
-        ::munmap(mappedBase, fileSize);
-    }
-    mappedBase = nullptr;
     const bool complete =
         !filled.empty() && std::find(filled.begin(), filled.end(), uint8_t(0)) == filled.end();
     const std::size_t at = creationName.find(".create");
     bool ok = true;
-    if (complete && at != std::string::npos) {
+    if (complete && at != std::string::npos && !writeWhole(createDescriptor, mappedBase, fileSize)) {
+        // Not all of it reached the file: no bubble is left by that name.
+        ok = false;
+        ::unlink(native.c_str());
+    } else if (complete && at != std::string::npos) {
         ::fsync(createDescriptor);
         const std::string target = nativePath(creationName.substr(0, at) + ".int");
         // The bubble takes its name only when no file has appeared there meanwhile.
@@ -834,6 +853,8 @@ bool BubbleStore::finishCreation()
     ::close(createDescriptor);
     createDescriptor = -1;
     creationName.clear();
+    largeFree(mappedBase);
+    mappedBase = nullptr;
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/formats/LargeBuffer.h"
 #include "scan/formats/TaggedHeader.h"
 
 #include "core/Vector.h"
@@ -251,12 +252,11 @@ private:
     bool createInFile = false;
     float rangeUnit = 1.0f;
 
-    // A picture made in memory runs to tens of megabytes: it is taken from
-    // calloc, whose fresh pages read as zero untouched, so the walk that
-    // fills it (on several threads) faults them in rather than a clearing
-    // pass on one thread first.
+    // A picture made in memory runs to tens of megabytes: it is a large
+    // buffer, often the memory of the picture viewed before, readied in
+    // bands on several threads before the walk fills it.
     struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
+        void operator()(uint8_t* p) const { largeFree(p); }
     };
     std::unique_ptr<uint8_t[], FreeBytes> ownedPixels;
     std::unique_ptr<uint8_t[], FreeBytes> ownedRanges;

@@ -1,8 +1,11 @@
 #include "LargeBuffer.h"
 
+#include "core/fit/ParallelBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -197,16 +200,24 @@ KeptMappings& keptMappings()
 
 }  // namespace
 
-void* largeAllocate(size_t bytes)
+namespace {
+
+constexpr size_t readiedBand = size_t(4) << 20;
+
+// A block of `bytes` and whether it is a fresh mapping, which reads zero.
+void* allocate(size_t bytes, bool& fresh)
 {
+    fresh = false;
     if (bytes > SIZE_MAX - 4 * hugePage)
         return nullptr;
 #ifdef __linux__
     if (mapLargeRequests && bytes >= mappedFrom) {
         size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
         void* memory = keptMappings().take(length);
-        if (!memory)
+        if (!memory) {
             memory = mapAfterHeaderPage(length);
+            fresh = memory != nullptr;
+        }
         if (memory) {
             Header* header = static_cast<Header*>(memory) - 1;
             header->mappedLength = length;
@@ -219,6 +230,57 @@ void* largeAllocate(size_t bytes)
         return nullptr;
     header->mappedLength = 0;
     return header + 1;
+}
+
+// Readies `bytes` at `memory` to be filled: reused memory is cleared, and a
+// fresh mapping (which reads zero) has its pages faulted in writable, in
+// bands of a few megabytes on the workers. Pages faulted in band by band,
+// one thread to a band, cost a fraction of what the same pages cost when
+// the threads that fill a picture row by row meet in every part of it.
+void ready(void* memory, size_t bytes, bool fresh)
+{
+    struct Bands {
+        uint8_t* data;
+        size_t bytes;
+        bool fresh;
+    } bands{static_cast<uint8_t*>(memory), bytes, fresh};
+    const auto one = [](void* context, int b) {
+        const Bands& all = *static_cast<const Bands*>(context);
+        const size_t from = size_t(b) * readiedBand;
+        const size_t length = std::min(readiedBand, all.bytes - from);
+        if (!all.fresh) {
+            std::memset(all.data + from, 0, length);
+            return;
+        }
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        // Where the system cannot do it, the filling faults the pages in.
+        ::madvise(all.data + from, length, MADV_POPULATE_WRITE);
+#endif
+    };
+    const int count = int((bytes + readiedBand - 1) / readiedBand);
+    if (count <= 2) {
+        for (int b = 0; b < count; ++b)
+            one(&bands, b);
+        return;
+    }
+    parallelblocks::runBlocks(count, 0, one, &bands);
+}
+
+}  // namespace
+
+void* largeAllocate(size_t bytes)
+{
+    bool fresh = false;
+    return allocate(bytes, fresh);
+}
+
+void* largeAllocateZeroed(size_t bytes)
+{
+    bool fresh = false;
+    void* memory = allocate(bytes, fresh);
+    if (memory)
+        ready(memory, bytes, fresh);
+    return memory;
 }
 
 void largeFree(void* memory)

@@ -13,6 +13,11 @@
 // largeAllocate answers nullptr when the memory cannot be had; what it
 // gives is freed only by largeFree (nullptr allowed), from any thread.
 void* largeAllocate(size_t bytes);
+// As largeAllocate, but every byte reads zero, and a large block's pages
+// are in place: memory reused from a kept mapping (or taken from the
+// allocator) is cleared, and a fresh mapping, which reads zero untouched,
+// has its pages faulted in, either in bands on several threads.
+void* largeAllocateZeroed(size_t bytes);
 void largeFree(void* memory);
 // The bytes of the mappings given back and kept for the next requests.
 size_t largeBytesKept();

@@ -109,6 +109,33 @@ TEST_F(BubbleFromScanTest, CompleteBubbleTakesItsNameOnReleaseAndIsReadBackAsIs)
     EXPECT_EQ(again->scanFileName(), suitePath(path("scan.wzc")));
 }
 
+// The file a complete bubble leaves holds, after its header, the picture
+// and the range grid exactly as the store held them when it was released.
+TEST_F(BubbleFromScanTest, CompleteBubbleFileHoldsThePictureAndRangeGridAsBuilt)
+{
+    auto store = createBubbleFromScan(&scan, suitePath(path("scan.wzc")), nullptr, 1, false, false);
+    ASSERT_TRUE(store);
+    const std::size_t pictureBytes = std::size_t(store->getWidth()) * std::size_t(store->getHeight());
+    const std::size_t gridBytes = std::size_t(store->getRangeGridWidth()) * 3u * 2u;
+    const std::size_t header = store->getHeaderLength();
+    const std::vector<uint8_t> picture(store->pixels(), store->pixels() + pictureBytes);
+    const std::vector<uint8_t> grid(store->writableRangeData(), store->writableRangeData() + gridBytes);
+    EXPECT_NE(std::count(grid.begin(), grid.end(), uint8_t(0xFF)), std::ptrdiff_t(gridBytes)) << "some ranges were stored";
+    EXPECT_TRUE(store->release());
+
+    std::ifstream in(path("scan.int"), std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(file.size(), header + pictureBytes + gridBytes);
+    int32_t version = 0;
+    uint32_t length = 0;
+    std::memcpy(&version, file.data(), 4);
+    std::memcpy(&length, file.data() + 4, 4);
+    EXPECT_EQ(version, 3);
+    EXPECT_EQ(length, header);
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), file.begin() + std::ptrdiff_t(header)));
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), file.begin() + std::ptrdiff_t(header + pictureBytes)));
+}
+
 TEST_F(BubbleFromScanTest, IncompleteBubbleIsRemovedAndAMemoryBubbleWritesNothing)
 {
     auto partial = createBubbleFromScan(&scan, suitePath(path("scan.wzc")), nullptr, 16, false, false);

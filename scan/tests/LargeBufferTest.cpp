@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,5 +95,44 @@ TEST(LargeBuffer, KeptBlocksGoBackWhenReleased)
     std::memset(again, 0x5A, size);
     EXPECT_EQ(again[size - 1], 0x5A);
     largeFree(again);
+    largeReleaseKept();
+}
+
+// Zeroed requests read zero throughout whatever memory serves them: the
+// allocator's (small), a fresh mapping, or a kept one that the block freed
+// before it had filled; a large one is readied in several bands.
+TEST(LargeBuffer, ZeroedRequestsReadZeroWhereverTheirMemoryWasBefore)
+{
+    struct Case {
+        size_t size;
+        bool reuse;  // a block of the same size filled and freed just before
+    };
+    const Case cases[] = {
+        {0, false},
+        {1, true},
+        {4096, true},
+        {(size_t(4) << 20) - 1, true},
+        {(size_t(11) << 20) + 12345, false},
+        {(size_t(11) << 20) + 12345, true},
+        {(size_t(37) << 20) + 3, false},
+        {(size_t(37) << 20) + 3, true},
+    };
+    for (const Case& c : cases) {
+        largeReleaseKept();
+        if (c.reuse) {
+            uint8_t* before = static_cast<uint8_t*>(largeAllocate(c.size));
+            ASSERT_NE(before, nullptr) << c.size;
+            std::memset(before, 0xC3, c.size);
+            largeFree(before);
+        }
+        uint8_t* memory = static_cast<uint8_t*>(largeAllocateZeroed(c.size));
+        ASSERT_NE(memory, nullptr) << c.size;
+        EXPECT_EQ(std::count(memory, memory + c.size, uint8_t(0)), std::ptrdiff_t(c.size)) << c.size << " " << c.reuse;
+        std::memset(memory, 0x3C, c.size);
+        if (c.size) {
+            EXPECT_EQ(memory[c.size - 1], 0x3C) << c.size;
+        }
+        largeFree(memory);
+    }
     largeReleaseKept();
 }
