@@ -121,8 +121,11 @@ struct HolderKeyHash {
 // A member whose body is replaced copies its chunk and that chunk's page
 // into the new record, a member added at the end copies the page, and each
 // record copies its changed lists' pages: these sizes keep all three small.
-constexpr std::size_t kChunk = 1024;
-constexpr std::size_t kPage = 16;
+// A chunk (120 pointers) and a page (40 chunks) stay under a kilobyte, so
+// that their copies come from the allocator's per-thread cache of small
+// blocks: in a large model's heap a larger block is a slow search.
+constexpr std::size_t kChunk = 120;
+constexpr std::size_t kPage = 40;
 
 // One chunk of a list's record and one page of chunks (the same types as the window's).
 using Chunk = ListOrderChunk;
