@@ -2,6 +2,7 @@
 // kernel brings entities back and moves them between holders, but a list's
 // order lives only in the tree, so each named state keeps its own.
 
+#include "BodyIndex.h"
 #include "ModelDocument.h"
 
 #include "modeller/entities/ThreeDEntity.h"
@@ -282,7 +283,7 @@ void listChanged(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent e
 ListOrderCache::ListOrderCache()
 {
     liveCaches().push_back(this);
-    List<ThreeDEntity>::observer() = &listChanged;
+    watchObjectLists(&listChanged);
 }
 
 ListOrderCache::~ListOrderCache()
@@ -290,7 +291,7 @@ ListOrderCache::~ListOrderCache()
     std::vector<ListOrderCache*>& caches = liveCaches();
     caches.erase(std::remove(caches.begin(), caches.end(), this), caches.end());
     if (caches.empty())
-        List<ThreeDEntity>::observer() = nullptr;
+        unwatchObjectLists(&listChanged);
 }
 
 void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event,
@@ -655,6 +656,10 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
                 previous.emplace(HolderKey(o->holder, o->kind), &o);
         std::vector<Holder> holders;
         collectHolders(worldView, true, holders);
+        // The nodes' tables of bodies are made with this reading, if not yet.
+        for (const Holder& h : holders)
+            if (h.kind == NodeChildren)
+                indexObjectBodies(h.node);
         // The tables are sized once for the whole tree: growing them entry by
         // entry rehashes a large model's tables many times over.
         std::size_t objectCount = 0;
