@@ -87,7 +87,13 @@ struct BodyIndex {
         if (key == nullptr)
             return;
         auto [at, fresh] = table.byKey.emplace(key, object);
-        if (!fresh && at->second != object)
+        if (fresh || at->second == object)
+            return;
+        // One that no longer answers for it gives its place; two that do
+        // are both in the tree.
+        if (at->second->findByAcisEntity(key) == nullptr)
+            at->second = object;
+        else
             table.ambiguous.insert(key);
     }
 
