@@ -302,6 +302,23 @@ void noteObjectByBody(RotVkNode* node, const ENTITY* entity, ThreeDEntity* objec
     index.name(table->second, entity, object);
 }
 
+void noteBodyReplaced(ThreeDEntity* object)
+{
+    if (g_watcherCount == 0 || object == nullptr)
+        return;
+    BodyIndex& index = bodyIndex();
+    auto at = index.members.find(object);
+    // One still waiting is asked at the next lookup, as it then stands.
+    if (at == index.members.end() || at->second.pending)
+        return;
+    auto table = index.nodes.find(at->second.node);
+    if (table == index.nodes.end())
+        return;
+    index.unname(table->second, at->second.key, object);
+    at->second.key = index.keyOf(object);
+    index.name(table->second, at->second.key, object);
+}
+
 void forgetIndexedObject(const ThreeDEntity* object)
 {
     if (g_watcherCount == 0)

@@ -28,5 +28,8 @@ void indexObjectBodies(RotVkNode* node);
 ThreeDEntity* indexedObjectByBody(RotVkNode* node, const ENTITY* entity);
 // A walk found `object` answering for `entity`: the table names it so.
 void noteObjectByBody(RotVkNode* node, const ENTITY* entity, ThreeDEntity* object);
+// The object's kernel entity was replaced in place: the table that names
+// it names it for the new one.
+void noteBodyReplaced(ThreeDEntity* object);
 // The object ends: no table names it any more.
 void forgetIndexedObject(const ThreeDEntity* object);
