@@ -31,6 +31,9 @@ constexpr std::size_t kMostWatchers = 4;
 // Plain storage: lists that end while the program's statics go still call it.
 std::array<ObjectListWatcher, kMostWatchers> g_watchers{};
 std::size_t g_watcherCount = 0;
+// Set when the table goes with the program's statics: objects that end
+// later are looked up by walks.
+bool g_indexEnded = false;
 
 void tellWatchers(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element)
 {
@@ -72,7 +75,11 @@ struct BodyIndex {
     BodyIndex() = default;
     BodyIndex(const BodyIndex&) = delete;
     BodyIndex& operator=(const BodyIndex&) = delete;
-    ~BodyIndex() { unwatchObjectLists(&listChanged); }
+    ~BodyIndex()
+    {
+        unwatchObjectLists(&listChanged);
+        g_indexEnded = true;
+    }
 
     const ENTITY* keyOf(ThreeDEntity* e) const
     {
@@ -275,12 +282,14 @@ void unwatchObjectLists(ObjectListWatcher watcher)
 
 void indexObjectBodies(RotVkNode* node)
 {
-    if (node != nullptr)
+    if (node != nullptr && !g_indexEnded)
         bodyIndex().settle(bodyIndex().tableOf(node));
 }
 
 ThreeDEntity* indexedObjectByBody(RotVkNode* node, const ENTITY* entity)
 {
+    if (g_indexEnded)
+        return nullptr;
     BodyIndex& index = bodyIndex();
     NodeBodies& table = index.tableOf(node);
     index.settle(table);
@@ -292,6 +301,8 @@ ThreeDEntity* indexedObjectByBody(RotVkNode* node, const ENTITY* entity)
 
 void noteObjectByBody(RotVkNode* node, const ENTITY* entity, ThreeDEntity* object)
 {
+    if (g_watcherCount == 0 || g_indexEnded)
+        return;
     BodyIndex& index = bodyIndex();
     auto table = index.nodes.find(node);
     auto at = index.members.find(object);
@@ -304,7 +315,7 @@ void noteObjectByBody(RotVkNode* node, const ENTITY* entity, ThreeDEntity* objec
 
 void noteBodyReplaced(ThreeDEntity* object)
 {
-    if (g_watcherCount == 0 || object == nullptr)
+    if (g_watcherCount == 0 || g_indexEnded || object == nullptr)
         return;
     BodyIndex& index = bodyIndex();
     auto at = index.members.find(object);
@@ -321,7 +332,7 @@ void noteBodyReplaced(ThreeDEntity* object)
 
 void forgetIndexedObject(const ThreeDEntity* object)
 {
-    if (g_watcherCount == 0)
+    if (g_watcherCount == 0 || g_indexEnded)
         return;
     BodyIndex& index = bodyIndex();
     auto at = index.members.find(object);
