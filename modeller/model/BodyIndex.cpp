@@ -37,8 +37,12 @@ bool g_indexEnded = false;
 
 void tellWatchers(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element)
 {
-    for (std::size_t i = 0; i < g_watcherCount; ++i)
-        g_watchers[i](list, event, element);
+    // A watcher may leave while it is told (its last table gone): the others
+    // are told all the same.
+    const std::array<ObjectListWatcher, kMostWatchers> told = g_watchers;
+    const std::size_t count = g_watcherCount;
+    for (std::size_t i = 0; i < count; ++i)
+        told[i](list, event, element);
 }
 
 // ---------------------------------------------------------------- the table
