@@ -44,6 +44,8 @@ ModelDocument* hostDocument(const RotVkNode* node);
 ThreeDEntity* hostFindObjectForEntity(RotVkNode* node, const ENTITY* entity);
 ThreeDEntity* hostFindObjectByBody(RotVkNode* node, const ENTITY* entity);
 void hostForgetCachedObject(ThreeDEntity* entity);
+// The object's kernel entity was replaced in place: lookups by body follow.
+void hostNoteBodyReplaced(ThreeDEntity* entity);
 void hostSetTargetFlag(RotVkNode* node, const char* name, int flag);
 void hostMoveToPoint(RotVkNode* node, const Vector& point);
 void hostRepaint(RotVkNode* node);

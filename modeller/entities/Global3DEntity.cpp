@@ -154,6 +154,8 @@ BODY* Global3DEntity::writeNodePointer()
 {
     if (body == nullptr)
         return nullptr;
+    // Classes that make their body in place name it here.
+    hostNoteBodyReplaced(this);
     bracket(
         [&] {
             if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body)) {
@@ -263,6 +265,7 @@ void Global3DEntity::replaceBody(BODY* newBody, bool carryPlacement)
 {
     BODY* old = body;
     body = newBody;
+    hostNoteBodyReplaced(this);
     writeNodePointer();
     if (carryPlacement)
         deleteDisplayLists();

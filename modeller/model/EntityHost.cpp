@@ -2,6 +2,7 @@
 // answered by the model tree.
 #include "modeller/entities/EntityHost.h"
 
+#include "BodyIndex.h"
 #include "ImageNode.h"
 #include "ModelDocument.h"
 #include "ModellingControl.h"
@@ -46,6 +47,8 @@ ThreeDEntity* hostFindObjectByBody(RotVkNode* node, const ENTITY* entity)
 }
 
 void hostForgetCachedObject(ThreeDEntity* entity) { forgetCachedObject(entity); }
+
+void hostNoteBodyReplaced(ThreeDEntity* entity) { noteBodyReplaced(entity); }
 
 void hostSetTargetFlag(RotVkNode* node, const char* name, int flag)
 {

@@ -21,6 +21,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 void setHistoryOptions()
 {
@@ -43,6 +47,12 @@ void ModelDocument::resetHistory()
         history = new HISTORY_STREAM;
     else
         history->clear();
+#ifdef __GLIBC__
+    // A model's making and the stream just cleared leave the allocator's
+    // fast free lists holding many small blocks; the first larger request
+    // would merge them all, in the middle of the first edit.
+    malloc_trim(0);
+#endif
     api_set_int_option("compress_bb", 0);
     setHistoryOptions();
     history->set_max_states_to_keep(0);

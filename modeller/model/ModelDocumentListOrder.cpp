@@ -2,6 +2,7 @@
 // kernel brings entities back and moves them between holders, but a list's
 // order lives only in the tree, so each named state keeps its own.
 
+#include "BodyIndex.h"
 #include "ModelDocument.h"
 
 #include "modeller/entities/ThreeDEntity.h"
@@ -121,8 +122,11 @@ struct HolderKeyHash {
 // A member whose body is replaced copies its chunk and that chunk's page
 // into the new record, a member added at the end copies the page, and each
 // record copies its changed lists' pages: these sizes keep all three small.
-constexpr std::size_t kChunk = 1024;
-constexpr std::size_t kPage = 16;
+// A chunk (120 pointers) and a page (40 chunks) stay under a kilobyte, so
+// that their copies come from the allocator's per-thread cache of small
+// blocks: in a large model's heap a larger block is a slow search.
+constexpr std::size_t kChunk = 120;
+constexpr std::size_t kPage = 40;
 
 // One chunk of a list's record and one page of chunks (the same types as the window's).
 using Chunk = ListOrderChunk;
@@ -279,7 +283,7 @@ void listChanged(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent e
 ListOrderCache::ListOrderCache()
 {
     liveCaches().push_back(this);
-    List<ThreeDEntity>::observer() = &listChanged;
+    watchObjectLists(&listChanged);
 }
 
 ListOrderCache::~ListOrderCache()
@@ -287,7 +291,7 @@ ListOrderCache::~ListOrderCache()
     std::vector<ListOrderCache*>& caches = liveCaches();
     caches.erase(std::remove(caches.begin(), caches.end(), this), caches.end());
     if (caches.empty())
-        List<ThreeDEntity>::observer() = nullptr;
+        unwatchObjectLists(&listChanged);
 }
 
 void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event,
@@ -652,6 +656,10 @@ void ModelDocument::recordListOrder(const DELTA_STATE* state)
                 previous.emplace(HolderKey(o->holder, o->kind), &o);
         std::vector<Holder> holders;
         collectHolders(worldView, true, holders);
+        // The nodes' tables of bodies are made with this reading, if not yet.
+        for (const Holder& h : holders)
+            if (h.kind == NodeChildren)
+                indexObjectBodies(h.node);
         // The tables are sized once for the whole tree: growing them entry by
         // entry rehashes a large model's tables many times over.
         std::size_t objectCount = 0;

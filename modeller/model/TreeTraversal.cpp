@@ -3,6 +3,7 @@
 // read once before the level is walked: the lists must not change length
 // during a walk.
 
+#include "BodyIndex.h"
 #include "ModelTrace.h"
 #include "ModelDocument.h"
 #include "RotVkNode.h"
@@ -44,6 +45,7 @@ void enterObject(ThreeDEntity* object)
 
 void forgetCachedObject(ThreeDEntity* object)
 {
+    forgetIndexedObject(object);
     auto& cache = entityObjectCache();
     for (auto it = cache.begin(); it != cache.end();) {
         if (it->second == object)
@@ -390,6 +392,9 @@ ThreeDEntity* RotVkNode::findObjectForEntity(const ENTITY* entity)
 ThreeDEntity* RotVkNode::findObjectByBody(const ENTITY* entity)
 {
     if (entity == nullptr) return nullptr;
+    if (ThreeDEntity* known = indexedObjectByBody(this, entity)) return known;
+    // The table names no object for it: none answers, or one answers whose
+    // body was replaced since the table asked it, which the walk finds.
     Node<ThreeDEntity>* item = objects.head;
     for (int i = 0; i < objects.count && item != nullptr; ++i, item = item->next)
         // Each entity answers only for its own kernel entity, so members of
@@ -397,8 +402,10 @@ ThreeDEntity* RotVkNode::findObjectByBody(const ENTITY* entity)
         if (ThreeDEntity* hit = findInObjectTree(
                 item->element,
                 [](ThreeDEntity* x, void* e) { return x->findByAcisEntity(static_cast<const ENTITY*>(e)); },
-                const_cast<ENTITY*>(entity)))
+                const_cast<ENTITY*>(entity))) {
+            noteObjectByBody(this, entity, hit);
             return hit;
+        }
     return nullptr;
 }
 

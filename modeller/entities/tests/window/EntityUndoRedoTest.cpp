@@ -161,6 +161,8 @@ std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent, b
     return out.str();
 }
 
+std::string lookupMismatches(RotVkNode* node);
+
 std::string dumpNode(RotVkNode* node, bool asSaved = false)
 {
     std::ostringstream out;
@@ -168,6 +170,7 @@ std::string dumpNode(RotVkNode* node, bool asSaved = false)
     for (ThreeDEntity* e : listElements(node->getObjectList()))
         if (!asSaved || e->getEntityKind() != EkCLOUD)
             out << dumpEntity(e, node, nullptr, asSaved);
+    out << lookupMismatches(node);
     for (int i = 0; i < node->getChildCount(); ++i) out << dumpNode(node->getChildNode(i), asSaved);
     out << "]";
     return out.str();
@@ -177,6 +180,27 @@ void collect(ThreeDEntity* e, std::vector<ThreeDEntity*>& out)
 {
     out.push_back(e);
     for (ThreeDEntity* member : listElements(e->getChildren())) collect(member, out);
+}
+
+// Each kernel entity of the node's tree looked up by body: the answer is the
+// first object of the tree, in its order, that answers for it.
+std::string lookupMismatches(RotVkNode* node)
+{
+    std::vector<ThreeDEntity*> tree;
+    for (ThreeDEntity* e : listElements(node->getObjectList())) collect(e, tree);
+    std::string bad;
+    for (ThreeDEntity* e : tree) {
+        const ENTITY* k = e->getEntityKind() == EkOBJECT ? e->getBody() : e->getAcisEntity();
+        if (k == nullptr)
+            continue;
+        ThreeDEntity* first = nullptr;
+        for (ThreeDEntity* x : tree)
+            if ((first = x->findByAcisEntity(k)) != nullptr)
+                break;
+        if (node->findObjectByBody(k) != first)
+            bad += std::string("|LOOKUP ") + (e->getName() ? e->getName() : "");
+    }
+    return bad;
 }
 
 std::vector<ThreeDEntity*> entitiesOf(const std::vector<RotVkNode*>& nodes)

@@ -2,6 +2,10 @@
 
 #include "modeller/model/ImageNode.h"
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 class TreeTraversalTest : public ModelTreeTest {};
 
@@ -135,6 +139,169 @@ TEST_F(TreeTraversalTest, LookupsByBodyAndName)
     EXPECT_EQ(node->findImageNodeByName("other"), nullptr);
     node->renameObjectByName("g", "h");
     EXPECT_STREQ(group->getName(), "h");
+}
+
+namespace {
+BODY* plainBody()
+{
+    BODY* body = nullptr;
+    EXPECT_TRUE(api_make_cuboid(1.0, 1.0, 1.0, body).ok());
+    return body;
+}
+
+// The first object of the tree, in its order, that answers for the entity.
+ThreeDEntity* firstAnswering(List<ThreeDEntity>& list, const ENTITY* entity)
+{
+    for (ThreeDEntity* e : listElements(list)) {
+        if (ThreeDEntity* hit = e->findByAcisEntity(entity))
+            return hit;
+        if (ThreeDEntity* hit = firstAnswering(e->getChildren(), entity))
+            return hit;
+    }
+    return nullptr;
+}
+
+void collectTree(List<ThreeDEntity>& list, std::vector<ThreeDEntity*>& out)
+{
+    for (ThreeDEntity* e : listElements(list)) {
+        out.push_back(e);
+        collectTree(e->getChildren(), out);
+    }
+}
+}  // namespace
+
+TEST_F(TreeTraversalTest, LookupsByBodyFollowALongListAsItChanges)
+{
+    threeDrawMulti_c window;
+    RotVkNode* node = addViewpoint(window, "V");
+    constexpr int kObjects = 3000;
+    std::vector<BODY*> bodies;
+    std::vector<TestObject*> objects;
+    for (int i = 0; i < kObjects; ++i) {
+        bodies.push_back(plainBody());
+        objects.push_back(new TestObject("o", 7, bodies.back()));
+        node->getObjectList().addTail(objects.back());
+    }
+    auto* group = new TestObject("g", 20, nullptr, EkGROUP);
+    group->entity = plainBody();
+    node->getObjectList().addTail(group);
+    BODY* loose = plainBody();
+
+    EXPECT_EQ(node->findObjectByBody(bodies.back()), objects.back());
+    EXPECT_EQ(node->findObjectByBody(bodies[kObjects / 2]), objects[kObjects / 2]);
+    EXPECT_EQ(node->findObjectByBody(group->entity), group);
+    EXPECT_EQ(node->findObjectByBody(loose), nullptr);
+    // Added after the first lookup, at the end of the list and into the group.
+    auto* late = new TestObject("late", 7, plainBody());
+    node->getObjectList().addTail(late);
+    EXPECT_EQ(node->findObjectByBody(late->body), late);
+    node->getObjectList().removeElement(objects[10]);
+    group->getChildren().addTail(objects[10]);
+    EXPECT_EQ(node->findObjectByBody(bodies[10]), objects[10]);
+    // The group leaves the tree with its member, and comes back at the head.
+    node->getObjectList().removeElement(group);
+    EXPECT_EQ(node->findObjectByBody(bodies[10]), nullptr);
+    EXPECT_EQ(node->findObjectByBody(group->entity), nullptr);
+    node->getObjectList().addHead(group);
+    EXPECT_EQ(node->findObjectByBody(bodies[10]), objects[10]);
+    // Taken out of the list, and ended.
+    node->getObjectList().removeElement(objects[20]);
+    EXPECT_EQ(node->findObjectByBody(bodies[20]), nullptr);
+    delete objects[20];
+    delete objects[30];
+    EXPECT_EQ(node->findObjectByBody(bodies[30]), nullptr);
+    // A body replaced in place, with no list changed.
+    objects[40]->body = loose;
+    EXPECT_EQ(node->findObjectByBody(loose), objects[40]);
+    EXPECT_EQ(node->findObjectByBody(bodies[40]), nullptr);
+    // Two objects with one body: the first in the tree's order answers.
+    objects[kObjects - 1]->body = bodies[50];
+    EXPECT_EQ(node->findObjectByBody(bodies[50]), objects[50]);
+    objects[50]->body = nullptr;
+    EXPECT_EQ(node->findObjectByBody(bodies[50]), objects[kObjects - 1]);
+    // Another node's tree does not answer for this one's bodies.
+    RotVkNode* other = addViewpoint(window, "W");
+    EXPECT_EQ(other->findObjectByBody(bodies[60]), nullptr);
+    node->getObjectList().removeElement(objects[60]);
+    other->getObjectList().addTail(objects[60]);
+    EXPECT_EQ(other->findObjectByBody(bodies[60]), objects[60]);
+    EXPECT_EQ(node->findObjectByBody(bodies[60]), nullptr);
+}
+
+// Seeded edits of a tree of objects and nested groups (objects added,
+// inserted, taken out and put back elsewhere, ended, their bodies replaced
+// by new ones or by ones no object of the tree has): after each, every body made so far is looked up and answered
+// as a walk of the tree in its order answers.
+TEST_F(TreeTraversalTest, LookupsByBodyAnswerAsTheWalkOfTheTreeAfterSeededEdits)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        threeDrawMulti_c window;
+        RotVkNode* node = addViewpoint(window, "V");
+        std::mt19937 rng(seed);
+        std::vector<BODY*> bodies;
+        std::vector<ThreeDEntity*> outside;  // taken out of the tree, not ended
+        const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+        const auto made = [&](bool group) {
+            bodies.push_back(plainBody());
+            auto* o = group ? new TestObject("g", 20, nullptr, EkGROUP) : new TestObject("o", 7, bodies.back());
+            if (group)
+                o->entity = bodies.back();
+            return o;
+        };
+        for (int i = 0; i < 20; ++i)
+            node->getObjectList().addTail(made(i % 5 == 0));
+        for (int step = 0; step < 150; ++step) {
+            std::vector<ThreeDEntity*> tree;
+            collectTree(node->getObjectList(), tree);
+            std::vector<List<ThreeDEntity>*> holders{&node->getObjectList()};
+            for (ThreeDEntity* e : tree)
+                if (e->getEntityKind() == EkGROUP)
+                    holders.push_back(&e->getChildren());
+            List<ThreeDEntity>& holder = *holders[pick(holders.size())];
+            const int op = std::uniform_int_distribution<int>(0, 6)(rng);
+            if (op == 0) {
+                holder.addTail(made(pick(4) == 0));
+            } else if (op == 1 && holder.count > 0) {
+                holder.insertBefore(holder.nodeAt(1 + static_cast<int>(pick(static_cast<std::size_t>(holder.count)))),
+                                    made(false));
+            } else if (op == 2 && !tree.empty()) {
+                ThreeDEntity* e = tree[pick(tree.size())];
+                for (List<ThreeDEntity>* h : holders)
+                    if (h->findNode(e) != nullptr) {
+                        h->removeElement(e);
+                        break;
+                    }
+                outside.push_back(e);
+            } else if (op == 3 && !outside.empty()) {
+                const std::size_t i = pick(outside.size());
+                holder.addHead(outside[i]);
+                outside.erase(outside.begin() + static_cast<long>(i));
+            } else if (op == 4 && !tree.empty()) {
+                ThreeDEntity* e = tree[pick(tree.size())];
+                if (e->getEntityKind() != EkGROUP)
+                    delete e;
+            } else if (op == 5 && !tree.empty()) {
+                auto* o = static_cast<TestObject*>(tree[pick(tree.size())]);
+                bodies.push_back(plainBody());
+                if (o->getEntityKind() == EkGROUP)
+                    o->entity = bodies.back();
+                else
+                    o->body = bodies.back();
+            } else if (op == 6 && !tree.empty()) {
+                // The body of one taken out or ended (a body belongs to one
+                // object of a tree), or a body this object had before.
+                auto* o = static_cast<TestObject*>(tree[pick(tree.size())]);
+                BODY* b = bodies[pick(bodies.size())];
+                if (o->getEntityKind() == EkOBJECT && firstAnswering(node->getObjectList(), b) == nullptr)
+                    o->body = b;
+            }
+            for (BODY* b : bodies)
+                ASSERT_EQ(node->findObjectByBody(b), firstAnswering(node->getObjectList(), b))
+                    << "seed " << seed << ", step " << step << ", edit " << op;
+        }
+        for (ThreeDEntity* e : outside)
+            delete e;
+    }
 }
 
 TEST_F(TreeTraversalTest, DeleteByNameTakesOneObjectPerNode)
