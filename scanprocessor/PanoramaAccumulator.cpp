@@ -471,7 +471,7 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
     }
 }
 
-bool PanoramaAccumulator::addPoints(uint32_t count)
+bool PanoramaAccumulator::addPoints(uint32_t count, bool moreFollow)
 {
     if (!built && !buildStructures())
         return false;
@@ -479,30 +479,68 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
         return false;
     if (intensityOnly != red.empty())
         return false;  // the block's kind differs from the planes built
-    if (count == 0)
+    if (count == 0) {
+        if (!moreFollow)
+            settle();
         return true;
+    }
 
     halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
     halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
     const std::size_t stride = brushStride();
     const uint32_t chunk = chunkFor(count, stride);
-    const ChunkWork* before = nullptr;
-    int next = 0;
+    // The chunk the block before left goes first, beside this block's
+    // first placing.
+    const ChunkWork* before = pending;
+    pending = nullptr;
     for (uint32_t first = 0; first < count; first += chunk) {
-        ChunkWork& work = chunkWork[next];
+        ChunkWork& work = chunkWork[nextWork];
         if (!placeChunk(first, std::min(chunk, count - first), stride, work, before))
             return false;
         before = &work;
-        next = 1 - next;
+        nextWork = 1 - nextWork;
     }
     if (before) {
-        const ChunkWork& last = *before;
-        runParts(last.bands + 1, [&](int k) {
-            if (k == 0)
-                finishChunk(last, stride);
-            else
-                sumBand(last, k - 1, stride);
-        });
+        if (moreFollow && keepValues(chunkWork[1 - nextWork]))
+            pending = before;
+        else
+            sumChunk(*before, stride);
+    }
+    return true;
+}
+
+void PanoramaAccumulator::settle()
+{
+    if (!pending)
+        return;
+    const ChunkWork& work = *pending;
+    pending = nullptr;
+    sumChunk(work, brushStride());
+}
+
+void PanoramaAccumulator::sumChunk(const ChunkWork& work, std::size_t stride)
+{
+    runParts(work.bands + 1, [&](int k) {
+        if (k == 0)
+            finishChunk(work, stride);
+        else
+            sumBand(work, k - 1, stride);
+    });
+}
+
+bool PanoramaAccumulator::keepValues(ChunkWork& work)
+{
+    try {
+        if (work.intensities) {
+            work.keptIntensities.assign(work.intensities, work.intensities + work.count);
+            work.intensities = work.keptIntensities.data();
+        }
+        if (work.colours) {
+            work.keptColours.assign(work.colours, work.colours + 4 * std::size_t(work.count));
+            work.colours = work.keptColours.data();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
@@ -516,14 +554,13 @@ void PanoramaAccumulator::sumBand(const ChunkWork& work, int band, std::size_t s
         const Placement& p = work.placements[i];
         const int C = p.columns, R = p.rows;
         const float* kernel = work.kernels.data() + std::size_t(i) * stride;
-        const std::size_t q = std::size_t(work.first) + i;
         float r = 0, g = 0, b = 0;
         if (!intensityOnly) {
-            r = colours[4 * q];
-            g = colours[4 * q + 1];
-            b = colours[4 * q + 2];
+            r = work.colours[4 * std::size_t(i)];
+            g = work.colours[4 * std::size_t(i) + 1];
+            b = work.colours[4 * std::size_t(i) + 2];
         }
-        const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
+        const float pointIntensity = work.intensities ? float(work.intensities[i]) : 0.0f;
         for (int m = 0; m < C; ++m) {
             int64_t column = wrapped(p.firstColumn + m, int64_t(W));
             if (column < 0)
@@ -566,6 +603,8 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
     }
     work.first = first;
     work.count = count;
+    work.intensities = intensities ? intensities + first : nullptr;
+    work.colours = intensityOnly || !colours ? nullptr : colours + 4 * std::size_t(first);
     // A few thousand points a part, a few parts a thread, so that a thread
     // the system holds back delays the block little.
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
@@ -712,6 +751,7 @@ uint32_t PanoramaAccumulator::rowsUsedFor(double polar) const
 
 uint32_t PanoramaAccumulator::flatten(double& largest)
 {
+    settle();
     largest = largestPolar;
     if (flattened || !built)
         return 0;
@@ -812,6 +852,7 @@ int PanoramaAccumulator::rangeAt(uint32_t column, uint32_t row, uint16_t& range)
 
 void PanoramaAccumulator::release()
 {
+    pending = nullptr;
     intensity = {};
     red = {};
     green = {};

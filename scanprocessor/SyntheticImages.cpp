@@ -293,7 +293,8 @@ bool ToSynthetic::accumulatePoints()
             } catch (const std::system_error&) {
             }
         }
-        const bool added = accumulator->addPoints(uint32_t(count));
+        // The block's last sums run beside the next block's first placing.
+        const bool added = accumulator->addPoints(uint32_t(count), more);
         if (reader.thread.joinable())
             reader.thread.join();
         else if (more && added)
