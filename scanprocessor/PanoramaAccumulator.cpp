@@ -561,6 +561,41 @@ void PanoramaAccumulator::sumBand(const ChunkWork& work, int band, std::size_t s
             b = work.colours[4 * std::size_t(i) + 2];
         }
         const float pointIntensity = work.intensities ? float(work.intensities[i]) : 0.0f;
+        // A brush clear of the edge rows reaches each of its rows once: the
+        // rows of this band are a run of each column.
+        if (p.firstRow >= 0 && p.firstRow + R <= int64_t(H)) {
+            const int from = int(std::max<int64_t>(0, firstBand - p.firstRow)),
+                      to = int(std::min<int64_t>(R, endBand - p.firstRow));
+            for (int m = 0; m < C; ++m) {
+                int64_t column = wrapped(p.firstColumn + m, int64_t(W));
+                if (column < 0)
+                    column += W;
+                const std::size_t base = std::size_t(column) * H + std::size_t(p.firstRow);
+                float* const cellsIntensity = intensity.data() + base;
+                float* const cellsWeight = weight.data() + base;
+                const float* const columnKernel = kernel + m;
+                if (intensityOnly) {
+                    for (int n = from; n < to; ++n) {
+                        const float k = columnKernel[std::size_t(n) * std::size_t(C)];
+                        cellsIntensity[n] += pointIntensity * k;
+                        cellsWeight[n] += k;
+                    }
+                } else {
+                    float* const cellsRed = red.data() + base;
+                    float* const cellsGreen = green.data() + base;
+                    float* const cellsBlue = blue.data() + base;
+                    for (int n = from; n < to; ++n) {
+                        const float k = columnKernel[std::size_t(n) * std::size_t(C)];
+                        cellsIntensity[n] += pointIntensity * k;
+                        cellsRed[n] += r * k;
+                        cellsGreen[n] += g * k;
+                        cellsBlue[n] += b * k;
+                        cellsWeight[n] += k;
+                    }
+                }
+            }
+            continue;
+        }
         for (int m = 0; m < C; ++m) {
             int64_t column = wrapped(p.firstColumn + m, int64_t(W));
             if (column < 0)
