@@ -788,6 +788,12 @@ int XyzToSynthetic::convertGrid(float rejectionAngle, int maxNeighbours, int min
     return result;
 }
 
+void XyzToSynthetic::dropGrid()
+{
+    deleteGrid();
+    grid.reset();
+}
+
 int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
                                        int minIntensity, int maxIntensity)
 {
@@ -926,6 +932,10 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 return made && synthetic.getRowsUsed() == predictedRows;
             });
         made = outcome.wait();
+        // The points are all read: the grid goes beside the pictures'
+        // compression rather than after it.
+        if (made && converted >= 0)
+            synthetic.dropGrid();
         processorlog::setProcessingStatus("Saving Bubble Image");
         beside.thread.join();
         if (besideError)

@@ -198,6 +198,10 @@ public:
     bool writeGridRows(uint32_t rows);
     int convertGrid(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,
                     int maxIntensity, const std::function<bool()>& stillWanted) const;
+    // The grid's arrays and working file, dropped once neither the
+    // accumulation nor the conversion reads them, as writeConvertedScan
+    // drops them after its conversion.
+    void dropGrid();
 
 private:
     void deleteGrid();
