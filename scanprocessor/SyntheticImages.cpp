@@ -142,6 +142,7 @@ void ToSynthetic::freeBuffers()
     pointBuffer = {};
     intensityBuffer = {};
     colourBuffer = {};
+    aheadCount = -1;
     accumulator.reset();
 }
 
@@ -232,6 +233,9 @@ bool ToSynthetic::beginAccumulation(int subsample)
 
 bool ToSynthetic::awaitPhotograph()
 {
+    // The first block's points are read while the photograph is decoded.
+    const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
+    const int ahead = accumulator && blockCapacity > 0 && total > 0 && moreData ? readBlockAhead() : -1;
     loadColourPhoto();
     if (planesMaker.joinable())
         planesMaker.join();
@@ -241,8 +245,19 @@ bool ToSynthetic::awaitPhotograph()
     }
     if (!colourFlag)
         accumulator->dropColourPlanes();
-    if (!allocateBuffers())
-        return false;
+    if (ahead < 0) {
+        if (!allocateBuffers())
+            return false;
+    } else {
+        try {
+            colourBuffer.assign(colourFlag ? std::size_t(blockCapacity) * 4 : 0, 0);
+        } catch (const std::bad_alloc&) {
+            freeBuffers();
+            return false;
+        }
+        colourBlockAhead(ahead);
+    }
+    aheadCount = ahead;
     accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(),
                                 colourFlag ? colourBuffer.data() : nullptr);
     return true;
@@ -270,7 +285,9 @@ bool ToSynthetic::accumulatePoints()
         return false;
     }
     uint64_t handled = 0;
-    int count = handled < total && moreData ? readNextBlock() : 0;
+    int count = aheadCount >= 0 ? aheadCount : handled < total && moreData ? readNextBlock()
+                                                                           : 0;
+    aheadCount = -1;
     while (count > 0) {
         points.swap(pointBuffer);
         pointIntensities.swap(intensityBuffer);
@@ -646,6 +663,30 @@ int XyzToSynthetic::readNextBlock()
         ++lineIndex;
     }
     return int(count);
+}
+
+int XyzToSynthetic::readBlockAhead()
+{
+    try {
+        pointBuffer.assign(std::size_t(blockCapacity) * 3, 0.0f);
+        intensityBuffer.assign(std::size_t(blockCapacity), 0);
+    } catch (const std::bad_alloc&) {
+        pointBuffer = {};
+        intensityBuffer = {};
+        return -1;
+    }
+    colourBuffer = {};
+    aheadLine = lineIndex;
+    return readNextBlock();
+}
+
+void XyzToSynthetic::colourBlockAhead(int count)
+{
+    if (colourBuffer.empty() || pointsPerLine <= 0)
+        return;
+    const int lines = count / pointsPerLine;
+    for (int k = 0; k < lines; ++k)
+        colourOfLine(colourBuffer.data() + 4 * std::size_t(k) * std::size_t(pointsPerLine), aheadLine + k);
 }
 
 uint32_t XyzToSynthetic::predictRowsUsed() const
