@@ -19,6 +19,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -829,6 +830,12 @@ int XyzToSynthetic::convertGrid(float rejectionAngle, int maxNeighbours, int min
     return result;
 }
 
+void ToSynthetic::releasePlanes()
+{
+    if (accumulator)
+        accumulator->release();
+}
+
 void XyzToSynthetic::dropGrid()
 {
     deleteGrid();
@@ -883,15 +890,38 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         // picture's compression.
         // The quantised bubble and the JPG share their full-size picture.
         ToSynthetic::SharedFlatImage full(synthetic);
+        // The planes go as soon as the last job has read them, beside the
+        // compression still running rather than after it.
+        const bool colour = synthetic.hasColour();
+        std::atomic<int> readers{int((bubbleKinds & 3u) != 0) + int(createPictures) +
+                                 int(colour && (bubbleKinds & 4u)) + int(createPictures && colour)};
+        struct Read {
+            ToSynthetic& synthetic;
+            std::atomic<int>& readers;
+            ~Read()
+            {
+                if (readers.fetch_sub(1) == 1)
+                    synthetic.releasePlanes();
+            }
+        };
         SideJobs jobs(scanLines);
         if (bubbleKinds & 3u)
-            jobs.start([&synthetic, &output, bubbleKinds, &full] {
+            jobs.start([&synthetic, &output, bubbleKinds, &full, &readers] {
+                const Read read{synthetic, readers};
                 synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"), &full);
             });
         if (createPictures)
-            jobs.start([&synthetic] { ToSynthetic::saveImage(synthetic.prepareImage("PNG", 3, true)); });
-        if (synthetic.hasColour() && (bubbleKinds & 4u)) {
-            jobs.start([&synthetic, &output] {
+            jobs.start([&synthetic, &readers] {
+                ToSynthetic::FlatImage flat;
+                {
+                    const Read read{synthetic, readers};
+                    flat = synthetic.prepareImage("PNG", 3, true);
+                }
+                ToSynthetic::saveImage(flat);
+            });
+        if (colour && (bubbleKinds & 4u)) {
+            jobs.start([&synthetic, &output, &readers] {
+                const Read read{synthetic, readers};
                 const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
                 if (!pathExists(folder)) {
                     std::error_code error;
@@ -900,9 +930,14 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
             });
         }
-        if (createPictures && synthetic.hasColour())
-            jobs.start([&synthetic, &full] {
-                ToSynthetic::saveImage(synthetic.prepareImage("JPG", 1, false, {}, &full));
+        if (createPictures && colour)
+            jobs.start([&synthetic, &full, &readers] {
+                ToSynthetic::FlatImage flat;
+                {
+                    const Read read{synthetic, readers};
+                    flat = synthetic.prepareImage("JPG", 1, false, {}, &full);
+                }
+                ToSynthetic::saveImage(flat);
             });
         jobs.join();
     };

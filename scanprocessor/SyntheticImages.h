@@ -120,6 +120,9 @@ public:
     int getPointsPerLine() const { return pointsPerLine; }
     bool hasPhotograph() const { return colourFlag; }
     const PanoramaAccumulator* getAccumulator() const { return accumulator.get(); }
+    // The accumulator's planes freed once no picture or bubble is still to
+    // be made from them.
+    void releasePlanes();
 
 protected:
     // Steps 1 of a pass: prepareSizes, then the photograph read.
