@@ -125,9 +125,9 @@ private:
         int32_t first = INT32_MAX, end = INT32_MIN;
     };
     // A chunk of the current block, placed: the places and brushes of its
-    // points, and its row bands for the sums: the points of band k at
-    // bandPoints[bandFirst[k], bandFirst[k + 1]), in point order. Two of
-    // them, so that one chunk's sums run while the next is placed.
+    // points, and its row bands for the sums: the points of each band, in
+    // point order, listed part by part as they were placed. Two of them,
+    // so that one chunk's sums run while the next is placed.
     struct ChunkWork {
         uint32_t first = 0, count = 0;
         int bands = 1;
@@ -140,7 +140,11 @@ private:
         std::vector<uint8_t> keptColours;
         std::vector<Placement> placements;
         std::vector<float> kernels;
-        std::vector<uint32_t> bandFirst, bandPoints;
+        // Part k's points of band b: the first bandCounts[k * bands + b] of
+        // bandPoints from (k * bands + b) * partStride.
+        int parts = 1;
+        uint32_t partStride = 0;
+        std::vector<uint32_t> bandCounts, bandPoints;
     };
     ChunkWork chunkWork[2];
     // The chunk whose sums wait for the next block, and the work the next
@@ -155,6 +159,5 @@ private:
     // Each row's band, and each part's count of points per band, then
     // where its next point of a band goes.
     std::vector<uint16_t> rowBand;
-    std::vector<uint32_t> partBandCounts;
     uint32_t halfBrushColumnsAtMost = 2, halfBrushRowsAtMost = 2;
 };
