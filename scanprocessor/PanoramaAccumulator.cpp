@@ -216,8 +216,6 @@ bool PanoramaAccumulator::prepareFor(uint32_t blockPoints, bool colour)
         for (ChunkWork& work : chunkWork) {
             work.placements.resize(chunk);
             work.kernels.resize(std::size_t(chunk) * stride);
-            // A point's brush reaches one band, sometimes two.
-            work.bandPoints.resize(2 * std::size_t(chunk));
         }
     } catch (const std::bad_alloc&) {
         // Left for the blocks to ask again.
@@ -471,7 +469,7 @@ void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to
     }
 }
 
-bool PanoramaAccumulator::addPoints(uint32_t count)
+bool PanoramaAccumulator::addPoints(uint32_t count, bool moreFollow)
 {
     if (!built && !buildStructures())
         return false;
@@ -479,30 +477,68 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
         return false;
     if (intensityOnly != red.empty())
         return false;  // the block's kind differs from the planes built
-    if (count == 0)
+    if (count == 0) {
+        if (!moreFollow)
+            settle();
         return true;
+    }
 
     halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
     halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
     const std::size_t stride = brushStride();
     const uint32_t chunk = chunkFor(count, stride);
-    const ChunkWork* before = nullptr;
-    int next = 0;
+    // The chunk the block before left goes first, beside this block's
+    // first placing.
+    const ChunkWork* before = pending;
+    pending = nullptr;
     for (uint32_t first = 0; first < count; first += chunk) {
-        ChunkWork& work = chunkWork[next];
+        ChunkWork& work = chunkWork[nextWork];
         if (!placeChunk(first, std::min(chunk, count - first), stride, work, before))
             return false;
         before = &work;
-        next = 1 - next;
+        nextWork = 1 - nextWork;
     }
     if (before) {
-        const ChunkWork& last = *before;
-        runParts(last.bands + 1, [&](int k) {
-            if (k == 0)
-                finishChunk(last, stride);
-            else
-                sumBand(last, k - 1, stride);
-        });
+        if (moreFollow && keepValues(chunkWork[1 - nextWork]))
+            pending = before;
+        else
+            sumChunk(*before, stride);
+    }
+    return true;
+}
+
+void PanoramaAccumulator::settle()
+{
+    if (!pending)
+        return;
+    const ChunkWork& work = *pending;
+    pending = nullptr;
+    sumChunk(work, brushStride());
+}
+
+void PanoramaAccumulator::sumChunk(const ChunkWork& work, std::size_t stride)
+{
+    runParts(work.bands + 1, [&](int k) {
+        if (k == 0)
+            finishChunk(work, stride);
+        else
+            sumBand(work, k - 1, stride);
+    });
+}
+
+bool PanoramaAccumulator::keepValues(ChunkWork& work)
+{
+    try {
+        if (work.intensities) {
+            work.keptIntensities.assign(work.intensities, work.intensities + work.count);
+            work.intensities = work.keptIntensities.data();
+        }
+        if (work.colours) {
+            work.keptColours.assign(work.colours, work.colours + 4 * std::size_t(work.count));
+            work.colours = work.keptColours.data();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
@@ -511,37 +547,76 @@ void PanoramaAccumulator::sumBand(const ChunkWork& work, int band, std::size_t s
 {
     const int64_t firstBand = int64_t(uint64_t(H) * uint64_t(band) / uint64_t(work.bands)),
                   endBand = int64_t(uint64_t(H) * uint64_t(band + 1) / uint64_t(work.bands));
-    for (uint32_t at = work.bandFirst[std::size_t(band)]; at < work.bandFirst[std::size_t(band) + 1]; ++at) {
-        const uint32_t i = work.bandPoints[at];
-        const Placement& p = work.placements[i];
-        const int C = p.columns, R = p.rows;
-        const float* kernel = work.kernels.data() + std::size_t(i) * stride;
-        const std::size_t q = std::size_t(work.first) + i;
-        float r = 0, g = 0, b = 0;
-        if (!intensityOnly) {
-            r = colours[4 * q];
-            g = colours[4 * q + 1];
-            b = colours[4 * q + 2];
-        }
-        const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
-        for (int m = 0; m < C; ++m) {
-            int64_t column = wrapped(p.firstColumn + m, int64_t(W));
-            if (column < 0)
-                column += W;
-            const std::size_t base = std::size_t(column) * H;
-            for (int n = 0; n < R; ++n) {
-                const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
-                if (row < firstBand || row >= endBand)
-                    continue;
-                const std::size_t cell = base + std::size_t(row);
-                const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
-                intensity[cell] += pointIntensity * k;
-                if (!intensityOnly) {
-                    red[cell] += r * k;
-                    green[cell] += g * k;
-                    blue[cell] += b * k;
+    // The parts' lists of the band, one after the other: point order.
+    for (int part = 0; part < work.parts; ++part) {
+        const std::size_t list = (std::size_t(part) * std::size_t(work.bands) + std::size_t(band));
+        const uint32_t* const listed = work.bandPoints.data() + list * work.partStride;
+        for (uint32_t at = 0, end = work.bandCounts[list]; at < end; ++at) {
+            const uint32_t i = listed[at];
+            const Placement& p = work.placements[i];
+            const int C = p.columns, R = p.rows;
+            const float* kernel = work.kernels.data() + std::size_t(i) * stride;
+            float r = 0, g = 0, b = 0;
+            if (!intensityOnly) {
+                r = work.colours[4 * std::size_t(i)];
+                g = work.colours[4 * std::size_t(i) + 1];
+                b = work.colours[4 * std::size_t(i) + 2];
+            }
+            const float pointIntensity = work.intensities ? float(work.intensities[i]) : 0.0f;
+            // A brush clear of the edge rows reaches each of its rows once: the
+            // rows of this band are a run of each column.
+            if (p.firstRow >= 0 && p.firstRow + R <= int64_t(H)) {
+                const int from = int(std::max<int64_t>(0, firstBand - p.firstRow)),
+                          to = int(std::min<int64_t>(R, endBand - p.firstRow));
+                for (int m = 0; m < C; ++m) {
+                    int64_t column = wrapped(p.firstColumn + m, int64_t(W));
+                    if (column < 0)
+                        column += W;
+                    const std::size_t base = std::size_t(column) * H + std::size_t(p.firstRow);
+                    float* const cellsIntensity = intensity.data() + base;
+                    float* const cellsWeight = weight.data() + base;
+                    const float* const columnKernel = kernel + m;
+                    if (intensityOnly) {
+                        for (int n = from; n < to; ++n) {
+                            const float k = columnKernel[std::size_t(n) * std::size_t(C)];
+                            cellsIntensity[n] += pointIntensity * k;
+                            cellsWeight[n] += k;
+                        }
+                    } else {
+                        float* const cellsRed = red.data() + base;
+                        float* const cellsGreen = green.data() + base;
+                        float* const cellsBlue = blue.data() + base;
+                        for (int n = from; n < to; ++n) {
+                            const float k = columnKernel[std::size_t(n) * std::size_t(C)];
+                            cellsIntensity[n] += pointIntensity * k;
+                            cellsRed[n] += r * k;
+                            cellsGreen[n] += g * k;
+                            cellsBlue[n] += b * k;
+                            cellsWeight[n] += k;
+                        }
+                    }
                 }
-                weight[cell] += k;
+                continue;
+            }
+            for (int m = 0; m < C; ++m) {
+                int64_t column = wrapped(p.firstColumn + m, int64_t(W));
+                if (column < 0)
+                    column += W;
+                const std::size_t base = std::size_t(column) * H;
+                for (int n = 0; n < R; ++n) {
+                    const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
+                    if (row < firstBand || row >= endBand)
+                        continue;
+                    const std::size_t cell = base + std::size_t(row);
+                    const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
+                    intensity[cell] += pointIntensity * k;
+                    if (!intensityOnly) {
+                        red[cell] += r * k;
+                        green[cell] += g * k;
+                        blue[cell] += b * k;
+                    }
+                    weight[cell] += k;
+                }
             }
         }
     }
@@ -566,6 +641,8 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
     }
     work.first = first;
     work.count = count;
+    work.intensities = intensities ? intensities + first : nullptr;
+    work.colours = intensityOnly || !colours ? nullptr : colours + 4 * std::size_t(first);
     // A few thousand points a part, a few parts a thread, so that a thread
     // the system holds back delays the block little.
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
@@ -575,10 +652,18 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
         count < 2048 ? 1
                      : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
     work.bands = bands;
+    // Each part lists the points it placed that each band takes, in a list
+    // of its own per band, so that a band's thread is handed its own
+    // points, in point order (the parts' lists one after the other),
+    // rather than looking at all.
+    const uint32_t partStride = (count + uint32_t(parts) - 1) / uint32_t(parts);
+    work.parts = parts;
+    work.partStride = partStride;
     try {
         rowBand.resize(H);
-        partBandCounts.assign(std::size_t(parts) * std::size_t(bands), 0);
-        work.bandFirst.assign(std::size_t(bands) + 1, 0);
+        work.bandCounts.assign(std::size_t(parts) * std::size_t(bands), 0);
+        if (work.bandPoints.size() < std::size_t(parts) * std::size_t(bands) * partStride)
+            work.bandPoints.resize(std::size_t(parts) * std::size_t(bands) * partStride);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -597,9 +682,6 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
         return true;
     };
     auto partStart = [&](int k) { return uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)); };
-    // Each part counts the points it placed that each band takes, so that a
-    // band's thread is handed the list of its own points, in point order
-    // (the parts' lists one after the other), rather than looking at all.
     // The chunk before's bands go first, beside the parts.
     Placement* placed = work.placements.data();
     float* kernels = work.kernels.data();
@@ -619,38 +701,13 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
         k -= sums;
         const uint32_t from = partStart(k), to = partStart(k + 1);
         placePoints(first, from, to, placed, kernels, stride);
-        uint32_t* counts = &partBandCounts[std::size_t(k) * std::size_t(bands)];
+        uint32_t* const counts = &work.bandCounts[std::size_t(k) * std::size_t(bands)];
+        uint32_t* const lists = work.bandPoints.data() + std::size_t(k) * std::size_t(bands) * partStride;
         int low = 0, high = -1;
         for (uint32_t i = from; i < to; ++i)
             if (bandsOf(i, low, high))
                 for (int band = low; band <= high; ++band)
-                    ++counts[band];
-    });
-    uint32_t listed = 0;
-    for (int band = 0; band < bands; ++band) {
-        work.bandFirst[std::size_t(band)] = listed;
-        for (int k = 0; k < parts; ++k) {
-            uint32_t& at = partBandCounts[std::size_t(k) * std::size_t(bands) + std::size_t(band)];
-            const uint32_t n = at;
-            at = listed;
-            listed += n;
-        }
-    }
-    work.bandFirst[std::size_t(bands)] = listed;
-    try {
-        if (work.bandPoints.size() < listed)
-            work.bandPoints.resize(listed);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    uint32_t* bandPoints = work.bandPoints.data();
-    runParts(parts, [&](int k) {
-        uint32_t* next = &partBandCounts[std::size_t(k) * std::size_t(bands)];
-        int low = 0, high = -1;
-        for (uint32_t i = partStart(k), to = partStart(k + 1); i < to; ++i)
-            if (bandsOf(i, low, high))
-                for (int band = low; band <= high; ++band)
-                    bandPoints[next[band]++] = i;
+                    lists[std::size_t(band) * partStride + counts[band]++] = i;
     });
 
     return true;
@@ -712,6 +769,7 @@ uint32_t PanoramaAccumulator::rowsUsedFor(double polar) const
 
 uint32_t PanoramaAccumulator::flatten(double& largest)
 {
+    settle();
     largest = largestPolar;
     if (flattened || !built)
         return 0;
@@ -812,6 +870,7 @@ int PanoramaAccumulator::rangeAt(uint32_t column, uint32_t row, uint16_t& range)
 
 void PanoramaAccumulator::release()
 {
+    pending = nullptr;
     intensity = {};
     red = {};
     green = {};

@@ -34,7 +34,14 @@ public:
     bool prepareFor(uint32_t blockPoints, bool colour);
     // The colour planes prepareFor made for a block kind that has none.
     void dropColourPlanes();
-    bool addPoints(uint32_t count);
+    // The current block's points into the planes. With `moreFollow` the
+    // sums of the block's last chunk are left to run beside the placing of
+    // the next block's first chunk (the values they read are kept with
+    // them, so the block's arrays may be refilled at once): the planes,
+    // brush and ranges are complete after settle or flatten.
+    bool addPoints(uint32_t count, bool moreFollow = false);
+    // The sums a block left for the next, into the planes.
+    void settle();
     // The rows used (0 when already flattened) and the largest polar angle.
     uint32_t flatten(double& largestPolar);
     // The rows flatten keeps when the points' largest polar angle is
@@ -118,21 +125,39 @@ private:
         int32_t first = INT32_MAX, end = INT32_MIN;
     };
     // A chunk of the current block, placed: the places and brushes of its
-    // points, and its row bands for the sums: the points of band k at
-    // bandPoints[bandFirst[k], bandFirst[k + 1]), in point order. Two of
-    // them, so that one chunk's sums run while the next is placed.
+    // points, and its row bands for the sums: the points of each band, in
+    // point order, listed part by part as they were placed. Two of them,
+    // so that one chunk's sums run while the next is placed.
     struct ChunkWork {
         uint32_t first = 0, count = 0;
         int bands = 1;
+        // The chunk's own intensities and colours (its point i at i), in
+        // the block's arrays or, for a chunk whose sums outlive its block,
+        // in the copies below.
+        const uint16_t* intensities = nullptr;
+        const uint8_t* colours = nullptr;
+        std::vector<uint16_t> keptIntensities;
+        std::vector<uint8_t> keptColours;
         std::vector<Placement> placements;
         std::vector<float> kernels;
-        std::vector<uint32_t> bandFirst, bandPoints;
+        // Part k's points of band b: the first bandCounts[k * bands + b] of
+        // bandPoints from (k * bands + b) * partStride.
+        int parts = 1;
+        uint32_t partStride = 0;
+        std::vector<uint32_t> bandCounts, bandPoints;
     };
     ChunkWork chunkWork[2];
+    // The chunk whose sums wait for the next block, and the work the next
+    // chunk is placed into.
+    const ChunkWork* pending = nullptr;
+    int nextWork = 0;
+    // The sums of `work`, its range cells and brush, alone.
+    void sumChunk(const ChunkWork& work, std::size_t stride);
+    // The intensities and colours of `work` copied into it.
+    bool keepValues(ChunkWork& work);
     std::vector<RowSpan> rowSpans;
     // Each row's band, and each part's count of points per band, then
     // where its next point of a band goes.
     std::vector<uint16_t> rowBand;
-    std::vector<uint32_t> partBandCounts;
     uint32_t halfBrushColumnsAtMost = 2, halfBrushRowsAtMost = 2;
 };

@@ -19,6 +19,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -142,6 +143,7 @@ void ToSynthetic::freeBuffers()
     pointBuffer = {};
     intensityBuffer = {};
     colourBuffer = {};
+    aheadCount = -1;
     accumulator.reset();
 }
 
@@ -232,6 +234,9 @@ bool ToSynthetic::beginAccumulation(int subsample)
 
 bool ToSynthetic::awaitPhotograph()
 {
+    // The first block's points are read while the photograph is decoded.
+    const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
+    const int ahead = accumulator && blockCapacity > 0 && total > 0 && moreData ? readBlockAhead() : -1;
     loadColourPhoto();
     if (planesMaker.joinable())
         planesMaker.join();
@@ -241,8 +246,19 @@ bool ToSynthetic::awaitPhotograph()
     }
     if (!colourFlag)
         accumulator->dropColourPlanes();
-    if (!allocateBuffers())
-        return false;
+    if (ahead < 0) {
+        if (!allocateBuffers())
+            return false;
+    } else {
+        try {
+            colourBuffer.assign(colourFlag ? std::size_t(blockCapacity) * 4 : 0, 0);
+        } catch (const std::bad_alloc&) {
+            freeBuffers();
+            return false;
+        }
+        colourBlockAhead(ahead);
+    }
+    aheadCount = ahead;
     accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(),
                                 colourFlag ? colourBuffer.data() : nullptr);
     return true;
@@ -270,7 +286,9 @@ bool ToSynthetic::accumulatePoints()
         return false;
     }
     uint64_t handled = 0;
-    int count = handled < total && moreData ? readNextBlock() : 0;
+    int count = aheadCount >= 0 ? aheadCount : handled < total && moreData ? readNextBlock()
+                                                                           : 0;
+    aheadCount = -1;
     while (count > 0) {
         points.swap(pointBuffer);
         pointIntensities.swap(intensityBuffer);
@@ -293,7 +311,8 @@ bool ToSynthetic::accumulatePoints()
             } catch (const std::system_error&) {
             }
         }
-        const bool added = accumulator->addPoints(uint32_t(count));
+        // The block's last sums run beside the next block's first placing.
+        const bool added = accumulator->addPoints(uint32_t(count), more);
         if (reader.thread.joinable())
             reader.thread.join();
         else if (more && added)
@@ -647,6 +666,30 @@ int XyzToSynthetic::readNextBlock()
     return int(count);
 }
 
+int XyzToSynthetic::readBlockAhead()
+{
+    try {
+        pointBuffer.assign(std::size_t(blockCapacity) * 3, 0.0f);
+        intensityBuffer.assign(std::size_t(blockCapacity), 0);
+    } catch (const std::bad_alloc&) {
+        pointBuffer = {};
+        intensityBuffer = {};
+        return -1;
+    }
+    colourBuffer = {};
+    aheadLine = lineIndex;
+    return readNextBlock();
+}
+
+void XyzToSynthetic::colourBlockAhead(int count)
+{
+    if (colourBuffer.empty() || pointsPerLine <= 0)
+        return;
+    const int lines = count / pointsPerLine;
+    for (int k = 0; k < lines; ++k)
+        colourOfLine(colourBuffer.data() + 4 * std::size_t(k) * std::size_t(pointsPerLine), aheadLine + k);
+}
+
 uint32_t XyzToSynthetic::predictRowsUsed() const
 {
     return rowsUsedForCosine(lowestPolarCosine());
@@ -787,6 +830,18 @@ int XyzToSynthetic::convertGrid(float rejectionAngle, int maxNeighbours, int min
     return result;
 }
 
+void ToSynthetic::releasePlanes()
+{
+    if (accumulator)
+        accumulator->release();
+}
+
+void XyzToSynthetic::dropGrid()
+{
+    deleteGrid();
+    grid.reset();
+}
+
 int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
                                        int minIntensity, int maxIntensity)
 {
@@ -835,15 +890,38 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         // picture's compression.
         // The quantised bubble and the JPG share their full-size picture.
         ToSynthetic::SharedFlatImage full(synthetic);
+        // The planes go as soon as the last job has read them, beside the
+        // compression still running rather than after it.
+        const bool colour = synthetic.hasColour();
+        std::atomic<int> readers{int((bubbleKinds & 3u) != 0) + int(createPictures) +
+                                 int(colour && (bubbleKinds & 4u)) + int(createPictures && colour)};
+        struct Read {
+            ToSynthetic& synthetic;
+            std::atomic<int>& readers;
+            ~Read()
+            {
+                if (readers.fetch_sub(1) == 1)
+                    synthetic.releasePlanes();
+            }
+        };
         SideJobs jobs(scanLines);
         if (bubbleKinds & 3u)
-            jobs.start([&synthetic, &output, bubbleKinds, &full] {
+            jobs.start([&synthetic, &output, bubbleKinds, &full, &readers] {
+                const Read read{synthetic, readers};
                 synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"), &full);
             });
         if (createPictures)
-            jobs.start([&synthetic] { ToSynthetic::saveImage(synthetic.prepareImage("PNG", 3, true)); });
-        if (synthetic.hasColour() && (bubbleKinds & 4u)) {
-            jobs.start([&synthetic, &output] {
+            jobs.start([&synthetic, &readers] {
+                ToSynthetic::FlatImage flat;
+                {
+                    const Read read{synthetic, readers};
+                    flat = synthetic.prepareImage("PNG", 3, true);
+                }
+                ToSynthetic::saveImage(flat);
+            });
+        if (colour && (bubbleKinds & 4u)) {
+            jobs.start([&synthetic, &output, &readers] {
+                const Read read{synthetic, readers};
                 const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
                 if (!pathExists(folder)) {
                     std::error_code error;
@@ -852,9 +930,14 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
             });
         }
-        if (createPictures && synthetic.hasColour())
-            jobs.start([&synthetic, &full] {
-                ToSynthetic::saveImage(synthetic.prepareImage("JPG", 1, false, {}, &full));
+        if (createPictures && colour)
+            jobs.start([&synthetic, &full, &readers] {
+                ToSynthetic::FlatImage flat;
+                {
+                    const Read read{synthetic, readers};
+                    flat = synthetic.prepareImage("JPG", 1, false, {}, &full);
+                }
+                ToSynthetic::saveImage(flat);
             });
         jobs.join();
     };
@@ -925,6 +1008,10 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 return made && synthetic.getRowsUsed() == predictedRows;
             });
         made = outcome.wait();
+        // The points are all read: the grid goes beside the pictures'
+        // compression rather than after it.
+        if (made && converted >= 0)
+            synthetic.dropGrid();
         processorlog::setProcessingStatus("Saving Bubble Image");
         beside.thread.join();
         if (besideError)

@@ -45,6 +45,14 @@ public:
     virtual int readNextBlock() = 0;
     // True when a resolution factor was found (stored in resolutionFactor).
     virtual bool readResolutionFactor() = 0;
+    // The first block's points and intensities read into the buffers
+    // (made here) before the photograph is there, its colours left to
+    // colourBlockAhead: the number of points, or -1 when the source reads
+    // its colours with its points only (the default).
+    virtual int readBlockAhead() { return -1; }
+    // The colours of the `count` points readBlockAhead read, into the
+    // colour buffer, once the photograph is loaded.
+    virtual void colourBlockAhead(int count) { (void)count; }
 
     // Builds the picture from every point of the source, then writes the
     // converted scan. False when the buffers could not be had or the points
@@ -112,6 +120,9 @@ public:
     int getPointsPerLine() const { return pointsPerLine; }
     bool hasPhotograph() const { return colourFlag; }
     const PanoramaAccumulator* getAccumulator() const { return accumulator.get(); }
+    // The accumulator's planes freed once no picture or bubble is still to
+    // be made from them.
+    void releasePlanes();
 
 protected:
     // Steps 1 of a pass: prepareSizes, then the photograph read.
@@ -143,6 +154,8 @@ protected:
     float resolutionFactor = 1.0f;
     bool colourFlag = false;
     bool moreData = true;
+    // The points readBlockAhead read, for the first block; -1 when none.
+    int aheadCount = -1;
     int brushSizes[2] = {5, 5};
     float rangeUnit = 3.2f;
     std::unique_ptr<PanoramaAccumulator> accumulator;
@@ -171,6 +184,8 @@ public:
                            int maxIntensity) override;
     int readNextBlock() override;
     bool readResolutionFactor() override;
+    int readBlockAhead() override;
+    void colourBlockAhead(int count) override;
 
     bool hasColour() const { return colourFlag; }
     // Colours of one grid line from the photograph (x the line, y the
@@ -198,6 +213,10 @@ public:
     bool writeGridRows(uint32_t rows);
     int convertGrid(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,
                     int maxIntensity, const std::function<bool()>& stillWanted) const;
+    // The grid's arrays and working file, dropped once neither the
+    // accumulation nor the conversion reads them, as writeConvertedScan
+    // drops them after its conversion.
+    void dropGrid();
 
 private:
     void deleteGrid();
@@ -213,6 +232,8 @@ private:
     QImage photograph;
     std::future<LoadedPhoto> preloaded;
     int lineIndex = 0;
+    // The line readBlockAhead started at.
+    int aheadLine = 0;
     std::unique_ptr<SimpleScanXLCore> grid;
 };
 

@@ -321,6 +321,86 @@ TEST(PanoramaAccumulator, PlanesMadeAheadGiveThePlanesMadeByTheFirstBlock)
     }
 }
 
+// A block's last sums left for the next block read the values they were
+// placed with, though the block's arrays are refilled straight after (as
+// the reader does), and land before flatten reads the planes: the planes
+// and pictures are those of blocks summed in full, one after another.
+TEST(PanoramaAccumulator, SumsLeftForTheNextBlockGiveThePlanesOfBlocksSummedInFull)
+{
+    Block block;
+    const int count = 70000;
+    for (int i = 0; i < count; ++i) {
+        const double azimuth = 0.29 * i, polar = std::fmod(0.013 * i, std::numbers::pi), range = 2 + i % 11;
+        if (i % 777 == 0)
+            block.add(0, 0, 0, 9);
+        else
+            block.add(float(range * std::sin(polar) * std::cos(azimuth)),
+                      float(range * std::sin(polar) * std::sin(azimuth)), float(range * std::cos(polar)),
+                      uint16_t(150 + i % 2500), uint8_t(i), uint8_t(i / 9), uint8_t(i / 4));
+    }
+    struct Case {
+        const char* name;
+        int blockPoints;
+        bool colour, settleBeforeFlatten;
+    };
+    // One band, several bands, several chunks a block; the last block's
+    // sums settled by hand or by flatten.
+    for (const Case& c : {Case{"one band", 1500, true, true}, Case{"bands", 20000, true, false},
+                          Case{"chunks", 60000, true, true}, Case{"grey chunks", 60000, false, false},
+                          Case{"grey bands", 7000, false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto run = [&](bool deferred) {
+            auto acc = std::make_unique<PanoramaAccumulator>(3, 2.5f);
+            acc->setImageSize(250, 500);
+            acc->setMaxBrushSizes(7, 7);
+            Block buffer = block;
+            for (int first = 0; first < count; first += c.blockPoints) {
+                const int n = std::min(c.blockPoints, count - first);
+                std::copy_n(block.points.begin() + 3 * first, 3 * n, buffer.points.begin());
+                std::copy_n(block.intensities.begin() + first, n, buffer.intensities.begin());
+                std::copy_n(block.colours.begin() + 4 * first, 4 * n, buffer.colours.begin());
+                acc->setPointArrays(buffer.points.data(), buffer.intensities.data(),
+                                    c.colour ? buffer.colours.data() : nullptr);
+                EXPECT_TRUE(acc->addPoints(uint32_t(n), deferred));
+                std::fill(buffer.points.begin(), buffer.points.end(), 1.0f);
+                std::fill(buffer.intensities.begin(), buffer.intensities.end(), uint16_t(40000));
+                std::fill(buffer.colours.begin(), buffer.colours.end(), uint8_t(201));
+            }
+            if (deferred && c.settleBeforeFlatten) {
+                acc->settle();
+                acc->settle();
+            }
+            return acc;
+        };
+        const auto full = run(false), deferred = run(true);
+        if (c.settleBeforeFlatten) {
+            EXPECT_TRUE(deferred->weightPlane() == full->weightPlane());
+            EXPECT_TRUE(deferred->intensityPlane() == full->intensityPlane());
+            EXPECT_TRUE(deferred->kernel() == full->kernel());
+        }
+        double fullPolar = 0, deferredPolar = 0;
+        EXPECT_EQ(deferred->flatten(deferredPolar), full->flatten(fullPolar));
+        EXPECT_EQ(deferredPolar, fullPolar);
+        EXPECT_EQ(deferred->brushRows(), full->brushRows());
+        EXPECT_EQ(deferred->brushColumns(), full->brushColumns());
+        EXPECT_TRUE(deferred->equalisationTable() == full->equalisationTable());
+        for (uint32_t column = 0; column < 500; column += 3)
+            for (uint32_t row = 0; row < 250; row += 2) {
+                uint32_t a = 0, b = 0;
+                uint8_t ga = 0, gb = 0;
+                uint16_t ra = 0, rb = 0;
+                ASSERT_EQ(deferred->colourAt(column, row, a), full->colourAt(column, row, b));
+                deferred->greyAt(column, row, ga);
+                full->greyAt(column, row, gb);
+                deferred->rangeAt(column, row, ra);
+                full->rangeAt(column, row, rb);
+                ASSERT_EQ(a, b) << column << " " << row;
+                ASSERT_EQ(ga, gb) << column << " " << row;
+                ASSERT_EQ(ra, rb) << column << " " << row;
+            }
+    }
+}
+
 // Points of one scan line share their azimuth exactly, so a point's brush
 // reuses the column values of the one before: the planes must be those of
 // the points added one at a time, each brush worked out afresh.

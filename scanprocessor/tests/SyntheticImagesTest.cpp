@@ -327,6 +327,50 @@ TEST_F(SyntheticImages, ColourBubblesFromThePhotograph)
     EXPECT_EQ(enhanced.getColourMode(), 3);
 }
 
+// The generator reading each line's colours with its points, as every
+// block but the first is read.
+class ColoursWithPoints : public XyzToSynthetic {
+public:
+    using XyzToSynthetic::XyzToSynthetic;
+    int readBlockAhead() override { return -1; }
+};
+
+// The first block's points are read before the photograph is there and
+// coloured after it: its colours and every other block's are those of the
+// lines read with their colours, line for line.
+TEST_F(SyntheticImages, TheFirstBlockReadBeforeThePhotographTakesItsLinesColours)
+{
+    // Three blocks of lines, each line of the photograph its own colour.
+    const int lines = 450, points = 60;
+    QImage photograph(lines, points, QImage::Format_RGB32);
+    for (int x = 0; x < lines; ++x)
+        for (int y = 0; y < points; ++y)
+            photograph.setPixel(x, y, qRgb(x % 256, (3 * x + y) % 256, (x / 2 + 5 * y) % 256));
+    auto run = [&](const std::string& name, bool ahead) {
+        const std::string grid = file(name + ".xyz");
+        writeSphereGrid(grid, lines, points);
+        EXPECT_TRUE(savePicture(photograph, file(name + ".jpg")));
+        std::unique_ptr<XyzToSynthetic> synthetic =
+            ahead ? std::make_unique<XyzToSynthetic>(grid, file(name + "_out.xyz"))
+                  : std::make_unique<ColoursWithPoints>(grid, file(name + "_out.xyz"));
+        EXPECT_TRUE(synthetic->accumulate(4));
+        EXPECT_TRUE(synthetic->hasColour());
+        return synthetic;
+    };
+    const auto ahead = run("ahead", true), together = run("together", false);
+    ASSERT_EQ(ahead->getRowsUsed(), together->getRowsUsed());
+    ASSERT_GT(ahead->getRowsUsed(), 0u);
+    int differing = 0;
+    for (uint32_t column = 0; column < ahead->getWidth(); ++column)
+        for (uint32_t row = 0; row < ahead->getRowsUsed(); ++row) {
+            uint32_t a = 0, b = 0;
+            ASSERT_EQ(ahead->getAccumulator()->colourAt(column, row, a), 2);
+            ASSERT_EQ(together->getAccumulator()->colourAt(column, row, b), 2);
+            differing += a != b;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(SyntheticImages, TheSharedFullPictureIsMadeOnceAndGivesTheSameFiles)
 {
     const std::string grid = file("s.xyz");
