@@ -84,7 +84,7 @@ private:
         {
         }
         T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
-        void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), kLine); }
+        void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kLine); }
         template <class U>
         bool operator==(const LineAligned<U>&) const noexcept
         {

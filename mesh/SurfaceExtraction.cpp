@@ -301,7 +301,7 @@ void SurfaceExtraction::ComputeEdgeIntersections()
     // voxels split over threads. A voxel with a corner the map lacks (a
     // hand-made map) is left to the end, when that corner enters at 0: an
     // entry added moves the others.
-    auto classify = [this](SurfaceVoxel& voxel, CornerValue* const* at) {
+    auto classify = [](SurfaceVoxel& voxel, CornerValue* const* at) {
         float value[8];
         for (int p = 0; p < 8; ++p)
             value[p] = at[p]->distance;
