@@ -102,7 +102,7 @@ inline int exerciseBubbleBytes(const uint8_t* data, std::size_t size)
         int c = 0, r = 0;
         if (store.pixelToDirection(expected[0] / 2, expected[1] / 2, d))
             store.directionToPixel(d, c, r, true);
-        if (sum == 0xFFFFFFFFu + unsigned(c + r) * 0)
+        if (sum == 0xFFFFFFFFu + (unsigned(c) + unsigned(r)) * 0)
             std::abort();  // keeps the reads from being optimised away
     }
     setBuildFlavour(flavour);
