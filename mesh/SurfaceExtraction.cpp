@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -110,25 +111,32 @@ SurfaceExtraction::SurfaceExtraction(MeshPoint* p, int n, PointVoxelMap& map, co
 
 int SurfaceExtraction::SanitisePlanes()
 {
+    // Each point writes only its own entry: blocks of points on threads,
+    // each counting its ill fitting planes.
     const float limit = 0.6f * grid.cellSize;
-    int ill = 0;
-    for (int i = 0; i < count; ++i) {
-        MeshPoint& p = points[i];
-        if (!p.entry)
-            continue;
-        PointVoxelEntry& e = *p.entry;
-        if (!p.hasPlane) {
-            e.planeFits = 0;
-            continue;
+    std::vector<int> illIn(static_cast<std::size_t>(parallelblocks::blockCount(count)), 0);
+    runMeshBlocks(count, threads, [&](int block, int first, int end) {
+        int ill = 0;
+        for (int i = first; i < end; ++i) {
+            MeshPoint& p = points[i];
+            if (!p.entry)
+                continue;
+            PointVoxelEntry& e = *p.entry;
+            if (!p.hasPlane) {
+                e.planeFits = 0;
+                continue;
+            }
+            e.planeNormal = FloatVector(static_cast<float>(p.plane.normal.x), static_cast<float>(p.plane.normal.y),
+                                        static_cast<float>(p.plane.normal.z));
+            e.planeOffset = static_cast<float>(p.plane.distance);
+            const FloatVector off = e.planeOffset * e.planeNormal - p.at;
+            const float away = std::fabs(off.x * e.planeNormal.x + off.y * e.planeNormal.y + off.z * e.planeNormal.z);
+            e.planeFits = away <= limit ? 1 : 0;
+            ill += 1 - e.planeFits;
         }
-        e.planeNormal = FloatVector(static_cast<float>(p.plane.normal.x), static_cast<float>(p.plane.normal.y),
-                                    static_cast<float>(p.plane.normal.z));
-        e.planeOffset = static_cast<float>(p.plane.distance);
-        const FloatVector off = e.planeOffset * e.planeNormal - p.at;
-        const float away = std::fabs(off.x * e.planeNormal.x + off.y * e.planeNormal.y + off.z * e.planeNormal.z);
-        e.planeFits = away <= limit ? 1 : 0;
-        ill += 1 - e.planeFits;
-    }
+        illIn[static_cast<std::size_t>(block)] = ill;
+    });
+    const int ill = std::accumulate(illIn.begin(), illIn.end(), 0);
     meshTrace("  Checking: Patched Out %d ill fitting planes\n", ill);
     return ill;
 }
@@ -431,12 +439,15 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     // the same as if that voxel had entered it.
     // They are looked for in blocks of voxels on threads.
     const int count = static_cast<int>(voxels.size());
-    std::vector<std::vector<std::int32_t>> lacking(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
+    std::vector<std::vector<std::int32_t>> lacking(blocks);
+    std::vector<std::vector<std::int32_t>> grownIn(blocks);
     runMeshBlocks(count, threads, [&](int block, int begin, int end) {
         for (int k = begin; k < end; ++k) {
             SurfaceVoxel& voxel = voxels.begin()[k].second;
             if (voxel.caseIndex != -1)
                 continue;
+            grownIn[static_cast<std::size_t>(block)].push_back(k);
             voxel.listCorners(grid);
             for (std::int32_t c : voxel.indices)
                 if (!corners.contains(c))
@@ -449,57 +460,80 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     for (std::int32_t c : needed)
         closed.emplace_back(c, CornerValue{-closedOff, 0});
     corners.mergeNew(std::move(closed));
-    for (auto& [index, voxel] : voxels) {
-        if (voxel.caseIndex != -1)
-            continue;
-        // Every corner is in the map now: the high one of each pair along x
-        // is the entry after the low one.
-        CornerValue* at[8];
-        for (int p = 0; p < 8; p += 2) {
-            const auto low = corners.find(voxel.indices[static_cast<std::size_t>(p)]);
-            at[p] = &low->second;
-            at[p + 1] = &std::next(low)->second;
-        }
-        // Corners no point reached close the surface off toward a defined
-        // outside corner beside them, then toward the corners so closed.
-        for (int p = 0; p < 8; ++p)
-            if (at[p]->distance == -closedOff)
-                for (int q : axisNeighbours[p])
-                    if (at[q]->distance > 0.0f && at[q]->distance != closedOff) {
-                        at[p]->distance = closedOff;
-                        break;
-                    }
-        for (int p = 0; p < 8; ++p)
-            if (at[p]->distance == -closedOff)
-                for (int q : axisNeighbours[p])
-                    if (at[q]->distance == closedOff) {
-                        at[p]->distance = closedOff;
-                        break;
-                    }
-        float value[8];
-        for (int p = 0; p < 8; ++p)
-            value[p] = at[p]->distance;
-        voxel.caseIndex = caseOf(value);
-        const CaseRow& row = caseRow(voxel.caseIndex);
-        if (row[caserow::edgeCount] == 0) {
-            voxel.caseIndex = 0;
-            continue;
-        }
-        int good = 0;
-        for (int n = 0; n < row[caserow::edgeCount]; ++n) {
-            const int e = row[static_cast<std::size_t>(caserow::edges + n)];
-            const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
-            const float a = value[pa], b = value[pb];
-            if (a == closedOff || b == closedOff) {
-                voxel.caseIndex = 0;
-                break;
+    // Every corner is in the map now and no entry enters after: where each
+    // grown voxel's low corners of the pairs along x lie is looked up on
+    // threads, and the voxels then close off in order on this one, as a
+    // corner one closes off changes those after.
+    std::vector<std::vector<std::uint32_t>> lowsIn(blocks);
+    struct Lookup {
+        const std::vector<std::vector<std::int32_t>>* grown;
+        std::vector<std::vector<std::uint32_t>>* lows;
+        SurfaceExtraction* self;
+    } lookup{&grownIn, &lowsIn, this};
+    parallelblocks::runBlocks(
+        static_cast<int>(blocks), threads,
+        [](void* c, int block) {
+            const Lookup& l = *static_cast<const Lookup*>(c);
+            const std::vector<std::int32_t>& grown = (*l.grown)[static_cast<std::size_t>(block)];
+            std::vector<std::uint32_t>& lows = (*l.lows)[static_cast<std::size_t>(block)];
+            lows.reserve(4 * grown.size());
+            for (const std::int32_t k : grown) {
+                const SurfaceVoxel& voxel = l.self->voxels.begin()[k].second;
+                for (std::size_t p = 0; p < 8; p += 2)
+                    lows.push_back(static_cast<std::uint32_t>(l.self->corners.find(voxel.indices[p]) - l.self->corners.begin()));
             }
-            voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
-            good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
+        },
+        &lookup);
+    for (std::size_t block = 0; block < blocks; ++block)
+        for (std::size_t g = 0; g < grownIn[block].size(); ++g) {
+            SurfaceVoxel& voxel = voxels.begin()[grownIn[block][g]].second;
+            // The high corner of each pair along x is the entry after the low one.
+            CornerValue* at[8];
+            for (int p = 0; p < 8; p += 2) {
+                const auto low = corners.begin() + lowsIn[block][4 * g + static_cast<std::size_t>(p / 2)];
+                at[p] = &low->second;
+                at[p + 1] = &std::next(low)->second;
+            }
+            // Corners no point reached close the surface off toward a defined
+            // outside corner beside them, then toward the corners so closed.
+            for (int p = 0; p < 8; ++p)
+                if (at[p]->distance == -closedOff)
+                    for (int q : axisNeighbours[p])
+                        if (at[q]->distance > 0.0f && at[q]->distance != closedOff) {
+                            at[p]->distance = closedOff;
+                            break;
+                        }
+            for (int p = 0; p < 8; ++p)
+                if (at[p]->distance == -closedOff)
+                    for (int q : axisNeighbours[p])
+                        if (at[q]->distance == closedOff) {
+                            at[p]->distance = closedOff;
+                            break;
+                        }
+            float value[8];
+            for (int p = 0; p < 8; ++p)
+                value[p] = at[p]->distance;
+            voxel.caseIndex = caseOf(value);
+            const CaseRow& row = caseRow(voxel.caseIndex);
+            if (row[caserow::edgeCount] == 0) {
+                voxel.caseIndex = 0;
+                continue;
+            }
+            int good = 0;
+            for (int n = 0; n < row[caserow::edgeCount]; ++n) {
+                const int e = row[static_cast<std::size_t>(caserow::edges + n)];
+                const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
+                const float a = value[pa], b = value[pb];
+                if (a == closedOff || b == closedOff) {
+                    voxel.caseIndex = 0;
+                    break;
+                }
+                voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
+                good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
+            }
+            if (good < 2)
+                voxel.caseIndex = 0;
         }
-        if (good < 2)
-            voxel.caseIndex = 0;
-    }
     // A grown voxel left without a surface takes no part in the triangulation.
     for (auto& [index, voxel] : voxels)
         if (voxel.caseIndex == 0)
@@ -508,16 +542,41 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
 
 void SurfaceExtraction::MaskFacingProblemVoxCells()
 {
-    for (auto& [index, voxel] : voxels) {
-        if (voxel.skip || !isAmbiguousCase(voxel.caseIndex))
-            continue;
-        voxel.listSurfaceNeighbours(grid);
-        for (std::int32_t n : voxel.indices) {
-            const auto found = voxels.find(n);
-            if (found != voxels.end() && !found->second.skip && isAmbiguousCase(found->second.caseIndex))
-                found->second.skip = 1;
+    // Which voxels face an ambiguous one is found on threads, blocks of
+    // voxels each listing its ambiguous voxels with where their ambiguous
+    // neighbours lie; the switching off then goes in voxel order on this
+    // thread, as a voxel switched off switches off no others.
+    const int count = static_cast<int>(voxels.size());
+    struct Facing {
+        std::vector<std::int32_t> voxel;   // the ambiguous voxels' positions
+        std::vector<std::size_t> from;     // where each one's neighbours begin
+        std::vector<std::int32_t> facing;  // the neighbours' positions
+    };
+    std::vector<Facing> facingIn(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        Facing& mine = facingIn[static_cast<std::size_t>(block)];
+        for (int k = begin; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            if (voxel.skip || !isAmbiguousCase(voxel.caseIndex))
+                continue;
+            mine.voxel.push_back(k);
+            mine.from.push_back(mine.facing.size());
+            voxel.listSurfaceNeighbours(grid);
+            for (std::int32_t n : voxel.indices) {
+                const auto found = voxels.find(n);
+                if (found != voxels.end() && isAmbiguousCase(found->second.caseIndex))
+                    mine.facing.push_back(static_cast<std::int32_t>(found - voxels.begin()));
+            }
         }
-    }
+        mine.from.push_back(mine.facing.size());
+    });
+    for (const Facing& some : facingIn)
+        for (std::size_t a = 0; a < some.voxel.size(); ++a) {
+            if (voxels.begin()[some.voxel[a]].second.skip)
+                continue;
+            for (std::size_t f = some.from[a]; f < some.from[a + 1]; ++f)
+                voxels.begin()[some.facing[f]].second.skip = 1;
+        }
 }
 
 void SurfaceExtraction::ComputeVoxelIntensitiesFromNeighbours()
