@@ -221,6 +221,7 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
     std::printf("Thin Triangles: %d Thin triangles not created\n", thin);
     std::fflush(stdout);
     // IDs ascend: each goes in at the end of the map unless it holds more.
+    vertices.reserve(vertices.size() + made.size());
     for (const SurfaceVertex& v : made)
         vertices.insert_or_assign(vertices.end(), v.id, v);
     return thin;

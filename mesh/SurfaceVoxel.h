@@ -73,7 +73,9 @@ struct SurfaceTriangle {
 };
 static_assert(sizeof(SurfaceTriangle) == 16);
 
-using VertexMap = std::map<std::int32_t, SurfaceVertex>;
+// By ID: the triangulation numbers its vertices in order, so each enters at
+// the end of one array instead of a tree node of its own.
+using VertexMap = SortedMap<std::int32_t, SurfaceVertex>;
 using TriangleList = std::vector<SurfaceTriangle>;
 
 FloatVector cornerPosition(const SurfaceGrid& grid, std::int32_t cornerIndex);
