@@ -125,6 +125,14 @@ public:
     {
         if (more.empty())
             return;
+        if (items_.empty()) {
+            // Nothing to merge with: the entries become the map.
+            items_ = std::move(more);
+            std::vector<value_type>().swap(more);
+            keys_.resize(items_.size());
+            std::transform(items_.begin(), items_.end(), keys_.begin(), [](const value_type& e) { return e.first; });
+            return;
+        }
         // Into a new array, each entry moved once: growing the old one and
         // merging in place would move most entries three times.
         std::vector<value_type> merged;

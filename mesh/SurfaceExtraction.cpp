@@ -64,6 +64,78 @@ std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int3
     return all;
 }
 
+// The distinct values of eight ascending runs of `width` values each, laid
+// one after another, in increasing order. The values are cut into ranges
+// at values of the first run; each range takes its piece of every run and
+// merges them on its own, so the ranges merge side by side on threads.
+constexpr std::size_t runCount = 8;
+
+std::vector<std::int32_t> mergedRuns(const std::vector<std::int32_t>& runs, std::size_t width, int threads)
+{
+    const std::size_t pieces = std::max<std::size_t>(1, static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(width))));
+    // bounds[r * (pieces + 1) + i]: where range i begins in run r.
+    std::vector<std::size_t> bounds(runCount * (pieces + 1));
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const auto run = runs.begin() + static_cast<std::ptrdiff_t>(r * width);
+        bounds[r * (pieces + 1)] = 0;
+        bounds[r * (pieces + 1) + pieces] = width;
+        for (std::size_t i = 1; i < pieces; ++i) {
+            const std::int32_t split = runs[i * width / pieces];
+            bounds[r * (pieces + 1) + i] =
+                static_cast<std::size_t>(std::lower_bound(run, run + static_cast<std::ptrdiff_t>(width), split) - run);
+        }
+    }
+    std::vector<std::size_t> outStart(pieces + 1, 0);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        std::size_t size = 0;
+        for (std::size_t r = 0; r < runCount; ++r)
+            size += bounds[r * (pieces + 1) + i + 1] - bounds[r * (pieces + 1) + i];
+        outStart[i + 1] = outStart[i] + size;
+    }
+    std::vector<std::int32_t> merged(runs.size());
+    std::vector<std::size_t> kept(pieces, 0);
+    struct Ranges {
+        const std::vector<std::int32_t>* runs;
+        std::vector<std::int32_t>* merged;
+        const std::vector<std::size_t>* bounds;
+        const std::vector<std::size_t>* outStart;
+        std::vector<std::size_t>* kept;
+        std::size_t width, pieces;
+    } ranges{&runs, &merged, &bounds, &outStart, &kept, width, pieces};
+    parallelblocks::runBlocks(
+        static_cast<int>(pieces), threads,
+        [](void* context, int piece) {
+            const Ranges& g = *static_cast<const Ranges*>(context);
+            const auto i = static_cast<std::size_t>(piece);
+            const auto out = g.merged->begin() + static_cast<std::ptrdiff_t>((*g.outStart)[i]);
+            // The pieces side by side, then merged in pairs, level by level.
+            std::size_t edge[runCount + 1] = {};
+            for (std::size_t r = 0; r < runCount; ++r) {
+                const std::size_t from = (*g.bounds)[r * (g.pieces + 1) + i], to = (*g.bounds)[r * (g.pieces + 1) + i + 1];
+                const auto run = g.runs->begin() + static_cast<std::ptrdiff_t>(r * g.width);
+                std::copy(run + static_cast<std::ptrdiff_t>(from), run + static_cast<std::ptrdiff_t>(to),
+                          out + static_cast<std::ptrdiff_t>(edge[r]));
+                edge[r + 1] = edge[r] + (to - from);
+            }
+            for (std::size_t step = 1; step < runCount; step *= 2)
+                for (std::size_t r = 0; r + step < runCount; r += 2 * step)
+                    std::inplace_merge(out + static_cast<std::ptrdiff_t>(edge[r]), out + static_cast<std::ptrdiff_t>(edge[r + step]),
+                                       out + static_cast<std::ptrdiff_t>(edge[std::min(r + 2 * step, runCount)]));
+            (*g.kept)[i] = static_cast<std::size_t>(std::unique(out, out + static_cast<std::ptrdiff_t>(edge[runCount])) - out);
+        },
+        &ranges);
+    // Equal values fall in one range: the ranges' distinct values, joined,
+    // are the distinct values of all.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const auto from = merged.begin() + static_cast<std::ptrdiff_t>(outStart[i]);
+        at = static_cast<std::size_t>(std::copy(from, from + static_cast<std::ptrdiff_t>(kept[i]), merged.begin() + static_cast<std::ptrdiff_t>(at)) -
+                                      merged.begin());
+    }
+    merged.resize(at);
+    return merged;
+}
+
 void missingPoints()
 {
     std::printf("Mesh:: Image must be of type Float\n");
@@ -143,75 +215,108 @@ int SurfaceExtraction::SanitisePlanes()
 
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
-    int masked = 0;
-    std::size_t cells = 0;
-    for (auto cell = pointMap->begin(); cell != pointMap->end(); ++cell)
-        cells += cell == pointMap->begin() || cell->first != std::prev(cell)->first;
-    voxels.reserve(voxels.size() + cells);
-    // The voxels' corners by corner position, one run each: every run
-    // ascends with the voxels, so the runs merge instead of being sorted.
+    // Where each occupied cell's entries begin, found in blocks of entries.
+    PointVoxelMap& map = *pointMap;
+    const int entries = static_cast<int>(map.size());
+    std::vector<std::vector<std::size_t>> startsIn(static_cast<std::size_t>(parallelblocks::blockCount(entries)));
+    runMeshBlocks(entries, threads, [&](int block, int first, int end) {
+        std::vector<std::size_t>& mine = startsIn[static_cast<std::size_t>(block)];
+        for (int e = first; e < end; ++e)
+            if (e == 0 || map.begin()[e].first != map.begin()[e - 1].first)
+                mine.push_back(static_cast<std::size_t>(e));
+    });
+    std::vector<std::size_t> cellStart;
+    for (const std::vector<std::size_t>& some : startsIn)
+        cellStart.insert(cellStart.end(), some.begin(), some.end());
+    const std::size_t cells = cellStart.size();
+    cellStart.push_back(map.size());
+    // Each cell's voxel reads only the points and is made on its own, in
+    // blocks of cells on threads. The voxels' corners by corner position,
+    // one run each: every run ascends with the voxels.
     std::vector<std::int32_t> cornerIndices(8 * cells);
-    std::size_t made = 0;
-    for (auto cell = pointMap->begin(); cell != pointMap->end();) {
-        const std::int32_t index = cell->first;
-        auto end = cell;
-        while (end != pointMap->end() && end->first == index)
-            ++end;
-        SurfaceVoxel voxel(index, grid);
-        std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
-        const MeshPoint* first = cell->second.point;
-        if (colourMode == 1) {
-            unsigned long sum = first->intensity;
-            for (int k = 0; k < first->neighbourCount; ++k)
-                if (first->neighbour(k) != first)
-                    sum += first->neighbour(k)->intensity;
-            // The point is among its own neighbours: count it once.
-            int others = 0;
-            for (int k = 0; k < first->neighbourCount; ++k)
-                others += first->neighbour(k) != first;
-            voxel.setLabel(static_cast<std::uint16_t>(sum / static_cast<unsigned long>(1 + others)));
-        } else if (colourMode == 2) {
-            float mean[3] = {0.0f, 0.0f, 0.0f};
-            int n = 0;
-            for (int k = 0; k < first->neighbourCount; ++k) {
-                const MeshPoint* q = first->neighbour(k);
-                if (q == first)
-                    continue;
-                float c[3];
-                rgb15Components(q->intensity, c);
-                for (int a = 0; a < 3; ++a)
-                    mean[a] += c[a];
-                ++n;
+    const auto cellBlocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(cells)));
+    std::vector<std::vector<VoxelMap::value_type>> madeIn(cellBlocks);
+    std::vector<int> maskedIn(cellBlocks, 0);
+    runMeshBlocks(static_cast<int>(cells), threads, [&](int block, int firstCell, int endCell) {
+        std::vector<VoxelMap::value_type>& made = madeIn[static_cast<std::size_t>(block)];
+        made.reserve(static_cast<std::size_t>(endCell - firstCell));
+        for (int c = firstCell; c < endCell; ++c) {
+            const auto cell = map.begin() + static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c)]);
+            const auto end = map.begin() + static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c) + 1]);
+            const std::int32_t index = cell->first;
+            SurfaceVoxel voxel(index, grid);
+            std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
+            const MeshPoint* first = cell->second.point;
+            if (colourMode == 1) {
+                unsigned long sum = first->intensity;
+                for (int k = 0; k < first->neighbourCount; ++k)
+                    if (first->neighbour(k) != first)
+                        sum += first->neighbour(k)->intensity;
+                // The point is among its own neighbours: count it once.
+                int others = 0;
+                for (int k = 0; k < first->neighbourCount; ++k)
+                    others += first->neighbour(k) != first;
+                voxel.setLabel(static_cast<std::uint16_t>(sum / static_cast<unsigned long>(1 + others)));
+            } else if (colourMode == 2) {
+                float mean[3] = {0.0f, 0.0f, 0.0f};
+                int n = 0;
+                for (int k = 0; k < first->neighbourCount; ++k) {
+                    const MeshPoint* q = first->neighbour(k);
+                    if (q == first)
+                        continue;
+                    float rgb[3];
+                    rgb15Components(q->intensity, rgb);
+                    for (int a = 0; a < 3; ++a)
+                        mean[a] += rgb[a];
+                    ++n;
+                }
+                if (n > 0)
+                    for (float& m : mean)
+                        m /= static_cast<float>(n);
+                voxel.setLabel(encodeRgb15(mean[0], mean[1], mean[2]));
             }
-            if (n > 0)
-                for (float& m : mean)
-                    m /= static_cast<float>(n);
-            voxel.setLabel(encodeRgb15(mean[0], mean[1], mean[2]));
+            bool reached = false;
+            for (auto it = cell; it != end; ++it)
+                reached = reached || it->second.reached == 1;
+            if (!reached) {
+                voxel.skip = 1;
+                ++maskedIn[static_cast<std::size_t>(block)];
+            }
+            voxel.listCorners(grid);
+            for (std::size_t p = 0; p < 8; ++p)
+                cornerIndices[p * cells + static_cast<std::size_t>(c)] = voxel.indices[p];
+            made.emplace_back(index, std::move(voxel));
         }
-        bool reached = false;
-        for (auto it = cell; it != end; ++it)
-            reached = reached || it->second.reached == 1;
-        if (!reached) {
-            voxel.skip = 1;
-            ++masked;
+    });
+    const int masked = std::accumulate(maskedIn.begin(), maskedIn.end(), 0);
+    if (voxels.empty()) {
+        std::vector<VoxelMap::value_type> all;
+        all.reserve(cells);
+        for (std::vector<VoxelMap::value_type>& some : madeIn) {
+            std::move(some.begin(), some.end(), std::back_inserter(all));
+            std::vector<VoxelMap::value_type>().swap(some);
         }
-        voxel.listCorners(grid);
-        for (std::size_t p = 0; p < 8; ++p)
-            cornerIndices[p * cells + made] = voxel.indices[p];
-        ++made;
-        voxels.emplace_hint(voxels.end(), index, std::move(voxel));
-        cell = end;
+        voxels.mergeNew(std::move(all));
+    } else {
+        voxels.reserve(voxels.size() + cells);
+        for (std::vector<VoxelMap::value_type>& some : madeIn)
+            for (VoxelMap::value_type& v : some)
+                voxels.emplace_hint(voxels.end(), v.first, std::move(v.second));
     }
-    // The corners enter the map in key order, each at its end.
-    for (std::size_t width = cells; width < 8 * cells; width *= 2)
-        for (std::size_t at = 0; at + width < 8 * cells; at += 2 * width)
-            std::inplace_merge(cornerIndices.begin() + static_cast<std::ptrdiff_t>(at),
-                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(at + width),
-                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(std::min(at + 2 * width, 8 * cells)));
-    cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
-    corners.reserve(cornerIndices.size());
-    for (std::int32_t c : cornerIndices)
-        corners.try_emplace(corners.end(), c);
+    const std::vector<std::int32_t> distinct = mergedRuns(cornerIndices, cells, threads);
+    if (corners.empty()) {
+        std::vector<CornerMap::value_type> all(distinct.size());
+        runMeshBlocks(static_cast<int>(distinct.size()), threads, [&](int, int first, int end) {
+            for (int k = first; k < end; ++k)
+                all[static_cast<std::size_t>(k)].first = distinct[static_cast<std::size_t>(k)];
+        });
+        corners.mergeNew(std::move(all));
+    } else {
+        // The corners enter the map in key order, each at its end.
+        corners.reserve(distinct.size());
+        for (std::int32_t c : distinct)
+            corners.try_emplace(corners.end(), c);
+    }
     meshTrace("  Checking: Voxels masked: %d\n", masked);
     meshTrace("  Checking: %d voxels and %d vertices in the work space\n\n", static_cast<int>(voxels.size()),
               static_cast<int>(corners.size()));

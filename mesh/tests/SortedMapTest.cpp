@@ -130,3 +130,22 @@ TEST(SortedMap, NewEntriesMergeAmongTheHeldOnes)
     sorted.mergeNew({});
     expectSame(sorted, tree, "after");
 }
+
+TEST(SortedMap, NewEntriesMergedIntoAnEmptyMapAreFoundAndKeepTheOrder)
+{
+    Sorted sorted;
+    Tree tree;
+    std::vector<Sorted::value_type> more;
+    for (int key = -30; key < 300; key += 7) {
+        more.emplace_back(key, 2 * key);
+        tree.emplace(key, 2 * key);
+    }
+    sorted.mergeNew(std::move(more));
+    expectSame(sorted, tree, "merged");
+    EXPECT_EQ(sorted.find(-29), sorted.end());
+    sorted.try_emplace(-29, 5);
+    tree.try_emplace(-29, 5);
+    sorted.try_emplace(1000, 6);
+    tree.try_emplace(1000, 6);
+    expectSame(sorted, tree, "after");
+}
