@@ -740,5 +740,5 @@ void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const Sear
     x.CreateIsosurfaceForNewVoxels();
     x.MaskFacingProblemVoxCells();
     x.ComputeVoxelIntensitiesFromNeighbours();
-    triangulateVoxels(x.voxels, x.grid, triangles, vertices);
+    triangulateVoxels(x.voxels, x.grid, triangles, vertices, threads);
 }
