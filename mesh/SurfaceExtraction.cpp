@@ -49,8 +49,9 @@ std::array<std::uint8_t, 256> buildAmbiguous()
     return table;
 }
 
-// The indices the blocks listed, each once, in increasing order.
-std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int32_t>>& lists)
+// The indices the blocks listed, each once, in increasing order; sorted on
+// up to `threads` threads.
+std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int32_t>>& lists, int threads)
 {
     std::size_t total = 0;
     for (const std::vector<std::int32_t>& some : lists)
@@ -59,7 +60,7 @@ std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int3
     all.reserve(total);
     for (const std::vector<std::int32_t>& some : lists)
         all.insert(all.end(), some.begin(), some.end());
-    std::sort(all.begin(), all.end());
+    sortOnThreads(all, threads);
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;
 }
@@ -525,7 +526,7 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
                     mine.push_back(voxel.indices[n]);
         }
     });
-    const std::vector<std::int32_t> grown = joinedDistinct(wanted);
+    const std::vector<std::int32_t> grown = joinedDistinct(wanted, threads);
     std::vector<VoxelMap::value_type> added;
     added.reserve(grown.size());
     for (std::int32_t n : grown) {
@@ -559,7 +560,7 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
                     lacking[static_cast<std::size_t>(block)].push_back(c);
         }
     });
-    const std::vector<std::int32_t> needed = joinedDistinct(lacking);
+    const std::vector<std::int32_t> needed = joinedDistinct(lacking, threads);
     std::vector<CornerMap::value_type> closed;
     closed.reserve(needed.size());
     for (std::int32_t c : needed)
