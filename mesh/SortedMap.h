@@ -54,6 +54,7 @@ public:
         return at < keys_.size() && keys_[at] == key ? items_.begin() + static_cast<std::ptrdiff_t>(at) : items_.end();
     }
     bool contains(Key key) const { return find(key) != end(); }
+    std::size_t count(Key key) const { return contains(key) ? 1u : 0u; }
     Value& at(Key key)
     {
         const auto found = find(key);
@@ -103,12 +104,35 @@ public:
         return try_emplace(key, std::forward<V>(value)).first;
     }
 
+    // Enters the key with the value, or gives the entry held the value.
+    template <typename V>
+    std::pair<iterator, bool> insert_or_assign(Key key, V&& value)
+    {
+        auto [at, entered] = try_emplace(key, std::forward<V>(value));
+        if (!entered)
+            at->second = std::forward<V>(value);
+        return {at, entered};
+    }
+    template <typename V>
+    iterator insert_or_assign(const_iterator, Key key, V&& value)
+    {
+        return insert_or_assign(key, std::forward<V>(value)).first;
+    }
+
     // Enters entries whose keys ascend and are none of the map's, in one
     // merge.
     void mergeNew(std::vector<value_type>&& more)
     {
         if (more.empty())
             return;
+        if (items_.empty()) {
+            // Nothing to merge with: the entries become the map.
+            items_ = std::move(more);
+            std::vector<value_type>().swap(more);
+            keys_.resize(items_.size());
+            std::transform(items_.begin(), items_.end(), keys_.begin(), [](const value_type& e) { return e.first; });
+            return;
+        }
         // Into a new array, each entry moved once: growing the old one and
         // merging in place would move most entries three times.
         std::vector<value_type> merged;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -48,8 +49,9 @@ std::array<std::uint8_t, 256> buildAmbiguous()
     return table;
 }
 
-// The indices the blocks listed, each once, in increasing order.
-std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int32_t>>& lists)
+// The indices the blocks listed, each once, in increasing order; sorted on
+// up to `threads` threads.
+std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int32_t>>& lists, int threads)
 {
     std::size_t total = 0;
     for (const std::vector<std::int32_t>& some : lists)
@@ -58,9 +60,81 @@ std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int3
     all.reserve(total);
     for (const std::vector<std::int32_t>& some : lists)
         all.insert(all.end(), some.begin(), some.end());
-    std::sort(all.begin(), all.end());
+    sortOnThreads(all, threads);
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;
+}
+
+// The distinct values of eight ascending runs of `width` values each, laid
+// one after another, in increasing order. The values are cut into ranges
+// at values of the first run; each range takes its piece of every run and
+// merges them on its own, so the ranges merge side by side on threads.
+constexpr std::size_t runCount = 8;
+
+std::vector<std::int32_t> mergedRuns(const std::vector<std::int32_t>& runs, std::size_t width, int threads)
+{
+    const std::size_t pieces = std::max<std::size_t>(1, static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(width))));
+    // bounds[r * (pieces + 1) + i]: where range i begins in run r.
+    std::vector<std::size_t> bounds(runCount * (pieces + 1));
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const auto run = runs.begin() + static_cast<std::ptrdiff_t>(r * width);
+        bounds[r * (pieces + 1)] = 0;
+        bounds[r * (pieces + 1) + pieces] = width;
+        for (std::size_t i = 1; i < pieces; ++i) {
+            const std::int32_t split = runs[i * width / pieces];
+            bounds[r * (pieces + 1) + i] =
+                static_cast<std::size_t>(std::lower_bound(run, run + static_cast<std::ptrdiff_t>(width), split) - run);
+        }
+    }
+    std::vector<std::size_t> outStart(pieces + 1, 0);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        std::size_t size = 0;
+        for (std::size_t r = 0; r < runCount; ++r)
+            size += bounds[r * (pieces + 1) + i + 1] - bounds[r * (pieces + 1) + i];
+        outStart[i + 1] = outStart[i] + size;
+    }
+    std::vector<std::int32_t> merged(runs.size());
+    std::vector<std::size_t> kept(pieces, 0);
+    struct Ranges {
+        const std::vector<std::int32_t>* runs;
+        std::vector<std::int32_t>* merged;
+        const std::vector<std::size_t>* bounds;
+        const std::vector<std::size_t>* outStart;
+        std::vector<std::size_t>* kept;
+        std::size_t width, pieces;
+    } ranges{&runs, &merged, &bounds, &outStart, &kept, width, pieces};
+    parallelblocks::runBlocks(
+        static_cast<int>(pieces), threads,
+        [](void* context, int piece) {
+            const Ranges& g = *static_cast<const Ranges*>(context);
+            const auto i = static_cast<std::size_t>(piece);
+            const auto out = g.merged->begin() + static_cast<std::ptrdiff_t>((*g.outStart)[i]);
+            // The pieces side by side, then merged in pairs, level by level.
+            std::size_t edge[runCount + 1] = {};
+            for (std::size_t r = 0; r < runCount; ++r) {
+                const std::size_t from = (*g.bounds)[r * (g.pieces + 1) + i], to = (*g.bounds)[r * (g.pieces + 1) + i + 1];
+                const auto run = g.runs->begin() + static_cast<std::ptrdiff_t>(r * g.width);
+                std::copy(run + static_cast<std::ptrdiff_t>(from), run + static_cast<std::ptrdiff_t>(to),
+                          out + static_cast<std::ptrdiff_t>(edge[r]));
+                edge[r + 1] = edge[r] + (to - from);
+            }
+            for (std::size_t step = 1; step < runCount; step *= 2)
+                for (std::size_t r = 0; r + step < runCount; r += 2 * step)
+                    std::inplace_merge(out + static_cast<std::ptrdiff_t>(edge[r]), out + static_cast<std::ptrdiff_t>(edge[r + step]),
+                                       out + static_cast<std::ptrdiff_t>(edge[std::min(r + 2 * step, runCount)]));
+            (*g.kept)[i] = static_cast<std::size_t>(std::unique(out, out + static_cast<std::ptrdiff_t>(edge[runCount])) - out);
+        },
+        &ranges);
+    // Equal values fall in one range: the ranges' distinct values, joined,
+    // are the distinct values of all.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const auto from = merged.begin() + static_cast<std::ptrdiff_t>(outStart[i]);
+        at = static_cast<std::size_t>(std::copy(from, from + static_cast<std::ptrdiff_t>(kept[i]), merged.begin() + static_cast<std::ptrdiff_t>(at)) -
+                                      merged.begin());
+    }
+    merged.resize(at);
+    return merged;
 }
 
 void missingPoints()
@@ -110,100 +184,140 @@ SurfaceExtraction::SurfaceExtraction(MeshPoint* p, int n, PointVoxelMap& map, co
 
 int SurfaceExtraction::SanitisePlanes()
 {
+    // Each point writes only its own entry: blocks of points on threads,
+    // each counting its ill fitting planes.
     const float limit = 0.6f * grid.cellSize;
-    int ill = 0;
-    for (int i = 0; i < count; ++i) {
-        MeshPoint& p = points[i];
-        if (!p.entry)
-            continue;
-        PointVoxelEntry& e = *p.entry;
-        if (!p.hasPlane) {
-            e.planeFits = 0;
-            continue;
+    std::vector<int> illIn(static_cast<std::size_t>(parallelblocks::blockCount(count)), 0);
+    runMeshBlocks(count, threads, [&](int block, int first, int end) {
+        int ill = 0;
+        for (int i = first; i < end; ++i) {
+            MeshPoint& p = points[i];
+            if (!p.entry)
+                continue;
+            PointVoxelEntry& e = *p.entry;
+            if (!p.hasPlane) {
+                e.planeFits = 0;
+                continue;
+            }
+            e.planeNormal = FloatVector(static_cast<float>(p.plane.normal.x), static_cast<float>(p.plane.normal.y),
+                                        static_cast<float>(p.plane.normal.z));
+            e.planeOffset = static_cast<float>(p.plane.distance);
+            const FloatVector off = e.planeOffset * e.planeNormal - p.at;
+            const float away = std::fabs(off.x * e.planeNormal.x + off.y * e.planeNormal.y + off.z * e.planeNormal.z);
+            e.planeFits = away <= limit ? 1 : 0;
+            ill += 1 - e.planeFits;
         }
-        e.planeNormal = FloatVector(static_cast<float>(p.plane.normal.x), static_cast<float>(p.plane.normal.y),
-                                    static_cast<float>(p.plane.normal.z));
-        e.planeOffset = static_cast<float>(p.plane.distance);
-        const FloatVector off = e.planeOffset * e.planeNormal - p.at;
-        const float away = std::fabs(off.x * e.planeNormal.x + off.y * e.planeNormal.y + off.z * e.planeNormal.z);
-        e.planeFits = away <= limit ? 1 : 0;
-        ill += 1 - e.planeFits;
-    }
+        illIn[static_cast<std::size_t>(block)] = ill;
+    });
+    const int ill = std::accumulate(illIn.begin(), illIn.end(), 0);
     meshTrace("  Checking: Patched Out %d ill fitting planes\n", ill);
     return ill;
 }
 
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
-    int masked = 0;
-    std::size_t cells = 0;
-    for (auto cell = pointMap->begin(); cell != pointMap->end(); ++cell)
-        cells += cell == pointMap->begin() || cell->first != std::prev(cell)->first;
-    voxels.reserve(voxels.size() + cells);
-    // The voxels' corners by corner position, one run each: every run
-    // ascends with the voxels, so the runs merge instead of being sorted.
+    // Where each occupied cell's entries begin, found in blocks of entries.
+    PointVoxelMap& map = *pointMap;
+    const int entries = static_cast<int>(map.size());
+    std::vector<std::vector<std::size_t>> startsIn(static_cast<std::size_t>(parallelblocks::blockCount(entries)));
+    runMeshBlocks(entries, threads, [&](int block, int first, int end) {
+        std::vector<std::size_t>& mine = startsIn[static_cast<std::size_t>(block)];
+        for (int e = first; e < end; ++e)
+            if (e == 0 || map.begin()[e].first != map.begin()[e - 1].first)
+                mine.push_back(static_cast<std::size_t>(e));
+    });
+    std::vector<std::size_t> cellStart;
+    for (const std::vector<std::size_t>& some : startsIn)
+        cellStart.insert(cellStart.end(), some.begin(), some.end());
+    const std::size_t cells = cellStart.size();
+    cellStart.push_back(map.size());
+    // Each cell's voxel reads only the points and is made on its own, in
+    // blocks of cells on threads. The voxels' corners by corner position,
+    // one run each: every run ascends with the voxels.
     std::vector<std::int32_t> cornerIndices(8 * cells);
-    std::size_t made = 0;
-    for (auto cell = pointMap->begin(); cell != pointMap->end();) {
-        const std::int32_t index = cell->first;
-        auto end = cell;
-        while (end != pointMap->end() && end->first == index)
-            ++end;
-        SurfaceVoxel voxel(index, grid);
-        std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
-        const MeshPoint* first = cell->second.point;
-        if (colourMode == 1) {
-            unsigned long sum = first->intensity;
-            for (int k = 0; k < first->neighbourCount; ++k)
-                if (first->neighbour(k) != first)
-                    sum += first->neighbour(k)->intensity;
-            // The point is among its own neighbours: count it once.
-            int others = 0;
-            for (int k = 0; k < first->neighbourCount; ++k)
-                others += first->neighbour(k) != first;
-            voxel.setLabel(static_cast<std::uint16_t>(sum / static_cast<unsigned long>(1 + others)));
-        } else if (colourMode == 2) {
-            float mean[3] = {0.0f, 0.0f, 0.0f};
-            int n = 0;
-            for (int k = 0; k < first->neighbourCount; ++k) {
-                const MeshPoint* q = first->neighbour(k);
-                if (q == first)
-                    continue;
-                float c[3];
-                rgb15Components(q->intensity, c);
-                for (int a = 0; a < 3; ++a)
-                    mean[a] += c[a];
-                ++n;
+    const auto cellBlocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(cells)));
+    std::vector<std::vector<VoxelMap::value_type>> madeIn(cellBlocks);
+    std::vector<int> maskedIn(cellBlocks, 0);
+    runMeshBlocks(static_cast<int>(cells), threads, [&](int block, int firstCell, int endCell) {
+        std::vector<VoxelMap::value_type>& made = madeIn[static_cast<std::size_t>(block)];
+        made.reserve(static_cast<std::size_t>(endCell - firstCell));
+        for (int c = firstCell; c < endCell; ++c) {
+            const auto cell = map.begin() + static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c)]);
+            const auto end = map.begin() + static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c) + 1]);
+            const std::int32_t index = cell->first;
+            SurfaceVoxel voxel(index, grid);
+            std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
+            const MeshPoint* first = cell->second.point;
+            if (colourMode == 1) {
+                unsigned long sum = first->intensity;
+                for (int k = 0; k < first->neighbourCount; ++k)
+                    if (first->neighbour(k) != first)
+                        sum += first->neighbour(k)->intensity;
+                // The point is among its own neighbours: count it once.
+                int others = 0;
+                for (int k = 0; k < first->neighbourCount; ++k)
+                    others += first->neighbour(k) != first;
+                voxel.setLabel(static_cast<std::uint16_t>(sum / static_cast<unsigned long>(1 + others)));
+            } else if (colourMode == 2) {
+                float mean[3] = {0.0f, 0.0f, 0.0f};
+                int n = 0;
+                for (int k = 0; k < first->neighbourCount; ++k) {
+                    const MeshPoint* q = first->neighbour(k);
+                    if (q == first)
+                        continue;
+                    float rgb[3];
+                    rgb15Components(q->intensity, rgb);
+                    for (int a = 0; a < 3; ++a)
+                        mean[a] += rgb[a];
+                    ++n;
+                }
+                if (n > 0)
+                    for (float& m : mean)
+                        m /= static_cast<float>(n);
+                voxel.setLabel(encodeRgb15(mean[0], mean[1], mean[2]));
             }
-            if (n > 0)
-                for (float& m : mean)
-                    m /= static_cast<float>(n);
-            voxel.setLabel(encodeRgb15(mean[0], mean[1], mean[2]));
+            bool reached = false;
+            for (auto it = cell; it != end; ++it)
+                reached = reached || it->second.reached == 1;
+            if (!reached) {
+                voxel.skip = 1;
+                ++maskedIn[static_cast<std::size_t>(block)];
+            }
+            voxel.listCorners(grid);
+            for (std::size_t p = 0; p < 8; ++p)
+                cornerIndices[p * cells + static_cast<std::size_t>(c)] = voxel.indices[p];
+            made.emplace_back(index, std::move(voxel));
         }
-        bool reached = false;
-        for (auto it = cell; it != end; ++it)
-            reached = reached || it->second.reached == 1;
-        if (!reached) {
-            voxel.skip = 1;
-            ++masked;
+    });
+    const int masked = std::accumulate(maskedIn.begin(), maskedIn.end(), 0);
+    if (voxels.empty()) {
+        std::vector<VoxelMap::value_type> all;
+        all.reserve(cells);
+        for (std::vector<VoxelMap::value_type>& some : madeIn) {
+            std::move(some.begin(), some.end(), std::back_inserter(all));
+            std::vector<VoxelMap::value_type>().swap(some);
         }
-        voxel.listCorners(grid);
-        for (std::size_t p = 0; p < 8; ++p)
-            cornerIndices[p * cells + made] = voxel.indices[p];
-        ++made;
-        voxels.emplace_hint(voxels.end(), index, std::move(voxel));
-        cell = end;
+        voxels.mergeNew(std::move(all));
+    } else {
+        voxels.reserve(voxels.size() + cells);
+        for (std::vector<VoxelMap::value_type>& some : madeIn)
+            for (VoxelMap::value_type& v : some)
+                voxels.emplace_hint(voxels.end(), v.first, std::move(v.second));
     }
-    // The corners enter the map in key order, each at its end.
-    for (std::size_t width = cells; width < 8 * cells; width *= 2)
-        for (std::size_t at = 0; at + width < 8 * cells; at += 2 * width)
-            std::inplace_merge(cornerIndices.begin() + static_cast<std::ptrdiff_t>(at),
-                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(at + width),
-                               cornerIndices.begin() + static_cast<std::ptrdiff_t>(std::min(at + 2 * width, 8 * cells)));
-    cornerIndices.erase(std::unique(cornerIndices.begin(), cornerIndices.end()), cornerIndices.end());
-    corners.reserve(cornerIndices.size());
-    for (std::int32_t c : cornerIndices)
-        corners.try_emplace(corners.end(), c);
+    const std::vector<std::int32_t> distinct = mergedRuns(cornerIndices, cells, threads);
+    if (corners.empty()) {
+        std::vector<CornerMap::value_type> all(distinct.size());
+        runMeshBlocks(static_cast<int>(distinct.size()), threads, [&](int, int first, int end) {
+            for (int k = first; k < end; ++k)
+                all[static_cast<std::size_t>(k)].first = distinct[static_cast<std::size_t>(k)];
+        });
+        corners.mergeNew(std::move(all));
+    } else {
+        // The corners enter the map in key order, each at its end.
+        corners.reserve(distinct.size());
+        for (std::int32_t c : distinct)
+            corners.try_emplace(corners.end(), c);
+    }
     meshTrace("  Checking: Voxels masked: %d\n", masked);
     meshTrace("  Checking: %d voxels and %d vertices in the work space\n\n", static_cast<int>(voxels.size()),
               static_cast<int>(corners.size()));
@@ -412,7 +526,7 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
                     mine.push_back(voxel.indices[n]);
         }
     });
-    const std::vector<std::int32_t> grown = joinedDistinct(wanted);
+    const std::vector<std::int32_t> grown = joinedDistinct(wanted, threads);
     std::vector<VoxelMap::value_type> added;
     added.reserve(grown.size());
     for (std::int32_t n : grown) {
@@ -431,75 +545,101 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     // the same as if that voxel had entered it.
     // They are looked for in blocks of voxels on threads.
     const int count = static_cast<int>(voxels.size());
-    std::vector<std::vector<std::int32_t>> lacking(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
+    std::vector<std::vector<std::int32_t>> lacking(blocks);
+    std::vector<std::vector<std::int32_t>> grownIn(blocks);
     runMeshBlocks(count, threads, [&](int block, int begin, int end) {
         for (int k = begin; k < end; ++k) {
             SurfaceVoxel& voxel = voxels.begin()[k].second;
             if (voxel.caseIndex != -1)
                 continue;
+            grownIn[static_cast<std::size_t>(block)].push_back(k);
             voxel.listCorners(grid);
             for (std::int32_t c : voxel.indices)
                 if (!corners.contains(c))
                     lacking[static_cast<std::size_t>(block)].push_back(c);
         }
     });
-    const std::vector<std::int32_t> needed = joinedDistinct(lacking);
+    const std::vector<std::int32_t> needed = joinedDistinct(lacking, threads);
     std::vector<CornerMap::value_type> closed;
     closed.reserve(needed.size());
     for (std::int32_t c : needed)
         closed.emplace_back(c, CornerValue{-closedOff, 0});
     corners.mergeNew(std::move(closed));
-    for (auto& [index, voxel] : voxels) {
-        if (voxel.caseIndex != -1)
-            continue;
-        // Every corner is in the map now: the high one of each pair along x
-        // is the entry after the low one.
-        CornerValue* at[8];
-        for (int p = 0; p < 8; p += 2) {
-            const auto low = corners.find(voxel.indices[static_cast<std::size_t>(p)]);
-            at[p] = &low->second;
-            at[p + 1] = &std::next(low)->second;
-        }
-        // Corners no point reached close the surface off toward a defined
-        // outside corner beside them, then toward the corners so closed.
-        for (int p = 0; p < 8; ++p)
-            if (at[p]->distance == -closedOff)
-                for (int q : axisNeighbours[p])
-                    if (at[q]->distance > 0.0f && at[q]->distance != closedOff) {
-                        at[p]->distance = closedOff;
-                        break;
-                    }
-        for (int p = 0; p < 8; ++p)
-            if (at[p]->distance == -closedOff)
-                for (int q : axisNeighbours[p])
-                    if (at[q]->distance == closedOff) {
-                        at[p]->distance = closedOff;
-                        break;
-                    }
-        float value[8];
-        for (int p = 0; p < 8; ++p)
-            value[p] = at[p]->distance;
-        voxel.caseIndex = caseOf(value);
-        const CaseRow& row = caseRow(voxel.caseIndex);
-        if (row[caserow::edgeCount] == 0) {
-            voxel.caseIndex = 0;
-            continue;
-        }
-        int good = 0;
-        for (int n = 0; n < row[caserow::edgeCount]; ++n) {
-            const int e = row[static_cast<std::size_t>(caserow::edges + n)];
-            const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
-            const float a = value[pa], b = value[pb];
-            if (a == closedOff || b == closedOff) {
-                voxel.caseIndex = 0;
-                break;
+    // Every corner is in the map now and no entry enters after: where each
+    // grown voxel's low corners of the pairs along x lie is looked up on
+    // threads, and the voxels then close off in order on this one, as a
+    // corner one closes off changes those after.
+    std::vector<std::vector<std::uint32_t>> lowsIn(blocks);
+    struct Lookup {
+        const std::vector<std::vector<std::int32_t>>* grown;
+        std::vector<std::vector<std::uint32_t>>* lows;
+        SurfaceExtraction* self;
+    } lookup{&grownIn, &lowsIn, this};
+    parallelblocks::runBlocks(
+        static_cast<int>(blocks), threads,
+        [](void* c, int block) {
+            const Lookup& l = *static_cast<const Lookup*>(c);
+            const std::vector<std::int32_t>& grown = (*l.grown)[static_cast<std::size_t>(block)];
+            std::vector<std::uint32_t>& lows = (*l.lows)[static_cast<std::size_t>(block)];
+            lows.reserve(4 * grown.size());
+            for (const std::int32_t k : grown) {
+                const SurfaceVoxel& voxel = l.self->voxels.begin()[k].second;
+                for (std::size_t p = 0; p < 8; p += 2)
+                    lows.push_back(static_cast<std::uint32_t>(l.self->corners.find(voxel.indices[p]) - l.self->corners.begin()));
             }
-            voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
-            good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
+        },
+        &lookup);
+    for (std::size_t block = 0; block < blocks; ++block)
+        for (std::size_t g = 0; g < grownIn[block].size(); ++g) {
+            SurfaceVoxel& voxel = voxels.begin()[grownIn[block][g]].second;
+            // The high corner of each pair along x is the entry after the low one.
+            CornerValue* at[8];
+            for (int p = 0; p < 8; p += 2) {
+                const auto low = corners.begin() + lowsIn[block][4 * g + static_cast<std::size_t>(p / 2)];
+                at[p] = &low->second;
+                at[p + 1] = &std::next(low)->second;
+            }
+            // Corners no point reached close the surface off toward a defined
+            // outside corner beside them, then toward the corners so closed.
+            for (int p = 0; p < 8; ++p)
+                if (at[p]->distance == -closedOff)
+                    for (int q : axisNeighbours[p])
+                        if (at[q]->distance > 0.0f && at[q]->distance != closedOff) {
+                            at[p]->distance = closedOff;
+                            break;
+                        }
+            for (int p = 0; p < 8; ++p)
+                if (at[p]->distance == -closedOff)
+                    for (int q : axisNeighbours[p])
+                        if (at[q]->distance == closedOff) {
+                            at[p]->distance = closedOff;
+                            break;
+                        }
+            float value[8];
+            for (int p = 0; p < 8; ++p)
+                value[p] = at[p]->distance;
+            voxel.caseIndex = caseOf(value);
+            const CaseRow& row = caseRow(voxel.caseIndex);
+            if (row[caserow::edgeCount] == 0) {
+                voxel.caseIndex = 0;
+                continue;
+            }
+            int good = 0;
+            for (int n = 0; n < row[caserow::edgeCount]; ++n) {
+                const int e = row[static_cast<std::size_t>(caserow::edges + n)];
+                const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
+                const float a = value[pa], b = value[pb];
+                if (a == closedOff || b == closedOff) {
+                    voxel.caseIndex = 0;
+                    break;
+                }
+                voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
+                good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
+            }
+            if (good < 2)
+                voxel.caseIndex = 0;
         }
-        if (good < 2)
-            voxel.caseIndex = 0;
-    }
     // A grown voxel left without a surface takes no part in the triangulation.
     for (auto& [index, voxel] : voxels)
         if (voxel.caseIndex == 0)
@@ -508,16 +648,41 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
 
 void SurfaceExtraction::MaskFacingProblemVoxCells()
 {
-    for (auto& [index, voxel] : voxels) {
-        if (voxel.skip || !isAmbiguousCase(voxel.caseIndex))
-            continue;
-        voxel.listSurfaceNeighbours(grid);
-        for (std::int32_t n : voxel.indices) {
-            const auto found = voxels.find(n);
-            if (found != voxels.end() && !found->second.skip && isAmbiguousCase(found->second.caseIndex))
-                found->second.skip = 1;
+    // Which voxels face an ambiguous one is found on threads, blocks of
+    // voxels each listing its ambiguous voxels with where their ambiguous
+    // neighbours lie; the switching off then goes in voxel order on this
+    // thread, as a voxel switched off switches off no others.
+    const int count = static_cast<int>(voxels.size());
+    struct Facing {
+        std::vector<std::int32_t> voxel;   // the ambiguous voxels' positions
+        std::vector<std::size_t> from;     // where each one's neighbours begin
+        std::vector<std::int32_t> facing;  // the neighbours' positions
+    };
+    std::vector<Facing> facingIn(static_cast<std::size_t>(parallelblocks::blockCount(count)));
+    runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        Facing& mine = facingIn[static_cast<std::size_t>(block)];
+        for (int k = begin; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            if (voxel.skip || !isAmbiguousCase(voxel.caseIndex))
+                continue;
+            mine.voxel.push_back(k);
+            mine.from.push_back(mine.facing.size());
+            voxel.listSurfaceNeighbours(grid);
+            for (std::int32_t n : voxel.indices) {
+                const auto found = voxels.find(n);
+                if (found != voxels.end() && isAmbiguousCase(found->second.caseIndex))
+                    mine.facing.push_back(static_cast<std::int32_t>(found - voxels.begin()));
+            }
         }
-    }
+        mine.from.push_back(mine.facing.size());
+    });
+    for (const Facing& some : facingIn)
+        for (std::size_t a = 0; a < some.voxel.size(); ++a) {
+            if (voxels.begin()[some.voxel[a]].second.skip)
+                continue;
+            for (std::size_t f = some.from[a]; f < some.from[a + 1]; ++f)
+                voxels.begin()[some.facing[f]].second.skip = 1;
+        }
 }
 
 void SurfaceExtraction::ComputeVoxelIntensitiesFromNeighbours()
@@ -576,5 +741,5 @@ void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const Sear
     x.CreateIsosurfaceForNewVoxels();
     x.MaskFacingProblemVoxCells();
     x.ComputeVoxelIntensitiesFromNeighbours();
-    triangulateVoxels(x.voxels, x.grid, triangles, vertices);
+    triangulateVoxels(x.voxels, x.grid, triangles, vertices, threads);
 }

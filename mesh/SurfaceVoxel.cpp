@@ -1,6 +1,7 @@
 #include "SurfaceVoxel.h"
 
 #include "CaseTable.h"
+#include "MeshThreads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,14 +165,17 @@ private:
 
 }  // namespace
 
-int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices)
+int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices,
+                      int threads)
 {
     // Vertices by edge key for the pass; kept in creation order, so ID - 1
     // is the position in `made`.
     EdgeVertices byKey(voxels, grid);
     std::vector<SurfaceVertex> made;
     made.reserve(voxels.size() * 3);
-    int thin = 0;
+    // Every triangle goes in first; the thin ones, found on threads once the
+    // vertices are placed, then leave, the others keeping their order.
+    const std::size_t held = triangles.size();
     for (const auto& [index, voxel] : voxels) {
         if (voxel.skip)
             continue;
@@ -183,7 +187,6 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
         const FloatVector base = cornerPosition(grid, voxel.cornerIndex);
         for (int tri = 0; tri < row[caserow::triangleCount]; ++tri) {
             std::int32_t ids[3];
-            FloatVector at[3];
             for (int k = 0; k < 3; ++k) {
                 const int e = row[static_cast<std::size_t>(caserow::triangles + 3 * tri + k)];
                 const std::int64_t key = edgeKey(grid, e, voxel.voxelIndex);
@@ -192,7 +195,6 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
                     SurfaceVertex& v = made[static_cast<std::size_t>(found - 1)];
                     ++v.useCount;
                     ids[k] = v.id;
-                    at[k] = v.position;
                     continue;
                 }
                 const int kc = cubeEdgeCorners[e][0], oc = cubeEdgeCorners[e][1];
@@ -209,18 +211,29 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
                 made.push_back(v);
                 byKey.add(key, v.id);
                 ids[k] = v.id;
-                at[k] = v.position;
-            }
-            if (isThinTriangle(at[0], at[1], at[2], grid.cellSize)) {
-                ++thin;
-                continue;
             }
             triangles.push_back(SurfaceTriangle{{ids[0], ids[1], ids[2]}, voxel.label, 0});
         }
     }
+    const std::size_t listed = triangles.size() - held;
+    std::vector<std::uint8_t> isThin(listed);
+    runMeshBlocks(static_cast<int>(listed), threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const SurfaceTriangle& t = triangles[held + static_cast<std::size_t>(k)];
+            const auto at = [&made](std::int32_t id) -> const FloatVector& { return made[static_cast<std::size_t>(id - 1)].position; };
+            isThin[static_cast<std::size_t>(k)] = isThinTriangle(at(t.corners[0]), at(t.corners[1]), at(t.corners[2]), grid.cellSize) ? 1 : 0;
+        }
+    });
+    std::size_t kept = held;
+    for (std::size_t k = 0; k < listed; ++k)
+        if (!isThin[k])
+            triangles[kept++] = triangles[held + k];
+    const int thin = static_cast<int>(triangles.size() - kept);
+    triangles.resize(kept);
     std::printf("Thin Triangles: %d Thin triangles not created\n", thin);
     std::fflush(stdout);
     // IDs ascend: each goes in at the end of the map unless it holds more.
+    vertices.reserve(vertices.size() + made.size());
     for (const SurfaceVertex& v : made)
         vertices.insert_or_assign(vertices.end(), v.id, v);
     return thin;

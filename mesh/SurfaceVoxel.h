@@ -73,7 +73,9 @@ struct SurfaceTriangle {
 };
 static_assert(sizeof(SurfaceTriangle) == 16);
 
-using VertexMap = std::map<std::int32_t, SurfaceVertex>;
+// By ID: the triangulation numbers its vertices in order, so each enters at
+// the end of one array instead of a tree node of its own.
+using VertexMap = SortedMap<std::int32_t, SurfaceVertex>;
 using TriangleList = std::vector<SurfaceTriangle>;
 
 FloatVector cornerPosition(const SurfaceGrid& grid, std::int32_t cornerIndex);
@@ -92,4 +94,7 @@ bool isThinTriangle(const FloatVector& a, const FloatVector& b, const FloatVecto
 // triangles (table winding, the voxel's label) and puts every created vertex
 // into the vertex map by ID (from 1). Triangles with a side of at most 0.01
 // cell or collinear corners are counted and left out. Returns that count.
-int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices);
+// The thin triangles are found on up to `threads` threads (0: from the
+// hardware); the result does not depend on them.
+int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices,
+                      int threads = 1);

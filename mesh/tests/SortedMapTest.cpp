@@ -25,6 +25,7 @@ void expectSame(const Sorted& sorted, const Tree& tree, const char* name)
     }
     for (const auto& [key, value] : tree) {
         ASSERT_TRUE(sorted.contains(key)) << name << " " << key;
+        EXPECT_EQ(sorted.count(key), 1u) << name << " " << key;
         EXPECT_EQ(sorted.at(key), value) << name << " " << key;
     }
 }
@@ -60,8 +61,10 @@ TEST(SortedMap, EntersAndFindsAsAStdMapDoes)
             ++n;
         }
         expectSame(sorted, tree, c.name);
-        for (int key : {-1000, -41, 114, 1000})
+        for (int key : {-1000, -41, 114, 1000}) {
             EXPECT_EQ(sorted.find(key), sorted.end()) << c.name << " " << key;
+            EXPECT_EQ(sorted.count(key), 0u) << c.name << " " << key;
+        }
         EXPECT_THROW(static_cast<void>(sorted.at(-1000)), std::out_of_range) << c.name;
     }
 }
@@ -76,6 +79,30 @@ TEST(SortedMap, SubscriptEntersAZeroAndAssignsThroughIt)
     sorted.emplace_hint(sorted.end(), 8, 80);
     Tree tree{{3, 7}, {5, 50}, {8, 80}};
     expectSame(sorted, tree, "subscript");
+}
+
+TEST(SortedMap, InsertOrAssignReplacesAHeldValueAndEntersANewKeyInOrder)
+{
+    struct Case {
+        int key, value;
+        bool entered;
+    };
+    const Case cases[] = {{5, 1, true}, {9, 2, true}, {5, 3, false}, {2, 4, true}, {9, 5, false}, {7, 6, true}};
+    Sorted sorted;
+    Tree tree;
+    for (const Case& c : cases) {
+        const auto [at, entered] = sorted.insert_or_assign(c.key, c.value);
+        tree.insert_or_assign(c.key, c.value);
+        EXPECT_EQ(entered, c.entered) << c.key;
+        EXPECT_EQ(at->first, c.key);
+        EXPECT_EQ(at->second, c.value);
+    }
+    expectSame(sorted, tree, "insert or assign");
+    EXPECT_EQ(sorted.insert_or_assign(sorted.end(), 12, 7)->second, 7);
+    EXPECT_EQ(sorted.insert_or_assign(sorted.end(), 2, 8)->second, 8);
+    tree.insert_or_assign(12, 7);
+    tree.insert_or_assign(2, 8);
+    expectSame(sorted, tree, "hinted");
 }
 
 TEST(SortedMap, NewEntriesMergeAmongTheHeldOnes)
@@ -101,5 +128,24 @@ TEST(SortedMap, NewEntriesMergeAmongTheHeldOnes)
     sorted.try_emplace(2, 1);
     tree.try_emplace(2, 1);
     sorted.mergeNew({});
+    expectSame(sorted, tree, "after");
+}
+
+TEST(SortedMap, NewEntriesMergedIntoAnEmptyMapAreFoundAndKeepTheOrder)
+{
+    Sorted sorted;
+    Tree tree;
+    std::vector<Sorted::value_type> more;
+    for (int key = -30; key < 300; key += 7) {
+        more.emplace_back(key, 2 * key);
+        tree.emplace(key, 2 * key);
+    }
+    sorted.mergeNew(std::move(more));
+    expectSame(sorted, tree, "merged");
+    EXPECT_EQ(sorted.find(-29), sorted.end());
+    sorted.try_emplace(-29, 5);
+    tree.try_emplace(-29, 5);
+    sorted.try_emplace(1000, 6);
+    tree.try_emplace(1000, 6);
     expectSame(sorted, tree, "after");
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -80,6 +81,44 @@ TEST(SurfaceExtraction, ACornerWithoutAGoodPlaneInReachSwitchesItsVoxelsOff)
         EXPECT_EQ(value.undefined, 1);
     for (const auto& [index, voxel] : x.voxels)
         EXPECT_EQ(voxel.skip, 1);
+}
+
+TEST(SurfaceExtraction, EveryCornerOfEveryOccupiedVoxelEntersOnceOnAnyThreads)
+{
+    // A wavy sheet over tens of thousands of cells: enough voxels for the
+    // corners to be gathered in many pieces, the sheet's rise and fall
+    // putting voxels that share corners far apart in the voxel order.
+    NeighbourCloud cloud;
+    for (int i = 0; i < 160; ++i)
+        for (int j = 0; j < 160; ++j)
+            cloud.points.emplace_back(
+                FloatVector(0.1f * static_cast<float>(i) + 0.013f, 0.1f * static_cast<float>(j) + 0.021f,
+                            0.6f * std::sin(0.15f * static_cast<float>(i)) * std::cos(0.11f * static_cast<float>(j))));
+    cloud.search(0.1, 16);
+    std::set<std::int32_t> cells, expected;
+    for (const auto& [index, entry] : cloud.map)
+        cells.insert(index);
+    for (std::int32_t index : cells) {
+        SurfaceVoxel voxel(index, SurfaceGrid{cloud.grid.minimum, cloud.grid.nx, cloud.grid.ny, cloud.grid.nz, cloud.grid.grainSize});
+        voxel.listCorners(SurfaceGrid{cloud.grid.minimum, cloud.grid.nx, cloud.grid.ny, cloud.grid.nz, cloud.grid.grainSize});
+        expected.insert(voxel.indices.begin(), voxel.indices.end());
+    }
+    ASSERT_GT(cells.size(), 16384u);
+    for (int threads : {1, 4}) {
+        SurfaceExtraction x(cloud.points.data(), cloud.size(), cloud.map, cloud.grid, 0);
+        x.threads = threads;
+        x.SetupVoxelAndVertexMaps();
+        ASSERT_EQ(x.voxels.size(), cells.size()) << threads;
+        auto cell = cells.begin();
+        for (const auto& [index, voxel] : x.voxels) {
+            EXPECT_EQ(index, *cell++) << threads;
+            EXPECT_EQ(voxel.voxelIndex, index) << threads;
+        }
+        ASSERT_EQ(x.corners.size(), expected.size()) << threads;
+        auto corner = expected.begin();
+        for (const auto& [index, value] : x.corners)
+            EXPECT_EQ(index, *corner++) << threads;
+    }
 }
 
 TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
