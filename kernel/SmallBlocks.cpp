@@ -91,7 +91,6 @@ struct Pool {
     std::vector<void*> slabs;
     // The marked slabs' addresses in ascending order.
     std::vector<std::uintptr_t> bases;
-    std::uintptr_t newest = 0;
 
     char* carve(std::size_t bytes)
     {
@@ -107,7 +106,7 @@ struct Pool {
                 std::memset(slab, 0, markBytes);
                 const auto at = reinterpret_cast<std::uintptr_t>(slab);
                 bases.insert(std::upper_bound(bases.begin(), bases.end(), at), at);
-                newest = at;
+                recentSlab(at) = at;
                 next = slab + markBytes;
             } else {
                 next = slab;
@@ -120,13 +119,30 @@ struct Pool {
         return block;
     }
 
+    // Slabs lately found among the bases, by their number's low bits: the
+    // entities made or fixed together lie in a few slabs at a time (one per
+    // class being made), so a slab is searched for once, not once for each
+    // of its entities among thousands of slabs. Slabs are never handed back,
+    // so a slab noted here stays one. Each thread keeps its own notes.
+    static std::uintptr_t& recentSlab(std::uintptr_t base) noexcept
+    {
+        thread_local std::uintptr_t recent[64] = {};
+        return recent[(base / slabBytes) % 64];
+    }
+
     // The word and bit of a block's mark; null for an address outside the slabs.
     std::uint64_t* markOf(const void* block, std::uint64_t& bit) const noexcept
     {
         const auto at = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t base = at & ~std::uintptr_t(slabBytes - 1);
-        if (base == 0 || (base != newest && !std::binary_search(bases.begin(), bases.end(), base)))
+        if (base == 0)
             return nullptr;
+        std::uintptr_t& seen = recentSlab(base);
+        if (seen != base) {
+            if (!std::binary_search(bases.begin(), bases.end(), base))
+                return nullptr;
+            seen = base;
+        }
         const std::size_t grainAt = (at - base) / grain;
         bit = std::uint64_t(1) << (grainAt % 64);
         return reinterpret_cast<std::uint64_t*>(base) + grainAt / 64;

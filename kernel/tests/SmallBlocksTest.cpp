@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +139,51 @@ TEST(SmallBlocks, EntityBlocksAreMarkedExactlyWhileInUse)
         kernel_blocks::unmark_entity(block);
         kernel_blocks::release_entity(block, size);
     }
+}
+
+// Entity blocks over far more slabs than a thread keeps note of, read back
+// in another order and from another thread: a block is found marked however
+// long since its slab was last met, and the ordinary blocks made between
+// them never are.
+TEST(SmallBlocks, EntityMarksHoldOverManySlabsAndOnEveryThread)
+{
+    if (!kernel_blocks::pooled)
+        GTEST_SKIP() << "blocks come from the heap in this build";
+    constexpr std::size_t size = kernel_blocks::largest;
+    // Some 150 slabs of entities, with ordinary blocks made in between.
+    constexpr std::size_t count = 80000;
+    std::vector<void*> entities, others;
+    entities.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        void* block = kernel_blocks::allocate_entity(size);
+        ASSERT_TRUE(kernel_blocks::mark_entity(block));
+        entities.push_back(block);
+        if (i % 64 == 0)
+            others.push_back(kernel_blocks::allocate(size));
+    }
+    auto check = [&entities, &others](std::size_t stride) {
+        std::size_t unmarked = 0;
+        for (std::size_t k = 0, i = 0; k < entities.size(); ++k, i = (i + stride) % entities.size())
+            unmarked += !kernel_blocks::entity_marked(entities[i]);
+        std::size_t marked = 0;
+        for (void* block : others)
+            marked += kernel_blocks::entity_marked(block);
+        return std::make_pair(unmarked, marked);
+    };
+    // Strides prime to the count: every block once, slabs met out of order.
+    for (std::size_t stride : {std::size_t(1), std::size_t(7919), std::size_t(count - 1)}) {
+        EXPECT_EQ(check(stride), std::make_pair(std::size_t(0), std::size_t(0))) << "stride " << stride;
+        std::pair<std::size_t, std::size_t> elsewhere;
+        std::thread([&] { elsewhere = check(stride); }).join();
+        EXPECT_EQ(elsewhere, std::make_pair(std::size_t(0), std::size_t(0))) << "other thread, stride " << stride;
+    }
+    for (void* block : entities) {
+        ASSERT_TRUE(kernel_blocks::unmark_entity(block));
+        ASSERT_FALSE(kernel_blocks::entity_marked(block));
+        kernel_blocks::release_entity(block, size);
+    }
+    for (void* block : others)
+        kernel_blocks::release(block, size);
 }
 
 }  // namespace
