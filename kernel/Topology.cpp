@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -1128,7 +1129,7 @@ logical same_edge_group(VERTEX* v, COEDGE* a, COEDGE* b)
 
 // --- validation of restored data ------------------------------------------------------
 
-bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
+bool kernel_validate_restored(std::span<ENTITY* const> restored)
 {
     const std::size_t limit = restored.size() + 1;
     // Every owned attribute must be on its owner's chain and every partnered
