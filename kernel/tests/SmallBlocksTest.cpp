@@ -186,4 +186,45 @@ TEST(SmallBlocks, EntityMarksHoldOverManySlabsAndOnEveryThread)
         kernel_blocks::release(block, size);
 }
 
+// Large tables of mixed sizes made and ended in a random order, the ended
+// ones kept and handed out again: every table holds its whole size, and a
+// live table's bytes are never another's.
+TEST(SmallBlocks, LargeTablesNeverShareBytes)
+{
+    constexpr std::size_t mb = std::size_t(1) << 20;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> sizeOf(mb, 24 * mb);
+    std::map<unsigned char*, Live> live;
+    // One byte in each page is written and checked, the first and the last.
+    auto fill = [](unsigned char* table, const Live& l) {
+        for (std::size_t i = 0; i < l.size; i += 4096)
+            table[i] = l.fill;
+        table[l.size - 1] = l.fill;
+    };
+    auto kept = [](const unsigned char* table, const Live& l) {
+        for (std::size_t i = 0; i < l.size; i += 4096)
+            if (table[i] != l.fill)
+                return false;
+        return table[l.size - 1] == l.fill;
+    };
+    for (int step = 0; step < 200; ++step) {
+        if (!live.empty() && (live.size() > 6 || random() % 2 == 0)) {
+            auto it = live.begin();
+            std::advance(it, static_cast<long>(random() % live.size()));
+            ASSERT_TRUE(kept(it->first, it->second)) << "a table's bytes were written for another";
+            kernel_blocks::release_table(it->first, it->second.size);
+            live.erase(it);
+            continue;
+        }
+        const Live l{sizeOf(random), static_cast<unsigned char>(step)};
+        auto* table = static_cast<unsigned char*>(kernel_blocks::allocate_table(l.size));
+        fill(table, l);
+        live.emplace(table, l);
+    }
+    for (const auto& [table, l] : live) {
+        EXPECT_TRUE(kept(table, l));
+        kernel_blocks::release_table(table, l.size);
+    }
+}
+
 }  // namespace
