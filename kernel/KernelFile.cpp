@@ -1012,7 +1012,13 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     int entities = 0;
     read_records(f, fixups, restored, info, entities);
     fixups.set_array_count(static_cast<intptr_t>(restored.size()));
+    // The entities are fetched a few records ahead of their fixing: records
+    // of different classes lie in different slabs, so the next entity is
+    // seldom beside the last one in memory.
+    constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < restored.size(); ++i) {
+        if (i + ahead < restored.size())
+            __builtin_prefetch(restored[i + ahead], 1);
         fixups.begin_fixing(i);
         restored[i]->fix_pointers(restored.data(), SCAN_RESTORE);
     }
