@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
 #if defined(__linux__)
-#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -254,78 +252,6 @@ std::vector<void*> marked_entities()
 namespace {
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 constexpr std::size_t kLargeTable = 2 * kLargePage;
-
-// Large tables ended are kept, a few, for the next ones: a model opened
-// after another (or made, then saved and opened) asks for tables of the
-// same sizes, and memory the program already holds is ready at once,
-// while the system clears every fresh page before handing it over, for a
-// table of hundreds of megabytes a good part of a restore. A table is
-// taken for a request it fits, and the memory kept is never more than the
-// few largest tables held before; it is lent to the system meanwhile,
-// which takes its pages back when it runs short (a table taken after
-// that gets fresh pages, cleared as any).
-class KeptTables {
-public:
-    // A kept table of at least bytes, the smallest such; null when none fits.
-    void* take(std::size_t bytes)
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        std::size_t best = count_;
-        for (std::size_t i = 0; i < count_; ++i)
-            if (kept_[i].bytes >= bytes && (best == count_ || kept_[i].bytes < kept_[best].bytes))
-                best = i;
-        if (best == count_) {
-            // Tables grow: those smaller than one asked for are not asked for again soon.
-            for (std::size_t i = 0; i < count_;)
-                if (kept_[i].bytes < bytes) {
-                    std::free(kept_[i].table);
-                    kept_[i] = kept_[--count_];
-                } else {
-                    ++i;
-                }
-            return nullptr;
-        }
-        void* table = kept_[best].table;
-        kept_[best] = kept_[--count_];
-        return table;
-    }
-    // Keeps the table, ending the smallest one kept when there are too many.
-    void keep(void* table, std::size_t bytes) noexcept
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        if (count_ == kMost) {
-            std::size_t smallest = 0;
-            for (std::size_t i = 1; i < count_; ++i)
-                if (kept_[i].bytes < kept_[smallest].bytes)
-                    smallest = i;
-            if (kept_[smallest].bytes >= bytes) {
-                std::free(table);
-                return;
-            }
-            std::free(kept_[smallest].table);
-            kept_[smallest] = kept_[--count_];
-        }
-        kept_[count_++] = {table, bytes};
-    }
-
-private:
-    static constexpr std::size_t kMost = 4;
-    struct Kept {
-        void* table;
-        std::size_t bytes;
-    };
-    std::mutex lock_;
-    Kept kept_[kMost] = {};
-    std::size_t count_ = 0;
-};
-
-// Made on first use and never destroyed: tables ended by other static
-// objects' destructors still find it.
-KeptTables& keptTables()
-{
-    static KeptTables* kept = new KeptTables;
-    return *kept;
-}
 }  // namespace
 
 void* allocate_table(std::size_t bytes)
@@ -333,9 +259,6 @@ void* allocate_table(std::size_t bytes)
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= kLargeTable) {
         const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        if (pooled)
-            if (void* table = keptTables().take(rounded))
-                return table;
         void* table = std::aligned_alloc(kLargePage, rounded);
         if (table == nullptr)
             throw std::bad_alloc();
@@ -351,23 +274,7 @@ void release_table(void* table, std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= kLargeTable) {
-        // Under the address sanitizer a table ended is the heap's again, so
-        // that a use after the end is still caught.
-        if (pooled) {
-            // A kept table may be larger than the request it served.
-            const std::size_t held = ::malloc_usable_size(table);
-#ifdef MADV_FREE
-            // Whole large pages only: the table's first bytes before them are the heap's.
-            const auto at = reinterpret_cast<std::uintptr_t>(table);
-            const std::uintptr_t first = (at + kLargePage - 1) & ~std::uintptr_t(kLargePage - 1);
-            const std::uintptr_t last = (at + held) & ~std::uintptr_t(kLargePage - 1);
-            if (last > first)
-                ::madvise(reinterpret_cast<void*>(first), last - first, MADV_FREE);
-#endif
-            keptTables().keep(table, held);
-        } else {
-            std::free(table);
-        }
+        std::free(table);
         return;
     }
 #endif

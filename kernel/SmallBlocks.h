@@ -54,8 +54,7 @@ std::vector<void*> marked_entities();
 // record of a model's making, a large list's index): from a few megabytes
 // on, it is asked to lie on the system's large pages, so that a look-up
 // does not first walk the page tables for a page of its own. Smaller
-// tables are the heap's. A few large tables ended are kept for the next
-// ones, whose pages are then ready without the system clearing them.
+// tables are the heap's.
 void* allocate_table(std::size_t bytes);
 // bytes: the size that allocate_table was given.
 void release_table(void* table, std::size_t bytes) noexcept;
