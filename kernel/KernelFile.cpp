@@ -15,10 +15,11 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-bool kernel_validate_restored(const std::vector<ENTITY*>& restored);
+bool kernel_validate_restored(std::span<ENTITY* const> restored);
 void kernel_link_geometry();
 void kernel_link_topology();
 
@@ -872,11 +873,15 @@ constexpr std::size_t kLeastRecordBytes = 4;
 // The records read before the rest are sized from what they took.
 constexpr std::size_t kSampleRecords = 4096;
 
+// The records read, in file order: millions of entries in a large file,
+// first touched as they are read, so kept on large pages.
+using record_table = std::vector<ENTITY*, kernel_blocks::table_allocator<ENTITY*>>;
+
 // Room for the records still to come, bounded by what the bytes can hold,
 // since the header's count is only a hint from outside: the table of
 // records, the fix-up table, the live-entity registry and the board that
 // notes the creations are each made in a step or two, not by doubling.
-void reserve_for_records(std::vector<ENTITY*>& restored, kernel_fixup::scope& fixups, std::size_t records)
+void reserve_for_records(record_table& restored, kernel_fixup::scope& fixups, std::size_t records)
 {
     const std::size_t read = restored.size();
     if (records <= read || read == 0)
@@ -905,7 +910,7 @@ void skip_to_terminator(FileInterface* f)
 
 // Reads the header and every record into restored; an error on the way
 // leaves with where it stopped: the record (0 for the header) and the byte.
-void read_records(FileInterface* f, kernel_fixup::scope& fixups, std::vector<ENTITY*>& restored, FileInfo& info,
+void read_records(FileInterface* f, kernel_fixup::scope& fixups, record_table& restored, FileInfo& info,
                   int& entities)
 {
     int record = 0;
@@ -1003,11 +1008,17 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     FileInfo info;
     // Pointer fields wait for their targets in this table until every record is read.
     kernel_fixup::scope fixups;
-    std::vector<ENTITY*> restored;
+    record_table restored;
     int entities = 0;
     read_records(f, fixups, restored, info, entities);
     fixups.set_array_count(static_cast<intptr_t>(restored.size()));
+    // The entities are fetched a few records ahead of their fixing: records
+    // of different classes lie in different slabs, so the next entity is
+    // seldom beside the last one in memory.
+    constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < restored.size(); ++i) {
+        if (i + ahead < restored.size())
+            __builtin_prefetch(restored[i + ahead], 1);
         fixups.begin_fixing(i);
         restored[i]->fix_pointers(restored.data(), SCAN_RESTORE);
     }

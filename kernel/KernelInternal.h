@@ -2,6 +2,7 @@
 // Kernel-private access to entity bookkeeping. Not for use outside kernel/.
 
 #include "ATTRIB.h"
+#include "SmallBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,10 +81,14 @@ private:
     bool take_from_object(const void* field, intptr_t& index);
     bool take_by_search(const void* field, intptr_t& index);
 
+    // A large file's tables take hundreds of megabytes, first touched here:
+    // on the system's large pages, one fault maps what would be hundreds.
+    template <class T>
+    using table = std::vector<T, kernel_blocks::table_allocator<T>>;
     // (field address, index) in filing order.
-    std::vector<entry> entries_;
+    table<entry> entries_;
     // Where each object's filings start in entries_.
-    std::vector<std::size_t> objects_;
+    table<std::size_t> objects_;
     // The object being fixed: its filings [object_begin_, object_end_), the
     // next one expected at cursor_. Valid while fixing_ is set.
     bool fixing_ = false;
@@ -92,7 +97,7 @@ private:
     // For fields taken out of order: (field address, position in entries_),
     // sorted by address, stable so that the later filing comes last. Made on
     // the first such take, remade after more filings.
-    std::vector<std::pair<const void*, std::size_t>> by_field_;
+    table<std::pair<const void*, std::size_t>> by_field_;
     bool by_field_current_ = false;
     intptr_t count_ = -1;
     scope* outer_;

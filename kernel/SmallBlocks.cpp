@@ -42,6 +42,37 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// Slabs are cut from regions of one large page each, on a boundary of its
+// size and asked to lie on a large page where the system has them: a model
+// of millions of entities spans thousands of slabs, and an entity met at
+// random (a pointer fixed, a ring walked) then costs no page-table walk of
+// its own. A region is taken only when the last one is used up, so the
+// memory held stays within one region of what the blocks take.
+constexpr std::size_t regionBytes = std::size_t(2) << 20;
+static_assert(regionBytes % slabBytes == 0, "a region holds whole slabs");
+
+char* takeRegion()
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Twice the size is mapped so that an aligned region lies inside; the
+    // ends around it go back at once.
+    void* mapped = ::mmap(nullptr, 2 * regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (at + regionBytes - 1) & ~std::uintptr_t(regionBytes - 1);
+    if (start > at)
+        ::munmap(mapped, start - at);
+    if (start + regionBytes < at + 2 * regionBytes)
+        ::munmap(reinterpret_cast<void*>(start + regionBytes), at + 2 * regionBytes - (start + regionBytes));
+    // Only advice: a system without large pages to spare gives small ones.
+    ::madvise(reinterpret_cast<void*>(start), regionBytes, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(start);
+#else
+    return static_cast<char*>(::operator new(regionBytes, std::align_val_t(regionBytes)));
+#endif
+}
+
 // An entity slab starts with one bit per grain of the slab, set where a
 // live entity's block starts; it lies at an address that is a multiple of
 // its size, so a block's slab is its address with the low bits cleared.
@@ -55,25 +86,29 @@ struct Pool {
     FreeBlock* free[classCount] = {};
     char* next = nullptr;  // the unused end of the newest slab
     char* end = nullptr;
+    char* regionNext = nullptr;  // the slabs not yet cut from the newest region
+    char* regionEnd = nullptr;
     std::vector<void*> slabs;
     // The marked slabs' addresses in ascending order.
     std::vector<std::uintptr_t> bases;
-    std::uintptr_t newest = 0;
 
     char* carve(std::size_t bytes)
     {
         if (static_cast<std::size_t>(end - next) < bytes) {
             // What is left of the old slab (less than one block) is dropped.
-            char* slab;
+            if (regionNext == regionEnd) {
+                regionNext = takeRegion();
+                regionEnd = regionNext + regionBytes;
+            }
+            char* slab = regionNext;
+            regionNext += slabBytes;
             if (marked) {
-                slab = static_cast<char*>(::operator new(slabBytes, std::align_val_t(slabBytes)));
                 std::memset(slab, 0, markBytes);
                 const auto at = reinterpret_cast<std::uintptr_t>(slab);
                 bases.insert(std::upper_bound(bases.begin(), bases.end(), at), at);
-                newest = at;
+                recentSlab(at) = at;
                 next = slab + markBytes;
             } else {
-                slab = static_cast<char*>(::operator new(slabBytes));
                 next = slab;
             }
             slabs.push_back(slab);
@@ -84,13 +119,30 @@ struct Pool {
         return block;
     }
 
+    // Slabs lately found among the bases, by their number's low bits: the
+    // entities made or fixed together lie in a few slabs at a time (one per
+    // class being made), so a slab is searched for once, not once for each
+    // of its entities among thousands of slabs. Slabs are never handed back,
+    // so a slab noted here stays one. Each thread keeps its own notes.
+    static std::uintptr_t& recentSlab(std::uintptr_t base) noexcept
+    {
+        thread_local std::uintptr_t recent[64] = {};
+        return recent[(base / slabBytes) % 64];
+    }
+
     // The word and bit of a block's mark; null for an address outside the slabs.
     std::uint64_t* markOf(const void* block, std::uint64_t& bit) const noexcept
     {
         const auto at = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t base = at & ~std::uintptr_t(slabBytes - 1);
-        if (base == 0 || (base != newest && !std::binary_search(bases.begin(), bases.end(), base)))
+        if (base == 0)
             return nullptr;
+        std::uintptr_t& seen = recentSlab(base);
+        if (seen != base) {
+            if (!std::binary_search(bases.begin(), bases.end(), base))
+                return nullptr;
+            seen = base;
+        }
         const std::size_t grainAt = (at - base) / grain;
         bit = std::uint64_t(1) << (grainAt % 64);
         return reinterpret_cast<std::uint64_t*>(base) + grainAt / 64;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -1128,7 +1129,7 @@ logical same_edge_group(VERTEX* v, COEDGE* a, COEDGE* b)
 
 // --- validation of restored data ------------------------------------------------------
 
-bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
+bool kernel_validate_restored(std::span<ENTITY* const> restored)
 {
     const std::size_t limit = restored.size() + 1;
     // Every owned attribute must be on its owner's chain and every partnered
@@ -1138,7 +1139,12 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
     // entities of that kind, tells whether every one was met: no table of a
     // large model's millions of attributes and coedges is needed.
     std::size_t chained = 0, ringed = 0;
-    for (ENTITY* e : restored) {
+    // Each entity is fetched a few records before it is checked (see the fixing of pointers).
+    constexpr std::size_t ahead = 8;
+    for (std::size_t at = 0; at < restored.size(); ++at) {
+        if (at + ahead < restored.size())
+            __builtin_prefetch(restored[at + ahead]);
+        ENTITY* e = restored[at];
         if (!e)
             continue;
         // Attribute chains: owned by e, linked both ways, no cycle.

@@ -5,6 +5,8 @@
 #include "Geometry.h"
 #include "SPAtransf.h"
 
+#include <span>
+
 class BODY;
 class LUMP;
 class SHELL;
@@ -311,4 +313,4 @@ void kernel_bake_transform(ENTITY* root, const SPAtransf& t);
 
 // Checks a freshly restored set of entities for the links the kernel walks
 // (types, rings, chains, attribute chains); false when something is broken.
-bool kernel_validate_restored(const std::vector<ENTITY*>& restored);
+bool kernel_validate_restored(std::span<ENTITY* const> restored);

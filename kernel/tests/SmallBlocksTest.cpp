@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +138,92 @@ TEST(SmallBlocks, EntityBlocksAreMarkedExactlyWhileInUse)
     for (const auto& [block, size] : live) {
         kernel_blocks::unmark_entity(block);
         kernel_blocks::release_entity(block, size);
+    }
+}
+
+// Entity blocks over far more slabs than a thread keeps note of, read back
+// in another order and from another thread: a block is found marked however
+// long since its slab was last met, and the ordinary blocks made between
+// them never are.
+TEST(SmallBlocks, EntityMarksHoldOverManySlabsAndOnEveryThread)
+{
+    if (!kernel_blocks::pooled)
+        GTEST_SKIP() << "blocks come from the heap in this build";
+    constexpr std::size_t size = kernel_blocks::largest;
+    // Some 150 slabs of entities, with ordinary blocks made in between.
+    constexpr std::size_t count = 80000;
+    std::vector<void*> entities, others;
+    entities.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        void* block = kernel_blocks::allocate_entity(size);
+        ASSERT_TRUE(kernel_blocks::mark_entity(block));
+        entities.push_back(block);
+        if (i % 64 == 0)
+            others.push_back(kernel_blocks::allocate(size));
+    }
+    auto check = [&entities, &others](std::size_t stride) {
+        std::size_t unmarked = 0;
+        for (std::size_t k = 0, i = 0; k < entities.size(); ++k, i = (i + stride) % entities.size())
+            unmarked += !kernel_blocks::entity_marked(entities[i]);
+        std::size_t marked = 0;
+        for (void* block : others)
+            marked += kernel_blocks::entity_marked(block);
+        return std::make_pair(unmarked, marked);
+    };
+    // Strides prime to the count: every block once, slabs met out of order.
+    for (std::size_t stride : {std::size_t(1), std::size_t(7919), std::size_t(count - 1)}) {
+        EXPECT_EQ(check(stride), std::make_pair(std::size_t(0), std::size_t(0))) << "stride " << stride;
+        std::pair<std::size_t, std::size_t> elsewhere;
+        std::thread([&] { elsewhere = check(stride); }).join();
+        EXPECT_EQ(elsewhere, std::make_pair(std::size_t(0), std::size_t(0))) << "other thread, stride " << stride;
+    }
+    for (void* block : entities) {
+        ASSERT_TRUE(kernel_blocks::unmark_entity(block));
+        ASSERT_FALSE(kernel_blocks::entity_marked(block));
+        kernel_blocks::release_entity(block, size);
+    }
+    for (void* block : others)
+        kernel_blocks::release(block, size);
+}
+
+// Large tables of mixed sizes made and ended in a random order, the ended
+// ones kept and handed out again: every table holds its whole size, and a
+// live table's bytes are never another's.
+TEST(SmallBlocks, LargeTablesNeverShareBytes)
+{
+    constexpr std::size_t mb = std::size_t(1) << 20;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> sizeOf(mb, 24 * mb);
+    std::map<unsigned char*, Live> live;
+    // One byte in each page is written and checked, the first and the last.
+    auto fill = [](unsigned char* table, const Live& l) {
+        for (std::size_t i = 0; i < l.size; i += 4096)
+            table[i] = l.fill;
+        table[l.size - 1] = l.fill;
+    };
+    auto kept = [](const unsigned char* table, const Live& l) {
+        for (std::size_t i = 0; i < l.size; i += 4096)
+            if (table[i] != l.fill)
+                return false;
+        return table[l.size - 1] == l.fill;
+    };
+    for (int step = 0; step < 200; ++step) {
+        if (!live.empty() && (live.size() > 6 || random() % 2 == 0)) {
+            auto it = live.begin();
+            std::advance(it, static_cast<long>(random() % live.size()));
+            ASSERT_TRUE(kept(it->first, it->second)) << "a table's bytes were written for another";
+            kernel_blocks::release_table(it->first, it->second.size);
+            live.erase(it);
+            continue;
+        }
+        const Live l{sizeOf(random), static_cast<unsigned char>(step)};
+        auto* table = static_cast<unsigned char*>(kernel_blocks::allocate_table(l.size));
+        fill(table, l);
+        live.emplace(table, l);
+    }
+    for (const auto& [table, l] : live) {
+        EXPECT_TRUE(kept(table, l));
+        kernel_blocks::release_table(table, l.size);
     }
 }
 
