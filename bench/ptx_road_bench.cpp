@@ -280,8 +280,10 @@ int main(int argc, char** argv)
     // Each size runs as its own benchmarks, in turn, so the size sets the
     // file before its runs.
     std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-    if (const char* given = std::getenv("PTX_ROAD_BENCH_FILE"); given && std::filesystem::exists(given))
-        sizes = {columnsOf(given)};
+    // A given file is run alone, at its own size; a missing one is made
+    // at the largest size, whatever the sizes' order.
+    if (const char* given = std::getenv("PTX_ROAD_BENCH_FILE"))
+        sizes = {std::filesystem::exists(given) ? columnsOf(given) : kSizes[std::size(kSizes) - 1]};
     struct Run {
         const char* name;
         void (*body)(benchmark::State&);

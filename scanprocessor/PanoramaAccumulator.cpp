@@ -237,11 +237,13 @@ std::size_t PanoramaAccumulator::brushStride() const
 
 uint32_t PanoramaAccumulator::chunkFor(uint32_t count, std::size_t stride)
 {
-    // The points go in chunks whose brushes take a few megabytes at most,
-    // and a block of many points in four chunks at least: each chunk's sums
-    // run beside the placing of the next, and the last chunk's alone.
-    const uint32_t most = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
-    return std::min(most, std::max<uint32_t>(16384, count / 4 + 1));
+    // The points go in chunks whose brushes take several megabytes at most,
+    // and a block of many points in two chunks at least: each chunk's sums
+    // run beside the placing of the next, the block's last beside the next
+    // block's first, so fewer chunks cost no sums run alone and save each
+    // chunk's hand-over between the threads.
+    const uint32_t most = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 23) / stride, 2048, 1u << 19));
+    return std::min(most, std::max<uint32_t>(16384, count / 2 + 1));
 }
 
 double PanoramaAccumulator::azimuthOf(double x, double y) const
