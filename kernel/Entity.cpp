@@ -463,7 +463,17 @@ void ENTITY::fixup_copy(ENTITY* copy) const
 namespace kernel_fixup {
 namespace {
 thread_local scope* g_scope = nullptr;
-constexpr intptr_t kTaken = INTPTR_MIN;
+constexpr std::int32_t kTaken = INT32_MIN;
+
+// The index as the table keeps it. Every negative index stands for null,
+// and one beyond 32 bits names no record a file can hold: it is kept as the
+// largest index, which read_array refuses just the same.
+std::int32_t kept_index(intptr_t index)
+{
+    if (index < 0)
+        return -1;
+    return index > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(index);
+}
 }
 
 scope::scope() : outer_(g_scope) { g_scope = this; }
@@ -474,7 +484,8 @@ void file_index(const void* field, intptr_t index)
     scope* s = g_scope;
     if (!s)
         return;
-    s->entries_.emplace_back(field, index);
+    s->fields_.push_back(field);
+    s->indexes_.push_back(kept_index(index));
     s->by_field_current_ = false;
     // A filing once fixing has begun may belong to any object: from then on
     // every take searches the whole table.
@@ -487,13 +498,14 @@ void file_index(const void* field, intptr_t index)
 void scope::begin_object()
 {
     if (!fixed_any_)
-        objects_.push_back(entries_.size());
+        objects_.push_back(fields_.size());
 }
 
 void scope::reserve(std::size_t objects, std::size_t filings)
 {
     objects_.reserve(objects);
-    entries_.reserve(filings);
+    fields_.reserve(filings);
+    indexes_.reserve(filings);
 }
 
 void scope::begin_fixing(std::size_t n)
@@ -503,7 +515,7 @@ void scope::begin_fixing(std::size_t n)
     if (n >= objects_.size())
         return;
     object_begin_ = objects_[n];
-    object_end_ = n + 1 < objects_.size() ? objects_[n + 1] : entries_.size();
+    object_end_ = n + 1 < objects_.size() ? objects_[n + 1] : fields_.size();
     cursor_ = object_begin_;
     mark_overridden(object_begin_, object_end_);
     fixing_ = true;
@@ -517,8 +529,8 @@ void scope::mark_overridden(std::size_t begin, std::size_t end)
     if (end - begin <= pairwise) {
         for (std::size_t i = begin; i < end; ++i)
             for (std::size_t j = i + 1; j < end; ++j)
-                if (entries_[j].first == entries_[i].first) {
-                    entries_[i].second = kTaken;
+                if (fields_[j] == fields_[i]) {
+                    indexes_[i] = kTaken;
                     break;
                 }
         return;
@@ -526,13 +538,13 @@ void scope::mark_overridden(std::size_t begin, std::size_t end)
     std::vector<std::pair<const void*, std::size_t>> fields;
     fields.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i)
-        fields.emplace_back(entries_[i].first, i);
+        fields.emplace_back(fields_[i], i);
     std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
         return std::less<const void*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
     });
     for (std::size_t i = 0; i + 1 < fields.size(); ++i)
         if (fields[i].first == fields[i + 1].first)
-            entries_[fields[i].second].second = kTaken;
+            indexes_[fields[i].second] = kTaken;
 }
 
 // The object's own filings are the only ones for its fields that can come
@@ -542,21 +554,21 @@ bool scope::take_from_object(const void* field, intptr_t& index)
 {
     std::size_t at = cursor_;
     // Overridden filings, and fields taken out of order, are stepped over.
-    while (at < object_end_ && entries_[at].second == kTaken)
+    while (at < object_end_ && indexes_[at] == kTaken)
         ++at;
-    if (at >= object_end_ || entries_[at].first != field || entries_[at].second == kTaken) {
+    if (at >= object_end_ || fields_[at] != field) {
         // Out of order: a short object is looked through, a long one searched.
         constexpr std::size_t lookedThrough = 32;
         if (object_end_ - object_begin_ > lookedThrough)
             return false;
         at = object_begin_;
-        while (at < object_end_ && (entries_[at].first != field || entries_[at].second == kTaken))
+        while (at < object_end_ && (fields_[at] != field || indexes_[at] == kTaken))
             ++at;
         if (at == object_end_)
             return false;
     }
-    index = entries_[at].second;
-    entries_[at].second = kTaken;
+    index = indexes_[at];
+    indexes_[at] = kTaken;
     cursor_ = at + 1;
     return true;
 }
@@ -565,9 +577,9 @@ bool scope::take_by_search(const void* field, intptr_t& index)
 {
     if (!by_field_current_) {
         by_field_.clear();
-        by_field_.reserve(entries_.size());
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            by_field_.emplace_back(entries_[i].first, i);
+        by_field_.reserve(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            by_field_.emplace_back(fields_[i], i);
         // Of two filings for one field the later one comes last, and wins.
         std::stable_sort(by_field_.begin(), by_field_.end(), [](const auto& a, const auto& b) {
             return std::less<const void*>()(a.first, b.first);
@@ -577,17 +589,17 @@ bool scope::take_by_search(const void* field, intptr_t& index)
     auto it = std::upper_bound(by_field_.begin(), by_field_.end(), field, [](const void* f, const auto& e) {
         return std::less<const void*>()(f, e.first);
     });
-    if (it == by_field_.begin() || (--it)->first != field || entries_[it->second].second == kTaken)
+    if (it == by_field_.begin() || (--it)->first != field || indexes_[it->second] == kTaken)
         return false;
-    index = entries_[it->second].second;
-    entries_[it->second].second = kTaken;
+    index = indexes_[it->second];
+    indexes_[it->second] = kTaken;
     return true;
 }
 
 bool take_index(const void* field, intptr_t& index)
 {
     scope* s = g_scope;
-    if (!s || s->entries_.empty())
+    if (!s || s->fields_.empty())
         return false;
     if (s->fixing_ && s->take_from_object(field, index))
         return true;

@@ -4,6 +4,7 @@
 #include "ATTRIB.h"
 #include "SmallBlocks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -67,14 +68,13 @@ public:
     // Room for the filings of about `objects` objects, `filings` in all, so
     // that a large file's table is made once rather than by doubling.
     void reserve(std::size_t objects, std::size_t filings);
-    std::size_t filings() const { return entries_.size(); }
+    std::size_t filings() const { return fields_.size(); }
     // The filings the table holds without growing.
-    std::size_t filing_room() const { return entries_.capacity(); }
+    std::size_t filing_room() const { return std::min(fields_.capacity(), indexes_.capacity()); }
 
 private:
     friend void file_index(const void*, intptr_t);
     friend bool take_index(const void*, intptr_t&);
-    using entry = std::pair<const void*, intptr_t>;
     // Marks, within the object being fixed, each filing that a later filing
     // for the same field overrides.
     void mark_overridden(std::size_t begin, std::size_t end);
@@ -85,16 +85,19 @@ private:
     // on the system's large pages, one fault maps what would be hundreds.
     template <class T>
     using table = std::vector<T, kernel_blocks::table_allocator<T>>;
-    // (field address, index) in filing order.
-    table<entry> entries_;
-    // Where each object's filings start in entries_.
+    // Field addresses and their indexes in filing order, side by side: a
+    // large file makes tens of millions of filings, and an index kept in 32
+    // bits makes each one 12 bytes of fresh memory rather than 16.
+    table<const void*> fields_;
+    table<std::int32_t> indexes_;
+    // Where each object's filings start in fields_.
     table<std::size_t> objects_;
     // The object being fixed: its filings [object_begin_, object_end_), the
     // next one expected at cursor_. Valid while fixing_ is set.
     bool fixing_ = false;
     bool fixed_any_ = false;
     std::size_t object_begin_ = 0, object_end_ = 0, cursor_ = 0;
-    // For fields taken out of order: (field address, position in entries_),
+    // For fields taken out of order: (field address, position in fields_),
     // sorted by address, stable so that the later filing comes last. Made on
     // the first such take, remade after more filings.
     table<std::pair<const void*, std::size_t>> by_field_;

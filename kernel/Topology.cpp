@@ -1138,7 +1138,9 @@ bool kernel_validate_restored(std::span<ENTITY* const> restored)
     // one), so counting the members of the kind checked below, against the
     // entities of that kind, tells whether every one was met: no table of a
     // large model's millions of attributes and coedges is needed.
-    std::size_t chained = 0, ringed = 0;
+    // The entities of that kind are counted in the same walk: a second walk
+    // would fetch a large model's millions of entities from memory again.
+    std::size_t chained = 0, ringed = 0, owned = 0, partnered = 0;
     // Each entity is fetched a few records before it is checked (see the fixing of pointers).
     constexpr std::size_t ahead = 8;
     for (std::size_t at = 0; at < restored.size(); ++at) {
@@ -1165,7 +1167,11 @@ bool kernel_validate_restored(std::span<ENTITY* const> restored)
             return true;
         };
         const int kind = e->identity(1);
-        if (kind == BODY_TYPE) {
+        if (kind == ATTRIB_TYPE) {
+            owned += static_cast<const ATTRIB*>(e)->entity() != nullptr;
+        } else if (kind == COEDGE_TYPE) {
+            partnered += static_cast<const COEDGE*>(e)->partner() != nullptr;
+        } else if (kind == BODY_TYPE) {
             const BODY* b = static_cast<const BODY*>(e);
             if (!chain_ok(b->lump()) || !chain_ok(b->body_wire()))
                 return false;
@@ -1221,16 +1227,6 @@ bool kernel_validate_restored(std::span<ENTITY* const> restored)
                     return false;
             }
         }
-    }
-    std::size_t owned = 0, partnered = 0;
-    for (ENTITY* e : restored) {
-        if (!e)
-            continue;
-        const int kind = e->identity(1);
-        if (kind == ATTRIB_TYPE)
-            owned += static_cast<const ATTRIB*>(e)->entity() != nullptr;
-        else if (kind == COEDGE_TYPE)
-            partnered += static_cast<const COEDGE*>(e)->partner() != nullptr;
     }
     return chained == owned && ringed == partnered;
 }

@@ -458,6 +458,39 @@ TEST_F(SaveRestore, TruncatedAndCorruptFilesFailCleanly)
     EXPECT_EQ(back.count(), 0);
 }
 
+// A pointer index is read in 64 bits: one that only its low 32 bits would
+// make a record of the file is no pointer to that record. A large positive
+// index is refused; a negative one of any size stands for null.
+TEST_F(SaveRestore, PointerIndexesBeyond32BitsNameNoRecord)
+{
+    struct Case {
+        const char* lump;
+        int error;  // 0: restored
+        bool hasLump;
+    };
+    const Case cases[] = {
+        {"$1", 0, true},
+        {"$-1", 0, false},
+        {"$4294967297", 1404, false},  // 2^32 + 1
+        {"$2147483648", 1404, false},  // 2^31
+        {"$-4294967295", 0, false},    // -(2^32 - 1)
+        {"$-2147483648", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string file =
+            std::string("106 2 1 0\n body $-1 ") + c.lump + " $-1 $-1 #\n lump $-1 $-1 $-1 $0 #\n";
+        ENTITY_LIST back;
+        const outcome r = restore_entity_list_from_string(file, TRUE, back);
+        EXPECT_EQ(r.error_number(), c.error) << c.lump;
+        if (c.error != 0) {
+            EXPECT_EQ(back.count(), 0) << c.lump;
+            continue;
+        }
+        ASSERT_EQ(back.count(), 1) << c.lump;
+        EXPECT_EQ(static_cast<BODY*>(back[0])->lump() != nullptr, c.hasLump) << c.lump;
+    }
+}
+
 // A token that is none of the texts or values its field allows is a bad token.
 TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
 {
