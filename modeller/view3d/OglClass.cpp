@@ -939,6 +939,7 @@ void OglClass::release(OglClass* view, QWidget* workspace)
     view->hide();
     view->setParent(workspace);
     view->unsetCursor();
+    view->setMouseTracking(false);
     view->window = nullptr;
     view->eventHook = ViewEventHook();
     view->viewSlots = ViewSlots();

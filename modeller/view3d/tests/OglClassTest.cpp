@@ -380,8 +380,9 @@ TEST_F(OglClassTest, AClosedModelWindowsViewServesTheNextWindowOnItsWorkspaceAsA
     EXPECT_EQ(!firstView.isNull(), shared);
     const OglClass* kept = firstView.data();
     const ViewReading second = open(secondView);
-    if (shared)
+    if (shared) {
         EXPECT_EQ(secondView.data(), kept);
+    }
     EXPECT_EQ(first.picture.pixelColor(side / 2, side / 2), QColor(Qt::cyan));
     EXPECT_EQ(second.picture, first.picture);
     EXPECT_EQ(second.blend, first.blend);
