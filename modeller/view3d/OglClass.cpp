@@ -13,7 +13,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QPointer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -825,6 +829,14 @@ void OglClass::initializeGL()
 {
     probeGlDriver();
     keepSoftwareRendererScratch();
+    setUpContext();
+}
+
+void OglClass::setUpContext()
+{
+    // The fresh context's state, given back before the next window draws.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -840,6 +852,101 @@ void OglClass::initializeGL()
     glLoadIdentity();
     setUpLights();
     glInitialised = 1;
+}
+
+bool OglClass::releaseContext()
+{
+    makeCurrent();
+    pickBuffer.reset();
+    // Only a context whose stacks hold what its start pushed can give its
+    // fresh state back.
+    GLint attributes = 0, clientAttributes = 0, projections = 0, modelViews = 0, textures = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attributes);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &clientAttributes);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projections);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelViews);
+    glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &textures);
+    if (attributes != 1 || clientAttributes != 1 || projections != 1 || modelViews != 1 || textures != 1) {
+        doneCurrent();
+        return false;
+    }
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glUseProgram(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        glRenderMode(GL_RENDER);
+    glInitNames();
+    glPopClientAttrib();
+    glPopAttrib();
+    for (const GLenum stack : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(stack);
+        glLoadIdentity();
+    }
+    doneCurrent();
+    return true;
+}
+
+namespace {
+
+// The view a closed window left, with the workspace it waits on.
+QPointer<OglClass> keptView;
+QPointer<QWidget> keptOn;
+
+}  // namespace
+
+OglClass* OglClass::makeFor(threeDrawClass_c* w, QWidget* workspace, QWidget* parent)
+{
+    if (!keptView || !workspace || keptOn != workspace)
+        return new OglClass(w, parent);
+    OglClass* view = keptView.data();
+    keptView = nullptr;
+    keptOn = nullptr;
+    view->setParent(parent);
+    if (view->context() == nullptr || !view->context()->isValid()) {
+        delete view;
+        return new OglClass(w, parent);
+    }
+    view->window = w;
+    if (w != nullptr) {
+        w->setPerspective(true);
+        w->connectViewSlots(view);
+    }
+    view->makeCurrent();
+    view->setUpContext();
+    view->resizeGL(view->width(), view->height());
+    view->doneCurrent();
+    view->show();
+    return view;
+}
+
+void OglClass::release(OglClass* view, QWidget* workspace)
+{
+    if (view == nullptr)
+        return;
+    // Only where the application shares its contexts does the context
+    // survive the move onto the workspace.
+    const bool keep = workspace != nullptr && !keptView && view->glInitialised != 0 && view->context() != nullptr &&
+                      view->context()->isValid() && view->QWidget::window() == workspace->window() &&
+                      QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+    view->pickStore->setMode(0);
+    if (!keep || !view->releaseContext()) {
+        delete view;
+        return;
+    }
+    view->hide();
+    view->setParent(workspace);
+    view->unsetCursor();
+    view->setMouseTracking(false);
+    view->window = nullptr;
+    view->eventHook = ViewEventHook();
+    view->viewSlots = ViewSlots();
+    view->pickStore = std::make_unique<PickingStore>(view);
+    static_cast<OglViewState&>(*view) = OglViewState();
+    keptView = view;
+    keptOn = workspace;
 }
 
 void OglClass::resizeGL(int w, int h)

@@ -37,12 +37,72 @@ struct ViewSlots {
     std::function<void(const Vector& point, double r, double g, double b, double range)> highlightScansNearPoint;
 };
 
-class OglClass : public QOpenGLWidget {
+// What a view knows beyond its GL context: camera extras, projection,
+// strides, pointer and key state, lasso and marker feedback. A view handed
+// to a new window starts from these defaults again.
+struct OglViewState {
+    bool waitingForPick = false;
+    double azimuth = 0.0;
+    double elevation = 90.0;
+    double backgroundColour[3] = {0.0, 0.4, 0.6};
+    int lastMouseX = 0, lastMouseY = 0;
+    int lastButton = 0;
+    double modelviewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double projectionMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int viewport[4] = {0, 0, 100, 100};
+    double fieldOfView = 40.0;
+    int storedSubDraw = 4;
+    int scanStep = 16;
+    double linkRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double linkTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double nearPlane = 0.1;
+    double farPlane = 100.0;
+    double orthoNear = -0.05, orthoFar = 0.05;
+    double deltaIncrement = 0.02;
+    double orthoTop = 1.7, orthoBottom = -1.7, orthoLeft = -1.7, orthoRight = 1.7;
+    int viewChanged = 1;
+    bool pickPassActive = false;
+    int pointsShown = 1;
+    bool demoMode = false;
+    int highlightOnly = 0;
+    int clearingHighlights = 0;
+    std::vector<Vector> lassoPoints;
+    // The widget's side.
+    int prevX = 0, prevY = 0, curX = 0, curY = 0;
+    int lastKey = 0;
+    int specialKey = 0;
+    int centrePickPending = 0;
+    int buttonHeld = 0;
+    int flightMode = 0;
+
+    bool skipNextPaint = false;
+    int redrawRequests = 0;
+    int paints = 0;
+    class QEventLoop* pickLoop = nullptr;
+    int lastPickWindow = 0;
+    Vector markerPoint;
+    bool markerDrawn = false;
+
+    bool segmentDrawn = false;
+    bool pickMarkerOn = false;
+};
+
+class OglClass : public QOpenGLWidget, private OglViewState {
 public:
     explicit OglClass(threeDrawClass_c* window, QWidget* parent = nullptr);
     ~OglClass() override;
 
     threeDrawClass_c* getWindow() const { return window; }
+
+    // A 3D window's view: the one a closed window left on that workspace
+    // when there is one, so that its GL context, whose first draws compile
+    // the software renderer's shaders, is not made again; a new one
+    // otherwise. The view handed on starts as a new one would.
+    static OglClass* makeFor(threeDrawClass_c* window, QWidget* workspace, QWidget* parent);
+    // The window's view goes with its window: kept hidden on the workspace
+    // for the next window, its GL state and objects of this window released,
+    // or deleted when one is kept already or it has no context.
+    static void release(OglClass* view, QWidget* workspace);
 
     // ---- camera ------------------------------------------------------------------
     // Minus the third row of the rotation: where the eye looks, in world terms.
@@ -246,56 +306,23 @@ private:
     // Draws at once into the widget's framebuffer, shown at the next paint.
     void drawNow();
     void leavePickLoop();
+    // The GL state every view starts from (after the state of a fresh
+    // context was saved for the next window).
+    void setUpContext();
+    // The fresh context's state back, this window's buffers gone; false
+    // (nothing given back) when the context's stacks are not as its start
+    // left them.
+    bool releaseContext();
 
     threeDrawClass_c* window;
 
-    bool waitingForPick = false;
-    double azimuth = 0.0;
-    double elevation = 90.0;
-    double backgroundColour[3] = {0.0, 0.4, 0.6};
-    int lastMouseX = 0, lastMouseY = 0;
-    int lastButton = 0;
-    double modelviewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double projectionMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    int viewport[4] = {0, 0, 100, 100};
-    double fieldOfView = 40.0;
-    int storedSubDraw = 4;
-    int scanStep = 16;
-    double linkRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double linkTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double nearPlane = 0.1;
-    double farPlane = 100.0;
-    double orthoNear = -0.05, orthoFar = 0.05;
-    double deltaIncrement = 0.02;
-    double orthoTop = 1.7, orthoBottom = -1.7, orthoLeft = -1.7, orthoRight = 1.7;
-    int viewChanged = 1;
-    bool pickPassActive = false;
-    int pointsShown = 1;
-    bool demoMode = false;
-    int highlightOnly = 0;
-    int clearingHighlights = 0;
-    std::vector<Vector> lassoPoints;
     std::unique_ptr<PickingStore> pickStore;
     ViewEventHook eventHook;
     ViewSlots viewSlots;
-
-    // The widget's side.
-    int prevX = 0, prevY = 0, curX = 0, curY = 0;
-    int lastKey = 0;
-    int specialKey = 0;
-    int centrePickPending = 0;
-    int buttonHeld = 0;
+    // The context's start has run (it stays so for a view handed on).
     int glInitialised = 0;
-    int flightMode = 0;
 
-    bool skipNextPaint = false;
-    int redrawRequests = 0;
-    int paints = 0;
     std::unique_ptr<QOpenGLFramebufferObject> pickBuffer;
-    class QEventLoop* pickLoop = nullptr;
-    int lastPickWindow = 0;
-    Vector markerPoint;
-    bool markerDrawn = false;
 
 public:
     // ---- lasso feedback ----------------------------------------------------------
@@ -325,7 +352,6 @@ public:
 private:
     // One XOR line between two window positions (y from the top).
     void xorWindowLine(int x0, int y0, int x1, int y1);
-    bool segmentDrawn = false;
 
 public:
     // The pick marker of the point tools
@@ -337,7 +363,4 @@ public:
     // Forgets the drawn cross without drawing it again: a repaint has wiped
     // it, and drawing it again would put it back on the new picture.
     void forgetPickMarker() { markerDrawn = false; }
-
-private:
-    bool pickMarkerOn = false;
 };

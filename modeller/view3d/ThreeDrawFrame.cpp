@@ -38,7 +38,7 @@ ThreeDrawFrame::ThreeDrawFrame(QWidget* workspace, std::unique_ptr<threeDrawClas
     splitter->setObjectName("WzSplitter");
     splitter->setOpaqueResize(false);
     layout->addWidget(splitter);
-    gl = new OglClass(window.get(), splitter);
+    gl = OglClass::makeFor(window.get(), workspace, splitter);
     gl->setMinimumSize(100, 100);
     splitter->addWidget(gl);
     splitter->setFocusProxy(gl);
@@ -68,7 +68,9 @@ ThreeDrawFrame::~ThreeDrawFrame()
     if (window)
         window->setOglClass(nullptr);
     // The GL widget goes before the window it draws.
-    delete gl;
+    if (gl != nullptr)
+        gl->removeEventFilter(this);
+    OglClass::release(gl, frame ? frame->parentWidget() : nullptr);
     gl = nullptr;
     window.reset();
     if (frame) {

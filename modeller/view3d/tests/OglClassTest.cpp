@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 
 #include <cmath>
 #include <cstdlib>
@@ -304,6 +305,96 @@ TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
     delete frame;
     EXPECT_EQ(activeThreeDrawWindow(), nullptr);
     EXPECT_EQ(frameOfWindow(model), nullptr);
+}
+
+// What a view shows and reads back of its GL state, for comparing views.
+struct ViewReading {
+    QImage picture;
+    GLboolean blend = GL_FALSE, depthTest = GL_FALSE, vertexArray = GL_FALSE;
+    GLfloat colour[4] = {}, lineWidth = 0, pointSize = 0;
+    int storedSubDraw = 0, flightMode = 0, pointsShown = 0;
+};
+
+TEST_F(OglClassTest, AClosedModelWindowsViewServesTheNextWindowOnItsWorkspaceAsANewViewWould)
+{
+    QWidget background;
+    background.resize(800, 600);
+    background.show();
+    // A model window with a cyan square; closed with its view's GL state
+    // and settings changed as a window's drawing and tools may leave them.
+    const auto open = [&](QPointer<OglClass>& view) {
+        auto owned = std::make_unique<threeDrawMulti_c>(true);
+        threeDrawMulti_c* model = owned.get();
+        auto* frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", side, side);
+        OglClass* gl = frame->getOglClass();
+        view = gl;
+        gl->resize(side, side);
+        model->setPerspective(false);
+        model->setViewCentre(Vector(5, -5, 0));
+        model->setEyePosition(0, 0, 10);
+        model->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+        gl->setViewDistance(widget->getViewDistance());
+        gl->grabFramebuffer();
+        ViewReading reading;
+        reading.storedSubDraw = gl->getStoredSubDraw();
+        reading.flightMode = gl->getFlightMode();
+        reading.pointsShown = gl->getPointsShown();
+        gl->makeCurrent();
+        reading.blend = glIsEnabled(GL_BLEND);
+        reading.depthTest = glIsEnabled(GL_DEPTH_TEST);
+        reading.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+        glGetFloatv(GL_CURRENT_COLOR, reading.colour);
+        glGetFloatv(GL_LINE_WIDTH, &reading.lineWidth);
+        glGetFloatv(GL_POINT_SIZE, &reading.pointSize);
+        const int id = squareList(0, 1, 1, 0.3);
+        gl->doneCurrent();
+        auto* object = new ListObject(model->getRootNode());
+        object->setFacetListId(id);
+        model->getRootNode()->getObjectList().addTail(object);
+        reading.picture = gl->grabFramebuffer();
+        gl->makeCurrent();
+        glDeleteLists(static_cast<GLuint>(id), 1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ZERO, GL_ONE);
+        glDisable(GL_DEPTH_TEST);
+        glColor4f(1, 0, 0, 0.5f);
+        glLineWidth(4);
+        glPointSize(7);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glMatrixMode(GL_PROJECTION);
+        glScaled(3, 3, 3);
+        glMatrixMode(GL_MODELVIEW);
+        glTranslated(0.5, 0, 0);
+        gl->doneCurrent();
+        gl->setFlightMode(1);
+        gl->setStoredSubDraw(9);
+        gl->setPointsShown(0);
+        delete frame;
+        return reading;
+    };
+    QPointer<OglClass> firstView, secondView;
+    const ViewReading first = open(firstView);
+    // The closed window's view waits for the next window where the
+    // application shares its contexts, and goes otherwise.
+    const bool shared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+    EXPECT_EQ(!firstView.isNull(), shared);
+    const OglClass* kept = firstView.data();
+    const ViewReading second = open(secondView);
+    if (shared) {
+        EXPECT_EQ(secondView.data(), kept);
+    }
+    EXPECT_EQ(first.picture.pixelColor(side / 2, side / 2), QColor(Qt::cyan));
+    EXPECT_EQ(second.picture, first.picture);
+    EXPECT_EQ(second.blend, first.blend);
+    EXPECT_EQ(second.depthTest, first.depthTest);
+    EXPECT_EQ(second.vertexArray, first.vertexArray);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(second.colour[i], first.colour[i]) << i;
+    EXPECT_EQ(second.lineWidth, first.lineWidth);
+    EXPECT_EQ(second.pointSize, first.pointSize);
+    EXPECT_EQ(second.storedSubDraw, first.storedSubDraw);
+    EXPECT_EQ(second.flightMode, first.flightMode);
+    EXPECT_EQ(second.pointsShown, first.pointsShown);
 }
 
 }  // namespace
