@@ -41,18 +41,12 @@ void pushQueue(std::vector<C>& queue, const C& c)
     queue[i] = c;
 }
 
-// Takes the top off the heap and sifts its last entry down into the gap;
-// place(at, c) puts c at position at (a heap that tracks its entries'
-// places notes it there).
-template <typename C, typename Place>
-C popHeap(std::vector<C>& queue, Place&& place)
+// Sifts `last` down from the top of a heap of n entries into the gap there:
+// at(j) reads entry j, place(at, c) puts c at position at (a heap that
+// tracks its entries' places notes it there).
+template <typename C, typename At, typename Place>
+void siftDown(std::size_t n, const C& last, At&& at, Place&& place)
 {
-    const C top = queue.front();
-    const C last = queue.back();
-    queue.pop_back();
-    const std::size_t n = queue.size();
-    if (n == 0)
-        return top;
     std::size_t i = 0;
     for (;;) {
         const std::size_t first = kArity * i + 1;
@@ -61,14 +55,26 @@ C popHeap(std::vector<C>& queue, Place&& place)
         const std::size_t end = std::min(first + kArity, n);
         std::size_t best = first;
         for (std::size_t j = first + 1; j < end; ++j)
-            if (before(queue[j], queue[best]))
+            if (before(at(j), at(best)))
                 best = j;
-        if (!before(queue[best], last))
+        if (!before(at(best), last))
             break;
-        place(i, queue[best]);
+        place(i, at(best));
         i = best;
     }
     place(i, last);
+}
+
+// Takes the top off the heap and sifts its last entry down into the gap.
+template <typename C, typename Place>
+C popHeap(std::vector<C>& queue, Place&& place)
+{
+    const C top = queue.front();
+    const C last = queue.back();
+    queue.pop_back();
+    if (!queue.empty())
+        siftDown(
+            queue.size(), last, [&queue](std::size_t j) -> const C& { return queue[j]; }, place);
     return top;
 }
 
@@ -247,25 +253,10 @@ MsTree::Crossing MsTree::popCrossing()
     nodes_[top.to].slot = kNoSlot;
     const Crossing last = crossings_.back();
     crossings_.pop_back();
-    const std::size_t n = queuedCrossings();
-    if (n == 0)
-        return top;
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t first = kArity * i + 1;
-        if (first >= n)
-            break;
-        const std::size_t end = std::min(first + kArity, n);
-        std::size_t best = first;
-        for (std::size_t j = first + 1; j < end; ++j)
-            if (before(queuedCrossing(j), queuedCrossing(best)))
-                best = j;
-        if (!before(queuedCrossing(best), last))
-            break;
-        placeCrossing(i, queuedCrossing(best));
-        i = best;
-    }
-    placeCrossing(i, last);
+    if (queuedCrossings() > 0)
+        siftDown(
+            queuedCrossings(), last, [this](std::size_t j) -> const Crossing& { return queuedCrossing(j); },
+            [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
     return top;
 }
 
