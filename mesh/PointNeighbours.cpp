@@ -404,10 +404,11 @@ void NeighbourSearch::fill(NeighbourBlock& block) const
                 for (int k = 0; k < runCount; ++k)
                     for (std::size_t q = runs[k].first; q < runs[k].second; ++q) {
                         const float ddx = at[q].x - r.x, ddy = at[q].y - r.y, ddz = at[q].z - r.z;
-                        const bool far = (std::fabs(ddx) > g) | (std::fabs(ddy) > g) | (std::fabs(ddz) > g) |
-                                         (ddx * ddx + ddy * ddy + ddz * ddz > g2);
+                        const unsigned far = unsigned(std::fabs(ddx) > g) | unsigned(std::fabs(ddy) > g) |
+                                             unsigned(std::fabs(ddz) > g) |
+                                             unsigned(ddx * ddx + ddy * ddy + ddz * ddz > g2);
                         found[near] = q;
-                        near += static_cast<std::size_t>((q == e) | !far);
+                        near += static_cast<std::size_t>(q == e) | static_cast<std::size_t>(far == 0);
                     }
                 // The first `cap` in cell order, as the search met them.
                 const std::size_t kept = std::min(near, static_cast<std::size_t>(cap));
