@@ -137,6 +137,29 @@ std::vector<std::int32_t> mergedRuns(const std::vector<std::int32_t>& runs, std:
     return merged;
 }
 
+// Where each occupied cell's entries begin in the point voxel map, and the
+// map's size after the last: found in blocks of entries on threads.
+std::vector<std::size_t> cellStarts(const PointVoxelMap& map, int threads)
+{
+    const int entries = static_cast<int>(map.size());
+    std::vector<std::vector<std::size_t>> startsIn(static_cast<std::size_t>(parallelblocks::blockCount(entries)));
+    runMeshBlocks(entries, threads, [&](int block, int first, int end) {
+        std::vector<std::size_t>& mine = startsIn[static_cast<std::size_t>(block)];
+        for (int e = first; e < end; ++e)
+            if (e == 0 || map.begin()[e].first != map.begin()[e - 1].first)
+                mine.push_back(static_cast<std::size_t>(e));
+    });
+    std::size_t total = 1;
+    for (const std::vector<std::size_t>& some : startsIn)
+        total += some.size();
+    std::vector<std::size_t> starts;
+    starts.reserve(total);
+    for (const std::vector<std::size_t>& some : startsIn)
+        starts.insert(starts.end(), some.begin(), some.end());
+    starts.push_back(map.size());
+    return starts;
+}
+
 void missingPoints()
 {
     std::printf("Mesh:: Image must be of type Float\n");
@@ -216,21 +239,9 @@ int SurfaceExtraction::SanitisePlanes()
 
 void SurfaceExtraction::SetupVoxelAndVertexMaps()
 {
-    // Where each occupied cell's entries begin, found in blocks of entries.
     PointVoxelMap& map = *pointMap;
-    const int entries = static_cast<int>(map.size());
-    std::vector<std::vector<std::size_t>> startsIn(static_cast<std::size_t>(parallelblocks::blockCount(entries)));
-    runMeshBlocks(entries, threads, [&](int block, int first, int end) {
-        std::vector<std::size_t>& mine = startsIn[static_cast<std::size_t>(block)];
-        for (int e = first; e < end; ++e)
-            if (e == 0 || map.begin()[e].first != map.begin()[e - 1].first)
-                mine.push_back(static_cast<std::size_t>(e));
-    });
-    std::vector<std::size_t> cellStart;
-    for (const std::vector<std::size_t>& some : startsIn)
-        cellStart.insert(cellStart.end(), some.begin(), some.end());
-    const std::size_t cells = cellStart.size();
-    cellStart.push_back(map.size());
+    const std::vector<std::size_t> cellStart = cellStarts(map, threads);
+    const std::size_t cells = cellStart.size() - 1;
     // Each cell's voxel reads only the points and is made on its own, in
     // blocks of cells on threads. The voxels' corners by corner position,
     // one run each: every run ascends with the voxels.
@@ -342,16 +353,12 @@ void SurfaceExtraction::ComputeSignedDistances()
     };
     PointVoxelMap& map = *pointMap;
     std::vector<Plane> planes(map.size());
-    std::vector<std::int32_t> cellKey;
-    std::vector<std::size_t> cellStart;
-    for (std::size_t e = 0; e < map.size(); ++e) {
-        const std::int32_t key = map.begin()[static_cast<std::ptrdiff_t>(e)].first;
-        if (e == 0 || key != cellKey.back()) {
-            cellKey.push_back(key);
-            cellStart.push_back(e);
-        }
-    }
-    cellStart.push_back(map.size());
+    const std::vector<std::size_t> cellStart = cellStarts(map, threads);
+    std::vector<std::int32_t> cellKey(cellStart.size() - 1);
+    runMeshBlocks(static_cast<int>(cellKey.size()), threads, [&](int, int first, int end) {
+        for (int c = first; c < end; ++c)
+            cellKey[static_cast<std::size_t>(c)] = map.begin()[static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c)])].first;
+    });
     runMeshBlocks(static_cast<int>(map.size()), threads, [&](int, int first, int end) {
         for (int k = first; k < end; ++k) {
             const PointVoxelEntry& e = map.begin()[k].second;
