@@ -4,8 +4,10 @@
 #include "MeshThreads.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 
 std::int32_t SurfaceGrid::cornerIndexOf(std::int32_t voxelIndex) const
@@ -163,27 +165,152 @@ private:
     std::unordered_map<std::int64_t, std::int32_t> hashed_;
 };
 
-}  // namespace
+// How a case's triangles use the cube edges: which edges, how many triangle
+// corners each, and the edges in the order the triangles first use them.
+struct CaseUse {
+    std::uint16_t mask = 0;
+    std::uint8_t distinct = 0;
+    std::uint8_t corners[12] = {};
+    std::uint8_t order[12] = {};
+};
 
-int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices,
-                      int threads)
+const std::array<CaseUse, 256>& caseUses()
 {
-    // Vertices by edge key for the pass; kept in creation order, so ID - 1
-    // is the position in `made`.
+    static const std::array<CaseUse, 256> table = [] {
+        std::array<CaseUse, 256> uses{};
+        for (int cs = 0; cs < 256; ++cs) {
+            CaseUse& use = uses[static_cast<std::size_t>(cs)];
+            const CaseRow& row = caseRow(cs);
+            for (int k = 0; k < 3 * row[caserow::triangleCount]; ++k) {
+                const int e = row[static_cast<std::size_t>(caserow::triangles + k)];
+                if (!((use.mask >> e) & 1))
+                    use.order[use.distinct++] = static_cast<std::uint8_t>(e);
+                use.mask = static_cast<std::uint16_t>(use.mask | (1 << e));
+                ++use.corners[e];
+            }
+        }
+        return uses;
+    }();
+    return table;
+}
+
+// A cube edge e of voxel v is the grid edge of direction edgeDirection[e]
+// at the lowest point of voxel v + edgeStep[e] (x, y, z steps); its key is
+// three times that voxel's index plus the direction.
+constexpr int edgeStep[12][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+constexpr int edgeDirection[12] = {0, 1, 0, 1, 0, 1, 0, 1, 2, 2, 2, 2};
+
+// The voxels that share a grid edge with cube edge e of a voxel: which of
+// their cube edges it is and where they lie among the voxel's 27 (x fastest,
+// the voxel itself in the middle), lowest index first. On a grid at least two
+// cells across in x and y the 27 have distinct indices, ascending with
+// their place.
+struct Sharer {
+    std::uint8_t edge;
+    std::uint8_t place;
+};
+struct EdgeSharers {
+    Sharer others[3];
+};
+
+const std::array<EdgeSharers, 12>& edgeSharers()
+{
+    static const std::array<EdgeSharers, 12> table = [] {
+        std::array<EdgeSharers, 12> sharers{};
+        for (int e = 0; e < 12; ++e) {
+            int n = 0;
+            for (int f = 0; f < 12; ++f) {
+                if (f == e || edgeDirection[f] != edgeDirection[e])
+                    continue;
+                int place = 0;
+                for (int a = 2; a >= 0; --a)
+                    place = 3 * place + edgeStep[e][a] - edgeStep[f][a] + 1;
+                sharers[static_cast<std::size_t>(e)].others[n++] = Sharer{static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(place)};
+            }
+            std::sort(std::begin(sharers[static_cast<std::size_t>(e)].others), std::end(sharers[static_cast<std::size_t>(e)].others),
+                      [](const Sharer& a, const Sharer& b) { return a.place < b.place; });
+        }
+        return sharers;
+    }();
+    return table;
+}
+
+constexpr int middlePlace = 13;
+
+// The map positions of the 27 voxels around voxels visited in ascending
+// index, one cursor for each of the nine rows of three along x, each only
+// moving forward.
+class Surroundings {
+public:
+    Surroundings(const std::vector<std::int32_t>& keys, const SurfaceGrid& grid, std::size_t first) : keys_(keys)
+    {
+        const std::int64_t slab = static_cast<std::int64_t>(grid.nx) * grid.ny;
+        for (int r = 0; r < 9; ++r)
+            rowStep_[r] = (r % 3 - 1) * static_cast<std::int64_t>(grid.nx) + (r / 3 - 1) * slab;
+        const std::int64_t key = first < keys.size() ? keys[first] : 0;
+        for (int r = 0; r < 9; ++r)
+            cursor_[r] = static_cast<std::size_t>(
+                std::lower_bound(keys.begin(), keys.end(), key + rowStep_[r] - 1, [](std::int32_t k, std::int64_t v) { return k < v; }) -
+                keys.begin());
+    }
+    // at[place]: the position of the voxel there, -1 for none.
+    void fill(std::size_t position, std::int32_t at[27])
+    {
+        const std::int64_t key = keys_[position];
+        const std::size_t n = keys_.size();
+        for (int r = 0; r < 9; ++r) {
+            const std::int64_t low = key + rowStep_[r] - 1;
+            std::size_t q = cursor_[r];
+            while (q < n && keys_[q] < low)
+                ++q;
+            cursor_[r] = q;
+            for (int dx = 0; dx < 3; ++dx) {
+                while (q < n && keys_[q] < low + dx)
+                    ++q;
+                at[3 * r + dx] = q < n && keys_[q] == low + dx ? static_cast<std::int32_t>(q) : -1;
+            }
+        }
+    }
+
+private:
+    const std::vector<std::int32_t>& keys_;
+    std::int64_t rowStep_[9] = {};
+    std::size_t cursor_[9] = {};
+};
+
+FloatVector edgeVertexPosition(const SurfaceGrid& grid, const SurfaceVoxel& voxel, const FloatVector& base, const float t[12], int e)
+{
+    const int kc = cubeEdgeCorners[e][0], oc = cubeEdgeCorners[e][1];
+    const FloatVector K(static_cast<float>(cubeCornerOffset[kc][0]), static_cast<float>(cubeCornerOffset[kc][1]),
+                        static_cast<float>(cubeCornerOffset[kc][2]));
+    const FloatVector O(static_cast<float>(cubeCornerOffset[oc][0]), static_cast<float>(cubeCornerOffset[oc][1]),
+                        static_cast<float>(cubeCornerOffset[oc][2]));
+    const FloatVector point = ((voxel.caseIndex >> kc) & 1) ? K + t[e] * (O - K) : O + t[e] * (K - O);
+    return base + grid.cellSize * point;
+}
+
+void crossingsByEdge(const SurfaceVoxel& voxel, float t[12])
+{
+    const CaseRow& row = caseRow(voxel.caseIndex);
+    std::fill(t, t + 12, 0.0f);
+    for (int n = 0; n < row[caserow::edgeCount]; ++n)
+        t[row[static_cast<std::size_t>(caserow::edges + n)]] = voxel.crossing[n];
+}
+
+using MadeVertices = std::vector<VertexMap::value_type>;
+
+// One voxel after another, each vertex made by the first triangle corner
+// that asks for its edge key.
+void numberInOrder(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, MadeVertices& made)
+{
     EdgeVertices byKey(voxels, grid);
-    std::vector<SurfaceVertex> made;
     made.reserve(voxels.size() * 3);
-    // Every triangle goes in first; the thin ones, found on threads once the
-    // vertices are placed, then leave, the others keeping their order.
-    const std::size_t held = triangles.size();
     for (const auto& [index, voxel] : voxels) {
         if (voxel.skip)
             continue;
         const CaseRow& row = caseRow(voxel.caseIndex);
-        float t[12] = {};
-        for (int n = 0; n < row[caserow::edgeCount]; ++n)
-            t[row[static_cast<std::size_t>(caserow::edges + n)]] = voxel.crossing[n];
-        const int inside = voxel.caseIndex;
+        float t[12];
+        crossingsByEdge(voxel, t);
         const FloatVector base = cornerPosition(grid, voxel.cornerIndex);
         for (int tri = 0; tri < row[caserow::triangleCount]; ++tri) {
             std::int32_t ids[3];
@@ -192,35 +319,204 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
                 const std::int64_t key = edgeKey(grid, e, voxel.voxelIndex);
                 const std::int32_t found = byKey.find(key);
                 if (found != 0) {
-                    SurfaceVertex& v = made[static_cast<std::size_t>(found - 1)];
+                    SurfaceVertex& v = made[static_cast<std::size_t>(found - 1)].second;
                     ++v.useCount;
                     ids[k] = v.id;
                     continue;
                 }
-                const int kc = cubeEdgeCorners[e][0], oc = cubeEdgeCorners[e][1];
-                const FloatVector K(static_cast<float>(cubeCornerOffset[kc][0]), static_cast<float>(cubeCornerOffset[kc][1]),
-                                    static_cast<float>(cubeCornerOffset[kc][2]));
-                const FloatVector O(static_cast<float>(cubeCornerOffset[oc][0]), static_cast<float>(cubeCornerOffset[oc][1]),
-                                    static_cast<float>(cubeCornerOffset[oc][2]));
-                const FloatVector point = ((inside >> kc) & 1) ? K + t[e] * (O - K) : O + t[e] * (K - O);
                 SurfaceVertex v;
-                v.position = base + grid.cellSize * point;
+                v.position = edgeVertexPosition(grid, voxel, base, t, e);
                 v.edgeKey = key;
                 v.id = static_cast<std::int32_t>(made.size()) + 1;
                 v.useCount = 1;
-                made.push_back(v);
+                made.emplace_back(v.id, v);
                 byKey.add(key, v.id);
                 ids[k] = v.id;
             }
             triangles.push_back(SurfaceTriangle{{ids[0], ids[1], ids[2]}, voxel.label, 0});
         }
     }
+}
+
+// The same numbering found on threads. The first voxel to ask for a grid
+// edge's key is the lowest of the (up to four) voxels around the edge whose
+// triangles use it, so each voxel tells from its neighbours alone which of
+// its edges' vertices it makes, and in which order; the counts, summed in
+// voxel order, give each voxel its first ID and its first triangle, and
+// every voxel then writes its own vertices and triangles, taking the IDs
+// of the rest from the voxels that made them.
+bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, MadeVertices& made, int threads)
+{
+    if (grid.nx < 2 || grid.ny < 2)
+        return false;
+    const std::size_t count = voxels.size();
+    const int blocks = parallelblocks::blockCount(static_cast<int>(count));
+    std::vector<std::int32_t> keys(count);
+    std::vector<std::int16_t> cases(count);  // -1: no triangles
+    std::vector<std::uint8_t> keyed(static_cast<std::size_t>(blocks), 1);
+    runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const auto& [index, voxel] = voxels.begin()[k];
+            keys[static_cast<std::size_t>(k)] = index;
+            keyed[static_cast<std::size_t>(block)] &= index == voxel.voxelIndex ? 1 : 0;
+            cases[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(voxel.skip ? -1 : voxel.caseIndex & 255);
+        }
+    });
+    if (std::find(keyed.begin(), keyed.end(), 0) != keyed.end())
+        return false;
+    const std::array<CaseUse, 256>& uses = caseUses();
+    const std::array<EdgeSharers, 12>& sharers = edgeSharers();
+    auto asks = [&](std::int32_t position, int edge) {
+        return position >= 0 && cases[static_cast<std::size_t>(position)] >= 0 &&
+               ((uses[static_cast<std::size_t>(cases[static_cast<std::size_t>(position)])].mask >> edge) & 1);
+    };
+    // Per voxel: the rank among its own vertices of each edge whose vertex
+    // it makes (4 bits an edge, 15 for one it does not make), then the
+    // vertices and triangles it makes, then the first ID and triangle.
+    constexpr std::uint64_t notMade = 15;
+    std::vector<std::uint64_t> ranks(count, ~std::uint64_t{0});
+    std::vector<std::int32_t> firstVertex(count, 0), firstTriangle(count, 0);
+    std::vector<std::int64_t> vertexTotal(static_cast<std::size_t>(blocks), 0), triangleTotal(static_cast<std::size_t>(blocks), 0);
+    runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
+        Surroundings around(keys, grid, static_cast<std::size_t>(first));
+        std::int32_t at[27];
+        std::int64_t vertexCount = 0, triangleCount = 0;
+        for (int k = first; k < end; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            if (cases[i] < 0)
+                continue;
+            const CaseUse& use = uses[static_cast<std::size_t>(cases[i])];
+            if (use.distinct == 0)
+                continue;
+            around.fill(i, at);
+            std::uint64_t rank = ~std::uint64_t{0};
+            std::int32_t own = 0;
+            for (int n = 0; n < use.distinct; ++n) {
+                const int e = use.order[n];
+                bool makes = true;
+                for (const Sharer& s : sharers[static_cast<std::size_t>(e)].others)
+                    if (s.place < middlePlace && asks(at[s.place], s.edge)) {
+                        makes = false;
+                        break;
+                    }
+                if (!makes)
+                    continue;
+                rank = (rank & ~(notMade << (4 * e))) | (static_cast<std::uint64_t>(own) << (4 * e));
+                ++own;
+            }
+            ranks[i] = rank;
+            firstVertex[i] = own;
+            firstTriangle[i] = caseRow(cases[i])[caserow::triangleCount];
+            vertexCount += own;
+            triangleCount += firstTriangle[i];
+        }
+        vertexTotal[static_cast<std::size_t>(block)] = vertexCount;
+        triangleTotal[static_cast<std::size_t>(block)] = triangleCount;
+    });
+    std::int64_t vertexSum = 0, triangleSum = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const std::int64_t v = vertexTotal[static_cast<std::size_t>(b)], t = triangleTotal[static_cast<std::size_t>(b)];
+        vertexTotal[static_cast<std::size_t>(b)] = vertexSum;
+        triangleTotal[static_cast<std::size_t>(b)] = triangleSum;
+        vertexSum += v;
+        triangleSum += t;
+    }
+    if (vertexSum >= std::numeric_limits<std::int32_t>::max())
+        return false;
+    runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
+        std::int64_t v = vertexTotal[static_cast<std::size_t>(block)], t = triangleTotal[static_cast<std::size_t>(block)];
+        for (int k = first; k < end; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            const std::int32_t ownVertices = firstVertex[i], ownTriangles = firstTriangle[i];
+            firstVertex[i] = static_cast<std::int32_t>(v);
+            firstTriangle[i] = static_cast<std::int32_t>(t);
+            v += ownVertices;
+            t += ownTriangles;
+        }
+    });
+    const std::size_t held = triangles.size();
+    triangles.resize(held + static_cast<std::size_t>(triangleSum));
+    made.resize(static_cast<std::size_t>(vertexSum));
+    runMeshBlocks(static_cast<int>(count), threads, [&](int, int first, int end) {
+        Surroundings around(keys, grid, static_cast<std::size_t>(first));
+        std::int32_t at[27];
+        for (int k = first; k < end; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            if (cases[i] < 0)
+                continue;
+            const CaseUse& use = uses[static_cast<std::size_t>(cases[i])];
+            if (use.distinct == 0)
+                continue;
+            around.fill(i, at);
+            const SurfaceVoxel& voxel = voxels.begin()[k].second;
+            float t[12];
+            crossingsByEdge(voxel, t);
+            const FloatVector base = cornerPosition(grid, voxel.cornerIndex);
+            const std::uint64_t rank = ranks[i];
+            for (int n = 0; n < use.distinct; ++n) {
+                const int e = use.order[n];
+                const std::uint64_t r = (rank >> (4 * e)) & notMade;
+                if (r == notMade)
+                    continue;
+                // Every triangle corner of the voxels around the edge that
+                // lies on it refers to the vertex.
+                std::int32_t corners = use.corners[e];
+                for (const Sharer& s : sharers[static_cast<std::size_t>(e)].others)
+                    if (asks(at[s.place], s.edge))
+                        corners += uses[static_cast<std::size_t>(cases[static_cast<std::size_t>(at[s.place])])].corners[s.edge];
+                auto& [id, v] = made[static_cast<std::size_t>(firstVertex[i]) + r];
+                v.position = edgeVertexPosition(grid, voxel, base, t, e);
+                v.edgeKey = edgeKey(grid, e, voxel.voxelIndex);
+                v.id = firstVertex[i] + static_cast<std::int32_t>(r) + 1;
+                v.useCount = corners;
+                id = v.id;
+            }
+            const CaseRow& row = caseRow(cases[i]);
+            auto idOf = [&](int e) {
+                const std::uint64_t r = (rank >> (4 * e)) & notMade;
+                if (r != notMade)
+                    return firstVertex[i] + static_cast<std::int32_t>(r) + 1;
+                for (const Sharer& s : sharers[static_cast<std::size_t>(e)].others)
+                    if (s.place < middlePlace && asks(at[s.place], s.edge)) {
+                        const auto p = static_cast<std::size_t>(at[s.place]);
+                        return firstVertex[p] + static_cast<std::int32_t>((ranks[p] >> (4 * s.edge)) & notMade) + 1;
+                    }
+                return 0;
+            };
+            SurfaceTriangle* out = triangles.data() + held + firstTriangle[i];
+            for (int tri = 0; tri < row[caserow::triangleCount]; ++tri) {
+                for (int c = 0; c < 3; ++c)
+                    out[tri].corners[c] = idOf(row[static_cast<std::size_t>(caserow::triangles + 3 * tri + c)]);
+                out[tri].label = voxel.label;
+                out[tri].spare = 0;
+            }
+        }
+    });
+    return true;
+}
+
+}  // namespace
+
+int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices,
+                      int threads)
+{
+    // Vertices by ID, kept in creation order, so ID - 1 is the position in
+    // `made`. Every triangle goes in first; the thin ones, found on threads
+    // once the vertices are placed, then leave, the others keeping their
+    // order.
+    const std::size_t held = triangles.size();
+    MadeVertices made;
+    if (!numberOnThreads(voxels, grid, triangles, made, threads)) {
+        triangles.resize(held);
+        made.clear();
+        numberInOrder(voxels, grid, triangles, made);
+    }
     const std::size_t listed = triangles.size() - held;
     std::vector<std::uint8_t> isThin(listed);
     runMeshBlocks(static_cast<int>(listed), threads, [&](int, int first, int end) {
         for (int k = first; k < end; ++k) {
             const SurfaceTriangle& t = triangles[held + static_cast<std::size_t>(k)];
-            const auto at = [&made](std::int32_t id) -> const FloatVector& { return made[static_cast<std::size_t>(id - 1)].position; };
+            const auto at = [&made](std::int32_t id) -> const FloatVector& { return made[static_cast<std::size_t>(id - 1)].second.position; };
             isThin[static_cast<std::size_t>(k)] = isThinTriangle(at(t.corners[0]), at(t.corners[1]), at(t.corners[2]), grid.cellSize) ? 1 : 0;
         }
     });
@@ -232,9 +528,14 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
     triangles.resize(kept);
     std::printf("Thin Triangles: %d Thin triangles not created\n", thin);
     std::fflush(stdout);
-    // IDs ascend: each goes in at the end of the map unless it holds more.
+    // IDs ascend: into an empty map they go as they are; otherwise each goes
+    // in at the end of the map unless it holds more.
+    if (vertices.empty()) {
+        vertices.mergeNew(std::move(made));
+        return thin;
+    }
     vertices.reserve(vertices.size() + made.size());
-    for (const SurfaceVertex& v : made)
-        vertices.insert_or_assign(vertices.end(), v.id, v);
+    for (const auto& [id, v] : made)
+        vertices.insert_or_assign(vertices.end(), id, v);
     return thin;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -209,6 +210,65 @@ TEST(SurfaceTriangulation, GridsOfAnySlabShareVerticesAlike)
         EXPECT_EQ(w.position.y, v.position.y) << id;
         EXPECT_EQ(w.position.z, v.position.z) << id;
         EXPECT_EQ(w.useCount, v.useCount) << id;
+    }
+}
+
+TEST(SurfaceTriangulation, AWobblySphereOverManyBlocksOfVoxelsIsNumberedAlikeOnAnyThreads)
+{
+    // Enough voxels for the numbering to split into many blocks, each seeing
+    // edges whose vertices voxels of the blocks before it made; the grid is
+    // not a cube, so that rows and slabs differ in length.
+    const SurfaceGrid grid{FloatVector(-24.0f, -20.0f, -18.0f), 48, 40, 36, 1.0f};
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> wobble(-0.45f, 0.45f);
+    std::vector<float> value(49 * 41 * 37);
+    for (float& v : value)
+        v = wobble(random);
+    auto at = [&](int i, int j, int k) {
+        const float x = static_cast<float>(i) - 24.0f, y = static_cast<float>(j) - 20.0f, z = static_cast<float>(k) - 18.0f;
+        return std::sqrt(x * x + y * y + z * z) - 15.5f + value[static_cast<std::size_t>(i + 49 * (j + 41 * k))];
+    };
+    const VoxelMap voxels = classify(grid, at);
+    ASSERT_GT(voxels.size(), 8u * 8192u);
+    TriangleList triangles[2];
+    VertexMap vertices[2];
+    const int threads[2] = {1, 4};
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 2; ++k)
+        triangulateVoxels(voxels, grid, triangles[k], vertices[k], threads[k]);
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(triangles[0].size(), 5000u);
+    ASSERT_EQ(triangles[1].size(), triangles[0].size());
+    for (std::size_t t = 0; t < triangles[0].size(); ++t) {
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(triangles[1][t].corners[c], triangles[0][t].corners[c]) << t;
+        ASSERT_EQ(triangles[1][t].label, triangles[0][t].label) << t;
+    }
+    ASSERT_EQ(vertices[1].size(), vertices[0].size());
+    for (const auto& [id, v] : vertices[0]) {
+        const SurfaceVertex& w = vertices[1].at(id);
+        ASSERT_EQ(w.id, id);
+        ASSERT_EQ(w.edgeKey, v.edgeKey) << id;
+        ASSERT_EQ(w.useCount, v.useCount) << id;
+        ASSERT_EQ(std::memcmp(&w.position, &v.position, sizeof(FloatVector)), 0) << id;
+    }
+    expectClosedAndConsistent(triangles[0]);
+    // Without thin triangles, the IDs are numbered in the order the
+    // triangles first use them, each vertex counts the triangle corners on
+    // it, and no two vertices share an edge.
+    std::vector<int> uses(vertices[0].size() + 1, 0);
+    std::int32_t next = 1;
+    for (const SurfaceTriangle& t : triangles[0])
+        for (const std::int32_t id : t.corners) {
+            ASSERT_LE(id, next);
+            next += id == next;
+            ++uses[static_cast<std::size_t>(id)];
+        }
+    ASSERT_EQ(static_cast<std::size_t>(next - 1), vertices[0].size());
+    std::set<std::int64_t> keys;
+    for (const auto& [id, v] : vertices[0]) {
+        EXPECT_EQ(v.useCount, uses[static_cast<std::size_t>(id)]) << id;
+        EXPECT_TRUE(keys.insert(v.edgeKey).second) << id;
     }
 }
 
