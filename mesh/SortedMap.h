@@ -9,6 +9,8 @@
 // entry added moves the others: references into the map last only until
 // the next entry is added.
 
+#include "MeshThreads.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -16,6 +18,47 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+// Reserves room for n items and first touches its fresh pages on up to
+// `threads` threads. Memory the system hands out is mapped page by page at
+// the first write, and a single thread filling a large array spends much of
+// its time taking those faults one after another; taken on the workers they
+// overlap, and the fill then writes to memory in place.
+template <typename T>
+void reserveOnThreads(std::vector<T>& items, std::size_t n, int threads)
+{
+    if (n <= items.capacity()) {
+        items.reserve(n);
+        return;
+    }
+    items.reserve(n);
+    if (threads == 1)
+        return;
+    constexpr std::size_t page = 4096, pagesPerBlock = 256;
+    struct Room {
+        unsigned char* from;
+        std::size_t bytes;
+    } room{reinterpret_cast<unsigned char*>(items.data() + items.size()), (n - items.size()) * sizeof(T)};
+    const std::size_t pages = (room.bytes + page - 1) / page;
+    parallelblocks::runBlocks(
+        static_cast<int>((pages + pagesPerBlock - 1) / pagesPerBlock), threads,
+        [](void* context, int block) {
+            const Room& r = *static_cast<const Room*>(context);
+            const std::size_t first = static_cast<std::size_t>(block) * pagesPerBlock * page;
+            const std::size_t end = std::min(r.bytes, first + pagesPerBlock * page);
+            for (std::size_t at = first; at < end; at += page)
+                r.from[at] = 0;
+        },
+        &room);
+}
+
+// As resize to n from empty, with the pages first touched on threads.
+template <typename T>
+void sizeOnThreads(std::vector<T>& items, std::size_t n, int threads)
+{
+    reserveOnThreads(items, n, threads);
+    items.resize(n);
+}
 
 template <typename Key, typename Value>
 class SortedMap {
@@ -120,8 +163,9 @@ public:
     }
 
     // Enters entries whose keys ascend and are none of the map's, in one
-    // merge.
-    void mergeNew(std::vector<value_type>&& more)
+    // merge; the new array's pages are first touched on up to `threads`
+    // threads.
+    void mergeNew(std::vector<value_type>&& more, int threads = 1)
     {
         if (more.empty())
             return;
@@ -129,24 +173,32 @@ public:
             // Nothing to merge with: the entries become the map.
             items_ = std::move(more);
             std::vector<value_type>().swap(more);
-            keys_.resize(items_.size());
-            std::transform(items_.begin(), items_.end(), keys_.begin(), [](const value_type& e) { return e.first; });
+            listKeys(threads);
             return;
         }
         // Into a new array, each entry moved once: growing the old one and
         // merging in place would move most entries three times.
         std::vector<value_type> merged;
-        merged.reserve(items_.size() + more.size());
+        reserveOnThreads(merged, items_.size() + more.size(), threads);
         std::merge(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()),
                    std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(merged),
                    [](const value_type& a, const value_type& b) { return a.first < b.first; });
         items_ = std::move(merged);
         std::vector<value_type>().swap(more);
-        keys_.resize(items_.size());
-        std::transform(items_.begin(), items_.end(), keys_.begin(), [](const value_type& e) { return e.first; });
+        listKeys(threads);
     }
 
 private:
+    void listKeys(int threads)
+    {
+        keys_.clear();
+        sizeOnThreads(keys_, items_.size(), threads);
+        runMeshBlocks(static_cast<int>(items_.size()), threads, [this](int, int first, int end) {
+            for (int k = first; k < end; ++k)
+                keys_[static_cast<std::size_t>(k)] = items_[static_cast<std::size_t>(k)].first;
+        });
+    }
+
     std::size_t position(Key key) const
     {
         return static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());

@@ -57,7 +57,7 @@ std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int3
     for (const std::vector<std::int32_t>& some : lists)
         total += some.size();
     std::vector<std::int32_t> all;
-    all.reserve(total);
+    reserveOnThreads(all, total, threads);
     for (const std::vector<std::int32_t>& some : lists)
         all.insert(all.end(), some.begin(), some.end());
     sortOnThreads(all, threads);
@@ -93,7 +93,8 @@ std::vector<std::int32_t> mergedRuns(const std::vector<std::int32_t>& runs, std:
             size += bounds[r * (pieces + 1) + i + 1] - bounds[r * (pieces + 1) + i];
         outStart[i + 1] = outStart[i] + size;
     }
-    std::vector<std::int32_t> merged(runs.size());
+    std::vector<std::int32_t> merged;
+    sizeOnThreads(merged, runs.size(), threads);
     std::vector<std::size_t> kept(pieces, 0);
     struct Ranges {
         const std::vector<std::int32_t>* runs;
@@ -303,12 +304,12 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
     const int masked = std::accumulate(maskedIn.begin(), maskedIn.end(), 0);
     if (voxels.empty()) {
         std::vector<VoxelMap::value_type> all;
-        all.reserve(cells);
+        reserveOnThreads(all, cells, threads);
         for (std::vector<VoxelMap::value_type>& some : madeIn) {
             std::move(some.begin(), some.end(), std::back_inserter(all));
             std::vector<VoxelMap::value_type>().swap(some);
         }
-        voxels.mergeNew(std::move(all));
+        voxels.mergeNew(std::move(all), threads);
     } else {
         voxels.reserve(voxels.size() + cells);
         for (std::vector<VoxelMap::value_type>& some : madeIn)
@@ -317,12 +318,13 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
     }
     const std::vector<std::int32_t> distinct = mergedRuns(cornerIndices, cells, threads);
     if (corners.empty()) {
-        std::vector<CornerMap::value_type> all(distinct.size());
+        std::vector<CornerMap::value_type> all;
+        sizeOnThreads(all, distinct.size(), threads);
         runMeshBlocks(static_cast<int>(distinct.size()), threads, [&](int, int first, int end) {
             for (int k = first; k < end; ++k)
                 all[static_cast<std::size_t>(k)].first = distinct[static_cast<std::size_t>(k)];
         });
-        corners.mergeNew(std::move(all));
+        corners.mergeNew(std::move(all), threads);
     } else {
         // The corners enter the map in key order, each at its end.
         corners.reserve(distinct.size());
@@ -341,9 +343,13 @@ void SurfaceExtraction::ComputeSignedDistances()
     // so the corners split over threads; the voxels a corner without a good
     // plane switches off are switched off after, in corner order.
     std::vector<std::pair<std::int32_t, CornerValue*>> all;
-    all.reserve(corners.size());
-    for (auto& [index, value] : corners)
-        all.emplace_back(index, &value);
+    sizeOnThreads(all, corners.size(), threads);
+    runMeshBlocks(static_cast<int>(all.size()), threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            auto& [index, value] = corners.begin()[k];
+            all[static_cast<std::size_t>(k)] = {index, &value};
+        }
+    });
     // The planes by entry, side by side, and the occupied voxels' keys with
     // where their entries begin: a corner's search reads these instead of
     // the points, which lie all over the cloud.
@@ -352,7 +358,8 @@ void SurfaceExtraction::ComputeSignedDistances()
         bool usable;
     };
     PointVoxelMap& map = *pointMap;
-    std::vector<Plane> planes(map.size());
+    std::vector<Plane> planes;
+    sizeOnThreads(planes, map.size(), threads);
     const std::vector<std::size_t> cellStart = cellStarts(map, threads);
     std::vector<std::int32_t> cellKey(cellStart.size() - 1);
     runMeshBlocks(static_cast<int>(cellKey.size()), threads, [&](int, int first, int end) {
@@ -535,13 +542,13 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
     });
     const std::vector<std::int32_t> grown = joinedDistinct(wanted, threads);
     std::vector<VoxelMap::value_type> added;
-    added.reserve(grown.size());
+    reserveOnThreads(added, grown.size(), threads);
     for (std::int32_t n : grown) {
         SurfaceVoxel voxel(n, grid);
         std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.555f);
         added.emplace_back(n, std::move(voxel));
     }
-    voxels.mergeNew(std::move(added));
+    voxels.mergeNew(std::move(added), threads);
 }
 
 void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
@@ -569,10 +576,10 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     });
     const std::vector<std::int32_t> needed = joinedDistinct(lacking, threads);
     std::vector<CornerMap::value_type> closed;
-    closed.reserve(needed.size());
+    reserveOnThreads(closed, needed.size(), threads);
     for (std::int32_t c : needed)
         closed.emplace_back(c, CornerValue{-closedOff, 0});
-    corners.mergeNew(std::move(closed));
+    corners.mergeNew(std::move(closed), threads);
     // Every corner is in the map now and no entry enters after: where each
     // grown voxel's low corners of the pairs along x lie is looked up on
     // threads, and the voxels then close off in order on this one, as a

@@ -351,8 +351,10 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
         return false;
     const std::size_t count = voxels.size();
     const int blocks = parallelblocks::blockCount(static_cast<int>(count));
-    std::vector<std::int32_t> keys(count);
-    std::vector<std::int16_t> cases(count);  // -1: no triangles
+    std::vector<std::int32_t> keys;
+    std::vector<std::int16_t> cases;  // -1: no triangles
+    sizeOnThreads(keys, count, threads);
+    sizeOnThreads(cases, count, threads);
     std::vector<std::uint8_t> keyed(static_cast<std::size_t>(blocks), 1);
     runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
         for (int k = first; k < end; ++k) {
@@ -374,8 +376,11 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
     // it makes (4 bits an edge, 15 for one it does not make), then the
     // vertices and triangles it makes, then the first ID and triangle.
     constexpr std::uint64_t notMade = 15;
-    std::vector<std::uint64_t> ranks(count, ~std::uint64_t{0});
-    std::vector<std::int32_t> firstVertex(count, 0), firstTriangle(count, 0);
+    std::vector<std::uint64_t> ranks;
+    std::vector<std::int32_t> firstVertex, firstTriangle;
+    sizeOnThreads(ranks, count, threads);
+    sizeOnThreads(firstVertex, count, threads);
+    sizeOnThreads(firstTriangle, count, threads);
     std::vector<std::int64_t> vertexTotal(static_cast<std::size_t>(blocks), 0), triangleTotal(static_cast<std::size_t>(blocks), 0);
     runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
         Surroundings around(keys, grid, static_cast<std::size_t>(first));
@@ -383,6 +388,7 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
         std::int64_t vertexCount = 0, triangleCount = 0;
         for (int k = first; k < end; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
+            ranks[i] = ~std::uint64_t{0};
             if (cases[i] < 0)
                 continue;
             const CaseUse& use = uses[static_cast<std::size_t>(cases[i])];
@@ -435,8 +441,9 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
         }
     });
     const std::size_t held = triangles.size();
+    reserveOnThreads(triangles, held + static_cast<std::size_t>(triangleSum), threads);
     triangles.resize(held + static_cast<std::size_t>(triangleSum));
-    made.resize(static_cast<std::size_t>(vertexSum));
+    sizeOnThreads(made, static_cast<std::size_t>(vertexSum), threads);
     runMeshBlocks(static_cast<int>(count), threads, [&](int, int first, int end) {
         Surroundings around(keys, grid, static_cast<std::size_t>(first));
         std::int32_t at[27];
@@ -531,7 +538,7 @@ int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleL
     // IDs ascend: into an empty map they go as they are; otherwise each goes
     // in at the end of the map unless it holds more.
     if (vertices.empty()) {
-        vertices.mergeNew(std::move(made));
+        vertices.mergeNew(std::move(made), threads);
         return thin;
     }
     vertices.reserve(vertices.size() + made.size());

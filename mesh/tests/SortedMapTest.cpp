@@ -149,3 +149,31 @@ TEST(SortedMap, NewEntriesMergedIntoAnEmptyMapAreFoundAndKeepTheOrder)
     tree.try_emplace(1000, 6);
     expectSame(sorted, tree, "after");
 }
+
+TEST(SortedMap, ManyEntriesMergedOnThreadsAreFoundAsAfterAMergeOnOne)
+{
+    // Enough entries for the keys to be listed in many blocks, into an
+    // empty map and into one holding some already.
+    struct Case {
+        int threads;
+        int held;
+    };
+    for (const Case c : {Case{1, 0}, Case{4, 0}, Case{1, 3000}, Case{4, 3000}}) {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> pick(0, 400000);
+        Sorted sorted;
+        Tree tree;
+        for (int i = 0; i < c.held; ++i) {
+            const int key = 2 * pick(random);
+            sorted.try_emplace(key, i);
+            tree.try_emplace(key, i);
+        }
+        std::vector<Sorted::value_type> more;
+        for (int key = 1; key < 200000; key += 2) {
+            more.emplace_back(key, key / 2);
+            tree.emplace(key, key / 2);
+        }
+        sorted.mergeNew(std::move(more), c.threads);
+        expectSame(sorted, tree, c.threads == 1 ? "one thread" : "four threads");
+    }
+}
