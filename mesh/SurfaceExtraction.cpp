@@ -6,6 +6,7 @@
 #include "MeshThreads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -14,7 +15,7 @@
 
 namespace {
 
-// Table corner c sits at corner position m[c] (x + 2y + 4z) of listCorners.
+// Table corner c sits at corner position m[c] (x + 2y + 4z) of cornerIndices.
 constexpr int tablePosition[8] = {1, 0, 4, 5, 3, 2, 6, 7};
 // The neighbours of each corner position along the three axes.
 constexpr int axisNeighbours[8][3] = {{1, 2, 4}, {0, 3, 5}, {0, 3, 6}, {1, 2, 7}, {0, 5, 6}, {1, 4, 7}, {2, 4, 7}, {3, 5, 6}};
@@ -295,9 +296,9 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
                 voxel.skip = 1;
                 ++maskedIn[static_cast<std::size_t>(block)];
             }
-            voxel.listCorners(grid);
+            const std::array<std::int32_t, 8> around = voxel.cornerIndices(grid);
             for (std::size_t p = 0; p < 8; ++p)
-                cornerIndices[p * cells + static_cast<std::size_t>(c)] = voxel.indices[p];
+                cornerIndices[p * cells + static_cast<std::size_t>(c)] = around[p];
             made.emplace_back(index, std::move(voxel));
         }
     });
@@ -459,12 +460,12 @@ void SurfaceExtraction::ComputeEdgeIntersections()
             voxel.caseIndex = 0;
             if (voxel.skip)
                 continue;
-            voxel.listCorners(grid);
-            const std::int32_t first = voxel.indices[0];
+            const std::array<std::int32_t, 8> indices = voxel.cornerIndices(grid);
+            const std::int32_t first = indices[0];
             const bool follows = held && first == previous + 1;
             bool found = true;
             auto look = [&](std::size_t p) -> CornerValue* {
-                const auto f = corners.find(voxel.indices[p]);
+                const auto f = corners.find(indices[p]);
                 if (f != corners.end())
                     return &f->second;
                 found = false;
@@ -486,11 +487,12 @@ void SurfaceExtraction::ComputeEdgeIntersections()
     for (const std::vector<std::size_t>& some : lacking)
         for (const std::size_t k : some) {
             SurfaceVoxel& voxel = voxels.begin()[static_cast<std::ptrdiff_t>(k)].second;
-            for (std::int32_t c : voxel.indices)
+            const std::array<std::int32_t, 8> indices = voxel.cornerIndices(grid);
+            for (std::int32_t c : indices)
                 corners[c];
             CornerValue* at[8];
-            for (int p = 0; p < 8; ++p)
-                at[p] = &corners.at(voxel.indices[static_cast<std::size_t>(p)]);
+            for (std::size_t p = 0; p < 8; ++p)
+                at[p] = &corners.at(indices[p]);
             classify(voxel, at);
         }
 }
@@ -505,14 +507,13 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
         std::vector<std::int32_t>& mine = wanted[static_cast<std::size_t>(block)];
         // Whether each listed neighbour is a voxel, looked up once: the
         // voxels beside a voxel along x are the entries beside it in the map.
-        std::vector<std::uint8_t> missing;
         for (int k = begin; k < end; ++k) {
             const auto it = voxels.begin() + k;
             const std::int32_t index = it->first;
             SurfaceVoxel& voxel = it->second;
             if (voxel.skip)
                 continue;
-            voxel.listSurfaceNeighbours(grid);
+            const FaceNeighbours neighbours = voxel.surfaceNeighbours(grid);
             auto present = [&](std::int32_t n) {
                 if (n == index - 1)
                     return it != voxels.begin() && std::prev(it)->first == n;
@@ -522,22 +523,22 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
                 }
                 return voxels.contains(n);
             };
-            missing.clear();
+            bool missing[6] = {};
             std::size_t absent = 0;
-            for (std::int32_t n : voxel.indices) {
-                missing.push_back(present(n) ? 0 : 1);
-                absent += missing.back();
+            for (std::size_t n = 0; n < neighbours.count; ++n) {
+                missing[n] = !present(neighbours.index[n]);
+                absent += missing[n];
             }
             if (voxel.caseIndex <= 0)
-                absent = voxel.indices.size();
-            if (absent == voxel.indices.size()) {
+                absent = neighbours.count;
+            if (absent == neighbours.count) {
                 voxel.skip = 1;
                 voxel.caseIndex = 0;
                 continue;
             }
-            for (std::size_t n = 0; n < voxel.indices.size(); ++n)
+            for (std::size_t n = 0; n < neighbours.count; ++n)
                 if (missing[n])
-                    mine.push_back(voxel.indices[n]);
+                    mine.push_back(neighbours.index[n]);
         }
     });
     const std::vector<std::int32_t> grown = joinedDistinct(wanted, threads);
@@ -564,12 +565,11 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     std::vector<std::vector<std::int32_t>> grownIn(blocks);
     runMeshBlocks(count, threads, [&](int block, int begin, int end) {
         for (int k = begin; k < end; ++k) {
-            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            const SurfaceVoxel& voxel = voxels.begin()[k].second;
             if (voxel.caseIndex != -1)
                 continue;
             grownIn[static_cast<std::size_t>(block)].push_back(k);
-            voxel.listCorners(grid);
-            for (std::int32_t c : voxel.indices)
+            for (std::int32_t c : voxel.cornerIndices(grid))
                 if (!corners.contains(c))
                     lacking[static_cast<std::size_t>(block)].push_back(c);
         }
@@ -598,9 +598,9 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
             std::vector<std::uint32_t>& lows = (*l.lows)[static_cast<std::size_t>(block)];
             lows.reserve(4 * grown.size());
             for (const std::int32_t k : grown) {
-                const SurfaceVoxel& voxel = l.self->voxels.begin()[k].second;
+                const std::array<std::int32_t, 8> indices = l.self->voxels.begin()[k].second.cornerIndices(l.self->grid);
                 for (std::size_t p = 0; p < 8; p += 2)
-                    lows.push_back(static_cast<std::uint32_t>(l.self->corners.find(voxel.indices[p]) - l.self->corners.begin()));
+                    lows.push_back(static_cast<std::uint32_t>(l.self->corners.find(indices[p]) - l.self->corners.begin()));
             }
         },
         &lookup);
@@ -681,8 +681,7 @@ void SurfaceExtraction::MaskFacingProblemVoxCells()
                 continue;
             mine.voxel.push_back(k);
             mine.from.push_back(mine.facing.size());
-            voxel.listSurfaceNeighbours(grid);
-            for (std::int32_t n : voxel.indices) {
+            for (std::int32_t n : voxel.surfaceNeighbours(grid)) {
                 const auto found = voxels.find(n);
                 if (found != voxels.end() && isAmbiguousCase(found->second.caseIndex))
                     mine.facing.push_back(static_cast<std::int32_t>(found - voxels.begin()));

@@ -38,22 +38,25 @@ IntVector cellOfCorner(const SurfaceGrid& grid, std::int32_t c)
 
 IntVector SurfaceVoxel::cornerCell(const SurfaceGrid& grid) const { return cellOfCorner(grid, cornerIndex); }
 
-void SurfaceVoxel::listCorners(const SurfaceGrid& grid)
+std::array<std::int32_t, 8> SurfaceVoxel::cornerIndices(const SurfaceGrid& grid) const
 {
     const std::int32_t row = grid.nx + 1;
     const std::int32_t slab = row * (grid.ny + 1);
     const std::int32_t c = cornerIndex;
-    indices.assign({c, c + 1, c + row, c + row + 1, c + slab, c + slab + 1, c + slab + row, c + slab + row + 1});
+    return {c, c + 1, c + row, c + row + 1, c + slab, c + slab + 1, c + slab + row, c + slab + row + 1};
 }
 
-void SurfaceVoxel::listSurfaceNeighbours(const SurfaceGrid& grid)
+FaceNeighbours SurfaceVoxel::surfaceNeighbours(const SurfaceGrid& grid) const
 {
-    indices.clear();
+    FaceNeighbours out;
     if (caseIndex < 0)
-        return;
+        return out;
     const IntVector cell = cornerCell(grid);
     const std::int32_t slab = grid.nx * grid.ny;
     const CaseRow& row = caseRow(caseIndex);
+    // Listed from the back, each face before the ones taken earlier.
+    std::int32_t found[6];
+    std::size_t n = 0;
     for (int k = 0; k < row[caserow::faceCount]; ++k) {
         std::int32_t neighbour = -1;
         switch (row[static_cast<std::size_t>(caserow::faces + k)]) {
@@ -78,8 +81,11 @@ void SurfaceVoxel::listSurfaceNeighbours(const SurfaceGrid& grid)
         default: break;
         }
         if (neighbour >= 0)
-            indices.insert(indices.begin(), neighbour);
+            found[n++] = neighbour;
     }
+    std::reverse_copy(found, found + n, out.index.begin());
+    out.count = n;
+    return out;
 }
 
 FloatVector cornerPosition(const SurfaceGrid& grid, std::int32_t cornerIndex)

@@ -10,6 +10,8 @@
 
 #include "core/Vector.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -20,6 +22,15 @@ struct SurfaceGrid {
     float cellSize = 1.0f;
 
     std::int32_t cornerIndexOf(std::int32_t voxelIndex) const;
+};
+
+// Up to the six face neighbours of a voxel, by voxel index; held in place,
+// as every voxel of the surface lists them.
+struct FaceNeighbours {
+    std::array<std::int32_t, 6> index{};
+    std::size_t count = 0;
+    const std::int32_t* begin() const { return index.data(); }
+    const std::int32_t* end() const { return index.data() + count; }
 };
 
 struct SurfaceVoxel {
@@ -35,11 +46,11 @@ struct SurfaceVoxel {
         labelled = 1;
     }
     void markLabelled() { labelled = 1; }
-    // The index list becomes the voxel's 8 corner indices.
-    void listCorners(const SurfaceGrid& grid);
-    // The index list becomes the face neighbours, inside the grid, through
-    // which the case's surface continues (the last face taken first).
-    void listSurfaceNeighbours(const SurfaceGrid& grid);
+    // The voxel's 8 corner indices, x fastest.
+    std::array<std::int32_t, 8> cornerIndices(const SurfaceGrid& grid) const;
+    // The face neighbours, inside the grid, through which the case's surface
+    // continues (the last face taken first); none before it is classified.
+    FaceNeighbours surfaceNeighbours(const SurfaceGrid& grid) const;
 
     std::int32_t caseIndex = -1;  // 0..255 once classified
     std::int32_t voxelIndex;
@@ -50,7 +61,6 @@ struct SurfaceVoxel {
     float crossing[12] = {};
     std::uint16_t label = 0;
     std::uint8_t labelled = 0;
-    std::vector<std::int32_t> indices;
 };
 
 // Owned by the surface extraction, keyed and visited by voxel index.

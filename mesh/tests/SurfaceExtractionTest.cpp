@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -99,9 +100,9 @@ TEST(SurfaceExtraction, EveryCornerOfEveryOccupiedVoxelEntersOnceOnAnyThreads)
     for (const auto& [index, entry] : cloud.map)
         cells.insert(index);
     for (std::int32_t index : cells) {
-        SurfaceVoxel voxel(index, SurfaceGrid{cloud.grid.minimum, cloud.grid.nx, cloud.grid.ny, cloud.grid.nz, cloud.grid.grainSize});
-        voxel.listCorners(SurfaceGrid{cloud.grid.minimum, cloud.grid.nx, cloud.grid.ny, cloud.grid.nz, cloud.grid.grainSize});
-        expected.insert(voxel.indices.begin(), voxel.indices.end());
+        const SurfaceGrid grid{cloud.grid.minimum, cloud.grid.nx, cloud.grid.ny, cloud.grid.nz, cloud.grid.grainSize};
+        const std::array<std::int32_t, 8> corners = SurfaceVoxel(index, grid).cornerIndices(grid);
+        expected.insert(corners.begin(), corners.end());
     }
     ASSERT_GT(cells.size(), 16384u);
     for (int threads : {1, 4}) {
@@ -131,16 +132,16 @@ TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
     // Voxel (1,1,1); corners of its -x face (positions 0, 2, 4, 6) are known:
     // one outside, three inside.
     SurfaceVoxel voxel(1 + 4 * (1 + 4 * 1), x.grid);
-    voxel.listCorners(x.grid);
+    const std::array<std::int32_t, 8> corners = voxel.cornerIndices(x.grid);
     const float known[4] = {0.4f, -0.3f, -0.3f, -0.3f};
     for (int k = 0; k < 4; ++k)
-        x.corners[voxel.indices[static_cast<std::size_t>(2 * k)]] = CornerValue{known[k], 0};
+        x.corners[corners[static_cast<std::size_t>(2 * k)]] = CornerValue{known[k], 0};
     x.voxels.emplace(voxel.voxelIndex, voxel);
     x.CreateIsosurfaceForNewVoxels();
     // Position 1, next to the outside corner 0, is closed off; so are the
     // others, each beside a closed-off corner.
     for (int p : {1, 3, 5, 7})
-        EXPECT_EQ(x.corners.at(voxel.indices[static_cast<std::size_t>(p)]).distance, 100.0f) << p;
+        EXPECT_EQ(x.corners.at(corners[static_cast<std::size_t>(p)]).distance, 100.0f) << p;
     // Every crossed edge that ends at a closed-off corner gives no surface.
     EXPECT_EQ(x.voxels.at(voxel.voxelIndex).caseIndex, 0);
 }
@@ -155,8 +156,7 @@ TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
     for (float value : values) {
         SurfaceExtraction x(nullptr, 0, none, box, 0);
         SurfaceVoxel voxel(1 + 4 * (1 + 4 * 1), x.grid);
-        voxel.listCorners(x.grid);
-        for (std::int32_t c : voxel.indices)
+        for (std::int32_t c : voxel.cornerIndices(x.grid))
             x.corners[c] = CornerValue{value, 0};
         x.voxels.emplace(voxel.voxelIndex, voxel);
         x.ComputeEdgeIntersections();
@@ -182,15 +182,14 @@ TEST(SurfaceExtraction, ACornerTheMapLacksEntersAtZeroBesideVoxelsThatHaveTheirs
     // corners, inside at its low x face; the second lacks its far x face,
     // which enters at 0, outside: both are crossed the same way.
     SurfaceVoxel a(1 + 4 * (1 + 4 * 1), x.grid), b(2 + 4 * (1 + 4 * 1), x.grid);
-    a.listCorners(x.grid);
-    b.listCorners(x.grid);
+    const std::array<std::int32_t, 8> aCorners = a.cornerIndices(x.grid), bCorners = b.cornerIndices(x.grid);
     for (int p = 0; p < 8; ++p)
-        x.corners[a.indices[static_cast<std::size_t>(p)]] = CornerValue{p % 2 == 0 ? -0.25f : 0.75f, 0};
+        x.corners[aCorners[static_cast<std::size_t>(p)]] = CornerValue{p % 2 == 0 ? -0.25f : 0.75f, 0};
     x.voxels.emplace(b.voxelIndex, b);
     x.voxels.emplace(a.voxelIndex, a);
     x.ComputeEdgeIntersections();
     for (int p : {1, 3, 5, 7}) {
-        const CornerValue& entered = x.corners.at(b.indices[static_cast<std::size_t>(p)]);
+        const CornerValue& entered = x.corners.at(bCorners[static_cast<std::size_t>(p)]);
         EXPECT_EQ(entered.distance, 0.0f) << p;
         EXPECT_EQ(entered.undefined, 1) << p;
     }

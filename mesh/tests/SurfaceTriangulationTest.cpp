@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -429,7 +430,7 @@ TEST(SurfaceVoxel, IndexArithmetic)
     EXPECT_EQ(v.skip, 0);
     EXPECT_EQ(v.label, 0);
     EXPECT_EQ(v.labelled, 0);
-    EXPECT_TRUE(v.indices.empty());
+    EXPECT_EQ(v.surfaceNeighbours(grid).count, 0u);
     EXPECT_EQ(v.cornerIndex, 33);
     const IntVector cell = v.cornerCell(grid);
     EXPECT_EQ(cell.x, 3);
@@ -440,8 +441,7 @@ TEST(SurfaceVoxel, IndexArithmetic)
     EXPECT_FLOAT_EQ(p.y, 3.0f);
     EXPECT_FLOAT_EQ(p.z, 3.5f);
 
-    v.listCorners(grid);
-    EXPECT_EQ(v.indices, (std::vector<std::int32_t>{33, 34, 38, 39, 53, 54, 58, 59}));
+    EXPECT_EQ(v.cornerIndices(grid), (std::array<std::int32_t, 8>{33, 34, 38, 39, 53, 54, 58, 59}));
 
     // The grid grows: the corner index follows.
     SurfaceGrid wider = grid;
@@ -465,13 +465,13 @@ TEST(SurfaceVoxel, NeighboursAcrossCrossedFacesAndAroundCorners)
     // Middle voxel 13, case 60 crosses all six faces: taken -x..+z, each to the front.
     SurfaceVoxel middle(13, grid);
     middle.caseIndex = 60;
-    middle.listSurfaceNeighbours(grid);
-    EXPECT_EQ(middle.indices, (std::vector<std::int32_t>{22, 4, 16, 10, 14, 12}));
+    const FaceNeighbours all = middle.surfaceNeighbours(grid);
+    EXPECT_EQ(std::vector<std::int32_t>(all.begin(), all.end()), (std::vector<std::int32_t>{22, 4, 16, 10, 14, 12}));
     // Voxel 0, case 1 crosses +x, -y, -z: only +x lies inside the grid.
     SurfaceVoxel first(0, grid);
     first.caseIndex = 1;
-    first.listSurfaceNeighbours(grid);
-    EXPECT_EQ(first.indices, (std::vector<std::int32_t>{1}));
+    const FaceNeighbours inside = first.surfaceNeighbours(grid);
+    EXPECT_EQ(std::vector<std::int32_t>(inside.begin(), inside.end()), (std::vector<std::int32_t>{1}));
 
     std::vector<std::int32_t> around;
     voxelsAtCorner(grid, 0, around);
