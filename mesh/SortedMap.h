@@ -60,6 +60,38 @@ void sizeOnThreads(std::vector<T>& items, std::size_t n, int threads)
     items.resize(n);
 }
 
+// The first position in the ascending keys whose key is not below the one
+// asked for, searched from `from` outward in steps that double: a caller
+// whose keys mostly ascend, passing the last answer, finds each near it in
+// a few steps instead of across the whole array.
+template <typename Key>
+std::size_t lowerBoundFrom(const std::vector<Key>& keys, std::size_t from, Key key)
+{
+    const std::size_t n = keys.size();
+    std::size_t low = std::min(from, n), high = low;
+    if (low > 0 && !(keys[low - 1] < key)) {
+        // Below: every key from `high` on is at least the one asked for.
+        std::size_t step = 1;
+        while (low > 0 && !(keys[low - 1] < key)) {
+            high = low;
+            low = low > step ? low - step : 0;
+            step *= 2;
+        }
+    } else {
+        // At or above: every key before `low` is below the one asked for.
+        std::size_t step = 1;
+        high = std::min(n, low + step);
+        while (high < n && keys[high - 1] < key) {
+            low = high;
+            step *= 2;
+            high = std::min(n, low + step);
+        }
+    }
+    return static_cast<std::size_t>(std::lower_bound(keys.begin() + static_cast<std::ptrdiff_t>(low),
+                                                     keys.begin() + static_cast<std::ptrdiff_t>(high), key) -
+                                    keys.begin());
+}
+
 template <typename Key, typename Value>
 class SortedMap {
 public:
@@ -97,6 +129,18 @@ public:
         return at < keys_.size() && keys_[at] == key ? items_.begin() + static_cast<std::ptrdiff_t>(at) : items_.end();
     }
     bool contains(Key key) const { return find(key) != end(); }
+    // As find, searching from position `from` (see lowerBoundFrom), which
+    // becomes the position of the first key not below the one asked for.
+    iterator findFrom(std::size_t& from, Key key)
+    {
+        from = lowerBoundFrom(keys_, from, key);
+        return from < keys_.size() && keys_[from] == key ? items_.begin() + static_cast<std::ptrdiff_t>(from) : items_.end();
+    }
+    const_iterator findFrom(std::size_t& from, Key key) const
+    {
+        from = lowerBoundFrom(keys_, from, key);
+        return from < keys_.size() && keys_[from] == key ? items_.begin() + static_cast<std::ptrdiff_t>(from) : items_.end();
+    }
     std::size_t count(Key key) const { return contains(key) ? 1u : 0u; }
     Value& at(Key key)
     {

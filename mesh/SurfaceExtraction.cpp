@@ -343,14 +343,6 @@ void SurfaceExtraction::ComputeSignedDistances()
     // Each corner reads the planes around it and writes only its own value,
     // so the corners split over threads; the voxels a corner without a good
     // plane switches off are switched off after, in corner order.
-    std::vector<std::pair<std::int32_t, CornerValue*>> all;
-    sizeOnThreads(all, corners.size(), threads);
-    runMeshBlocks(static_cast<int>(all.size()), threads, [&](int, int first, int end) {
-        for (int k = first; k < end; ++k) {
-            auto& [index, value] = corners.begin()[k];
-            all[static_cast<std::size_t>(k)] = {index, &value};
-        }
-    });
     // The planes by entry, side by side, and the occupied voxels' keys with
     // where their entries begin: a corner's search reads these instead of
     // the points, which lie all over the cloud.
@@ -379,49 +371,73 @@ void SurfaceExtraction::ComputeSignedDistances()
             p.normal = e.planeNormal;
         }
     });
-    const SurfaceGrid& box = grid;
-    runMeshBlocks(static_cast<int>(all.size()), threads, [&](int, int first, int end) {
-        std::vector<std::int32_t> around;
-        around.reserve(8);
+    // The voxels around a corner lie in four rows along x, two voxels each;
+    // the corners come in ascending order, and so do each row's voxels, so
+    // each row's search goes on from where the last one ended.
+    const std::int32_t nx = grid.nx, ny = grid.ny, nz = grid.nz;
+    runMeshBlocks(static_cast<int>(corners.size()), threads, [&](int, int first, int end) {
+        std::size_t from[4] = {};
         for (int k = first; k < end; ++k) {
-            const std::int32_t index = all[static_cast<std::size_t>(k)].first;
-            CornerValue& value = *all[static_cast<std::size_t>(k)].second;
-            const FloatVector x = cornerPosition(box, index);
+            auto& [index, value] = corners.begin()[k];
+            const FloatVector x = cornerPosition(grid, index);
+            const std::int32_t row = nx + 1, slab = row * (ny + 1);
+            const std::int32_t ci = index % slab % row, cj = index % slab / row, ck = index / slab;
             float best = reach;
             bool defined = false;
-            voxelsAtCorner(box, index, around);
-            for (std::int32_t v : around) {
-                const auto cell = std::lower_bound(cellKey.begin(), cellKey.end(), v);
-                if (cell == cellKey.end() || *cell != v)
+            // Rows at (y, z), (y - 1, z), (y, z - 1), (y - 1, z - 1), each
+            // voxel at x before the one at x - 1.
+            for (int r = 0; r < 4; ++r) {
+                const std::int32_t j = cj - (r & 1), kk = ck - (r >> 1);
+                if (j < 0 || kk < 0 || j >= ny || kk >= nz)
                     continue;
-                const auto c = static_cast<std::size_t>(cell - cellKey.begin());
-                for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
-                    const Plane& p = planes[e];
-                    if (!p.usable)
+                const std::int32_t rowStart = nx * (j + ny * kk);
+                from[r] = lowerBoundFrom(cellKey, from[r], rowStart + std::max(ci - 1, 0));
+                for (std::int32_t i = ci; i >= ci - 1; --i) {
+                    if (i < 0 || i >= nx)
                         continue;
-                    const FloatVector d = p.centre - x;
-                    const float length = vectorLength(d);
-                    if (length < best) {
-                        best = length;
-                        value.distance = d.x * p.normal.x + d.y * p.normal.y + d.z * p.normal.z;
-                        defined = true;
+                    const std::int32_t v = rowStart + i;
+                    std::size_t c = from[r];
+                    while (c < cellKey.size() && cellKey[c] < v)
+                        ++c;
+                    if (c == cellKey.size() || cellKey[c] != v)
+                        continue;
+                    for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
+                        const Plane& p = planes[e];
+                        if (!p.usable)
+                            continue;
+                        const FloatVector d = p.centre - x;
+                        const float length = vectorLength(d);
+                        if (length < best) {
+                            best = length;
+                            value.distance = d.x * p.normal.x + d.y * p.normal.y + d.z * p.normal.z;
+                            defined = true;
+                        }
                     }
                 }
             }
             value.undefined = defined ? 0 : 1;
         }
     });
-    std::vector<std::int32_t> around;
-    for (const auto& [index, value] : all) {
-        if (!value->undefined)
-            continue;
-        voxelsAtCorner(grid, index, around);
-        for (std::int32_t v : around) {
-            const auto found = voxels.find(v);
-            if (found != voxels.end())
-                found->second.skip = 1;
+    // A voxel with a corner so left undefined is switched off: each voxel
+    // looks at its own corners, in four rows of two along x.
+    runMeshBlocks(static_cast<int>(voxels.size()), threads, [&](int, int first, int end) {
+        std::size_t from[4] = {};
+        for (int k = first; k < end; ++k) {
+            auto& [index, voxel] = voxels.begin()[k];
+            if (voxel.skip)
+                continue;
+            const std::array<std::int32_t, 8> around = SurfaceVoxel(index, grid).cornerIndices(grid);
+            bool undefined = false;
+            for (std::size_t r = 0; r < 4 && !undefined; ++r)
+                for (std::size_t p = 2 * r; p < 2 * r + 2; ++p) {
+                    const auto found = corners.findFrom(from[r], around[p]);
+                    if (found != corners.end() && found->second.undefined)
+                        undefined = true;
+                }
+            if (undefined)
+                voxel.skip = 1;
         }
-    }
+    });
 }
 
 void SurfaceExtraction::ComputeEdgeIntersections()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -175,5 +176,27 @@ TEST(SortedMap, ManyEntriesMergedOnThreadsAreFoundAsAfterAMergeOnOne)
         }
         sorted.mergeNew(std::move(more), c.threads);
         expectSame(sorted, tree, c.threads == 1 ? "one thread" : "four threads");
+    }
+}
+
+TEST(SortedMap, SearchesFromAnyPlaceFindWhatASearchOfTheWholeArrayFinds)
+{
+    // Keys with gaps and runs, every key around them asked for from every
+    // place, past the end too.
+    const std::vector<int> keys = {-7, -3, 0, 1, 2, 5, 9, 10, 11, 12, 20, 31, 32, 40, 41, 42, 43, 60};
+    for (std::size_t from = 0; from <= keys.size() + 2; ++from)
+        for (int key = -9; key <= 62; ++key) {
+            const auto expected = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+            EXPECT_EQ(lowerBoundFrom(keys, from, key), expected) << from << " " << key;
+        }
+    EXPECT_EQ(lowerBoundFrom(std::vector<int>{}, 3, 1), 0u);
+    Sorted sorted;
+    for (int key : keys)
+        sorted.try_emplace(key, 2 * key);
+    std::size_t from = 0;
+    for (int key : {-3, 5, 11, 10, 60, 61, -9, 40}) {
+        const auto found = sorted.findFrom(from, key);
+        EXPECT_EQ(found, sorted.find(key)) << key;
+        EXPECT_EQ(from, static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())) << key;
     }
 }
