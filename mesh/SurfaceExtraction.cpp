@@ -471,6 +471,9 @@ void SurfaceExtraction::ComputeEdgeIntersections()
         CornerValue* at[8] = {};
         std::int32_t previous = 0;
         bool held = false;
+        // Each row of corners along x ascends with the voxels: its search
+        // goes on from where the last one ended.
+        std::size_t from[4] = {};
         for (int k = begin; k < end; ++k) {
             SurfaceVoxel& voxel = voxels.begin()[k].second;
             voxel.caseIndex = 0;
@@ -481,7 +484,7 @@ void SurfaceExtraction::ComputeEdgeIntersections()
             const bool follows = held && first == previous + 1;
             bool found = true;
             auto look = [&](std::size_t p) -> CornerValue* {
-                const auto f = corners.find(indices[p]);
+                const auto f = corners.findFrom(from[p / 2], indices[p]);
                 if (f != corners.end())
                     return &f->second;
                 found = false;
@@ -522,7 +525,10 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
     runMeshBlocks(count, threads, [&](int block, int begin, int end) {
         std::vector<std::int32_t>& mine = wanted[static_cast<std::size_t>(block)];
         // Whether each listed neighbour is a voxel, looked up once: the
-        // voxels beside a voxel along x are the entries beside it in the map.
+        // voxels beside a voxel along x are the entries beside it in the map;
+        // the others, one row or slab away, ascend with the voxels, and each
+        // side's search goes on from where its last one ended.
+        std::size_t from[4] = {};
         for (int k = begin; k < end; ++k) {
             const auto it = voxels.begin() + k;
             const std::int32_t index = it->first;
@@ -537,7 +543,8 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
                     const auto next = std::next(it);
                     return next != voxels.end() && next->first == n;
                 }
-                return voxels.contains(n);
+                const std::size_t side = (n > index ? 1 : 0) + (n - index == grid.nx || index - n == grid.nx ? 0 : 2);
+                return voxels.findFrom(from[side], n) != voxels.end();
             };
             bool missing[6] = {};
             std::size_t absent = 0;
@@ -580,14 +587,17 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     std::vector<std::vector<std::int32_t>> lacking(blocks);
     std::vector<std::vector<std::int32_t>> grownIn(blocks);
     runMeshBlocks(count, threads, [&](int block, int begin, int end) {
+        // Each row of corners along x ascends with the voxels.
+        std::size_t from[4] = {};
         for (int k = begin; k < end; ++k) {
             const SurfaceVoxel& voxel = voxels.begin()[k].second;
             if (voxel.caseIndex != -1)
                 continue;
             grownIn[static_cast<std::size_t>(block)].push_back(k);
-            for (std::int32_t c : voxel.cornerIndices(grid))
-                if (!corners.contains(c))
-                    lacking[static_cast<std::size_t>(block)].push_back(c);
+            const std::array<std::int32_t, 8> indices = voxel.cornerIndices(grid);
+            for (std::size_t p = 0; p < 8; ++p)
+                if (corners.findFrom(from[p / 2], indices[p]) == corners.end())
+                    lacking[static_cast<std::size_t>(block)].push_back(indices[p]);
         }
     });
     const std::vector<std::int32_t> needed = joinedDistinct(lacking, threads);
@@ -613,10 +623,11 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
             const std::vector<std::int32_t>& grown = (*l.grown)[static_cast<std::size_t>(block)];
             std::vector<std::uint32_t>& lows = (*l.lows)[static_cast<std::size_t>(block)];
             lows.reserve(4 * grown.size());
+            std::size_t from[4] = {};
             for (const std::int32_t k : grown) {
                 const std::array<std::int32_t, 8> indices = l.self->voxels.begin()[k].second.cornerIndices(l.self->grid);
                 for (std::size_t p = 0; p < 8; p += 2)
-                    lows.push_back(static_cast<std::uint32_t>(l.self->corners.find(indices[p]) - l.self->corners.begin()));
+                    lows.push_back(static_cast<std::uint32_t>(l.self->corners.findFrom(from[p / 2], indices[p]) - l.self->corners.begin()));
             }
         },
         &lookup);
@@ -691,6 +702,9 @@ void SurfaceExtraction::MaskFacingProblemVoxCells()
     std::vector<Facing> facingIn(static_cast<std::size_t>(parallelblocks::blockCount(count)));
     runMeshBlocks(count, threads, [&](int block, int begin, int end) {
         Facing& mine = facingIn[static_cast<std::size_t>(block)];
+        // The neighbours on each side ascend with the voxels: each side's
+        // search goes on from where its last one ended.
+        std::size_t from[6] = {};
         for (int k = begin; k < end; ++k) {
             SurfaceVoxel& voxel = voxels.begin()[k].second;
             if (voxel.skip || !isAmbiguousCase(voxel.caseIndex))
@@ -698,7 +712,10 @@ void SurfaceExtraction::MaskFacingProblemVoxCells()
             mine.voxel.push_back(k);
             mine.from.push_back(mine.facing.size());
             for (std::int32_t n : voxel.surfaceNeighbours(grid)) {
-                const auto found = voxels.find(n);
+                const std::int32_t step = n - voxel.voxelIndex;
+                const std::size_t side = (step > 0 ? 1 : 0) + (step == 1 || step == -1 ? 0 : step == grid.nx || step == -grid.nx ? 2
+                                                                                                                                 : 4);
+                const auto found = voxels.findFrom(from[side], n);
                 if (found != voxels.end() && isAmbiguousCase(found->second.caseIndex))
                     mine.facing.push_back(static_cast<std::int32_t>(found - voxels.begin()));
             }
