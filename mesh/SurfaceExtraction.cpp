@@ -779,8 +779,10 @@ void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const Sear
     std::fflush(stdout);
     x.SetupVoxelAndVertexMaps();
     x.ComputeSignedDistances();
-    for (int i = 0; i < count; ++i)
-        points[i].entry = nullptr;
+    runMeshBlocks(count, threads, [points](int, int first, int end) {
+        for (int i = first; i < end; ++i)
+            points[i].entry = nullptr;
+    });
     map.clear();
     x.ComputeEdgeIntersections();
     x.MaskOutAnomalousVoxels();
