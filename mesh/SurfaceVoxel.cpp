@@ -243,6 +243,29 @@ const std::array<EdgeSharers, 12>& edgeSharers()
 
 constexpr int middlePlace = 13;
 
+// The places around a voxel of each case that the numbering reads: those
+// of the voxels sharing its used edges below it, and all of them.
+struct CasePlaces {
+    std::uint32_t below = 0, all = 0;
+};
+
+const std::array<CasePlaces, 256>& casePlaces()
+{
+    static const std::array<CasePlaces, 256> table = [] {
+        std::array<CasePlaces, 256> places{};
+        for (std::size_t cs = 0; cs < 256; ++cs)
+            for (int e = 0; e < 12; ++e)
+                if ((caseUses()[cs].mask >> e) & 1)
+                    for (const Sharer& s : edgeSharers()[static_cast<std::size_t>(e)].others) {
+                        places[cs].all |= 1u << s.place;
+                        if (s.place < middlePlace)
+                            places[cs].below |= 1u << s.place;
+                    }
+        return places;
+    }();
+    return table;
+}
+
 // The map positions of the 27 voxels around voxels visited in ascending
 // index, one cursor for each of the nine rows of three along x, each only
 // moving forward.
@@ -259,29 +282,54 @@ public:
                 std::lower_bound(keys.begin(), keys.end(), key + rowStep_[r] - 1, [](std::int32_t k, std::int64_t v) { return k < v; }) -
                 keys.begin());
     }
-    // at[place]: the position of the voxel there, -1 for none.
-    void fill(std::size_t position, std::int32_t at[27])
+    // at[place]: the position of the voxel there, -1 for none, for the
+    // places in the mask (bit = place); the others are left as they were.
+    const std::int32_t* fill(std::size_t position, std::uint32_t places)
     {
         const std::int64_t key = keys_[position];
-        const std::size_t n = keys_.size();
         for (int r = 0; r < 9; ++r) {
-            const std::int64_t low = key + rowStep_[r] - 1;
-            std::size_t q = cursor_[r];
-            while (q < n && keys_[q] < low)
-                ++q;
-            cursor_[r] = q;
-            for (int dx = 0; dx < 3; ++dx) {
-                while (q < n && keys_[q] < low + dx)
-                    ++q;
-                at[3 * r + dx] = q < n && keys_[q] == low + dx ? static_cast<std::int32_t>(q) : -1;
-            }
+            const std::uint32_t inRow = (places >> (3 * r)) & 7;
+            if (inRow == 0)
+                continue;
+            const int firstDx = inRow & 1 ? 0 : inRow & 2 ? 1
+                                                          : 2;
+            at_[3 * r + firstDx] = seek(r, key + rowStep_[r] - 1 + firstDx);
+            for (int dx = firstDx + 1; dx < 3; ++dx)
+                if ((inRow >> dx) & 1)
+                    at_[3 * r + dx] = next(r, key + rowStep_[r] - 1 + dx);
         }
+        return at_;
     }
 
 private:
+    // The position of the key, -1 for none; the row's cursor goes to the
+    // first key not below it, searched for from where it was.
+    std::int32_t seek(int r, std::int64_t key)
+    {
+        const std::int64_t clamped = std::clamp<std::int64_t>(key, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max());
+        cursor_[r] = lowerBoundFrom(keys_, cursor_[r], static_cast<std::int32_t>(clamped));
+        return found(r, key);
+    }
+    // As seek, for a key a step or two past the last one of the row.
+    std::int32_t next(int r, std::int64_t key)
+    {
+        std::size_t q = cursor_[r];
+        while (q < keys_.size() && keys_[q] < key)
+            ++q;
+        cursor_[r] = q;
+        return found(r, key);
+    }
+    std::int32_t found(int r, std::int64_t key) const
+    {
+        const std::size_t q = cursor_[r];
+        return q < keys_.size() && keys_[q] == key ? static_cast<std::int32_t>(q) : -1;
+    }
+
     const std::vector<std::int32_t>& keys_;
     std::int64_t rowStep_[9] = {};
     std::size_t cursor_[9] = {};
+    std::int32_t at_[27] = {};
 };
 
 FloatVector edgeVertexPosition(const SurfaceGrid& grid, const SurfaceVoxel& voxel, const FloatVector& base, const float t[12], int e)
@@ -390,7 +438,6 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
     std::vector<std::int64_t> vertexTotal(static_cast<std::size_t>(blocks), 0), triangleTotal(static_cast<std::size_t>(blocks), 0);
     runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
         Surroundings around(keys, grid, static_cast<std::size_t>(first));
-        std::int32_t at[27];
         std::int64_t vertexCount = 0, triangleCount = 0;
         for (int k = first; k < end; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
@@ -400,7 +447,7 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
             const CaseUse& use = uses[static_cast<std::size_t>(cases[i])];
             if (use.distinct == 0)
                 continue;
-            around.fill(i, at);
+            const std::int32_t* at = around.fill(i, casePlaces()[static_cast<std::size_t>(cases[i])].below);
             std::uint64_t rank = ~std::uint64_t{0};
             std::int32_t own = 0;
             for (int n = 0; n < use.distinct; ++n) {
@@ -452,7 +499,6 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
     sizeOnThreads(made, static_cast<std::size_t>(vertexSum), threads);
     runMeshBlocks(static_cast<int>(count), threads, [&](int, int first, int end) {
         Surroundings around(keys, grid, static_cast<std::size_t>(first));
-        std::int32_t at[27];
         for (int k = first; k < end; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
             if (cases[i] < 0)
@@ -460,7 +506,7 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
             const CaseUse& use = uses[static_cast<std::size_t>(cases[i])];
             if (use.distinct == 0)
                 continue;
-            around.fill(i, at);
+            const std::int32_t* at = around.fill(i, casePlaces()[static_cast<std::size_t>(cases[i])].all);
             const SurfaceVoxel& voxel = voxels.begin()[k].second;
             float t[12];
             crossingsByEdge(voxel, t);
