@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -160,6 +161,16 @@ std::vector<std::size_t> cellStarts(const PointVoxelMap& map, int threads)
         starts.insert(starts.end(), some.begin(), some.end());
     starts.push_back(map.size());
     return starts;
+}
+
+// The map positions of the corners of the g-th voxel whose low corners of
+// the pairs along x lie at lows[4g..4g+3]: the high one is the entry after.
+void pairedCorners(const std::vector<std::uint32_t>& lows, std::size_t g, std::size_t position[8])
+{
+    for (std::size_t p = 0; p < 8; p += 2) {
+        position[p] = lows[4 * g + p / 2];
+        position[p + 1] = position[p] + 1;
+    }
 }
 
 void missingPoints()
@@ -631,60 +642,100 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
             }
         },
         &lookup);
+    // Closing off only ever turns a corner from -closedOff to closedOff, the
+    // voxel that turns it keeping it so for those after: the turns go in
+    // voxel order on this thread, each corner noting the voxel that turned
+    // it, and every voxel then classifies itself on threads from its
+    // corners as they were when its turn came.
+    constexpr std::int32_t unturned = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::int32_t> turnedBy;
+    sizeOnThreads(turnedBy, corners.size(), threads);
+    runMeshBlocks(static_cast<int>(turnedBy.size()), threads, [&](int, int first, int end) {
+        std::fill(turnedBy.begin() + first, turnedBy.begin() + end, unturned);
+    });
     for (std::size_t block = 0; block < blocks; ++block)
         for (std::size_t g = 0; g < grownIn[block].size(); ++g) {
-            SurfaceVoxel& voxel = voxels.begin()[grownIn[block][g]].second;
-            // The high corner of each pair along x is the entry after the low one.
+            std::size_t position[8];
+            pairedCorners(lowsIn[block], g, position);
             CornerValue* at[8];
-            for (int p = 0; p < 8; p += 2) {
-                const auto low = corners.begin() + lowsIn[block][4 * g + static_cast<std::size_t>(p / 2)];
-                at[p] = &low->second;
-                at[p + 1] = &std::next(low)->second;
-            }
+            for (std::size_t p = 0; p < 8; ++p)
+                at[p] = &corners.begin()[static_cast<std::ptrdiff_t>(position[p])].second;
+            auto turn = [&](int p) {
+                at[p]->distance = closedOff;
+                turnedBy[position[p]] = grownIn[block][g];
+            };
             // Corners no point reached close the surface off toward a defined
             // outside corner beside them, then toward the corners so closed.
             for (int p = 0; p < 8; ++p)
                 if (at[p]->distance == -closedOff)
                     for (int q : axisNeighbours[p])
                         if (at[q]->distance > 0.0f && at[q]->distance != closedOff) {
-                            at[p]->distance = closedOff;
+                            turn(p);
                             break;
                         }
             for (int p = 0; p < 8; ++p)
                 if (at[p]->distance == -closedOff)
                     for (int q : axisNeighbours[p])
                         if (at[q]->distance == closedOff) {
-                            at[p]->distance = closedOff;
+                            turn(p);
                             break;
                         }
-            float value[8];
-            for (int p = 0; p < 8; ++p)
-                value[p] = at[p]->distance;
-            voxel.caseIndex = caseOf(value);
-            const CaseRow& row = caseRow(voxel.caseIndex);
-            if (row[caserow::edgeCount] == 0) {
-                voxel.caseIndex = 0;
-                continue;
-            }
-            int good = 0;
-            for (int n = 0; n < row[caserow::edgeCount]; ++n) {
-                const int e = row[static_cast<std::size_t>(caserow::edges + n)];
-                const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
-                const float a = value[pa], b = value[pb];
-                if (a == closedOff || b == closedOff) {
-                    voxel.caseIndex = 0;
-                    break;
-                }
-                voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
-                good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
-            }
-            if (good < 2)
-                voxel.caseIndex = 0;
         }
+    struct Classify {
+        const std::vector<std::vector<std::int32_t>>* grown;
+        const std::vector<std::vector<std::uint32_t>>* lows;
+        const std::vector<std::int32_t>* turnedBy;
+        SurfaceExtraction* self;
+    } classify{&grownIn, &lowsIn, &turnedBy, this};
+    parallelblocks::runBlocks(
+        static_cast<int>(blocks), threads,
+        [](void* c, int b) {
+            const Classify& l = *static_cast<const Classify*>(c);
+            const auto block = static_cast<std::size_t>(b);
+            const std::vector<std::int32_t>& grown = (*l.grown)[block];
+            for (std::size_t g = 0; g < grown.size(); ++g) {
+                SurfaceVoxel& voxel = l.self->voxels.begin()[grown[g]].second;
+                std::size_t position[8];
+                pairedCorners((*l.lows)[block], g, position);
+                const CornerValue* at[8];
+                float value[8];
+                for (std::size_t p = 0; p < 8; ++p) {
+                    at[p] = &l.self->corners.begin()[static_cast<std::ptrdiff_t>(position[p])].second;
+                    // A corner a later voxel turned was still open here.
+                    const std::int32_t by = (*l.turnedBy)[position[p]];
+                    value[p] = by != unturned && by > grown[g] ? -closedOff : at[p]->distance;
+                }
+                voxel.caseIndex = caseOf(value);
+                const CaseRow& row = caseRow(voxel.caseIndex);
+                if (row[caserow::edgeCount] == 0) {
+                    voxel.caseIndex = 0;
+                    continue;
+                }
+                int good = 0;
+                for (int n = 0; n < row[caserow::edgeCount]; ++n) {
+                    const int e = row[static_cast<std::size_t>(caserow::edges + n)];
+                    const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
+                    const float a = value[pa], b = value[pb];
+                    if (a == closedOff || b == closedOff) {
+                        voxel.caseIndex = 0;
+                        break;
+                    }
+                    voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
+                    good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
+                }
+                if (good < 2)
+                    voxel.caseIndex = 0;
+            }
+        },
+        &classify);
     // A grown voxel left without a surface takes no part in the triangulation.
-    for (auto& [index, voxel] : voxels)
-        if (voxel.caseIndex == 0)
-            voxel.skip = 1;
+    runMeshBlocks(count, threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            SurfaceVoxel& voxel = voxels.begin()[k].second;
+            if (voxel.caseIndex == 0)
+                voxel.skip = 1;
+        }
+    });
 }
 
 void SurfaceExtraction::MaskFacingProblemVoxCells()

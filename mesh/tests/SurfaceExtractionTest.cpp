@@ -146,6 +146,43 @@ TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
     EXPECT_EQ(x.voxels.at(voxel.voxelIndex).caseIndex, 0);
 }
 
+TEST(SurfaceExtraction, AGrownVoxelSeesACornerALaterOneClosesOffStillOpen)
+{
+    // Grown voxels (1,1,1) and (2,1,1) side by side along x. The first
+    // lacks its far corner (x + 2y + 4z position 7), which enters open;
+    // nothing beside it in the first voxel closes it, and with it still open
+    // the first voxel is crossed around its outside corner 0. The second
+    // voxel, after it, closes that corner off toward its own outside corner
+    // 7, and its crossed edges then end at the closed corner.
+    for (int threads : {1, 4}) {
+        SearchBox box;
+        box.nx = box.ny = box.nz = 4;
+        box.grainSize = 1.0f;
+        PointVoxelMap none;
+        SurfaceExtraction x(nullptr, 0, none, box, 0);
+        x.threads = threads;
+        SurfaceVoxel first(1 + 4 * (1 + 4 * 1), x.grid), second(2 + 4 * (1 + 4 * 1), x.grid);
+        const std::array<std::int32_t, 8> a = first.cornerIndices(x.grid), b = second.cornerIndices(x.grid);
+        x.corners[a[0]] = CornerValue{0.3f, 0};
+        for (std::size_t p = 1; p < 7; ++p)
+            x.corners[a[p]] = CornerValue{-0.2f, 0};
+        for (std::size_t p : {1, 3, 5})
+            x.corners[b[p]] = CornerValue{-0.2f, 0};
+        x.corners[b[7]] = CornerValue{0.5f, 0};
+        ASSERT_EQ(b[6], a[7]);
+        x.voxels.emplace(first.voxelIndex, first);
+        x.voxels.emplace(second.voxelIndex, second);
+        x.CreateIsosurfaceForNewVoxels();
+        EXPECT_EQ(x.corners.at(a[7]).distance, 100.0f) << threads;
+        const SurfaceVoxel& before = x.voxels.at(first.voxelIndex);
+        EXPECT_NE(before.caseIndex, 0) << threads;
+        EXPECT_EQ(before.skip, 0) << threads;
+        EXPECT_EQ(caseRow(before.caseIndex)[caserow::insideCount], 7) << threads;
+        EXPECT_EQ(x.voxels.at(second.voxelIndex).caseIndex, 0) << threads;
+        EXPECT_EQ(x.voxels.at(second.voxelIndex).skip, 1) << threads;
+    }
+}
+
 TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
 {
     SearchBox box;
