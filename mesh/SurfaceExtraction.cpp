@@ -352,8 +352,8 @@ void SurfaceExtraction::ComputeSignedDistances()
 {
     const float reach = grid.cellSize * 1.760682f;  // g x sqrt(3.1)
     // Each corner reads the planes around it and writes only its own value,
-    // so the corners split over threads; the voxels a corner without a good
-    // plane switches off are switched off after, in corner order.
+    // so the corners split over threads; then each voxel with a corner left
+    // without a good plane switches itself off.
     // The planes by entry, side by side, and the occupied voxels' keys with
     // where their entries begin: a corner's search reads these instead of
     // the points, which lie all over the cloud.

@@ -480,7 +480,7 @@ bool numberOnThreads(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleLi
         vertexSum += v;
         triangleSum += t;
     }
-    if (vertexSum >= std::numeric_limits<std::int32_t>::max())
+    if (vertexSum >= std::numeric_limits<std::int32_t>::max() || triangleSum >= std::numeric_limits<std::int32_t>::max())
         return false;
     runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
         std::int64_t v = vertexTotal[static_cast<std::size_t>(block)], t = triangleTotal[static_cast<std::size_t>(block)];

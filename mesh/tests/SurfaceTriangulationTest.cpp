@@ -168,9 +168,9 @@ TEST(SurfaceTriangulation, RandomSolidsGiveClosedConsistentlyWoundSurfaces)
 TEST(SurfaceTriangulation, GridsOfAnySlabShareVerticesAlike)
 {
     // The same crossed voxels in a grid of small slabs and in one whose
-    // slabs are huge, in the same cells: the vertices of a huge grid's edges
-    // are looked up another way, and give the same IDs, triangles and
-    // positions.
+    // slabs are huge, in the same cells: the voxels sharing an edge lie at
+    // other index steps in the huge grid, and give the same IDs, triangles
+    // and positions.
     const SurfaceGrid small{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};
     const SurfaceGrid huge{FloatVector(-5.0f, -5.0f, -5.0f), 200, 200, 10, 1.0f};
     std::mt19937 random(13);
