@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -119,6 +120,72 @@ TEST(SurfaceExtraction, EveryCornerOfEveryOccupiedVoxelEntersOnceOnAnyThreads)
         auto corner = expected.begin();
         for (const auto& [index, value] : x.corners)
             EXPECT_EQ(index, *corner++) << threads;
+    }
+}
+
+TEST(SurfaceExtraction, EveryStepGivesTheSameBitsOnOneThreadAsOnFour)
+{
+    // A wavy sheet over many blocks of voxels, taken through every step
+    // from the planes to the triangles on one thread and on four: every
+    // corner's distance, every voxel's case and crossings, and the mesh
+    // come out bit for bit the same.
+    NeighbourCloud cloud;
+    for (int i = 0; i < 220; ++i)
+        for (int j = 0; j < 220; ++j)
+            cloud.points.emplace_back(
+                FloatVector(0.05f * static_cast<float>(i) + 0.013f, 0.05f * static_cast<float>(j) + 0.021f,
+                            0.3f * std::sin(0.09f * static_cast<float>(i)) * std::cos(0.07f * static_cast<float>(j))));
+    planeCloud(cloud, 0.1);
+    struct Run {
+        CornerMap corners;
+        VoxelMap voxels;
+        TriangleList triangles;
+        VertexMap vertices;
+    };
+    Run runs[2];
+    const int threads[2] = {1, 4};
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 2; ++k) {
+        SurfaceExtraction x(cloud.points.data(), cloud.size(), cloud.map, cloud.grid, 0);
+        x.threads = threads[k];
+        x.SanitisePlanes();
+        x.SetupVoxelAndVertexMaps();
+        x.ComputeSignedDistances();
+        x.ComputeEdgeIntersections();
+        x.MaskOutAnomalousVoxels();
+        x.CreateIsosurfaceForNewVoxels();
+        x.MaskFacingProblemVoxCells();
+        triangulateVoxels(x.voxels, x.grid, runs[k].triangles, runs[k].vertices, threads[k]);
+        runs[k].corners = std::move(x.corners);
+        runs[k].voxels = std::move(x.voxels);
+    }
+    testing::internal::GetCapturedStdout();
+    const Run &one = runs[0], &four = runs[1];
+    ASSERT_GT(one.voxels.size(), 2u * 8192u);
+    ASSERT_EQ(four.corners.size(), one.corners.size());
+    for (auto a = one.corners.begin(), b = four.corners.begin(); a != one.corners.end(); ++a, ++b) {
+        ASSERT_EQ(b->first, a->first);
+        ASSERT_EQ(std::memcmp(&b->second, &a->second, sizeof(CornerValue)), 0) << a->first;
+    }
+    ASSERT_EQ(four.voxels.size(), one.voxels.size());
+    int crossed = 0;
+    for (auto a = one.voxels.begin(), b = four.voxels.begin(); a != one.voxels.end(); ++a, ++b) {
+        ASSERT_EQ(b->first, a->first);
+        ASSERT_EQ(b->second.caseIndex, a->second.caseIndex) << a->first;
+        ASSERT_EQ(b->second.skip, a->second.skip) << a->first;
+        ASSERT_EQ(std::memcmp(b->second.crossing, a->second.crossing, sizeof(a->second.crossing)), 0) << a->first;
+        crossed += a->second.skip == 0;
+    }
+    EXPECT_GT(crossed, 8192);
+    ASSERT_EQ(four.triangles.size(), one.triangles.size());
+    ASSERT_GT(one.triangles.size(), 10000u);
+    EXPECT_EQ(std::memcmp(four.triangles.data(), one.triangles.data(), one.triangles.size() * sizeof(SurfaceTriangle)), 0);
+    ASSERT_EQ(four.vertices.size(), one.vertices.size());
+    for (auto a = one.vertices.begin(), b = four.vertices.begin(); a != one.vertices.end(); ++a, ++b) {
+        ASSERT_EQ(b->first, a->first);
+        ASSERT_EQ(std::memcmp(&b->second.position, &a->second.position, sizeof(FloatVector)), 0) << a->first;
+        ASSERT_EQ(b->second.useCount, a->second.useCount) << a->first;
+        ASSERT_EQ(b->second.edgeKey, a->second.edgeKey) << a->first;
     }
 }
 
