@@ -258,13 +258,13 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
     // Each cell's voxel reads only the points and is made on its own, in
     // blocks of cells on threads. The voxels' corners by corner position,
     // one run each: every run ascends with the voxels.
-    std::vector<std::int32_t> cornerIndices(8 * cells);
+    std::vector<std::int32_t> cornerIndices;
+    sizeOnThreads(cornerIndices, 8 * cells, threads);
     const auto cellBlocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(cells)));
-    std::vector<std::vector<VoxelMap::value_type>> madeIn(cellBlocks);
+    std::vector<VoxelMap::value_type> made;
+    sizeOnThreads(made, cells, threads);
     std::vector<int> maskedIn(cellBlocks, 0);
     runMeshBlocks(static_cast<int>(cells), threads, [&](int block, int firstCell, int endCell) {
-        std::vector<VoxelMap::value_type>& made = madeIn[static_cast<std::size_t>(block)];
-        made.reserve(static_cast<std::size_t>(endCell - firstCell));
         for (int c = firstCell; c < endCell; ++c) {
             const auto cell = map.begin() + static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c)]);
             const auto end = map.begin() + static_cast<std::ptrdiff_t>(cellStart[static_cast<std::size_t>(c) + 1]);
@@ -310,23 +310,16 @@ void SurfaceExtraction::SetupVoxelAndVertexMaps()
             const std::array<std::int32_t, 8> around = voxel.cornerIndices(grid);
             for (std::size_t p = 0; p < 8; ++p)
                 cornerIndices[p * cells + static_cast<std::size_t>(c)] = around[p];
-            made.emplace_back(index, std::move(voxel));
+            made[static_cast<std::size_t>(c)] = {index, voxel};
         }
     });
     const int masked = std::accumulate(maskedIn.begin(), maskedIn.end(), 0);
     if (voxels.empty()) {
-        std::vector<VoxelMap::value_type> all;
-        reserveOnThreads(all, cells, threads);
-        for (std::vector<VoxelMap::value_type>& some : madeIn) {
-            std::move(some.begin(), some.end(), std::back_inserter(all));
-            std::vector<VoxelMap::value_type>().swap(some);
-        }
-        voxels.mergeNew(std::move(all), threads);
+        voxels.mergeNew(std::move(made), threads);
     } else {
         voxels.reserve(voxels.size() + cells);
-        for (std::vector<VoxelMap::value_type>& some : madeIn)
-            for (VoxelMap::value_type& v : some)
-                voxels.emplace_hint(voxels.end(), v.first, std::move(v.second));
+        for (VoxelMap::value_type& v : made)
+            voxels.emplace_hint(voxels.end(), v.first, std::move(v.second));
     }
     const std::vector<std::int32_t> distinct = mergedRuns(cornerIndices, cells, threads);
     if (corners.empty()) {

@@ -35,6 +35,9 @@ struct FaceNeighbours {
 
 struct SurfaceVoxel {
     explicit SurfaceVoxel(std::int32_t voxelIndex, const SurfaceGrid& grid);
+    // Voxel 0 of an empty grid: a place for one assigned after, in an array
+    // sized first and filled on threads.
+    SurfaceVoxel() = default;
 
     // After the grid's cell counts changed.
     void refreshCornerIndex(const SurfaceGrid& grid) { cornerIndex = grid.cornerIndexOf(voxelIndex); }
@@ -53,8 +56,8 @@ struct SurfaceVoxel {
     FaceNeighbours surfaceNeighbours(const SurfaceGrid& grid) const;
 
     std::int32_t caseIndex = -1;  // 0..255 once classified
-    std::int32_t voxelIndex;
-    std::int32_t cornerIndex;
+    std::int32_t voxelIndex = 0;
+    std::int32_t cornerIndex = 0;
     std::int32_t skip = 0;  // 1 for cases 0 and 255
     // Fraction of the n-th cut edge of the case, from its inside corner, at
     // which the surface crosses it.
