@@ -51,10 +51,19 @@ std::array<std::uint8_t, 256> buildAmbiguous()
     return table;
 }
 
-// The indices the blocks listed, each once, in increasing order; sorted on
-// up to `threads` threads.
-std::vector<std::int32_t> joinedDistinct(const std::vector<std::vector<std::int32_t>>& lists, int threads)
+// The indices the blocks listed, each once, in increasing order. Each
+// block's list loses its repeats on its own first, on up to `threads`
+// threads, and the shorter lists joined are then sorted on them.
+std::vector<std::int32_t> joinedDistinct(std::vector<std::vector<std::int32_t>>& lists, int threads)
 {
+    parallelblocks::runBlocks(
+        static_cast<int>(lists.size()), threads,
+        [](void* context, int block) {
+            std::vector<std::int32_t>& some = (*static_cast<std::vector<std::vector<std::int32_t>>*>(context))[static_cast<std::size_t>(block)];
+            std::sort(some.begin(), some.end());
+            some.erase(std::unique(some.begin(), some.end()), some.end());
+        },
+        &lists);
     std::size_t total = 0;
     for (const std::vector<std::int32_t>& some : lists)
         total += some.size();
