@@ -1009,9 +1009,25 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
             });
         made = outcome.wait();
         // The points are all read: the grid goes beside the pictures'
-        // compression rather than after it.
-        if (made && converted >= 0)
-            synthetic.dropGrid();
+        // compression rather than after it, on a thread of its own (freeing
+        // the working file's pages takes tens of milliseconds). Not before
+        // the converted scan is saved: the save's wait for the disk would
+        // wait for the file's removal too.
+        struct GridDrop {
+            std::thread thread;
+            ~GridDrop()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } gridDrop;
+        if (made && converted >= 0) {
+            try {
+                gridDrop.thread = std::thread([&synthetic] { synthetic.dropGrid(); });
+            } catch (const std::system_error&) {
+                synthetic.dropGrid();
+            }
+        }
         processorlog::setProcessingStatus("Saving Bubble Image");
         beside.thread.join();
         if (besideError)
