@@ -873,15 +873,19 @@ int PanoramaAccumulator::rangeAt(uint32_t column, uint32_t row, uint16_t& range)
 void PanoramaAccumulator::release()
 {
     pending = nullptr;
-    intensity = {};
-    red = {};
-    green = {};
-    blue = {};
-    weight = {};
-    kernelWeights = {};
-    rangeGrid = {};
-    histogram = {};
-    table = {};
+    // Each array handed back to the system: assigning an empty list would
+    // keep the memory of a plane (tens of megabytes) until the accumulator
+    // goes. The chunks' places and brushes go with the planes.
+    auto drop = [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); };
+    for (std::vector<float>* plane : {&intensity, &red, &green, &blue, &weight, &kernelWeights})
+        drop(*plane);
+    drop(rangeGrid);
+    drop(histogram);
+    drop(table);
+    for (ChunkWork& work : chunkWork)
+        work = ChunkWork{};
+    drop(rowSpans);
+    drop(rowBand);
     built = false;
     flattened = false;
 }

@@ -211,6 +211,28 @@ TEST(PanoramaAccumulator, ColoursAreWeightedAverages)
     EXPECT_FLOAT_EQ(acc.intensityPlane()[50], 200.0f);
 }
 
+// The planes are let go beside the pictures' compression, and must then
+// give their memory back, not only be emptied.
+TEST(PanoramaAccumulator, ReleaseGivesThePlanesMemoryBack)
+{
+    PanoramaAccumulator acc(1, 1.0f);
+    acc.setImageSize(100, 200);
+    Block block;
+    for (int i = 0; i < 50; ++i)
+        block.add(float(i - 25), 1, float(i % 7 - 3), uint16_t(100 + i), 200, 10, 0);
+    acc.setPointArrays(block.points.data(), block.intensities.data(), block.colours.data());
+    ASSERT_TRUE(acc.addPoints(uint32_t(block.intensities.size())));
+    double largest = 0;
+    acc.flatten(largest);
+    ASSERT_GT(acc.intensityPlane().capacity(), 0u);
+    acc.release();
+    EXPECT_EQ(acc.intensityPlane().capacity(), 0u);
+    EXPECT_EQ(acc.weightPlane().capacity(), 0u);
+    EXPECT_EQ(acc.kernel().capacity(), 0u);
+    EXPECT_EQ(acc.equalisationTable().capacity(), 0u);
+    EXPECT_FALSE(acc.isFlattened());
+}
+
 // Large blocks are worked on by several threads; what they make must be
 // what small blocks, placed and summed one point after another, make.
 TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
