@@ -365,24 +365,41 @@ QImage ToSynthetic::makeFlatImage(int s)
     if (image.isNull())
         return image;
     processorlog::resetProcessingProgress(int(std::min<unsigned>(width, INT_MAX)));
-    for (unsigned c = 0; c < width; c += us) {
-        if ((c / us) % 50 == 0)
-            processorlog::setProcessingProgressValue(int(c));
-        const int x = int(c / us);
-        for (unsigned r = 0; r < rowsUsed; r += us) {
-            QRgb value;
-            if (colourFlag) {
-                uint32_t colour = 0xFF000000u;
-                accumulator->colourAt(c, r, colour);
-                value = colour;
-            } else {
-                uint8_t grey = 0;
-                accumulator->greyAt(c, r, grey);
-                value = 0xFF000000u + uint32_t(grey) * 0x010101u;
+    // Each pixel is its cell's alone: the picture's columns go in bands on
+    // several threads, writing straight into the pixels (taken here once,
+    // since each access of a scan line would detach the image again).
+    constexpr int kBandColumns = 64;
+    struct Context {
+        const ToSynthetic* synthetic;
+        uchar* pixels;
+        qsizetype bytesPerLine;
+        unsigned step;
+        int columns;
+    } context{this, image.bits(), image.bytesPerLine(), us, w};
+    parallelblocks::runBlocksOnAnyThreads(
+        (w + kBandColumns - 1) / kBandColumns, 0,
+        [](void* c, int band) {
+            const Context& x = *static_cast<const Context*>(c);
+            const PanoramaAccumulator& planes = *x.synthetic->accumulator;
+            const int end = std::min(x.columns, (band + 1) * kBandColumns);
+            for (int column = band * kBandColumns; column < end; ++column) {
+                const unsigned c = unsigned(column) * x.step;
+                for (unsigned r = 0; r < x.synthetic->rowsUsed; r += x.step) {
+                    QRgb value;
+                    if (x.synthetic->colourFlag) {
+                        uint32_t colour = 0xFF000000u;
+                        planes.colourAt(c, r, colour);
+                        value = colour;
+                    } else {
+                        uint8_t grey = 0;
+                        planes.greyAt(c, r, grey);
+                        value = 0xFF000000u + uint32_t(grey) * 0x010101u;
+                    }
+                    reinterpret_cast<QRgb*>(x.pixels + qsizetype(r / x.step) * x.bytesPerLine)[column] = value;
+                }
             }
-            reinterpret_cast<QRgb*>(image.scanLine(int(r / us)))[x] = value;
-        }
-    }
+        },
+        &context);
     processorlog::setProcessingProgressValue(int(std::min<unsigned>(width, INT_MAX)));
     return image;
 }
