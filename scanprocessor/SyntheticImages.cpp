@@ -883,6 +883,31 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     const std::string output = toBackslashes(outputPath);
     XyzToSynthetic synthetic(gridPath, output);
     synthetic.setSourceScan(sourceScan);
+    // The first stamp of a process loads the system's fonts and the stamp's
+    // own, tens of milliseconds and more on a busy machine: a stamp drawn on
+    // a scratch picture of the same width, beside the accumulation, loads
+    // them before the stamped picture waits for them.
+    struct StampWarmUp {
+        std::thread thread;
+        ~StampWarmUp()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } stampWarmUp;
+    if (createPictures) {
+        try {
+            stampWarmUp.thread = std::thread([name = replaceExtension(pathFileName(output), ".wzc")] {
+                QImage scratch(1000, 400, QImage::Format_RGB32);
+                if (!scratch.isNull()) {
+                    scratch.fill(Qt::black);
+                    drawBrandingStamp(scratch, name, 25, 10);
+                }
+            });
+        } catch (const std::system_error&) {
+            // The stamp loads them itself.
+        }
+    }
     // The photograph is decoded while the grid is read for its polar angles.
     synthetic.preloadColourPhoto();
     const double lowestCosine = synthetic.lowestPolarCosine();
