@@ -885,8 +885,8 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     synthetic.setSourceScan(sourceScan);
     // The first stamp of a process loads the system's fonts and the stamp's
     // own, tens of milliseconds and more on a busy machine: a stamp drawn on
-    // a scratch picture of the same width, beside the accumulation, loads
-    // them before the stamped picture waits for them.
+    // a small scratch picture, beside the accumulation, loads them before
+    // the stamped picture waits for them (what it draws is not kept).
     struct StampWarmUp {
         std::thread thread;
         ~StampWarmUp()
