@@ -32,6 +32,16 @@ public:
     // the first addPoints would make them: false when the planes could not
     // be had (addPoints then tries again). Nothing when already built.
     bool prepareFor(uint32_t blockPoints, bool colour);
+    // prepareFor without the block buffers: the planes alone, which
+    // placeAhead may be placing beside (it makes the buffers it needs).
+    bool preparePlanes(bool colour);
+    // The first `count` points of the first block (3 floats each) placed
+    // before its intensities and colours are there, while the planes may
+    // still be made on another thread (it reads only the points and the
+    // sizes): the next addPoints of `count` points sums them rather than
+    // placing them again. False, and nothing kept, when it is not the first
+    // block or the buffers could not be had.
+    bool placeAhead(const float* blockPoints, uint32_t count);
     // The colour planes prepareFor made for a block kind that has none.
     void dropColourPlanes();
     // The current block's points into the planes. With `moreFollow` the
@@ -78,7 +88,13 @@ private:
     // Points [first, first + count) of the current block placed into
     // `work`, brushes of `stride` weights each, with the sums of `before`
     // (when given) into the planes beside the placing.
-    bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before);
+    // With `values` the chunk's intensities and colours are taken from the
+    // block's arrays; without, setChunkValues takes them before its sums.
+    bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before,
+                    bool values = true);
+    void setChunkValues(ChunkWork& work) const;
+    // The planes, kernel, ranges and tables given back; the chunks kept.
+    void dropPlanes();
     // The range cells the points of a placed chunk reach first, the largest
     // polar angle, and the brush of its last point as the current one: in
     // chunk order.
@@ -151,6 +167,8 @@ private:
     // chunk is placed into.
     const ChunkWork* pending = nullptr;
     int nextWork = 0;
+    // The block count placeAhead placed for, and the points of it placed.
+    uint32_t aheadCount = 0, aheadPlaced = 0;
     // The sums of `work`, its range cells and brush, alone.
     void sumChunk(const ChunkWork& work, std::size_t stride);
     // The intensities and colours of `work` copied into it.

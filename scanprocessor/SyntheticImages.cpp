@@ -216,15 +216,14 @@ bool ToSynthetic::beginAccumulation(int subsample)
     accumulator->setRangeScale(rangeUnit);
     accumulator->setImageSize(height, width);
     accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
-    // The accumulator's planes and block buffers (hundreds of megabytes at
-    // large sizes, first touched as they are zeroed) are made while the
-    // photograph is awaited, with the colour planes in case it comes; they
-    // are dropped when it does not.
+    // The accumulator's planes (hundreds of megabytes at large sizes, first
+    // touched as they are zeroed) are made while the photograph is awaited,
+    // with the colour planes in case it comes; they are dropped when it does
+    // not. The block buffers are made by the first block's placing, beside.
     if (blockCapacity > 0) {
         PanoramaAccumulator* const made = accumulator.get();
-        const uint32_t blockPoints = uint32_t(blockCapacity);
         try {
-            planesMaker = std::thread([made, blockPoints] { made->prepareFor(blockPoints, true); });
+            planesMaker = std::thread([made] { made->preparePlanes(true); });
         } catch (const std::system_error&) {
             // Left to the first block.
         }
@@ -234,9 +233,12 @@ bool ToSynthetic::beginAccumulation(int subsample)
 
 bool ToSynthetic::awaitPhotograph()
 {
-    // The first block's points are read while the photograph is decoded.
+    // The first block's points are read, and placed (placing needs no
+    // colours), while the photograph is decoded.
     const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
     const int ahead = accumulator && blockCapacity > 0 && total > 0 && moreData ? readBlockAhead() : -1;
+    if (ahead > 0)
+        accumulator->placeAhead(pointBuffer.data(), uint32_t(ahead));
     loadColourPhoto();
     if (planesMaker.joinable())
         planesMaker.join();
