@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // The normal distribution functions of the brush.
@@ -140,6 +143,28 @@ private:
     struct RowSpan {
         int32_t first = INT32_MAX, end = INT32_MIN;
     };
+    // Allocates without zeroing: a chunk's brushes and band lists are
+    // written before they are read, by the placing threads, which then
+    // also touch their pages first, side by side, rather than one thread
+    // zeroing tens of megabytes before the placing starts.
+    template <class T>
+    struct UnzeroedAllocator : std::allocator<T> {
+        UnzeroedAllocator() = default;
+        template <class U>
+        UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     // A chunk of the current block, placed: the places and brushes of its
     // points, and its row bands for the sums: the points of each band, in
     // point order, listed part by part as they were placed. Two of them,
@@ -155,12 +180,13 @@ private:
         std::vector<uint16_t> keptIntensities;
         std::vector<uint8_t> keptColours;
         std::vector<Placement> placements;
-        std::vector<float> kernels;
+        std::vector<float, UnzeroedAllocator<float>> kernels;
         // Part k's points of band b: the first bandCounts[k * bands + b] of
         // bandPoints from (k * bands + b) * partStride.
         int parts = 1;
         uint32_t partStride = 0;
-        std::vector<uint32_t> bandCounts, bandPoints;
+        std::vector<uint32_t> bandCounts;
+        std::vector<uint32_t, UnzeroedAllocator<uint32_t>> bandPoints;
     };
     ChunkWork chunkWork[2];
     // The chunk whose sums wait for the next block, and the work the next
