@@ -36,6 +36,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 namespace {
 
 bool loadPicture(QImage& image, const std::string& path)
@@ -80,13 +84,34 @@ public:
     SideJobs(const SideJobs&) = delete;
     SideJobs& operator=(const SideJobs&) = delete;
 
-    void start(std::function<void()> job)
+    void start(std::function<void()> job) { launch(std::move(job), false); }
+    // A job whose thread (and the threads it starts) runs at a lower
+    // priority, so that on a busy machine it yields the cores to the work
+    // the task waits for longest.
+    void startYielding(std::function<void()> job) { launch(std::move(job), true); }
+    void join()
+    {
+        wait();
+        for (const auto& slot : held)
+            if (slot->error)
+                std::rethrow_exception(slot->error);
+    }
+
+private:
+    void launch(std::function<void()> job, bool yielding)
     {
         auto slot = std::make_unique<Slot>();
         Slot* const s = slot.get();
         held.push_back(std::move(slot));
         try {
-            s->thread = std::thread([s, job, lines = capture] {
+            s->thread = std::thread([s, job, lines = capture, yielding] {
+                if (yielding) {
+                    const id_t self = id_t(::gettid());
+                    errno = 0;
+                    const int nice = ::getpriority(PRIO_PROCESS, self);
+                    if (errno == 0)
+                        ::setpriority(PRIO_PROCESS, self, std::min(nice + 5, 19));
+                }
                 const processorlog::OffWindowReports quiet;
                 const processorlog::CaptureLogLines captured(lines);
                 try {
@@ -99,15 +124,6 @@ public:
             job();
         }
     }
-    void join()
-    {
-        wait();
-        for (const auto& slot : held)
-            if (slot->error)
-                std::rethrow_exception(slot->error);
-    }
-
-private:
     struct Slot {
         std::thread thread;
         std::exception_ptr error;
@@ -950,7 +966,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         };
         SideJobs jobs(scanLines);
         if (bubbleKinds & 3u)
-            jobs.start([&synthetic, &output, bubbleKinds, &full, &readers] {
+            jobs.startYielding([&synthetic, &output, bubbleKinds, &full, &readers] {
                 const Read read{synthetic, readers};
                 synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"), &full);
             });
@@ -964,7 +980,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 ToSynthetic::saveImage(flat);
             });
         if (colour && (bubbleKinds & 4u)) {
-            jobs.start([&synthetic, &output, &readers] {
+            jobs.startYielding([&synthetic, &output, &readers] {
                 const Read read{synthetic, readers};
                 const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
                 if (!pathExists(folder)) {
@@ -975,7 +991,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
             });
         }
         if (createPictures && colour)
-            jobs.start([&synthetic, &full, &readers] {
+            jobs.startYielding([&synthetic, &full, &readers] {
                 ToSynthetic::FlatImage flat;
                 {
                     const Read read{synthetic, readers};
