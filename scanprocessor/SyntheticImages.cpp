@@ -1061,18 +1061,11 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         picturesAndBubbles();
     } else {
         bool made = false;
-        const int converted =
-            synthetic.convertGrid(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity, [&] {
-                made = outcome.wait();
-                // Rows other than the picture's would give another scan.
-                return made && synthetic.getRowsUsed() == predictedRows;
-            });
-        made = outcome.wait();
-        // The points are all read: the grid goes beside the pictures'
-        // compression rather than after it, on a thread of its own (freeing
-        // the working file's pages takes tens of milliseconds). Not before
-        // the converted scan is saved: the save's wait for the disk would
-        // wait for the file's removal too.
+        // Once the picture is made and the conversion has read its points,
+        // nothing reads the grid again: its arrays and working file (freeing
+        // the file's pages takes tens of milliseconds) go on a thread of
+        // their own, beside the conversion's masks and limits, rather than
+        // after its save.
         struct GridDrop {
             std::thread thread;
             ~GridDrop()
@@ -1081,13 +1074,23 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                     thread.join();
             }
         } gridDrop;
-        if (made && converted >= 0) {
-            try {
-                gridDrop.thread = std::thread([&synthetic] { synthetic.dropGrid(); });
-            } catch (const std::system_error&) {
-                synthetic.dropGrid();
-            }
-        }
+        const int converted =
+            synthetic.convertGrid(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity, [&] {
+                made = outcome.wait();
+                // Rows other than the picture's would give another scan.
+                const bool wanted = made && synthetic.getRowsUsed() == predictedRows;
+                if (wanted) {
+                    try {
+                        gridDrop.thread = std::thread([&synthetic] { synthetic.dropGrid(); });
+                    } catch (const std::system_error&) {
+                        // Dropped once the conversion is done.
+                    }
+                }
+                return wanted;
+            });
+        made = outcome.wait();
+        if (!gridDrop.thread.joinable() && made && converted >= 0)
+            synthetic.dropGrid();
         processorlog::setProcessingStatus("Saving Bubble Image");
         beside.thread.join();
         if (besideError)
