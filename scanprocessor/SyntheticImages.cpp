@@ -698,6 +698,11 @@ int XyzToSynthetic::readNextBlock()
         }
         ++lineIndex;
     }
+    // The last lines' colours are read: the photograph (tens of megabytes)
+    // goes here, beside the accumulation of the block before, rather than
+    // with the generator.
+    if (!moreData || lineIndex >= lineCount)
+        photograph = QImage();
     return int(count);
 }
 
@@ -723,6 +728,9 @@ void XyzToSynthetic::colourBlockAhead(int count)
     const int lines = count / pointsPerLine;
     for (int k = 0; k < lines; ++k)
         colourOfLine(colourBuffer.data() + 4 * std::size_t(k) * std::size_t(pointsPerLine), aheadLine + k);
+    // A grid of one block has had all its colours.
+    if (!moreData || lineIndex >= lineCount)
+        photograph = QImage();
 }
 
 uint32_t XyzToSynthetic::predictRowsUsed() const

@@ -265,6 +265,26 @@ TEST_F(SyntheticImages, PhotographNamesAndLineColours)
     EXPECT_EQ(bytes[3], 255);
 }
 
+// The photograph is read for the lines' colours only: once the last line's
+// are read, its memory goes, and the picture keeps its colours.
+TEST_F(SyntheticImages, ThePhotographGoesOnceTheLastLinesColoursAreRead)
+{
+    // One block, its colours read with the photograph; then several.
+    for (const int lines : {200, 450}) {
+        SCOPED_TRACE(lines);
+        const std::string grid = file("p.xyz");
+        writeSphereGrid(grid, lines, 100);
+        ASSERT_TRUE(savePicture(twoHalves(lines, 100), file("p.jpg")));
+        XyzToSynthetic synthetic(grid, grid);
+        ASSERT_TRUE(synthetic.accumulate(4));
+        EXPECT_TRUE(synthetic.hasColour());
+        EXPECT_TRUE(synthetic.getPhotograph().isNull());
+        uint32_t colour = 0;
+        ASSERT_EQ(synthetic.getAccumulator()->colourAt(20, 50, colour), 2);
+        EXPECT_NE(colour & 0xFFFFFFu, 0u);
+    }
+}
+
 TEST_F(SyntheticImages, ColourBubblesFromThePhotograph)
 {
     const std::string grid = file("c.xyz");
