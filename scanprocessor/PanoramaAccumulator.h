@@ -149,6 +149,11 @@ private:
     // zeroing tens of megabytes before the placing starts.
     template <class T>
     struct UnzeroedAllocator : std::allocator<T> {
+        // Named, so that no library's std::allocator rebind is inherited.
+        template <class U>
+        struct rebind {
+            using other = UnzeroedAllocator<U>;
+        };
         UnzeroedAllocator() = default;
         template <class U>
         UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept
