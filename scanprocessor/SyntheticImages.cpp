@@ -36,10 +36,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <cerrno>
-#include <sys/resource.h>
-#include <unistd.h>
 namespace {
 
 bool loadPicture(QImage& image, const std::string& path)
@@ -84,34 +80,13 @@ public:
     SideJobs(const SideJobs&) = delete;
     SideJobs& operator=(const SideJobs&) = delete;
 
-    void start(std::function<void()> job) { launch(std::move(job), false); }
-    // A job whose thread (and the threads it starts) runs at a lower
-    // priority, so that on a busy machine it yields the cores to the work
-    // the task waits for longest.
-    void startYielding(std::function<void()> job) { launch(std::move(job), true); }
-    void join()
-    {
-        wait();
-        for (const auto& slot : held)
-            if (slot->error)
-                std::rethrow_exception(slot->error);
-    }
-
-private:
-    void launch(std::function<void()> job, bool yielding)
+    void start(std::function<void()> job)
     {
         auto slot = std::make_unique<Slot>();
         Slot* const s = slot.get();
         held.push_back(std::move(slot));
         try {
-            s->thread = std::thread([s, job, lines = capture, yielding] {
-                if (yielding) {
-                    const id_t self = id_t(::gettid());
-                    errno = 0;
-                    const int nice = ::getpriority(PRIO_PROCESS, self);
-                    if (errno == 0)
-                        ::setpriority(PRIO_PROCESS, self, std::min(nice + 5, 19));
-                }
+            s->thread = std::thread([s, job, lines = capture] {
                 const processorlog::OffWindowReports quiet;
                 const processorlog::CaptureLogLines captured(lines);
                 try {
@@ -124,6 +99,15 @@ private:
             job();
         }
     }
+    void join()
+    {
+        wait();
+        for (const auto& slot : held)
+            if (slot->error)
+                std::rethrow_exception(slot->error);
+    }
+
+private:
     struct Slot {
         std::thread thread;
         std::exception_ptr error;
@@ -974,7 +958,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         };
         SideJobs jobs(scanLines);
         if (bubbleKinds & 3u)
-            jobs.startYielding([&synthetic, &output, bubbleKinds, &full, &readers] {
+            jobs.start([&synthetic, &output, bubbleKinds, &full, &readers] {
                 const Read read{synthetic, readers};
                 synthetic.writeBubble((bubbleKinds & 1u) ? 0 : 1, replaceExtension(output, ".xyz"), &full);
             });
@@ -988,7 +972,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 ToSynthetic::saveImage(flat);
             });
         if (colour && (bubbleKinds & 4u)) {
-            jobs.startYielding([&synthetic, &output, &readers] {
+            jobs.start([&synthetic, &output, &readers] {
                 const Read read{synthetic, readers};
                 const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
                 if (!pathExists(folder)) {
@@ -999,7 +983,7 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
             });
         }
         if (createPictures && colour)
-            jobs.startYielding([&synthetic, &full, &readers] {
+            jobs.start([&synthetic, &full, &readers] {
                 ToSynthetic::FlatImage flat;
                 {
                     const Read read{synthetic, readers};
