@@ -194,19 +194,27 @@ bool PanoramaAccumulator::buildStructures()
         }
     });
     if (failed) {
-        release();
+        // The planes alone: a block placed ahead keeps its places.
+        dropPlanes();
         return false;
     }
     built = true;
     return true;
 }
 
-bool PanoramaAccumulator::prepareFor(uint32_t blockPoints, bool colour)
+bool PanoramaAccumulator::preparePlanes(bool colour)
 {
     if (built)
         return true;
     intensityOnly = !colour;
-    if (!buildStructures())
+    return buildStructures();
+}
+
+bool PanoramaAccumulator::prepareFor(uint32_t blockPoints, bool colour)
+{
+    if (built)
+        return true;
+    if (!preparePlanes(colour))
         return false;
     const std::size_t stride = brushStride();
     const uint32_t chunk = chunkFor(blockPoints, stride);
@@ -489,14 +497,25 @@ bool PanoramaAccumulator::addPoints(uint32_t count, bool moreFollow)
     halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
     const std::size_t stride = brushStride();
     const uint32_t chunk = chunkFor(count, stride);
+    // The chunks placeAhead placed, for this block's count only.
+    const uint32_t placed = aheadCount == count && nextWork == 0 && !pending ? aheadPlaced : 0;
+    aheadCount = 0;
+    aheadPlaced = 0;
     // The chunk the block before left goes first, beside this block's
     // first placing.
     const ChunkWork* before = pending;
     pending = nullptr;
     for (uint32_t first = 0; first < count; first += chunk) {
         ChunkWork& work = chunkWork[nextWork];
-        if (!placeChunk(first, std::min(chunk, count - first), stride, work, before))
+        if (first < placed) {
+            // Placed already: its values are the block's now, and the sums
+            // of the chunk before run alone.
+            setChunkValues(work);
+            if (before)
+                sumChunk(*before, stride);
+        } else if (!placeChunk(first, std::min(chunk, count - first), stride, work, before)) {
             return false;
+        }
         before = &work;
         nextWork = 1 - nextWork;
     }
@@ -507,6 +526,34 @@ bool PanoramaAccumulator::addPoints(uint32_t count, bool moreFollow)
             sumChunk(*before, stride);
     }
     return true;
+}
+
+bool PanoramaAccumulator::placeAhead(const float* blockPoints, uint32_t count)
+{
+    aheadCount = 0;
+    aheadPlaced = 0;
+    // The first block only: the chunks go into both of the works, which
+    // later blocks take in turn.
+    if (flattened || pending || nextWork != 0 || !blockPoints || count == 0)
+        return false;
+    points = blockPoints;
+    halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
+    halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
+    const std::size_t stride = brushStride();
+    const uint32_t chunk = chunkFor(count, stride);
+    uint32_t first = 0;
+    for (int k = 0; k < 2 && first < count; ++k, first += chunk)
+        if (!placeChunk(first, std::min(chunk, count - first), stride, chunkWork[k], nullptr, false))
+            return false;
+    aheadCount = count;
+    aheadPlaced = std::min(first, count);
+    return true;
+}
+
+void PanoramaAccumulator::setChunkValues(ChunkWork& work) const
+{
+    work.intensities = intensities ? intensities + work.first : nullptr;
+    work.colours = intensityOnly || !colours ? nullptr : colours + 4 * std::size_t(work.first);
 }
 
 void PanoramaAccumulator::settle()
@@ -625,7 +672,7 @@ void PanoramaAccumulator::sumBand(const ChunkWork& work, int band, std::size_t s
 }
 
 bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work,
-                                     const ChunkWork* before)
+                                     const ChunkWork* before, bool values)
 {
     // Each point's place and brush depend on that point alone: worked out
     // on several threads. The sums into the planes then run in point order,
@@ -643,8 +690,8 @@ bool PanoramaAccumulator::placeChunk(uint32_t first, uint32_t count, std::size_t
     }
     work.first = first;
     work.count = count;
-    work.intensities = intensities ? intensities + first : nullptr;
-    work.colours = intensityOnly || !colours ? nullptr : colours + 4 * std::size_t(first);
+    if (values)
+        setChunkValues(work);
     // A few thousand points a part, a few parts a thread, so that a thread
     // the system holds back delays the block little.
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
@@ -870,18 +917,38 @@ int PanoramaAccumulator::rangeAt(uint32_t column, uint32_t row, uint16_t& range)
     return 1;
 }
 
+namespace {
+
+// The array handed back to the system: assigning an empty list would keep
+// its memory (tens of megabytes for a plane) until the accumulator goes.
+template <class Array>
+void giveBack(Array& array)
+{
+    Array().swap(array);
+}
+
+}  // namespace
+
+void PanoramaAccumulator::dropPlanes()
+{
+    for (std::vector<float>* plane : {&intensity, &red, &green, &blue, &weight, &kernelWeights})
+        giveBack(*plane);
+    giveBack(rangeGrid);
+    giveBack(histogram);
+    giveBack(table);
+    built = false;
+}
+
 void PanoramaAccumulator::release()
 {
     pending = nullptr;
-    intensity = {};
-    red = {};
-    green = {};
-    blue = {};
-    weight = {};
-    kernelWeights = {};
-    rangeGrid = {};
-    histogram = {};
-    table = {};
-    built = false;
+    aheadCount = 0;
+    aheadPlaced = 0;
+    dropPlanes();
     flattened = false;
+    // The chunks' places and brushes go with the planes.
+    for (ChunkWork& work : chunkWork)
+        work = ChunkWork{};
+    giveBack(rowSpans);
+    giveBack(rowBand);
 }

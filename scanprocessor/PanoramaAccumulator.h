@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // The normal distribution functions of the brush.
@@ -32,6 +35,16 @@ public:
     // the first addPoints would make them: false when the planes could not
     // be had (addPoints then tries again). Nothing when already built.
     bool prepareFor(uint32_t blockPoints, bool colour);
+    // prepareFor without the block buffers: the planes alone, which
+    // placeAhead may be placing beside (it makes the buffers it needs).
+    bool preparePlanes(bool colour);
+    // The first `count` points of the first block (3 floats each) placed
+    // before its intensities and colours are there, while the planes may
+    // still be made on another thread (it reads only the points and the
+    // sizes): the next addPoints of `count` points sums them rather than
+    // placing them again. False, and nothing kept, when it is not the first
+    // block or the buffers could not be had.
+    bool placeAhead(const float* blockPoints, uint32_t count);
     // The colour planes prepareFor made for a block kind that has none.
     void dropColourPlanes();
     // The current block's points into the planes. With `moreFollow` the
@@ -78,7 +91,13 @@ private:
     // Points [first, first + count) of the current block placed into
     // `work`, brushes of `stride` weights each, with the sums of `before`
     // (when given) into the planes beside the placing.
-    bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before);
+    // With `values` the chunk's intensities and colours are taken from the
+    // block's arrays; without, setChunkValues takes them before its sums.
+    bool placeChunk(uint32_t first, uint32_t count, std::size_t stride, ChunkWork& work, const ChunkWork* before,
+                    bool values = true);
+    void setChunkValues(ChunkWork& work) const;
+    // The planes, kernel, ranges and tables given back; the chunks kept.
+    void dropPlanes();
     // The range cells the points of a placed chunk reach first, the largest
     // polar angle, and the brush of its last point as the current one: in
     // chunk order.
@@ -124,6 +143,33 @@ private:
     struct RowSpan {
         int32_t first = INT32_MAX, end = INT32_MIN;
     };
+    // Allocates without zeroing: a chunk's brushes and band lists are
+    // written before they are read, by the placing threads, which then
+    // also touch their pages first, side by side, rather than one thread
+    // zeroing tens of megabytes before the placing starts.
+    template <class T>
+    struct UnzeroedAllocator : std::allocator<T> {
+        // Named, so that no library's std::allocator rebind is inherited.
+        template <class U>
+        struct rebind {
+            using other = UnzeroedAllocator<U>;
+        };
+        UnzeroedAllocator() = default;
+        template <class U>
+        UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     // A chunk of the current block, placed: the places and brushes of its
     // points, and its row bands for the sums: the points of each band, in
     // point order, listed part by part as they were placed. Two of them,
@@ -139,18 +185,21 @@ private:
         std::vector<uint16_t> keptIntensities;
         std::vector<uint8_t> keptColours;
         std::vector<Placement> placements;
-        std::vector<float> kernels;
+        std::vector<float, UnzeroedAllocator<float>> kernels;
         // Part k's points of band b: the first bandCounts[k * bands + b] of
         // bandPoints from (k * bands + b) * partStride.
         int parts = 1;
         uint32_t partStride = 0;
-        std::vector<uint32_t> bandCounts, bandPoints;
+        std::vector<uint32_t> bandCounts;
+        std::vector<uint32_t, UnzeroedAllocator<uint32_t>> bandPoints;
     };
     ChunkWork chunkWork[2];
     // The chunk whose sums wait for the next block, and the work the next
     // chunk is placed into.
     const ChunkWork* pending = nullptr;
     int nextWork = 0;
+    // The block count placeAhead placed for, and the points of it placed.
+    uint32_t aheadCount = 0, aheadPlaced = 0;
     // The sums of `work`, its range cells and brush, alone.
     void sumChunk(const ChunkWork& work, std::size_t stride);
     // The intensities and colours of `work` copied into it.

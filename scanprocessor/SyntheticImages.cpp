@@ -216,15 +216,14 @@ bool ToSynthetic::beginAccumulation(int subsample)
     accumulator->setRangeScale(rangeUnit);
     accumulator->setImageSize(height, width);
     accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
-    // The accumulator's planes and block buffers (hundreds of megabytes at
-    // large sizes, first touched as they are zeroed) are made while the
-    // photograph is awaited, with the colour planes in case it comes; they
-    // are dropped when it does not.
+    // The accumulator's planes (hundreds of megabytes at large sizes, first
+    // touched as they are zeroed) are made while the photograph is awaited,
+    // with the colour planes in case it comes; they are dropped when it does
+    // not. The block buffers are made by the first block's placing, beside.
     if (blockCapacity > 0) {
         PanoramaAccumulator* const made = accumulator.get();
-        const uint32_t blockPoints = uint32_t(blockCapacity);
         try {
-            planesMaker = std::thread([made, blockPoints] { made->prepareFor(blockPoints, true); });
+            planesMaker = std::thread([made] { made->preparePlanes(true); });
         } catch (const std::system_error&) {
             // Left to the first block.
         }
@@ -234,9 +233,12 @@ bool ToSynthetic::beginAccumulation(int subsample)
 
 bool ToSynthetic::awaitPhotograph()
 {
-    // The first block's points are read while the photograph is decoded.
+    // The first block's points are read, and placed (placing needs no
+    // colours), while the photograph is decoded.
     const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
     const int ahead = accumulator && blockCapacity > 0 && total > 0 && moreData ? readBlockAhead() : -1;
+    if (ahead > 0)
+        accumulator->placeAhead(pointBuffer.data(), uint32_t(ahead));
     loadColourPhoto();
     if (planesMaker.joinable())
         planesMaker.join();
@@ -365,24 +367,41 @@ QImage ToSynthetic::makeFlatImage(int s)
     if (image.isNull())
         return image;
     processorlog::resetProcessingProgress(int(std::min<unsigned>(width, INT_MAX)));
-    for (unsigned c = 0; c < width; c += us) {
-        if ((c / us) % 50 == 0)
-            processorlog::setProcessingProgressValue(int(c));
-        const int x = int(c / us);
-        for (unsigned r = 0; r < rowsUsed; r += us) {
-            QRgb value;
-            if (colourFlag) {
-                uint32_t colour = 0xFF000000u;
-                accumulator->colourAt(c, r, colour);
-                value = colour;
-            } else {
-                uint8_t grey = 0;
-                accumulator->greyAt(c, r, grey);
-                value = 0xFF000000u + uint32_t(grey) * 0x010101u;
+    // Each pixel is its cell's alone: the picture's columns go in bands on
+    // several threads, writing straight into the pixels (taken here once,
+    // since each access of a scan line would detach the image again).
+    constexpr int kBandColumns = 64;
+    struct Context {
+        const ToSynthetic* synthetic;
+        uchar* pixels;
+        qsizetype bytesPerLine;
+        unsigned step;
+        int columns;
+    } context{this, image.bits(), image.bytesPerLine(), us, w};
+    parallelblocks::runBlocksOnAnyThreads(
+        (w + kBandColumns - 1) / kBandColumns, 0,
+        [](void* c, int band) {
+            const Context& x = *static_cast<const Context*>(c);
+            const PanoramaAccumulator& planes = *x.synthetic->accumulator;
+            const int end = std::min(x.columns, (band + 1) * kBandColumns);
+            for (int column = band * kBandColumns; column < end; ++column) {
+                const unsigned c = unsigned(column) * x.step;
+                for (unsigned r = 0; r < x.synthetic->rowsUsed; r += x.step) {
+                    QRgb value;
+                    if (x.synthetic->colourFlag) {
+                        uint32_t colour = 0xFF000000u;
+                        planes.colourAt(c, r, colour);
+                        value = colour;
+                    } else {
+                        uint8_t grey = 0;
+                        planes.greyAt(c, r, grey);
+                        value = 0xFF000000u + uint32_t(grey) * 0x010101u;
+                    }
+                    reinterpret_cast<QRgb*>(x.pixels + qsizetype(r / x.step) * x.bytesPerLine)[column] = value;
+                }
             }
-            reinterpret_cast<QRgb*>(image.scanLine(int(r / us)))[x] = value;
-        }
-    }
+        },
+        &context);
     processorlog::setProcessingProgressValue(int(std::min<unsigned>(width, INT_MAX)));
     return image;
 }
@@ -663,6 +682,11 @@ int XyzToSynthetic::readNextBlock()
         }
         ++lineIndex;
     }
+    // The last lines' colours are read: the photograph (tens of megabytes)
+    // goes here, beside the accumulation of the block before, rather than
+    // with the generator.
+    if (!moreData || lineIndex >= lineCount)
+        photograph = QImage();
     return int(count);
 }
 
@@ -688,6 +712,9 @@ void XyzToSynthetic::colourBlockAhead(int count)
     const int lines = count / pointsPerLine;
     for (int k = 0; k < lines; ++k)
         colourOfLine(colourBuffer.data() + 4 * std::size_t(k) * std::size_t(pointsPerLine), aheadLine + k);
+    // A grid of one block has had all its colours.
+    if (!moreData || lineIndex >= lineCount)
+        photograph = QImage();
 }
 
 uint32_t XyzToSynthetic::predictRowsUsed() const
@@ -866,6 +893,31 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     const std::string output = toBackslashes(outputPath);
     XyzToSynthetic synthetic(gridPath, output);
     synthetic.setSourceScan(sourceScan);
+    // The first stamp of a process loads the system's fonts and the stamp's
+    // own, tens of milliseconds and more on a busy machine: a stamp drawn on
+    // a small scratch picture, beside the accumulation, loads them before
+    // the stamped picture waits for them (what it draws is not kept).
+    struct StampWarmUp {
+        std::thread thread;
+        ~StampWarmUp()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } stampWarmUp;
+    if (createPictures) {
+        try {
+            stampWarmUp.thread = std::thread([name = replaceExtension(pathFileName(output), ".wzc")] {
+                QImage scratch(1000, 400, QImage::Format_RGB32);
+                if (!scratch.isNull()) {
+                    scratch.fill(Qt::black);
+                    drawBrandingStamp(scratch, name, 25, 10);
+                }
+            });
+        } catch (const std::system_error&) {
+            // The stamp loads them itself.
+        }
+    }
     // The photograph is decoded while the grid is read for its polar angles.
     synthetic.preloadColourPhoto();
     const double lowestCosine = synthetic.lowestPolarCosine();
@@ -1001,16 +1053,35 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         picturesAndBubbles();
     } else {
         bool made = false;
+        // Once the picture is made and the conversion has read its points,
+        // nothing reads the grid again: its arrays and working file (freeing
+        // the file's pages takes tens of milliseconds) go on a thread of
+        // their own, beside the conversion's masks and limits, rather than
+        // after its save.
+        struct GridDrop {
+            std::thread thread;
+            ~GridDrop()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } gridDrop;
         const int converted =
             synthetic.convertGrid(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity, [&] {
                 made = outcome.wait();
                 // Rows other than the picture's would give another scan.
-                return made && synthetic.getRowsUsed() == predictedRows;
+                const bool wanted = made && synthetic.getRowsUsed() == predictedRows;
+                if (wanted) {
+                    try {
+                        gridDrop.thread = std::thread([&synthetic] { synthetic.dropGrid(); });
+                    } catch (const std::system_error&) {
+                        // Dropped once the conversion is done.
+                    }
+                }
+                return wanted;
             });
         made = outcome.wait();
-        // The points are all read: the grid goes beside the pictures'
-        // compression rather than after it.
-        if (made && converted >= 0)
+        if (!gridDrop.thread.joinable() && made && converted >= 0)
             synthetic.dropGrid();
         processorlog::setProcessingStatus("Saving Bubble Image");
         beside.thread.join();

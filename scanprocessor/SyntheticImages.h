@@ -191,6 +191,8 @@ public:
     // Colours of one grid line from the photograph (x the line, y the
     // point): -1 without a colour buffer, 1 with an empty photograph, else 2.
     int colourOfLine(uint8_t* colours, int line) const;
+    // The loaded photograph; empty again once a pass has read the colours
+    // of the grid's last line.
     const QImage& getPhotograph() const { return photograph; }
     int getLineIndex() const { return lineIndex; }
 

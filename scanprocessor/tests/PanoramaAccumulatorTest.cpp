@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +212,28 @@ TEST(PanoramaAccumulator, ColoursAreWeightedAverages)
     EXPECT_FLOAT_EQ(acc.intensityPlane()[50], 200.0f);
 }
 
+// The planes are let go beside the pictures' compression, and must then
+// give their memory back, not only be emptied.
+TEST(PanoramaAccumulator, ReleaseGivesThePlanesMemoryBack)
+{
+    PanoramaAccumulator acc(1, 1.0f);
+    acc.setImageSize(100, 200);
+    Block block;
+    for (int i = 0; i < 50; ++i)
+        block.add(float(i - 25), 1, float(i % 7 - 3), uint16_t(100 + i), 200, 10, 0);
+    acc.setPointArrays(block.points.data(), block.intensities.data(), block.colours.data());
+    ASSERT_TRUE(acc.addPoints(uint32_t(block.intensities.size())));
+    double largest = 0;
+    acc.flatten(largest);
+    ASSERT_GT(acc.intensityPlane().capacity(), 0u);
+    acc.release();
+    EXPECT_EQ(acc.intensityPlane().capacity(), 0u);
+    EXPECT_EQ(acc.weightPlane().capacity(), 0u);
+    EXPECT_EQ(acc.kernel().capacity(), 0u);
+    EXPECT_EQ(acc.equalisationTable().capacity(), 0u);
+    EXPECT_FALSE(acc.isFlattened());
+}
+
 // Large blocks are worked on by several threads; what they make must be
 // what small blocks, placed and summed one point after another, make.
 TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
@@ -319,6 +342,79 @@ TEST(PanoramaAccumulator, PlanesMadeAheadGiveThePlanesMadeByTheFirstBlock)
                 ASSERT_EQ(ra, rb) << column << " " << row;
             }
     }
+}
+
+// The first block placed before its values are there, while the planes
+// are made on another thread, then summed by its addPoints (the next block
+// following on), gives the planes of blocks added plainly: for blocks of
+// one chunk, of two, and of more than placeAhead places; with and without
+// colours; and when the block added is not the one placed.
+TEST(PanoramaAccumulator, AFirstBlockPlacedAheadGivesThePlanesOfOnePlacedWithItsValues)
+{
+    Block block;
+    const int count = 80000;
+    for (int i = 0; i < count; ++i) {
+        const double azimuth = 0.41 * i, polar = std::fmod(0.013 * i, std::numbers::pi), range = 2 + i % 11;
+        block.add(float(range * std::sin(polar) * std::cos(azimuth)), float(range * std::sin(polar) * std::sin(azimuth)),
+                  float(range * std::cos(polar)), uint16_t(150 + i % 2500), uint8_t(i), uint8_t(i / 3), uint8_t(i / 13));
+    }
+    struct Case {
+        const char* name;
+        int brush;
+        uint32_t blockPoints, placedPoints;
+        bool colour;
+    };
+    for (const Case& c : {Case{"one chunk", 5, 10000, 10000, true}, Case{"two chunks", 5, 40000, 40000, true},
+                          Case{"grey", 5, 40000, 40000, false}, Case{"more chunks", 25, 40000, 40000, true},
+                          Case{"another count", 5, 40000, 30000, true}}) {
+        SCOPED_TRACE(c.name);
+        auto run = [&](bool ahead) {
+            auto acc = std::make_unique<PanoramaAccumulator>(4, 3.2f);
+            acc->setImageSize(300, 500);
+            acc->setMaxBrushSizes(c.brush, c.brush);
+            if (ahead) {
+                PanoramaAccumulator* const made = acc.get();
+                std::thread planes([made] { EXPECT_TRUE(made->preparePlanes(true)); });
+                EXPECT_TRUE(acc->placeAhead(block.points.data(), c.placedPoints));
+                planes.join();
+                if (!c.colour)
+                    acc->dropColourPlanes();
+            }
+            for (uint32_t first = 0; first < uint32_t(count); first += c.blockPoints) {
+                const uint32_t n = std::min(c.blockPoints, uint32_t(count) - first);
+                acc->setPointArrays(block.points.data() + 3 * std::size_t(first), block.intensities.data() + first,
+                                    c.colour ? block.colours.data() + 4 * std::size_t(first) : nullptr);
+                EXPECT_TRUE(acc->addPoints(n, first + n < uint32_t(count)));
+            }
+            acc->settle();
+            return acc;
+        };
+        const auto ahead = run(true), plain = run(false);
+        EXPECT_TRUE(ahead->weightPlane() == plain->weightPlane());
+        EXPECT_TRUE(ahead->intensityPlane() == plain->intensityPlane());
+        EXPECT_TRUE(ahead->kernel() == plain->kernel());
+        double aheadPolar = 0, plainPolar = 0;
+        EXPECT_EQ(ahead->flatten(aheadPolar), plain->flatten(plainPolar));
+        EXPECT_EQ(aheadPolar, plainPolar);
+        int differing = 0;
+        for (uint32_t column = 0; column < 500; ++column)
+            for (uint32_t row = 0; row < 300; ++row) {
+                uint32_t a = 0, b = 0;
+                uint16_t ra = 0, rb = 0;
+                ahead->colourAt(column, row, a);
+                plain->colourAt(column, row, b);
+                ahead->rangeAt(column, row, ra);
+                plain->rangeAt(column, row, rb);
+                differing += a != b || ra != rb ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    // Only the first block is placed ahead.
+    PanoramaAccumulator late(4, 3.2f);
+    late.setImageSize(300, 500);
+    late.setPointArrays(block.points.data(), block.intensities.data(), block.colours.data());
+    ASSERT_TRUE(late.addPoints(40000, true));
+    EXPECT_FALSE(late.placeAhead(block.points.data() + 3 * 40000, 40000));
 }
 
 // A block's last sums left for the next block read the values they were

@@ -265,6 +265,26 @@ TEST_F(SyntheticImages, PhotographNamesAndLineColours)
     EXPECT_EQ(bytes[3], 255);
 }
 
+// The photograph is read for the lines' colours only: once the last line's
+// are read, its memory goes, and the picture keeps its colours.
+TEST_F(SyntheticImages, ThePhotographGoesOnceTheLastLinesColoursAreRead)
+{
+    // One block, its colours read with the photograph; then several.
+    for (const int lines : {200, 450}) {
+        SCOPED_TRACE(lines);
+        const std::string grid = file("p.xyz");
+        writeSphereGrid(grid, lines, 100);
+        ASSERT_TRUE(savePicture(twoHalves(lines, 100), file("p.jpg")));
+        XyzToSynthetic synthetic(grid, grid);
+        ASSERT_TRUE(synthetic.accumulate(4));
+        EXPECT_TRUE(synthetic.hasColour());
+        EXPECT_TRUE(synthetic.getPhotograph().isNull());
+        uint32_t colour = 0;
+        ASSERT_EQ(synthetic.getAccumulator()->colourAt(20, 50, colour), 2);
+        EXPECT_NE(colour & 0xFFFFFFu, 0u);
+    }
+}
+
 TEST_F(SyntheticImages, ColourBubblesFromThePhotograph)
 {
     const std::string grid = file("c.xyz");
@@ -369,6 +389,44 @@ TEST_F(SyntheticImages, TheFirstBlockReadBeforeThePhotographTakesItsLinesColours
             differing += a != b;
         }
     EXPECT_EQ(differing, 0);
+}
+
+// The flat picture is made in bands of columns on several threads: every
+// pixel must still be the colour, or the grey, of its own cell.
+TEST_F(SyntheticImages, EveryFlatPixelIsItsCellsValue)
+{
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour" : "grey");
+        const std::string grid = file(colour ? "fc.xyz" : "fg.xyz");
+        writeSphereGrid(grid, 300, 100);
+        if (colour) {
+            ASSERT_TRUE(savePicture(twoHalves(300, 100), file("fc.jpg")));
+        }
+        XyzToSynthetic synthetic(grid, grid);
+        ASSERT_TRUE(synthetic.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+        ASSERT_EQ(synthetic.hasColour(), colour);
+        const PanoramaAccumulator& planes = *synthetic.getAccumulator();
+        for (const int s : {1, 2, 3}) {
+            SCOPED_TRACE(s);
+            const QImage flat = synthetic.makeFlatImage(s);
+            ASSERT_EQ(flat.width(), int((synthetic.getWidth() + unsigned(s) - 1) / unsigned(s)));
+            ASSERT_EQ(flat.height(), int((synthetic.getRowsUsed() + unsigned(s) - 1) / unsigned(s)));
+            int differing = 0;
+            for (int x = 0; x < flat.width(); ++x)
+                for (int y = 0; y < flat.height(); ++y) {
+                    uint32_t expected = 0xFF000000u;
+                    if (colour) {
+                        planes.colourAt(uint32_t(x * s), uint32_t(y * s), expected);
+                    } else {
+                        uint8_t grey = 0;
+                        planes.greyAt(uint32_t(x * s), uint32_t(y * s), grey);
+                        expected += grey * 0x010101u;
+                    }
+                    differing += flat.pixel(x, y) != expected ? 1 : 0;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 TEST_F(SyntheticImages, TheSharedFullPictureIsMadeOnceAndGivesTheSameFiles)
