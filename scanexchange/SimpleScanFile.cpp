@@ -36,6 +36,10 @@ bool SimpleScanFile::open(const std::string& name, unsigned mode, bool createMis
     base_ = 0;
     failed_ = false;
     atEnd_ = false;
+    // A descriptor that writes nothing has nothing of its own to wait for:
+    // a sync through it would wait for whatever another writer left
+    // unsynced, such as a working file a reader opens after it is made.
+    synced_ = out;
     return true;
 }
 

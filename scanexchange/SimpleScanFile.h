@@ -42,7 +42,8 @@ public:
     void close();
     // Waits for what was written to reach the disk, unless the open file is a
     // working file (skipDiskSync): then the writes are already visible to
-    // every reader of the file, which is all a working file needs.
+    // every reader of the file, which is all a working file needs. A file
+    // opened for reading alone never waits.
     void flush();
     // Marks the open file as a working file that its run deletes again, until
     // it is closed: flush and commit do not wait on the disk for it.
