@@ -233,9 +233,10 @@ bool PanoramaAccumulator::prepareFor(uint32_t blockPoints, bool colour)
 
 void PanoramaAccumulator::dropColourPlanes()
 {
-    red = {};
-    green = {};
-    blue = {};
+    // Swapped out, not assigned an empty list, which would keep the planes'
+    // memory (tens of megabytes each) through a grey scan's accumulation.
+    for (std::vector<float>* plane : {&red, &green, &blue})
+        std::vector<float>().swap(*plane);
 }
 
 std::size_t PanoramaAccumulator::brushStride() const

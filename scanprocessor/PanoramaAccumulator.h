@@ -75,6 +75,7 @@ public:
     const std::vector<int16_t>& equalisationTable() const { return table; }
     const std::vector<float>& intensityPlane() const { return intensity; }
     const std::vector<float>& weightPlane() const { return weight; }
+    const std::vector<float>& redPlane() const { return red; }
     double azimuthOf(double x, double y) const;
     // Fills the kernel for the current fractions and brush sizes.
     void buildBrush(double rowFraction, double columnFraction);

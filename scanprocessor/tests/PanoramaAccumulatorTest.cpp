@@ -234,6 +234,19 @@ TEST(PanoramaAccumulator, ReleaseGivesThePlanesMemoryBack)
     EXPECT_FALSE(acc.isFlattened());
 }
 
+// A block kind without colours drops the colour planes made in case it had
+// them, and their memory with them.
+TEST(PanoramaAccumulator, DroppedColourPlanesGiveTheirMemoryBack)
+{
+    PanoramaAccumulator acc(1, 1.0f);
+    acc.setImageSize(100, 200);
+    ASSERT_TRUE(acc.prepareFor(64, true));
+    ASSERT_GT(acc.redPlane().capacity(), 0u);
+    acc.dropColourPlanes();
+    EXPECT_EQ(acc.redPlane().capacity(), 0u);
+    EXPECT_GT(acc.intensityPlane().capacity(), 0u);
+}
+
 // Large blocks are worked on by several threads; what they make must be
 // what small blocks, placed and summed one point after another, make.
 TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
