@@ -98,7 +98,7 @@ TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
 
 // A resize of the shown widget draws one frame, at the repaint it asks for,
 // and that frame, of the new size, is what the window shows.
-TEST(BubbleGl, AResizedWidgetDrawsOneFrameOfItsNewSizeAndShowsIt)
+TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
 {
     application();
     if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
