@@ -6,13 +6,16 @@
 // limited again with new limits after it is open; and the open of a scan too
 // small to cost anything, which leaves what making and first painting the
 // windows costs. The opens are timed from a main window already on the
-// screen; each also shows what the file selection (load and making the
-// windows) and the events after it (first paints and composing) took, and
-// the first open beside the later ones. Needs the run's X display (GL).
+// screen, once the program has made the first 3D window's view as it does
+// while it waits for its user (that making shown apart); each also shows
+// what the file selection (load and making the windows) and the events
+// after it (first paints and composing) took, and the first open beside the
+// later ones. Needs the run's X display (GL).
 #include "modeller/app/PyxCommandObject.h"
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/view3d/OglClass.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanImageFixtures.h"
@@ -197,11 +200,26 @@ void openThroughFileSelect(benchmark::State& state, const std::string& path)
     window.show();
     commands.mainWindow = &window;
     // The user opens a scan from a main window that is on the screen: its
-    // first frame is not the open's.
+    // first frame is not the open's. The program is idle while the user
+    // chooses a file, and makes the first 3D window's view meanwhile: that
+    // making is shown apart, as long as the pass of events it came in took.
     QElapsedTimer waited;
     waited.start();
-    while ((!window.windowHandle() || !window.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    double preparing = 0;
+    const QWidget* workspace = window.getWorkspaceBackground();
+    for (;;) {
+        const bool exposed = window.windowHandle() && window.windowHandle()->isExposed();
+        const bool prepared = OglClass::isViewWaitingOn(workspace);
+        if ((exposed && prepared) || waited.elapsed() > 5000)
+            break;
+        QElapsedTimer pass;
+        pass.start();
+        // One pass at a time: the making is not timed with the frame
+        // before it.
+        QApplication::processEvents();
+        if (!prepared && OglClass::isViewWaitingOn(workspace))
+            preparing = double(pass.nsecsElapsed()) / 1e6;
+    }
     QApplication::processEvents();
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -229,6 +247,7 @@ void openThroughFileSelect(benchmark::State& state, const std::string& path)
         state.counters["select_ms"] = selecting / opens;
         state.counters["events_ms"] = events / opens;
         state.counters["first_ms"] = first;
+        state.counters["prepare_ms"] = preparing;
         if (opens > 1)
             state.counters["later_ms"] = later / (opens - 1);
     }

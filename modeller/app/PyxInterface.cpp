@@ -18,6 +18,7 @@
 #include <RunLog.h>
 
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
 #include <QDockWidget>
@@ -28,6 +29,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -35,6 +37,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -181,6 +184,41 @@ void startGlComposition(QWidget* workspaceBackground)
     new CompositionStart(workspaceBackground, QColor(colour));
 }
 
+// The first 3D window's GL view is made ahead of the window, hidden, once
+// the main window's first frame is on the screen and the events of that
+// moment are through: its context and first picture compile the software
+// renderer's shaders, which the first window the user opened waited for.
+// A window opened before then makes its own view.
+class FirstViewPreparation final : public QObject {
+public:
+    FirstViewPreparation(QWidget* mainWindow, QWidget* workspace) : QObject(mainWindow), workspace(workspace)
+    {
+        mainWindow->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* mainWindow = static_cast<QWidget*>(parent());
+        if (watched == mainWindow && event->type() == QEvent::Show && mainWindow->windowHandle() != nullptr) {
+            mainWindow->removeEventFilter(this);
+            mainWindow->windowHandle()->installEventFilter(this);
+        } else if (watched != mainWindow && event->type() == QEvent::Expose &&
+                   static_cast<QWindow*>(watched)->isExposed()) {
+            // The frame of this exposure is painted as the event is handled.
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                OglClass::prepareFor(workspace);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> workspace;
+};
+
 }  // namespace
 
 PyxInterface* mainInterface() { return theMainWindow; }
@@ -198,6 +236,7 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     workspaceBackground_ = workspace_->background();
     setCentralWidget(workspace_);
     startGlComposition(workspaceBackground_);
+    new FirstViewPreparation(this, workspaceBackground_);
 
     clearActionPointers();
     createActions();

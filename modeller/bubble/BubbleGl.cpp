@@ -126,7 +126,15 @@ void BubbleGlP::resizeGL(int w, int h)
 
 void BubbleGlP::paintGL()
 {
-    if (renderer) renderer->paint();
+    if (renderer && !resizing) renderer->paint();
+}
+
+void BubbleGlP::resizeEvent(QResizeEvent* event)
+{
+    resizing = true;
+    QOpenGLWidget::resizeEvent(event);
+    resizing = false;
+    update();
 }
 
 void BubbleGlP::keyPressEvent(QKeyEvent* event) { event->accept(); }

@@ -89,9 +89,14 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    // A resize paints the widget at once, and paints it again at the
+    // repaint it asks for, before anything shows it: the renderer draws at
+    // that repaint only.
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     BubbleGl* renderer;
+    bool resizing = false;
 };

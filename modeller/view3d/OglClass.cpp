@@ -344,7 +344,8 @@ void OglClass::setLinkTranslation(const double in[16]) { std::memcpy(linkTransla
 
 // ---------------------------------------------------------------- projection
 
-bool OglClass::isPerspective() const { return window->isPerspective(); }
+// A view without its window yet projects as a window's view starts.
+bool OglClass::isPerspective() const { return window == nullptr || window->isPerspective(); }
 
 void OglClass::setNear(double d, bool redraw)
 {
@@ -949,6 +950,62 @@ void OglClass::release(OglClass* view, QWidget* workspace)
     keptOn = workspace;
 }
 
+void OglClass::drawFirstPicture()
+{
+    glViewport(0, 0, pixelWidth(), pixelHeight());
+    reloadProjection(1, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    setUpLights();
+    glClearColor(static_cast<float>(backgroundColour[0]), static_cast<float>(backgroundColour[1]),
+                 static_cast<float>(backgroundColour[2]), 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    // A window's frame without its objects: the view centre's cross and its
+    // line to the origin, unlit.
+    glPointSize(2.0f);
+    glDisable(GL_LIGHTING);
+    const Vector centre(0, 0, -5);
+    drawAxisCross(centre);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawLine(centre, Vector(0.5, 0.5, -5));
+    // A scan's points, a colour each: three floats of position and three of
+    // colour a point.
+    constexpr GLfloat points[] = {-0.5f, -0.5f, -5.0f, 0.5f, -0.5f, -5.0f, 0.5f, 0.5f, -5.0f, -0.5f, 0.5f, -5.0f};
+    constexpr GLfloat colours[] = {1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f};
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, points);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, colours);
+    glDrawArrays(GL_POINTS, 0, 4);
+    glPopClientAttrib();
+    glEnable(GL_LIGHTING);
+    glFlush();
+}
+
+void OglClass::prepareFor(QWidget* workspace)
+{
+    // Where the share group has no context of its own (no GL on the
+    // platform), no view could be kept.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (workspace == nullptr || keptView || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) ||
+        shared == nullptr || !shared->isValid())
+        return;
+    // Hidden, also when the workspace is shown later: it waits as a closed
+    // window's view does.
+    auto* view = new OglClass(nullptr, workspace);
+    view->hide();
+    view->resize(view->minimumSize());
+    // The context, its start and the one picture come with the first grab.
+    view->grabFramebuffer();
+    release(view, workspace);
+}
+
+bool OglClass::isViewWaitingOn(const QWidget* workspace)
+{
+    return keptView && workspace != nullptr && keptOn == workspace;
+}
+
 void OglClass::resizeGL(int w, int h)
 {
     const int pw = pixelWidth(), ph = pixelHeight();
@@ -969,6 +1026,11 @@ void OglClass::paintGL()
     // The picture was drawn already by a direct render: only show it.
     if (skipNextPaint) {
         skipNextPaint = false;
+        return;
+    }
+    // A view prepared ahead of its window draws its one picture.
+    if (window == nullptr) {
+        drawFirstPicture();
         return;
     }
     render();

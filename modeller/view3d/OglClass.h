@@ -103,6 +103,16 @@ public:
     // for the next window, its GL state and objects of this window released,
     // or deleted when one is kept already or it has no context.
     static void release(OglClass* view, QWidget* workspace);
+    // Makes the view the first 3D window on the workspace takes, ahead of
+    // it: hidden, its context made and one picture drawn with what a
+    // window's frames draw (lines, points of one colour and of a colour
+    // each, from memory and from buffers), so that the software renderer's
+    // shaders are compiled before the user opens anything. Nothing when a
+    // view waits there already or the view could not be kept as a closed
+    // window's is.
+    static void prepareFor(QWidget* workspace);
+    // Whether a view waits on the workspace for the next 3D window.
+    static bool isViewWaitingOn(const QWidget* workspace);
 
     // ---- camera ------------------------------------------------------------------
     // Minus the third row of the rotation: where the eye looks, in world terms.
@@ -313,6 +323,8 @@ private:
     // (nothing given back) when the context's stacks are not as its start
     // left them.
     bool releaseContext();
+    // The picture of a view prepared ahead of its window.
+    void drawFirstPicture();
 
     threeDrawClass_c* window;
 

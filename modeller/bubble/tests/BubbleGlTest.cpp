@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -93,6 +94,37 @@ TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
 
     for (int key : {Qt::Key_F5, Qt::Key_Up, Qt::Key_A}) QTest::keyClick(widget, Qt::Key(key));
     EXPECT_EQ(window.keys, 0) << "no key reaches the window below";
+}
+
+// A resize of the shown widget draws one frame, at the repaint it asks for,
+// and that frame, of the new size, is what the window shows.
+TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
+{
+    application();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "a shown GL widget needs a display platform";
+    QWidget window;
+    window.resize(200, 150);
+    GreenFrames renderer(&window);
+    BubbleGlP* widget = renderer.getGlWidget();
+    widget->setGeometry(0, 0, 120, 90);
+    window.show();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > 0; }));
+    QTest::qWait(50);
+    const int before = renderer.frames;
+    widget->resize(180, 140);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > before; }));
+    QTest::qWait(50);
+    EXPECT_EQ(renderer.frames, before + 1);
+    EXPECT_EQ(renderer.frameWidth, 180);
+    EXPECT_EQ(renderer.frameHeight, 140);
+    // The corner the resize added, on the screen.
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const qreal ratio = shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixelColor(int(170 * ratio), int(130 * ratio)), QColor(0, 255, 0));
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ constexpr int side = 200;
 // The view's clear colour (0, 0.4, 0.6).
 const QColor clearColour(0, 102, 153);
 
+// What a view shows and reads back of its GL state, for comparing views.
+struct ViewReading {
+    QImage picture;
+    GLboolean blend = GL_FALSE, depthTest = GL_FALSE, vertexArray = GL_FALSE;
+    GLfloat colour[4] = {}, lineWidth = 0, pointSize = 0;
+    int storedSubDraw = 0, flightMode = 0, pointsShown = 0;
+};
+
 class OglClassTest : public ModelTreeTest {
 public:
     void SetUp() override
@@ -135,6 +143,26 @@ public:
         node->getObjectList().addTail(object);
         return object;
     }
+
+    // A model window on the workspace, its view framed as the fixture's
+    // widget is: the square of side 2 about the origin fills it.
+    ThreeDrawFrame* openModelWindow(QWidget& workspace, threeDrawMulti_c*& model) const
+    {
+        auto owned = std::make_unique<threeDrawMulti_c>(true);
+        model = owned.get();
+        auto* frame = new ThreeDrawFrame(&workspace, std::move(owned), "site.sat", side, side);
+        OglClass* gl = frame->getOglClass();
+        gl->resize(side, side);
+        model->setPerspective(false);
+        model->setViewCentre(Vector(5, -5, 0));
+        model->setEyePosition(0, 0, 10);
+        model->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+        gl->setViewDistance(widget->getViewDistance());
+        return frame;
+    }
+
+    // What the model window's view showed and read back before it closed.
+    ViewReading readAndCloseModelWindow(QWidget& workspace, QPointer<OglClass>& view) const;
 
     std::unique_ptr<threeDrawMulti_c> window;
     std::unique_ptr<OglClass> widget;
@@ -270,19 +298,12 @@ TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
     QWidget background;
     background.resize(800, 600);
     background.show();
-    auto owned = std::make_unique<threeDrawMulti_c>(true);
-    threeDrawMulti_c* model = owned.get();
-    auto* frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", side, side);
+    threeDrawMulti_c* model = nullptr;
+    ThreeDrawFrame* frame = openModelWindow(background, model);
     EXPECT_EQ(activeThreeDrawWindow(), model);
     EXPECT_EQ(frameOfWindow(model), frame);
     EXPECT_EQ(frame->getFrame()->parentWidget(), &background);
     OglClass* gl = frame->getOglClass();
-    gl->resize(side, side);
-    model->setPerspective(false);
-    model->setViewCentre(Vector(5, -5, 0));
-    model->setEyePosition(0, 0, 10);
-    model->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
-    gl->setViewDistance(widget->getViewDistance());
     gl->grabFramebuffer();  // the widget's context exists from its first paint
     ASSERT_TRUE(gl->isValid());
     gl->makeCurrent();
@@ -307,82 +328,56 @@ TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
     EXPECT_EQ(frameOfWindow(model), nullptr);
 }
 
-// What a view shows and reads back of its GL state, for comparing views.
-struct ViewReading {
-    QImage picture;
-    GLboolean blend = GL_FALSE, depthTest = GL_FALSE, vertexArray = GL_FALSE;
-    GLfloat colour[4] = {}, lineWidth = 0, pointSize = 0;
-    int storedSubDraw = 0, flightMode = 0, pointsShown = 0;
-};
-
-TEST_F(OglClassTest, AClosedModelWindowsViewServesTheNextWindowOnItsWorkspaceAsANewViewWould)
+// A model window with a cyan square on the workspace, read, then closed
+// with its view's GL state and settings changed as a window's drawing and
+// tools may leave them.
+ViewReading OglClassTest::readAndCloseModelWindow(QWidget& workspace, QPointer<OglClass>& view) const
 {
-    QWidget background;
-    background.resize(800, 600);
-    background.show();
-    // A model window with a cyan square; closed with its view's GL state
-    // and settings changed as a window's drawing and tools may leave them.
-    const auto open = [&](QPointer<OglClass>& view) {
-        auto owned = std::make_unique<threeDrawMulti_c>(true);
-        threeDrawMulti_c* model = owned.get();
-        auto* frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", side, side);
-        OglClass* gl = frame->getOglClass();
-        view = gl;
-        gl->resize(side, side);
-        model->setPerspective(false);
-        model->setViewCentre(Vector(5, -5, 0));
-        model->setEyePosition(0, 0, 10);
-        model->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
-        gl->setViewDistance(widget->getViewDistance());
-        gl->grabFramebuffer();
-        ViewReading reading;
-        reading.storedSubDraw = gl->getStoredSubDraw();
-        reading.flightMode = gl->getFlightMode();
-        reading.pointsShown = gl->getPointsShown();
-        gl->makeCurrent();
-        reading.blend = glIsEnabled(GL_BLEND);
-        reading.depthTest = glIsEnabled(GL_DEPTH_TEST);
-        reading.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
-        glGetFloatv(GL_CURRENT_COLOR, reading.colour);
-        glGetFloatv(GL_LINE_WIDTH, &reading.lineWidth);
-        glGetFloatv(GL_POINT_SIZE, &reading.pointSize);
-        const int id = squareList(0, 1, 1, 0.3);
-        gl->doneCurrent();
-        auto* object = new ListObject(model->getRootNode());
-        object->setFacetListId(id);
-        model->getRootNode()->getObjectList().addTail(object);
-        reading.picture = gl->grabFramebuffer();
-        gl->makeCurrent();
-        glDeleteLists(static_cast<GLuint>(id), 1);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ZERO, GL_ONE);
-        glDisable(GL_DEPTH_TEST);
-        glColor4f(1, 0, 0, 0.5f);
-        glLineWidth(4);
-        glPointSize(7);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glMatrixMode(GL_PROJECTION);
-        glScaled(3, 3, 3);
-        glMatrixMode(GL_MODELVIEW);
-        glTranslated(0.5, 0, 0);
-        gl->doneCurrent();
-        gl->setFlightMode(1);
-        gl->setStoredSubDraw(9);
-        gl->setPointsShown(0);
-        delete frame;
-        return reading;
-    };
-    QPointer<OglClass> firstView, secondView;
-    const ViewReading first = open(firstView);
-    // The closed window's view waits for the next window where the
-    // application shares its contexts, and goes otherwise.
-    const bool shared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
-    EXPECT_EQ(!firstView.isNull(), shared);
-    const OglClass* kept = firstView.data();
-    const ViewReading second = open(secondView);
-    if (shared) {
-        EXPECT_EQ(secondView.data(), kept);
-    }
+    threeDrawMulti_c* model = nullptr;
+    ThreeDrawFrame* frame = openModelWindow(workspace, model);
+    OglClass* gl = frame->getOglClass();
+    view = gl;
+    gl->grabFramebuffer();
+    ViewReading reading;
+    reading.storedSubDraw = gl->getStoredSubDraw();
+    reading.flightMode = gl->getFlightMode();
+    reading.pointsShown = gl->getPointsShown();
+    gl->makeCurrent();
+    reading.blend = glIsEnabled(GL_BLEND);
+    reading.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    reading.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    glGetFloatv(GL_CURRENT_COLOR, reading.colour);
+    glGetFloatv(GL_LINE_WIDTH, &reading.lineWidth);
+    glGetFloatv(GL_POINT_SIZE, &reading.pointSize);
+    const int id = squareList(0, 1, 1, 0.3);
+    gl->doneCurrent();
+    auto* object = new ListObject(model->getRootNode());
+    object->setFacetListId(id);
+    model->getRootNode()->getObjectList().addTail(object);
+    reading.picture = gl->grabFramebuffer();
+    gl->makeCurrent();
+    glDeleteLists(static_cast<GLuint>(id), 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1, 0, 0, 0.5f);
+    glLineWidth(4);
+    glPointSize(7);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glScaled(3, 3, 3);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslated(0.5, 0, 0);
+    gl->doneCurrent();
+    gl->setFlightMode(1);
+    gl->setStoredSubDraw(9);
+    gl->setPointsShown(0);
+    delete frame;
+    return reading;
+}
+
+void expectSameView(const ViewReading& second, const ViewReading& first)
+{
     EXPECT_EQ(first.picture.pixelColor(side / 2, side / 2), QColor(Qt::cyan));
     EXPECT_EQ(second.picture, first.picture);
     EXPECT_EQ(second.blend, first.blend);
@@ -395,6 +390,56 @@ TEST_F(OglClassTest, AClosedModelWindowsViewServesTheNextWindowOnItsWorkspaceAsA
     EXPECT_EQ(second.storedSubDraw, first.storedSubDraw);
     EXPECT_EQ(second.flightMode, first.flightMode);
     EXPECT_EQ(second.pointsShown, first.pointsShown);
+}
+
+TEST_F(OglClassTest, AClosedModelWindowsViewServesTheNextWindowOnItsWorkspaceAsANewViewWould)
+{
+    QWidget background;
+    background.resize(800, 600);
+    background.show();
+    QPointer<OglClass> firstView, secondView;
+    const ViewReading first = readAndCloseModelWindow(background, firstView);
+    // The closed window's view waits for the next window where the
+    // application shares its contexts, and goes otherwise.
+    const bool shared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+    EXPECT_EQ(!firstView.isNull(), shared);
+    const OglClass* kept = firstView.data();
+    const ViewReading second = readAndCloseModelWindow(background, secondView);
+    if (shared) {
+        EXPECT_EQ(secondView.data(), kept);
+    }
+    expectSameView(second, first);
+}
+
+TEST_F(OglClassTest, AViewPreparedOnTheWorkspaceServesItsFirstWindowAsANewViewWould)
+{
+    QWidget background, other;
+    for (QWidget* workspace : {&background, &other}) {
+        workspace->resize(800, 600);
+        workspace->show();
+    }
+    OglClass::prepareFor(&background);
+    const bool shared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+    EXPECT_EQ(OglClass::isViewWaitingOn(&background), shared);
+    EXPECT_FALSE(OglClass::isViewWaitingOn(&other));
+    const QPointer<OglClass> prepared = background.findChild<OglClass*>();
+    EXPECT_EQ(!prepared.isNull(), shared);
+    if (shared) {
+        EXPECT_TRUE(prepared->isHidden());
+        EXPECT_TRUE(prepared->isValid());
+        // One view waits: preparing again makes no second.
+        OglClass::prepareFor(&background);
+        EXPECT_EQ(background.findChildren<OglClass*>().size(), 1);
+    }
+    QPointer<OglClass> firstView, newView;
+    const ViewReading first = readAndCloseModelWindow(background, firstView);
+    if (shared) {
+        EXPECT_EQ(firstView.data(), prepared.data());
+    }
+    // No view waits on the other workspace: its window's view is a new one.
+    ASSERT_FALSE(OglClass::isViewWaitingOn(&other));
+    const ViewReading fresh = readAndCloseModelWindow(other, newView);
+    expectSameView(first, fresh);
 }
 
 }  // namespace

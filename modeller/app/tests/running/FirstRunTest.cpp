@@ -12,6 +12,7 @@
 #include <modeller/options/GlobalOptionsPromptBox.h>
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/view3d/ModellingControlWindow.h>
+#include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 
 #include <QAbstractItemDelegate>
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
@@ -305,6 +307,53 @@ TEST_F(FirstRun, TheMainWindowIsComposedThroughGlFromItsFirstFrameAndNothingStay
         painter.end();
         EXPECT_EQ(shown.copy(nearCorner).convertToFormat(QImage::Format_RGB32), expected);
     });
+}
+
+// The first 3D window's view is made while the program waits for its user,
+// once the main window is on the screen: the first model window opened
+// takes it, and draws as a window with a view of its own does.
+TEST_F(FirstRun, TheFirstModelWindowTakesTheViewMadeWhileTheProgramWaitedAndDrawsAsANewOne)
+{
+    const std::string first = file("first.sat"), second = file("second.sat");
+    ASSERT_TRUE(saveScansModel(first, {}));
+    ASSERT_TRUE(saveScansModel(second, {}));
+    run([&](PyxInterface* window) {
+        QWidget* background = window->getWorkspaceBackground();
+        ASSERT_TRUE(waitFor([&] { return OglClass::isViewWaitingOn(background); }))
+            << "no view was made for the first window";
+        const QPointer<OglClass> prepared = background->findChild<OglClass*>();
+        ASSERT_FALSE(prepared.isNull());
+        EXPECT_TRUE(prepared->isHidden());
+        threeDrawClass_c* taken = openModel(window, first);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->getOglClass(), prepared.data());
+        // With the first window open, the second makes a view of its own.
+        threeDrawClass_c* made = openModel(window, second);
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made->getOglClass(), prepared.data());
+        OglClass* takenView = taken->getOglClass();
+        OglClass* madeView = made->getOglClass();
+        ASSERT_EQ(takenView->size(), madeView->size());
+        takenView->setViewMatrices(taken->getViewRotation(), taken->getViewTranslation());
+        madeView->setViewMatrices(taken->getViewRotation(), taken->getViewTranslation());
+        const QImage picture = takenView->grabFramebuffer();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_EQ(madeView->grabFramebuffer(), picture);
+    });
+}
+
+// A view made for the first 3D window and never taken goes with the
+// program's windows.
+TEST_F(FirstRun, AViewMadeForTheFirstWindowAndNeverTakenGoesWithTheProgram)
+{
+    QPointer<OglClass> prepared;
+    run([&](PyxInterface* window) {
+        QWidget* background = window->getWorkspaceBackground();
+        ASSERT_TRUE(waitFor([&] { return OglClass::isViewWaitingOn(background); }));
+        prepared = background->findChild<OglClass*>();
+        EXPECT_FALSE(prepared.isNull());
+    });
+    EXPECT_TRUE(prepared.isNull());
 }
 
 }  // namespace
