@@ -140,9 +140,11 @@ void ToSynthetic::freeBuffers()
 {
     if (planesMaker.joinable())
         planesMaker.join();
-    pointBuffer = {};
-    intensityBuffer = {};
-    colourBuffer = {};
+    // Swapped out: assigning an empty list would keep their memory, also
+    // after an allocation failed, which is when it is wanted most.
+    std::vector<float>().swap(pointBuffer);
+    std::vector<uint16_t>().swap(intensityBuffer);
+    std::vector<uint8_t>().swap(colourBuffer);
     aheadCount = -1;
     accumulator.reset();
 }
@@ -157,7 +159,7 @@ bool ToSynthetic::allocateBuffers()
         if (colourFlag)
             colourBuffer.assign(std::size_t(blockCapacity) * 4, 0);
         else
-            colourBuffer = {};
+            std::vector<uint8_t>().swap(colourBuffer);
     } catch (const std::bad_alloc&) {
         freeBuffers();
         return false;

@@ -95,7 +95,13 @@ public:
         announcedLines = lines;
         announcedPoints = points;
     }
+    using ToSynthetic::allocateBuffers;
     using ToSynthetic::preparePass;
+    std::size_t heldBufferBytes() const
+    {
+        return pointBuffer.capacity() * sizeof(float) + intensityBuffer.capacity() * sizeof(uint16_t) +
+               colourBuffer.capacity();
+    }
     int readGridSize() override
     {
         ++sizeReads;
@@ -138,6 +144,19 @@ public:
 };
 
 }  // namespace
+
+// Freed buffers give their memory back, so that a pass that failed for want
+// of memory does not keep the blocks it had.
+TEST_F(SyntheticImages, FreedBuffersGiveTheirMemoryBack)
+{
+    EndlessOrigin source(1.0f, 8, 100);
+    ASSERT_EQ(source.readGridSize(), 1);
+    ASSERT_EQ(source.setBlockSize(), 1);
+    ASSERT_TRUE(source.allocateBuffers());
+    ASSERT_GT(source.heldBufferBytes(), 0u);
+    source.freeBuffers();
+    EXPECT_EQ(source.heldBufferBytes(), 0u);
+}
 
 TEST_F(SyntheticImages, ResolutionFactorScalesThePictureOnce)
 {
