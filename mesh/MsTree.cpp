@@ -24,7 +24,10 @@ constexpr std::size_t kArity = 4;
 template <typename C>
 bool before(const C& a, const C& b)
 {
-    return (a.weight < b.weight) | ((a.weight == b.weight) & (a.order < b.order));
+    if constexpr (requires { a.rank; })
+        return (a.rank < b.rank) | ((a.rank == b.rank) & (a.order < b.order));
+    else
+        return (a.weight < b.weight) | ((a.weight == b.weight) & (a.order < b.order));
 }
 
 template <typename C>
@@ -55,9 +58,18 @@ void siftDown(std::size_t n, const C& last, At&& at, Place&& place)
             break;
         const std::size_t end = std::min(first + kArity, n);
         std::size_t best = first;
-        for (std::size_t j = first + 1; j < end; ++j)
-            if (before(at(j), at(best)))
-                best = j;
+        if (end - first == kArity) {
+            // Two pairs, then their winners, by arithmetic on the outcomes:
+            // which child is least is the cloud's chance, a branch on it
+            // mispredicted half the time.
+            const std::size_t left = first + static_cast<std::size_t>(before(at(first + 1), at(first)));
+            const std::size_t right = first + 2 + static_cast<std::size_t>(before(at(first + 3), at(first + 2)));
+            best = left ^ ((left ^ right) & (std::size_t{0} - static_cast<std::size_t>(before(at(right), at(left)))));
+        } else {
+            for (std::size_t j = first + 1; j < end; ++j)
+                if (before(at(j), at(best)))
+                    best = j;
+        }
         if (!before(at(best), last))
             break;
         place(i, at(best));
@@ -100,16 +112,26 @@ constexpr double kCeiling = 0x1p+4;
 constexpr std::uint32_t kBandsPerOctave = 1u << kBandBits;
 constexpr std::uint32_t kBands = 2 + 44 * kBandsPerOctave;
 
-std::uint32_t bandOf(double weight)
+// A weight as an integer that orders as the weight does, the two zeros
+// one: a positive double's bits rise with it and a negative one's fall, so
+// the sign bit set on the one and every bit turned on the other ranks the
+// negatives below the positives. Not for NaN, which the trees never see.
+constexpr std::uint64_t rankOf(double weight)
 {
-    if (!(weight >= kFloor))
+    const auto bits = std::bit_cast<std::uint64_t>(weight + 0.0);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint32_t bandOf(std::uint64_t rank)
+{
+    constexpr std::uint64_t floor = rankOf(kFloor), ceiling = rankOf(kCeiling);
+    if (rank < floor)
         return 0;
-    if (!(weight < kCeiling))
+    if (rank >= ceiling)
         return kBands - 1;
-    // Between the two, a positive double's bits rise with it: the exponent
-    // and the mantissa's leading bits count the bands up from the floor's.
-    const auto bits = std::bit_cast<std::uint64_t>(weight) - std::bit_cast<std::uint64_t>(kFloor);
-    return 1 + static_cast<std::uint32_t>(bits >> (52 - kBandBits));
+    // Between the two the exponent and the mantissa's leading bits count
+    // the bands up from the floor's.
+    return 1 + static_cast<std::uint32_t>((rank - floor) >> (52 - kBandBits));
 }
 
 }  // namespace
@@ -298,7 +320,7 @@ void MsTree::offerCrossings(std::uint32_t number)
             continue;
         offer.cheapest = weight;
         offer.source = number;
-        queueCrossing(Crossing{weight, static_cast<std::uint32_t>(entered_++), to}, offer.start);
+        queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
     }
 }
 
@@ -330,7 +352,7 @@ void MsTree::bandCrossing(std::uint32_t band, const Crossing& c)
 
 void MsTree::queueCrossing(const Crossing& c, std::uint32_t start)
 {
-    const std::uint32_t band = bandOf(c.weight);
+    const std::uint32_t band = bandOf(c.rank);
     if (band > band_) {
         bandCrossing(band, c);
         return;
@@ -351,10 +373,10 @@ void MsTree::spillCrossings()
     // cap at most (its cheapest band at least); the dearer ones go back to
     // their lists, and the crossings to closed points are dropped.
     const std::size_t held = queuedCrossings();
-    const std::uint32_t lowest = bandOf(queuedCrossing(0).weight);
+    const std::uint32_t lowest = bandOf(queuedCrossing(0).rank);
     std::fill(bandCounts_.begin() + lowest, bandCounts_.begin() + band_ + 1, 0u);
     for (std::size_t at = 0; at < held; ++at)
-        ++bandCounts_[bandOf(queuedCrossing(at).weight)];
+        ++bandCounts_[bandOf(queuedCrossing(at).rank)];
     std::uint32_t keep = lowest;
     std::size_t kept = bandCounts_[lowest];
     while (keep < band_ && kept + bandCounts_[keep + 1] <= kHeapCap / 2)
@@ -371,7 +393,7 @@ void MsTree::spillCrossings()
     for (const Crossing& c : all) {
         if (isClosed(c.to))
             continue;
-        const std::uint32_t band = bandOf(c.weight);
+        const std::uint32_t band = bandOf(c.rank);
         if (band > band_)
             bandCrossing(band, c);
         else
@@ -433,9 +455,8 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     Crossing c;
     while (popCrossing(c)) {
         if (queuedCrossings() > 0) {
-            // The next point to join is most likely the one now on top,
-            // whose record the sift has just written: its normal and lists
-            // are fetched while this one's offers run.
+            // The next point to join is most likely the one now on top:
+            // its normal and lists are fetched while this one's offers run.
             const std::uint32_t next = queuedCrossing(0).to;
             const std::uint32_t start = offers_[next].start;
             __builtin_prefetch(&normals_[next]);

@@ -68,8 +68,9 @@ private:
     // A binary heap on (weight, order) in one array, kept between roots so
     // that a run of trees allocates only as the largest one grows.
     std::vector<Connection> queue_;
+    // A crossing's weight as an integer of the same order (see rankOf).
     struct Crossing {
-        double weight;
+        std::uint64_t rank;
         std::uint32_t order;
         std::uint32_t to;
     };
