@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <bit>
 #include <cstdio>
 #include <functional>
@@ -138,6 +139,16 @@ std::uint32_t bandOf(std::uint64_t rank)
 
 void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
 {
+    takeCloud(points, count, threads, order, false);
+}
+
+bool MsTree::weighCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
+{
+    return takeCloud(points, count, threads, order, true);
+}
+
+bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order, bool weigh)
+{
     cloud_ = points;
     threads_ = threads;
     const std::size_t n = points ? static_cast<std::size_t>(std::max(count, 0)) : 0u;
@@ -177,10 +188,15 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
     normals_.resize(n);
     closed_.assign((n + 63) / 64, 0);
     std::vector<std::size_t> listStart(n + 1);
-    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart](int, int first, int end) {
+    // By number, which points have planes: what the weighing asks of every
+    // neighbour, a byte each where the points take hundreds.
+    std::vector<std::uint8_t> planed(weigh ? n : 0);
+    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart, &planed, weigh](int, int first, int end) {
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const MeshPoint& p = *pointOf_[k];
+            if (weigh)
+                planed[k] = p.hasPlane ? 1 : 0;
             offers_[k] = Offer{p.treeWeight, 0u, 0u};
             normals_[k] = p.plane.normal;
             listStart[k + 1] = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
@@ -208,7 +224,7 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
     // leave the trees to the queue of pointers.
     if (listStart[n] > std::numeric_limits<std::uint32_t>::max()) {
         cloud_ = nullptr;
-        return;
+        return false;
     }
     offers_[n] = Offer{0.0, 0u, static_cast<std::uint32_t>(listStart[n])};
     lists_.resize(listStart[n]);
@@ -218,26 +234,50 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
     // into runs of the tree's own, a point without weights giving zeros.
     const double* base = n > 0 ? pointOf_[0]->weights : nullptr;
     const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n)));
-    std::vector<std::uint8_t> apart(blocks, 0);
+    std::vector<std::uint8_t> apart(blocks, 0), unordered(blocks, 0);
     runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
         for (int k = first; k < end; ++k) {
-            const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
+            MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
             const std::size_t start = listStart[static_cast<std::size_t>(k)];
             offers_[static_cast<std::size_t>(k)].start = static_cast<std::uint32_t>(start);
             std::uint32_t* out = lists_.data() + start;
             for (int j = 0; j < p.neighbourCount; ++j)
                 out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
+            if (weigh) {
+                // As the orientation weighs them: 1 - |n_p . n_b| for each
+                // neighbour b with a plane, from the tree's copies of the
+                // normals, which are the points' own still.
+                p.planedNeighbours = 0;
+                if (planed[static_cast<std::size_t>(k)] && p.neighbourCount >= 1 && p.weights) {
+                    const Vector& normal = normals_[static_cast<std::size_t>(k)];
+                    for (int j = 0; j < p.neighbourCount; ++j) {
+                        const std::uint32_t b = out[j];
+                        if (!planed[b])
+                            continue;
+                        ++p.planedNeighbours;
+                        p.weights[j] = 1.0 - std::fabs(dot(normal, normals_[b]));
+                        if (std::isnan(p.weights[j]))
+                            unordered[static_cast<std::size_t>(block)] = 1;
+                    }
+                }
+            }
             // Compared as addresses: a run elsewhere is no place in the pool.
             if (!base || reinterpret_cast<std::uintptr_t>(p.weights) !=
                              reinterpret_cast<std::uintptr_t>(base) + start * sizeof(double))
                 apart[static_cast<std::size_t>(block)] = 1;
         }
     });
+    // A weight that is not a number has no place in the crossings' order:
+    // the trees are left to the queue of pointers.
+    if (std::find(unordered.begin(), unordered.end(), 1) != unordered.end()) {
+        cloud_ = nullptr;
+        return true;
+    }
     if (std::find(apart.begin(), apart.end(), 1) == apart.end()) {
         weights_.clear();
         weights_.shrink_to_fit();
         weightsOf_ = base;
-        return;
+        return true;
     }
     weights_.resize(listStart[n]);
     runMeshBlocks(static_cast<int>(n), threads, [this, &listStart](int, int first, int end) {
@@ -252,6 +292,7 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
         }
     });
     weightsOf_ = weights_.data();
+    return true;
 }
 
 void MsTree::reset()

@@ -33,6 +33,12 @@ public:
     // lists are taken in on up to `threads` threads (0: from the
     // hardware); the trees depend neither on them nor on the numbering.
     void setCloud(MeshPoint* points, int count, int threads = 1, const PointVoxelMap* order = nullptr);
+    // setCloud, working out on the way each point's crossing weights and
+    // count of neighbours with planes as the orientation defines them (see
+    // OrientPlanes), from the tree's own arrays. False when the cloud could
+    // not be taken in, and then nothing was weighed; a weight that is not a
+    // number leaves the trees to the queue of pointers.
+    bool weighCloud(MeshPoint* points, int count, int threads = 1, const PointVoxelMap* order = nullptr);
     // Empties the queue and sets the counters to 0.
     void reset();
     // Queues a connection to every neighbour of the point that has a plane
@@ -156,6 +162,7 @@ private:
     void spillCrossings();
     // The next crossing to a point still open; false once none is left.
     bool popCrossing(Crossing& next);
+    bool takeCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order, bool weigh);
     MeshPoint* cloud_ = nullptr;
     int threads_ = 1;
     // Hands queue(neighbour, weight) each neighbour of the point, not yet in
