@@ -130,15 +130,15 @@ private:
     void close(std::uint32_t number);
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
-    std::vector<MeshPoint*> pointOf_;
+    std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>> pointOf_;
     static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
-    std::vector<std::uint32_t> numberOf_;
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> numberOf_;
     // The neighbours' numbers, each point's in a run (see Offer).
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
-    std::vector<std::uint32_t> joined_;
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> joined_;
     // By number, as an offer reads and writes it and the point's joining
     // reads it: the cheapest offer so far, its source, and where the
     // point's run of neighbours starts in lists_ and of weights in
@@ -149,13 +149,13 @@ private:
         std::uint32_t source;
         std::uint32_t start;
     };
-    std::vector<Offer> offers_;
+    std::vector<Offer, FillLaterAllocator<Offer>> offers_;
     // The crossings' weights by run: the pool's own, or weights_.
     const double* weightsOf_ = nullptr;
     std::vector<double, FillLaterAllocator<double>> weights_;
     // By number: the plane normal as the trees have turned it, read only as
     // a point joins.
-    std::vector<Vector> normals_;
+    std::vector<Vector, FillLaterAllocator<Vector>> normals_;
     void queueCrossing(const Crossing& c, std::uint32_t start);
     void pushCrossing(const Crossing& c);
     void bandCrossing(std::uint32_t band, const Crossing& c);

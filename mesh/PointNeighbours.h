@@ -110,6 +110,14 @@ struct MeshPoint : MeshVertex {
     }
 };
 
+// Storage for arrays of millions: from a size on, on boundaries of the
+// large pages the system can map a region with, and asked for them, so
+// that a first touch maps two megabytes, not four kilobytes, and a random
+// read misses the address cache far less often. Smaller ones as new has
+// them.
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* p, std::size_t bytes) noexcept;
+
 // Leaves the elements a vector grows by default-initialised (for pointers
 // and numbers: unset) instead of zeroed, so that the pool's millions of
 // entries are first written where they are filled, on the threads that
@@ -125,6 +133,8 @@ struct FillLaterAllocator : std::allocator<T> {
     FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
     {
     }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
     template <class U>
     void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
