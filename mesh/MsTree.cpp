@@ -135,6 +135,18 @@ std::uint32_t bandOf(std::uint64_t rank)
     return 1 + static_cast<std::uint32_t>((rank - floor) >> (52 - kBandBits));
 }
 
+// How many points ahead the passes over the points by number fetch.
+constexpr int kAhead = 8;
+
+// The lines of a point that the tree's passes read: its lists and counts,
+// its plane.
+void prefetchPoint(const MeshPoint& p)
+{
+    __builtin_prefetch(&p.neighbours);
+    __builtin_prefetch(&p.plane.normal);
+    __builtin_prefetch(&p.treeWeight);
+}
+
 }  // namespace
 
 void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
@@ -187,31 +199,35 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     offers_.resize(n + 1);
     normals_.resize(n);
     closed_.assign((n + 63) / 64, 0);
-    std::vector<std::size_t> listStart(n + 1);
-    // By number, which points have planes: what the weighing asks of every
-    // neighbour, a byte each where the points take hundreds.
-    std::vector<std::uint8_t> planed(weigh ? n : 0);
-    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart, &planed, weigh](int, int first, int end) {
+    std::vector<std::size_t, FillLaterAllocator<std::size_t>> listStart(n + 1);
+    listStart[0] = 0;
+    // By number, a byte each where the points take hundreds: kPlaned for a
+    // point with a plane (what the weighing asks of every neighbour),
+    // kShut for one no tree may take.
+    constexpr std::uint8_t kPlaned = 1, kShut = 2;
+    std::vector<std::uint8_t, FillLaterAllocator<std::uint8_t>> flags(n);
+    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart, &flags](int, int first, int end) {
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
+            // The points lie all over the cloud: a few numbers ahead are
+            // fetched while this one is read.
+            if (i + kAhead < end)
+                prefetchPoint(*pointOf_[k + kAhead]);
             const MeshPoint& p = *pointOf_[k];
-            if (weigh)
-                planed[k] = p.hasPlane ? 1 : 0;
+            flags[k] = static_cast<std::uint8_t>((p.hasPlane ? kPlaned : 0) | (!p.hasPlane || p.oriented ? kShut : 0));
             offers_[k] = Offer{p.treeWeight, 0u, 0u};
             normals_[k] = p.plane.normal;
             listStart[k + 1] = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
         }
     });
     // By words of the bits, each a point's whole.
-    runMeshBlocks(static_cast<int>(closed_.size()), threads, [this, n](int, int first, int end) {
+    runMeshBlocks(static_cast<int>(closed_.size()), threads, [this, n, &flags](int, int first, int end) {
         for (int w = first; w < end; ++w) {
             std::uint64_t bits = 0;
             const std::size_t from = static_cast<std::size_t>(w) * 64;
-            for (std::size_t k = from; k < std::min(from + 64, n); ++k) {
-                const MeshPoint& p = *pointOf_[k];
-                if (!p.hasPlane || p.oriented)
+            for (std::size_t k = from; k < std::min(from + 64, n); ++k)
+                if (flags[k] & kShut)
                     bits |= std::uint64_t{1} << (k - from);
-            }
             closed_[static_cast<std::size_t>(w)] = bits;
         }
     });
@@ -237,6 +253,15 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     std::vector<std::uint8_t> apart(blocks, 0), unordered(blocks, 0);
     runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
         for (int k = first; k < end; ++k) {
+            // Two stages ahead: a point's record, then, once it has come,
+            // the numbers of its neighbours.
+            if (k + 2 * kAhead < end)
+                prefetchPoint(*pointOf_[static_cast<std::size_t>(k + 2 * kAhead)]);
+            if (k + kAhead < end) {
+                const MeshPoint& q = *pointOf_[static_cast<std::size_t>(k + kAhead)];
+                for (int j = 0; j < q.neighbourCount; ++j)
+                    __builtin_prefetch(&numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(q.neighbours[j]) - points)]);
+            }
             MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
             const std::size_t start = listStart[static_cast<std::size_t>(k)];
             offers_[static_cast<std::size_t>(k)].start = static_cast<std::uint32_t>(start);
@@ -248,11 +273,11 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
                 // neighbour b with a plane, from the tree's copies of the
                 // normals, which are the points' own still.
                 p.planedNeighbours = 0;
-                if (planed[static_cast<std::size_t>(k)] && p.neighbourCount >= 1 && p.weights) {
+                if ((flags[static_cast<std::size_t>(k)] & kPlaned) && p.neighbourCount >= 1 && p.weights) {
                     const Vector& normal = normals_[static_cast<std::size_t>(k)];
                     for (int j = 0; j < p.neighbourCount; ++j) {
                         const std::uint32_t b = out[j];
-                        if (!planed[b])
+                        if (!(flags[b] & kPlaned))
                             continue;
                         ++p.planedNeighbours;
                         p.weights[j] = 1.0 - std::fabs(dot(normal, normals_[b]));
