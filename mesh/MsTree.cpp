@@ -562,6 +562,16 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     // they split over threads.
     runMeshBlocks(static_cast<int>(joined_.size()), threads_, [this](int, int first, int end) {
         for (int j = first; j < end; ++j) {
+            // In the order the points joined, all over the cloud: where a
+            // point is, then the point, are fetched ahead.
+            if (j + 2 * kAhead < end)
+                __builtin_prefetch(&pointOf_[joined_[static_cast<std::size_t>(j + 2 * kAhead)] & ~kTurned]);
+            if (j + kAhead < end) {
+                const MeshPoint* ahead = pointOf_[joined_[static_cast<std::size_t>(j + kAhead)] & ~kTurned];
+                __builtin_prefetch(&ahead->entry, 1);
+                __builtin_prefetch(&ahead->plane.normal, 1);
+                __builtin_prefetch(&ahead->oriented, 1);
+            }
             const std::uint32_t k = joined_[static_cast<std::size_t>(j)];
             MeshPoint* to = pointOf_[k & ~kTurned];
             to->oriented = 1;
