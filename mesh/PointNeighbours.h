@@ -147,6 +147,10 @@ struct FillLaterAllocator : std::allocator<T> {
     }
 };
 
+// The points of a cloud being meshed: millions of records read all over by
+// every stage, on large pages where the system has them.
+using MeshPointList = std::vector<MeshPoint, FillLaterAllocator<MeshPoint>>;
+
 // The neighbour lists of all points, one allocation for all of them.
 struct NeighbourPool {
     std::vector<MeshVertex*, FillLaterAllocator<MeshVertex*>> neighbours;
