@@ -323,7 +323,7 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
                 static_cast<std::uint32_t>(i);
     });
     sortOnThreads(order, threads);
-    std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
+    PointVoxelMap::Entries entries(static_cast<std::size_t>(count));
     runMeshBlocks(count, threads, [&](int, int first, int end) {
         for (int k = first; k < end; ++k) {
             const std::uint64_t o = order[static_cast<std::size_t>(k)];
@@ -342,7 +342,7 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
     return 0;
 }
 
-void PointVoxelMap::adopt(std::vector<value_type>&& entries) { entries_ = std::move(entries); }
+void PointVoxelMap::adopt(Entries&& entries) { entries_ = std::move(entries); }
 
 namespace {
 
