@@ -435,9 +435,10 @@ void MsTree::queueCrossing(const Crossing& c, std::uint32_t start)
 
 void MsTree::spillCrossings()
 {
-    // The heap keeps the fewest bands from its cheapest that hold half its
-    // cap at most (its cheapest band at least); the dearer ones go back to
-    // their lists, and the crossings to closed points are dropped.
+    // The heap keeps its bands from the cheapest up, as many as hold half
+    // its cap at most (the cheapest however many it holds); the dearer
+    // ones go back to their lists, and the crossings to closed points are
+    // dropped.
     const std::size_t held = queuedCrossings();
     const std::uint32_t lowest = bandOf(queuedCrossing(0).rank);
     std::fill(bandCounts_.begin() + lowest, bandCounts_.begin() + band_ + 1, 0u);

@@ -100,13 +100,14 @@ private:
     };
     // The crossings waiting leave in (weight, order) order from two
     // stores: a four-way heap holding every crossing in the bands of
-    // weight up to band_, and for each dearer band an unordered list. The
-    // heap stays small enough for the nearer caches, where a heap of the
-    // whole frontier (a sixth of a large cloud) sifted through the outer
-    // one; a band's list is only ever appended to until the heap runs dry
-    // and the cheapest band held becomes the heap's. A cheaper offer for a
-    // point leaves its dearer crossing queued, to be dropped as it leaves:
-    // by then the cheaper one has taken the point into the tree.
+    // weight up to band_, and for each dearer band an unordered list. A
+    // band's list is only ever appended to until the heap runs dry and the
+    // cheapest band held becomes the heap's; a heap grown past spillAt_
+    // hands its dearest bands back to their lists. So the heap stays a few
+    // hundred crossings, in the nearer caches, where one heap of the whole
+    // frontier (a sixth of a large cloud) sifted through memory. A cheaper
+    // offer for a point leaves its dearer crossing queued, to be dropped as
+    // it leaves: by then the cheaper one has taken the point into the tree.
     // The heap starts kHeapFront entries into a line-aligned array: the
     // four children of an entry, sixteen bytes each, then fill one cache
     // line, so a level of the sift reads one line, not two.
@@ -117,14 +118,18 @@ private:
     std::vector<std::vector<Crossing>> bands_;
     // A bit a band, set while its list holds crossings.
     std::vector<std::uint64_t> bandsHeld_;
+    // The dearest band the heap holds, and how many crossings the lists do.
     std::uint32_t band_ = 0;
     std::size_t banded_ = 0;
+    // The heap's size that makes it spill, kHeapCap or twice what it kept
+    // when it last took in or handed back bands; the crossings it holds
+    // by band while it spills.
     static constexpr std::size_t kHeapCap = 2048;
     std::size_t spillAt_ = kHeapCap;
     std::vector<std::uint32_t> bandCounts_;
     // A bit a point by number, set once it has joined a tree or cannot:
-    // the test a leaving crossing makes, in an array an eighth of a byte a
-    // point where the records take thirty-two.
+    // the test an offer and a leaving crossing make, in an array an eighth
+    // of a byte a point where the offers' records take sixteen.
     std::vector<std::uint64_t> closed_;
     bool isClosed(std::uint32_t number) const { return (closed_[number >> 6] >> (number & 63)) & 1u; }
     void close(std::uint32_t number);
