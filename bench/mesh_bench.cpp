@@ -11,6 +11,7 @@
 #include "mesh/MeshOptimiser.h"
 #include "mesh/MeshReconstruction.h"
 #include "mesh/PointNeighbours.h"
+#include "mesh/TangentPlanes.h"
 #include "scan/support/RandomUnit.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -326,6 +328,55 @@ void BM_NanoflannRadius(benchmark::State& state)
     state.counters["neighbours"] = static_cast<double>(found);
 }
 
+// The orientation of the tangent planes alone, on the points, lists and
+// planes of the reconstruction's first stages for a shape's cloud: each
+// iteration starts from the planes as fitted, none in a tree.
+void BM_OrientPlanes(benchmark::State& state)
+{
+    const Shape& s = shape(static_cast<int>(state.range(0)));
+    const std::vector<Vector> cloud = cloudOf(s, state.range(1));
+    const int threads = 4;
+    std::vector<MeshPoint> points;
+    points.reserve(cloud.size());
+    for (const Vector& p : cloud)
+        points.emplace_back(FloatVector(p));
+    const int count = static_cast<int>(points.size());
+    seedRandomUnit(1);
+    const double grain = FindGrainSize(points.data(), count, 12, threads);
+    FloatVector minimum, maximum;
+    ComputePointBounds(points.data(), count, FloatVector(), minimum, maximum, threads);
+    const SearchBox grid = makeSearchBox(FloatVector(), minimum, maximum, grain);
+    PointVoxelMap map;
+    NeighbourPool pool;
+    SetupPointVoxelMap(points.data(), count, map, grid, threads);
+    FindNeighbours(map, grid, 256, pool, threads);
+    FindPlanesThreaded(points.data(), count, grid, 256, nullptr, threads, &map);
+    std::vector<PlaneCore> fitted;
+    fitted.reserve(points.size());
+    for (const MeshPoint& p : points)
+        fitted.push_back(p.plane);
+    std::int64_t turned = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            MeshPoint& p = points[i];
+            p.plane = fitted[i];
+            p.oriented = 0;
+            p.treeWeight = std::numeric_limits<double>::infinity();
+            p.firstChild = p.lastChild = p.nextSibling = nullptr;
+        }
+        for (auto& [key, entry] : map)
+            entry.reached = 0;
+        state.ResumeTiming();
+        OrientPlanes(points.data(), count, FloatVector(s.eye), threads, &map);
+        benchmark::DoNotOptimize(points.data());
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        turned += points[i].hasPlane && points[i].plane.normal.x != fitted[i].normal.x;
+    state.counters["turned"] = static_cast<double>(turned);
+    state.SetLabel(s.name);
+}
+
 void shapesAndSizes(benchmark::internal::Benchmark* b, bool withOptimised)
 {
     for (int s = 0; s < 3; ++s)
@@ -353,6 +404,7 @@ BENCHMARK(BM_Open3dPoisson)->Apply([](auto* b) { shapesAndSizes(b, false); })->I
 BENCHMARK(BM_Open3dBallPivoting)->Apply([](auto* b) { shapesAndSizes(b, false); })->Iterations(1)->Unit(benchmark::kSecond);
 #endif
 // clang-format on
+BENCHMARK(BM_OrientPlanes)->Args({0, 1000000})->Args({1, 1000000})->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNeighbours)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NanoflannRadius)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -36,8 +36,8 @@ public:
 
     // The input points; fill before stage 1 and leave alone after it (the
     // neighbour lists refer into the array).
-    std::vector<MeshPoint>& points() { return points_; }
-    const std::vector<MeshPoint>& points() const { return points_; }
+    MeshPointList& points() { return points_; }
+    const MeshPointList& points() const { return points_; }
 
     void setParameters(const FloatVector& eye, int automaticGrain, double grainSize, double noiseFactor,
                        std::uint8_t planeFinding, int threads);
@@ -59,7 +59,7 @@ public:
     const SearchBox& searchGrid() const { return grid_; }
 
 private:
-    std::vector<MeshPoint> points_;
+    MeshPointList points_;
     PointVoxelMap pointMap_;
     NeighbourPool pool_;
     SearchBox grid_;

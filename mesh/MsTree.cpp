@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <bit>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -23,7 +25,10 @@ constexpr std::size_t kArity = 4;
 template <typename C>
 bool before(const C& a, const C& b)
 {
-    return (a.weight < b.weight) | ((a.weight == b.weight) & (a.order < b.order));
+    if constexpr (requires { a.rank; })
+        return (a.rank < b.rank) | ((a.rank == b.rank) & (a.order < b.order));
+    else
+        return (a.weight < b.weight) | ((a.weight == b.weight) & (a.order < b.order));
 }
 
 template <typename C>
@@ -54,9 +59,18 @@ void siftDown(std::size_t n, const C& last, At&& at, Place&& place)
             break;
         const std::size_t end = std::min(first + kArity, n);
         std::size_t best = first;
-        for (std::size_t j = first + 1; j < end; ++j)
-            if (before(at(j), at(best)))
-                best = j;
+        if (end - first == kArity) {
+            // Two pairs, then their winners, by arithmetic on the outcomes:
+            // which child is least is the cloud's chance, a branch on it
+            // mispredicted half the time.
+            const std::size_t left = first + static_cast<std::size_t>(before(at(first + 1), at(first)));
+            const std::size_t right = first + 2 + static_cast<std::size_t>(before(at(first + 3), at(first + 2)));
+            best = left ^ ((left ^ right) & (std::size_t{0} - static_cast<std::size_t>(before(at(right), at(left)))));
+        } else {
+            for (std::size_t j = first + 1; j < end; ++j)
+                if (before(at(j), at(best)))
+                    best = j;
+        }
         if (!before(at(best), last))
             break;
         place(i, at(best));
@@ -86,9 +100,66 @@ C popQueue(std::vector<C>& queue)
 
 double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The bands of the crossings' queue: kBandsPerOctave to each octave of
+// weight from kFloor up to kCeiling, one below for every weight under the
+// floor (zero, of either sign, and the small negatives of normals a
+// rounding longer than one), one above for every weight from the ceiling
+// up. A weight's band never falls as the weight rises, which is all the
+// queue's order needs of it: a crossing in a lower band is cheaper than
+// every one in a higher band, and equal weights share their band.
+constexpr int kBandBits = 8;
+constexpr double kFloor = 0x1p-40;
+constexpr double kCeiling = 0x1p+4;
+constexpr std::uint32_t kBandsPerOctave = 1u << kBandBits;
+constexpr std::uint32_t kBands = 2 + 44 * kBandsPerOctave;
+
+// A weight as an integer that orders as the weight does, the two zeros
+// one: a positive double's bits rise with it and a negative one's fall, so
+// the sign bit set on the one and every bit turned on the other ranks the
+// negatives below the positives. Not for NaN, which the trees never see.
+constexpr std::uint64_t rankOf(double weight)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(weight + 0.0);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint32_t bandOf(std::uint64_t rank)
+{
+    constexpr std::uint64_t floor = rankOf(kFloor), ceiling = rankOf(kCeiling);
+    if (rank < floor)
+        return 0;
+    if (rank >= ceiling)
+        return kBands - 1;
+    // Between the two the exponent and the mantissa's leading bits count
+    // the bands up from the floor's.
+    return 1 + static_cast<std::uint32_t>((rank - floor) >> (52 - kBandBits));
+}
+
+// How many points ahead the passes over the points by number fetch.
+constexpr int kAhead = 8;
+
+// The lines of a point that the tree's passes read: its lists and counts,
+// its plane.
+void prefetchPoint(const MeshPoint& p)
+{
+    __builtin_prefetch(&p.neighbours);
+    __builtin_prefetch(&p.plane.normal);
+    __builtin_prefetch(&p.treeWeight);
+}
+
 }  // namespace
 
 void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
+{
+    takeCloud(points, count, threads, order, false);
+}
+
+bool MsTree::weighCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order)
+{
+    return takeCloud(points, count, threads, order, true);
+}
+
+bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order, bool weigh)
 {
     cloud_ = points;
     threads_ = threads;
@@ -123,46 +194,143 @@ void MsTree::setCloud(MeshPoint* points, int count, int threads, const PointVoxe
             pointOf_[i] = points + i;
             numberOf_[i] = static_cast<std::uint32_t>(i);
         }
-    nodes_.resize(n);
+    // One record more than points: a point's run ends where the next one's
+    // starts.
+    offers_.resize(n + 1);
     normals_.resize(n);
-    std::vector<std::size_t> listStart(n + 1);
-    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart](int, int first, int end) {
+    closed_.assign((n + 63) / 64, 0);
+    std::vector<std::size_t, FillLaterAllocator<std::size_t>> listStart(n + 1);
+    listStart[0] = 0;
+    // By number, a byte each where the points take hundreds: kPlaned for a
+    // point with a plane (what the weighing asks of every neighbour),
+    // kShut for one no tree may take.
+    constexpr std::uint8_t kPlaned = 1, kShut = 2;
+    std::vector<std::uint8_t, FillLaterAllocator<std::uint8_t>> flags(n);
+    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart, &flags](int, int first, int end) {
         for (int i = first; i < end; ++i) {
             const auto k = static_cast<std::size_t>(i);
+            // The points lie all over the cloud: a few numbers ahead are
+            // fetched while this one is read.
+            if (i + kAhead < end)
+                prefetchPoint(*pointOf_[k + kAhead]);
             const MeshPoint& p = *pointOf_[k];
-            const auto count = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
-            nodes_[k] = Node{p.treeWeight, p.weights, 0u, p.hasPlane && !p.oriented ? kNoSlot : kClosed, 0u, count};
+            flags[k] = static_cast<std::uint8_t>((p.hasPlane ? kPlaned : 0) | (!p.hasPlane || p.oriented ? kShut : 0));
+            offers_[k] = Offer{p.treeWeight, 0u, 0u};
             normals_[k] = p.plane.normal;
-            listStart[k + 1] = count;
+            listStart[k + 1] = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
         }
     });
+    // By words of the bits, each a point's whole.
+    runMeshBlocks(static_cast<int>(closed_.size()), threads, [this, n, &flags](int, int first, int end) {
+        for (int w = first; w < end; ++w) {
+            std::uint64_t bits = 0;
+            const std::size_t from = static_cast<std::size_t>(w) * 64;
+            for (std::size_t k = from; k < std::min(from + 64, n); ++k)
+                if (flags[k] & kShut)
+                    bits |= std::uint64_t{1} << (k - from);
+            closed_[static_cast<std::size_t>(w)] = bits;
+        }
+    });
+    bands_.resize(kBands);
+    bandCounts_.resize(kBands);
+    bandsHeld_.assign((kBands + 63) / 64, 0);
     for (std::size_t k = 0; k < n; ++k)
         listStart[k + 1] += listStart[k];
     // The runs are found by 32-bit starts: more neighbours than that count
     // leave the trees to the queue of pointers.
     if (listStart[n] > std::numeric_limits<std::uint32_t>::max()) {
         cloud_ = nullptr;
-        return;
+        return false;
     }
+    offers_[n] = Offer{0.0, 0u, static_cast<std::uint32_t>(listStart[n])};
     lists_.resize(listStart[n]);
-    runMeshBlocks(static_cast<int>(n), threads, [this, points, &listStart](int, int first, int end) {
+    // The weights are read where they are when the points' runs lie in the
+    // pool in the tree's order, one after the other (as the neighbour
+    // search leaves them in the voxel map's order); else they are copied
+    // into runs of the tree's own, a point without weights giving zeros.
+    const double* base = n > 0 ? pointOf_[0]->weights : nullptr;
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n)));
+    std::vector<std::uint8_t> apart(blocks, 0), unordered(blocks, 0);
+    runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
         for (int k = first; k < end; ++k) {
-            const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
-            Node& node = nodes_[static_cast<std::size_t>(k)];
-            node.start = static_cast<std::uint32_t>(listStart[static_cast<std::size_t>(k)]);
-            std::uint32_t* out = lists_.data() + node.start;
+            // Two stages ahead: a point's record, then, once it has come,
+            // the numbers of its neighbours.
+            if (k + 2 * kAhead < end)
+                prefetchPoint(*pointOf_[static_cast<std::size_t>(k + 2 * kAhead)]);
+            if (k + kAhead < end) {
+                const MeshPoint& q = *pointOf_[static_cast<std::size_t>(k + kAhead)];
+                for (int j = 0; j < q.neighbourCount; ++j)
+                    __builtin_prefetch(&numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(q.neighbours[j]) - points)]);
+            }
+            MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
+            const std::size_t start = listStart[static_cast<std::size_t>(k)];
+            offers_[static_cast<std::size_t>(k)].start = static_cast<std::uint32_t>(start);
+            std::uint32_t* out = lists_.data() + start;
             for (int j = 0; j < p.neighbourCount; ++j)
                 out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
+            if (weigh) {
+                // As the orientation weighs them: 1 - |n_p . n_b| for each
+                // neighbour b with a plane, from the tree's copies of the
+                // normals, which are the points' own still.
+                p.planedNeighbours = 0;
+                if ((flags[static_cast<std::size_t>(k)] & kPlaned) && p.neighbourCount >= 1 && p.weights) {
+                    const Vector& normal = normals_[static_cast<std::size_t>(k)];
+                    for (int j = 0; j < p.neighbourCount; ++j) {
+                        const std::uint32_t b = out[j];
+                        if (!(flags[b] & kPlaned))
+                            continue;
+                        ++p.planedNeighbours;
+                        p.weights[j] = 1.0 - std::fabs(dot(normal, normals_[b]));
+                        if (std::isnan(p.weights[j]))
+                            unordered[static_cast<std::size_t>(block)] = 1;
+                    }
+                }
+            }
+            // Compared as addresses: a run elsewhere is no place in the pool.
+            if (!base || reinterpret_cast<std::uintptr_t>(p.weights) !=
+                             reinterpret_cast<std::uintptr_t>(base) + start * sizeof(double))
+                apart[static_cast<std::size_t>(block)] = 1;
         }
     });
+    // A weight that is not a number has no place in the crossings' order:
+    // the trees are left to the queue of pointers.
+    if (std::find(unordered.begin(), unordered.end(), 1) != unordered.end()) {
+        cloud_ = nullptr;
+        return true;
+    }
+    if (std::find(apart.begin(), apart.end(), 1) == apart.end()) {
+        weights_.clear();
+        weights_.shrink_to_fit();
+        weightsOf_ = base;
+        return true;
+    }
+    weights_.resize(listStart[n]);
+    runMeshBlocks(static_cast<int>(n), threads, [this, &listStart](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const MeshPoint& p = *pointOf_[static_cast<std::size_t>(k)];
+            double* out = weights_.data() + listStart[static_cast<std::size_t>(k)];
+            const auto count = static_cast<std::size_t>(std::max(p.neighbourCount, 0));
+            if (p.weights)
+                std::copy(p.weights, p.weights + count, out);
+            else
+                std::fill(out, out + count, 0.0);
+        }
+    });
+    weightsOf_ = weights_.data();
+    return true;
 }
 
 void MsTree::reset()
 {
     queue_.clear();
-    for (std::size_t at = 0; at < queuedCrossings(); ++at)
-        nodes_[queuedCrossing(at).to].slot = kNoSlot;
     crossings_.resize(kHeapFront);
+    for (std::size_t word = 0; word < bandsHeld_.size(); ++word)
+        for (std::uint64_t held = bandsHeld_[word]; held; held &= held - 1)
+            bands_[word * 64 + static_cast<std::size_t>(std::countr_zero(held))].clear();
+    std::fill(bandsHeld_.begin(), bandsHeld_.end(), 0);
+    band_ = 0;
+    banded_ = 0;
+    spillAt_ = kHeapCap;
     entered_ = 0;
     offered_ = edges_ = visited_ = flipped_ = 0;
     pendingVisited_ = pendingFlipped_ = 0;
@@ -199,65 +367,147 @@ void MsTree::offerCrossings(std::uint32_t number)
     // The same offers as offerCheaper, with the lists, marks and cheapest
     // weights read from the tree's own arrays: the points themselves lie
     // all over a cloud in scan order, a miss each.
-    const Node& from = nodes_[number];
-    const double* weights = from.weights;
-    const std::uint32_t* list = lists_.data() + from.start;
-    const auto count = static_cast<int>(from.count);
+    const std::uint32_t start = offers_[number].start;
+    const double* weights = weightsOf_ + start;
+    const std::uint32_t* list = lists_.data() + start;
+    const auto count = static_cast<int>(offers_[number + 1].start - start);
+    // The open neighbours' records are fetched all at once, before the
+    // comparisons whose branches would hold the loads back one by one.
+    for (int i = 0; i < count; ++i)
+        __builtin_prefetch(&offers_[list[i]]);
     for (int i = 0; i < count; ++i) {
         const std::uint32_t to = list[i];
-        Node& node = nodes_[to];
-        if (node.slot == kClosed)
+        if (isClosed(to))
             continue;
+        Offer& offer = offers_[to];
         ++offered_;
-        const double weight = weights ? weights[i] : 0.0;
-        if (weight >= node.cheapest)
+        const double weight = weights[i];
+        if (weight >= offer.cheapest)
             continue;
-        node.cheapest = weight;
-        node.source = number;
-        queueCrossing(Crossing{weight, static_cast<std::uint32_t>(entered_++), to});
+        offer.cheapest = weight;
+        offer.source = number;
+        queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
     }
 }
 
-// The crossings' heap holds one crossing a point, its cheapest: a cheaper
-// offer takes the place of the one queued (always ahead of it in the
-// order). The lazy heap of the pointer queue leaves the same points in the
-// same order, but holds three offers a point on a smooth cloud, which it
-// then had to sift out one by one.
-void MsTree::placeCrossing(std::size_t at, const Crossing& c)
+void MsTree::close(std::uint32_t number)
 {
-    queuedCrossing(at) = c;
-    nodes_[c.to].slot = static_cast<std::uint32_t>(at);
+    closed_[number >> 6] |= std::uint64_t{1} << (number & 63);
 }
 
-void MsTree::queueCrossing(const Crossing& c)
+void MsTree::pushCrossing(const Crossing& c)
 {
-    std::size_t i = nodes_[c.to].slot;
-    if (i == kNoSlot) {
-        crossings_.push_back(c);
-        i = queuedCrossings() - 1;
-    }
+    crossings_.push_back(c);
+    std::size_t i = queuedCrossings() - 1;
     while (i > 0) {
         const std::size_t parent = (i - 1) / kArity;
         if (!before(c, queuedCrossing(parent)))
             break;
-        placeCrossing(i, queuedCrossing(parent));
+        queuedCrossing(i) = queuedCrossing(parent);
         i = parent;
     }
-    placeCrossing(i, c);
+    queuedCrossing(i) = c;
 }
 
-MsTree::Crossing MsTree::popCrossing()
+void MsTree::bandCrossing(std::uint32_t band, const Crossing& c)
 {
-    // As popHeap, on the heap behind the array's leading entries.
-    const Crossing top = queuedCrossing(0);
-    nodes_[top.to].slot = kNoSlot;
-    const Crossing last = crossings_.back();
-    crossings_.pop_back();
-    if (queuedCrossings() > 0)
-        siftDown(
-            queuedCrossings(), last, [this](std::size_t j) -> const Crossing& { return queuedCrossing(j); },
-            [this](std::size_t at, const Crossing& c) { placeCrossing(at, c); });
-    return top;
+    bands_[band].push_back(c);
+    bandsHeld_[band >> 6] |= std::uint64_t{1} << (band & 63);
+    ++banded_;
+}
+
+void MsTree::queueCrossing(const Crossing& c, std::uint32_t start)
+{
+    const std::uint32_t band = bandOf(c.rank);
+    if (band > band_) {
+        bandCrossing(band, c);
+        return;
+    }
+    // A crossing in the heap is among the next few to leave: what its
+    // point's joining reads is fetched meanwhile.
+    __builtin_prefetch(&normals_[c.to]);
+    __builtin_prefetch(lists_.data() + start);
+    __builtin_prefetch(weightsOf_ + start);
+    pushCrossing(c);
+    if (queuedCrossings() > spillAt_)
+        spillCrossings();
+}
+
+void MsTree::spillCrossings()
+{
+    // The heap keeps its bands from the cheapest up, as many as hold half
+    // its cap at most (the cheapest however many it holds); the dearer
+    // ones go back to their lists, and the crossings to closed points are
+    // dropped.
+    const std::size_t held = queuedCrossings();
+    const std::uint32_t lowest = bandOf(queuedCrossing(0).rank);
+    std::fill(bandCounts_.begin() + lowest, bandCounts_.begin() + band_ + 1, 0u);
+    for (std::size_t at = 0; at < held; ++at)
+        ++bandCounts_[bandOf(queuedCrossing(at).rank)];
+    std::uint32_t keep = lowest;
+    std::size_t kept = bandCounts_[lowest];
+    while (keep < band_ && kept + bandCounts_[keep + 1] <= kHeapCap / 2)
+        kept += bandCounts_[++keep];
+    if (keep == band_) {
+        // One band fills the heap: it grows, and is looked at again only
+        // once it has doubled.
+        spillAt_ = 2 * held;
+        return;
+    }
+    band_ = keep;
+    std::vector<Crossing> all(crossings_.begin() + kHeapFront, crossings_.end());
+    crossings_.resize(kHeapFront);
+    for (const Crossing& c : all) {
+        if (isClosed(c.to))
+            continue;
+        const std::uint32_t band = bandOf(c.rank);
+        if (band > band_)
+            bandCrossing(band, c);
+        else
+            pushCrossing(c);
+    }
+    spillAt_ = std::max(kHeapCap, 2 * queuedCrossings());
+}
+
+bool MsTree::popCrossing(Crossing& next)
+{
+    for (;;) {
+        if (queuedCrossings() == 0) {
+            if (banded_ == 0)
+                return false;
+            // The heap takes the cheapest band held; every band below it is
+            // empty, so every crossing still to come that is as cheap as
+            // those joins the heap too.
+            std::size_t word = band_ >> 6;
+            while (bandsHeld_[word] == 0)
+                ++word;
+            band_ = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bandsHeld_[word])));
+            bandsHeld_[word] &= bandsHeld_[word] - 1;
+            std::vector<Crossing>& list = bands_[band_];
+            banded_ -= list.size();
+            for (const Crossing& c : list)
+                if (!isClosed(c.to)) {
+                    __builtin_prefetch(&offers_[c.to]);
+                    __builtin_prefetch(&normals_[c.to]);
+                    pushCrossing(c);
+                }
+            list.clear();
+            spillAt_ = std::max(kHeapCap, 2 * queuedCrossings());
+            continue;
+        }
+        const Crossing top = queuedCrossing(0);
+        const Crossing last = crossings_.back();
+        crossings_.pop_back();
+        if (queuedCrossings() > 0)
+            siftDown(
+                queuedCrossings(), last, [this](std::size_t j) -> const Crossing& { return queuedCrossing(j); },
+                [this](std::size_t at, const Crossing& c) { queuedCrossing(at) = c; });
+        // A point queued again at a cheaper weight has left by that one.
+        if (!isClosed(top.to)) {
+            next = top;
+            return true;
+        }
+    }
 }
 
 void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
@@ -265,33 +515,30 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     reset();
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
     // The caller has marked the root already, and may have turned it.
-    nodes_[first].slot = kClosed;
+    close(first);
     normals_[first] = root->plane.normal;
     joined_.clear();
     offerCrossings(first);
-    while (queuedCrossings() > 0) {
-        // Only points in no tree yet are queued, once each.
-        const Crossing c = popCrossing();
+    Crossing c;
+    while (popCrossing(c)) {
         if (queuedCrossings() > 0) {
-            // The next point to join is most likely the one now on top,
-            // whose record the sift has just written: its normal and lists
-            // are fetched while this one's offers run.
+            // The next point to join is most likely the one now on top:
+            // its normal and lists are fetched while this one's offers run.
             const std::uint32_t next = queuedCrossing(0).to;
-            const Node& coming = nodes_[next];
+            const std::uint32_t start = offers_[next].start;
             __builtin_prefetch(&normals_[next]);
-            __builtin_prefetch(lists_.data() + coming.start);
-            if (coming.weights)
-                __builtin_prefetch(coming.weights);
+            __builtin_prefetch(lists_.data() + start);
+            __builtin_prefetch(weightsOf_ + start);
         }
-        Node& joining = nodes_[c.to];
-        joining.slot = kClosed;
+        close(c.to);
+        const std::uint32_t source = offers_[c.to].source;
         ++edges_;
         if (orientNow) {
             // A point leaves the queue after its parent, whose side is then
             // final: the walk's flip, made here on the tree's copy of the
             // normals and on the points once the tree is complete.
             Vector& normal = normals_[c.to];
-            const bool turn = dot(normals_[joining.source], normal) < 0.0;
+            const bool turn = dot(normals_[source], normal) < 0.0;
             if (turn) {
                 normal = -normal;
                 ++pendingFlipped_;
@@ -300,7 +547,7 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             joined_.push_back(c.to | (turn ? kTurned : 0u));
         } else {
             MeshPoint* to = pointOf_[c.to];
-            MeshPoint* from = pointOf_[joining.source];
+            MeshPoint* from = pointOf_[source];
             to->oriented = 1;
             to->nextSibling = nullptr;
             if (from->lastChild)
@@ -316,6 +563,16 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     // they split over threads.
     runMeshBlocks(static_cast<int>(joined_.size()), threads_, [this](int, int first, int end) {
         for (int j = first; j < end; ++j) {
+            // In the order the points joined, all over the cloud: where a
+            // point is, then the point, are fetched ahead.
+            if (j + 2 * kAhead < end)
+                __builtin_prefetch(&pointOf_[joined_[static_cast<std::size_t>(j + 2 * kAhead)] & ~kTurned]);
+            if (j + kAhead < end) {
+                const MeshPoint* ahead = pointOf_[joined_[static_cast<std::size_t>(j + kAhead)] & ~kTurned];
+                __builtin_prefetch(&ahead->entry, 1);
+                __builtin_prefetch(&ahead->plane.normal, 1);
+                __builtin_prefetch(&ahead->oriented, 1);
+            }
             const std::uint32_t k = joined_[static_cast<std::size_t>(j)];
             MeshPoint* to = pointOf_[k & ~kTurned];
             to->oriented = 1;

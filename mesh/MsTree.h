@@ -33,6 +33,12 @@ public:
     // lists are taken in on up to `threads` threads (0: from the
     // hardware); the trees depend neither on them nor on the numbering.
     void setCloud(MeshPoint* points, int count, int threads = 1, const PointVoxelMap* order = nullptr);
+    // setCloud, working out on the way each point's crossing weights and
+    // count of neighbours with planes as the orientation defines them (see
+    // OrientPlanes), from the tree's own arrays. False when the cloud could
+    // not be taken in, and then nothing was weighed; a weight that is not a
+    // number leaves the trees to the queue of pointers.
+    bool weighCloud(MeshPoint* points, int count, int threads = 1, const PointVoxelMap* order = nullptr);
     // Empties the queue and sets the counters to 0.
     void reset();
     // Queues a connection to every neighbour of the point that has a plane
@@ -68,8 +74,9 @@ private:
     // A binary heap on (weight, order) in one array, kept between roots so
     // that a run of trees allocates only as the largest one grows.
     std::vector<Connection> queue_;
+    // A crossing's weight as an integer of the same order (see rankOf).
     struct Crossing {
-        double weight;
+        std::uint64_t rank;
         std::uint32_t order;
         std::uint32_t to;
     };
@@ -91,48 +98,76 @@ private:
             return true;
         }
     };
-    // The crossings' heap starts kHeapFront entries into a line-aligned
-    // array: the four children of an entry, sixteen bytes each, then fill
-    // one cache line, so a level of the sift reads one line, not two.
+    // The crossings waiting leave in (weight, order) order from two
+    // stores: a four-way heap holding every crossing in the bands of
+    // weight up to band_, and for each dearer band an unordered list. A
+    // band's list is only ever appended to until the heap runs dry and the
+    // cheapest band held becomes the heap's; a heap grown past spillAt_
+    // hands its dearest bands back to their lists. So the heap stays a few
+    // hundred crossings, in the nearer caches, where one heap of the whole
+    // frontier (a sixth of a large cloud) sifted through memory. A cheaper
+    // offer for a point leaves its dearer crossing queued, to be dropped as
+    // it leaves: by then the cheaper one has taken the point into the tree.
+    // The heap starts kHeapFront entries into a line-aligned array: the
+    // four children of an entry, sixteen bytes each, then fill one cache
+    // line, so a level of the sift reads one line, not two.
     static constexpr std::size_t kHeapFront = 3;
     std::vector<Crossing, LineAligned<Crossing>> crossings_ = std::vector<Crossing, LineAligned<Crossing>>(kHeapFront);
     std::size_t queuedCrossings() const { return crossings_.size() - kHeapFront; }
     Crossing& queuedCrossing(std::size_t at) { return crossings_[at + kHeapFront]; }
+    std::vector<std::vector<Crossing>> bands_;
+    // A bit a band, set while its list holds crossings.
+    std::vector<std::uint64_t> bandsHeld_;
+    // The dearest band the heap holds, and how many crossings the lists do.
+    std::uint32_t band_ = 0;
+    std::size_t banded_ = 0;
+    // The heap's size that makes it spill, kHeapCap or twice what it kept
+    // when it last took in or handed back bands; the crossings it holds
+    // by band while it spills.
+    static constexpr std::size_t kHeapCap = 2048;
+    std::size_t spillAt_ = kHeapCap;
+    std::vector<std::uint32_t> bandCounts_;
+    // A bit a point by number, set once it has joined a tree or cannot:
+    // the test an offer and a leaving crossing make, in an array an eighth
+    // of a byte a point where the offers' records take sixteen.
+    std::vector<std::uint64_t> closed_;
+    bool isClosed(std::uint32_t number) const { return (closed_[number >> 6] >> (number & 63)) & 1u; }
+    void close(std::uint32_t number);
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
-    std::vector<MeshPoint*> pointOf_;
+    std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>> pointOf_;
     static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
-    std::vector<std::uint32_t> numberOf_;
-    // The neighbours' numbers, each point's in a run (see Node).
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> numberOf_;
+    // The neighbours' numbers, each point's in a run (see Offer).
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
-    std::vector<std::uint32_t> joined_;
-    // By number, together, as an offer, the crossing it queues and the
-    // point's joining read them: the cheapest offer so far and its source,
-    // where the crossing is in the heap (kNoSlot: not queued; kClosed: no
-    // plane, or in a tree already), and the point's crossing weights (in
-    // the pool) and run of neighbours in lists_. Taking the crossing off the
-    // heap reads the record, so the point's lists are then found without
-    // another miss. Thirty-two bytes, two to a cache line.
-    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
-    static constexpr std::uint32_t kClosed = 0xfffffffeu;
-    struct Node {
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> joined_;
+    // By number, as an offer reads and writes it and the point's joining
+    // reads it: the cheapest offer so far, its source, and where the
+    // point's run of neighbours starts in lists_ and of weights in
+    // weightsOf_ (it ends where the next point's starts). Sixteen bytes,
+    // four to a cache line.
+    struct Offer {
         double cheapest;
-        const double* weights;
         std::uint32_t source;
-        std::uint32_t slot;
         std::uint32_t start;
-        std::uint32_t count;
     };
-    std::vector<Node> nodes_;
+    std::vector<Offer, FillLaterAllocator<Offer>> offers_;
+    // The crossings' weights by run: the pool's own, or weights_.
+    const double* weightsOf_ = nullptr;
+    std::vector<double, FillLaterAllocator<double>> weights_;
     // By number: the plane normal as the trees have turned it, read only as
     // a point joins.
-    std::vector<Vector> normals_;
-    void placeCrossing(std::size_t at, const Crossing& c);
-    void queueCrossing(const Crossing& c);
-    Crossing popCrossing();
+    std::vector<Vector, FillLaterAllocator<Vector>> normals_;
+    void queueCrossing(const Crossing& c, std::uint32_t start);
+    void pushCrossing(const Crossing& c);
+    void bandCrossing(std::uint32_t band, const Crossing& c);
+    void spillCrossings();
+    // The next crossing to a point still open; false once none is left.
+    bool popCrossing(Crossing& next);
+    bool takeCloud(MeshPoint* points, int count, int threads, const PointVoxelMap* order, bool weigh);
     MeshPoint* cloud_ = nullptr;
     int threads_ = 1;
     // Hands queue(neighbour, weight) each neighbour of the point, not yet in

@@ -1,5 +1,9 @@
 #include "PointNeighbours.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "MeshThreads.h"
 #include "MeshTrace.h"
 
@@ -12,6 +16,33 @@
 #include <cstdio>
 #include <new>
 #include <utility>
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeFrom = 4 * kLargePage;
+}  // namespace
+
+void* allocateLarge(std::size_t bytes)
+{
+    if (bytes < kLargeFrom)
+        return ::operator new(bytes);
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = ::operator new (rounded, std::align_val_t{kLargePage});
+#ifdef __linux__
+    // Only advice: without large pages the region is mapped as any other.
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void releaseLarge(void* p, std::size_t bytes) noexcept
+{
+    if (bytes < kLargeFrom) {
+        ::operator delete(p);
+        return;
+    }
+    ::operator delete (p, std::align_val_t{kLargePage});
+}
 
 namespace {
 
@@ -292,7 +323,7 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
                 static_cast<std::uint32_t>(i);
     });
     sortOnThreads(order, threads);
-    std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
+    PointVoxelMap::Entries entries(static_cast<std::size_t>(count));
     runMeshBlocks(count, threads, [&](int, int first, int end) {
         for (int k = first; k < end; ++k) {
             const std::uint64_t o = order[static_cast<std::size_t>(k)];
@@ -311,7 +342,7 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
     return 0;
 }
 
-void PointVoxelMap::adopt(std::vector<value_type>&& entries) { entries_ = std::move(entries); }
+void PointVoxelMap::adopt(Entries&& entries) { entries_ = std::move(entries); }
 
 namespace {
 

@@ -27,15 +27,55 @@ struct PointVoxelEntry {
     FloatVector planeNormal;
 };
 
+// Storage for arrays of millions: from a size on, on boundaries of the
+// large pages the system can map a region with, and asked for them, so
+// that a first touch maps two megabytes, not four kilobytes, and a random
+// read misses the address cache far less often. Smaller ones as new has
+// them.
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* p, std::size_t bytes) noexcept;
+
+// Leaves the elements a vector grows by default-initialised (for pointers
+// and numbers: unset) instead of zeroed, so that the pool's millions of
+// entries are first written where they are filled, on the threads that
+// fill them.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    FillLaterAllocator() = default;
+    template <class U>
+    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Every point's entry under its voxel index, in index order and, within a
 // voxel, in point order: one sorted array built once, so a million points
 // are one allocation and their entries stay where they are.
 class PointVoxelMap {
 public:
     using value_type = std::pair<std::int32_t, PointVoxelEntry>;
-    using iterator = std::vector<value_type>::iterator;
+    // An entry a point: on large pages where the system has them (see
+    // FillLaterAllocator).
+    using Entries = std::vector<value_type, FillLaterAllocator<value_type>>;
+    using iterator = Entries::iterator;
 
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using const_iterator = Entries::const_iterator;
 
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
@@ -53,10 +93,10 @@ public:
     void build(std::vector<value_type>&& entries);
     // Replaces the contents by entries already in key order, a voxel's in
     // point order.
-    void adopt(std::vector<value_type>&& entries);
+    void adopt(Entries&& entries);
 
 private:
-    std::vector<value_type> entries_;
+    Entries entries_;
 };
 
 // A point of the cloud being meshed. Its neighbour list (itself included)
@@ -110,32 +150,9 @@ struct MeshPoint : MeshVertex {
     }
 };
 
-// Leaves the elements a vector grows by default-initialised (for pointers
-// and numbers: unset) instead of zeroed, so that the pool's millions of
-// entries are first written where they are filled, on the threads that
-// fill them.
-template <class T>
-struct FillLaterAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = FillLaterAllocator<U>;
-    };
-    FillLaterAllocator() = default;
-    template <class U>
-    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
+// The points of a cloud being meshed: millions of records read all over by
+// every stage, on large pages where the system has them.
+using MeshPointList = std::vector<MeshPoint, FillLaterAllocator<MeshPoint>>;
 
 // The neighbour lists of all points, one allocation for all of them.
 struct NeighbourPool {

@@ -331,36 +331,29 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
 
 int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threads, const PointVoxelMap* order)
 {
-    // Each point writes only its own count and weights. A weight that is not
-    // a number, or more crossings than 32 bits count, keeps the tree's
-    // queue on pointers (see MsTree::setCloud).
+    // The tree takes the cloud in and weighs the crossings from its own
+    // arrays; only a cloud it cannot take in is weighed here, for the
+    // queue of pointers. Each point writes only its own count and weights.
+    MsTree tree;
     const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
-    std::vector<std::uint8_t> unordered(blocks, 0);
-    // The crossings listed, counted by block: every point is visited once.
-    std::vector<std::uint64_t> listedIn(blocks, 0);
-    const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
-    runMeshBlocks(count, threads, [&visit, &unordered, &listedIn](int block, int first, int end) {
-        for (int i = first; i < end; ++i) {
-            MeshPoint& p = *visit[static_cast<std::size_t>(i)];
-            listedIn[static_cast<std::size_t>(block)] += static_cast<std::uint64_t>(std::max(p.neighbourCount, 0));
-            p.planedNeighbours = 0;
-            if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
-                continue;
-            for (int j = 0; j < p.neighbourCount; ++j) {
-                const MeshPoint* b = p.neighbour(j);
-                if (!b->hasPlane)
+    if (!tree.weighCloud(points, count, threads, order)) {
+        const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+        runMeshBlocks(count, threads, [&visit](int, int first, int end) {
+            for (int i = first; i < end; ++i) {
+                MeshPoint& p = *visit[static_cast<std::size_t>(i)];
+                p.planedNeighbours = 0;
+                if (!p.hasPlane || p.neighbourCount < 1 || !p.weights)
                     continue;
-                ++p.planedNeighbours;
-                p.weights[j] = 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal));
-                if (std::isnan(p.weights[j]))
-                    unordered[static_cast<std::size_t>(block)] = 1;
+                for (int j = 0; j < p.neighbourCount; ++j) {
+                    const MeshPoint* b = p.neighbour(j);
+                    if (!b->hasPlane)
+                        continue;
+                    ++p.planedNeighbours;
+                    p.weights[j] = 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal));
+                }
             }
-        }
-    });
-
-    std::uint64_t listed = 0;
-    for (const std::uint64_t some : listedIn)
-        listed += some;
+        });
+    }
 
     // The first root: the point nearest the eye, the first of equals. Each
     // block finds its own, the earliest block's nearest is taken: the point
@@ -393,10 +386,6 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
         return 1;
     }
 
-    MsTree tree;
-    if (listed < std::numeric_limits<std::uint32_t>::max() &&
-        std::find(unordered.begin(), unordered.end(), 1) == unordered.end())
-        tree.setCloud(points, count, threads, order);
     const Vector toEye(eye.x, eye.y, eye.z);
     auto seed = [&](MeshPoint& p) {
         if (dot(p.plane.normal, toEye) > 0.0)

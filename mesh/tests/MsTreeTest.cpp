@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <queue>
 #include <random>
 #include <string>
@@ -43,6 +46,19 @@ public:
         return out;
     }
     bool reached(int i) const { return entries[static_cast<std::size_t>(i)].reached != 0; }
+    // Moves every point's weights into one array, the runs in point order
+    // one after the other, as the neighbour search lays out its pool.
+    void pool()
+    {
+        pooled.clear();
+        for (const std::vector<double>& w : weights)
+            pooled.insert(pooled.end(), w.begin(), w.end());
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].weights = weights[i].empty() ? nullptr : pooled.data() + start;
+            start += weights[i].size();
+        }
+    }
 
 private:
     PlaneCore& normalPlane(const Vector& n)
@@ -53,6 +69,7 @@ private:
     std::vector<MeshPoint> points;
     std::vector<std::vector<MeshVertex*>> lists;
     std::vector<std::vector<double>> weights;
+    std::vector<double> pooled;
     std::vector<PointVoxelEntry> entries;
     PlaneCore scratch;
 };
@@ -89,6 +106,34 @@ struct TwoTrees {
         }
     }
 };
+
+// Each point's parent in the tree of Prim's algorithm grown from the root
+// with every offer queued in a plain priority queue on (weight, order
+// offered): -1 for the root, -2 for a point never reached. An offer at no
+// finite weight is never taken.
+std::vector<int> primParents(const std::vector<std::vector<std::pair<int, double>>>& edges, int root)
+{
+    std::vector<int> parents(edges.size(), -2);
+    parents[static_cast<std::size_t>(root)] = -1;
+    using Offer = std::tuple<double, long, int, int>;
+    std::priority_queue<Offer, std::vector<Offer>, std::greater<>> queue;
+    long order = 0;
+    auto offer = [&](int from) {
+        for (const auto& [to, w] : edges[static_cast<std::size_t>(from)])
+            if (parents[static_cast<std::size_t>(to)] == -2 && w < std::numeric_limits<double>::infinity())
+                queue.emplace(w, order++, from, to);
+    };
+    offer(root);
+    while (!queue.empty()) {
+        const auto [w, o, from, to] = queue.top();
+        queue.pop();
+        if (parents[static_cast<std::size_t>(to)] != -2)
+            continue;
+        parents[static_cast<std::size_t>(to)] = from;
+        offer(to);
+    }
+    return parents;
+}
 
 class TraceLines {
 public:
@@ -234,6 +279,80 @@ TEST(MsTree, TheTreeIsPrimsOverEveryOffer)
                 parents[static_cast<std::size_t>(c - &g[0])] = i;
         EXPECT_EQ(parents, expected);
     }
+}
+
+TEST(MsTree, TheTreeIsPrimsAtEveryScaleOfWeight)
+{
+    // Large random graphs whose weights span the scales a queue by bands of
+    // weight must keep in order: across many octaves, both zeros and small
+    // negatives, both sides of band edges, far above any normal's weight,
+    // and continuous ones over a frontier of thousands. Each point's parent
+    // is the one Prim's algorithm over every offer gives, with the weights
+    // in runs of their own and in one pool in point order.
+    const double edge = std::ldexp(1.0, -10);
+    struct Case {
+        const char* name;
+        std::function<double(std::mt19937&)> weight;
+    };
+    const Case cases[] = {
+        {"octaves",
+         [](std::mt19937& r) { return std::ldexp(1.0 + std::uniform_real_distribution<double>(0, 1)(r), -std::uniform_int_distribution<int>(0, 60)(r)); }},
+        {"zeros and negatives",
+         [](std::mt19937& r) {
+             const double some[] = {-0.0, 0.0, -1e-16, -2.2e-16, 1e-300, std::ldexp(1.0, -40),
+                                    std::nextafter(std::ldexp(1.0, -40), 0.0), 1e-3, 0.25};
+             return some[std::uniform_int_distribution<int>(0, 8)(r)];
+         }},
+        {"band edges",
+         [edge](std::mt19937& r) {
+             const double at = edge * (1.0 + std::uniform_int_distribution<int>(0, 3)(r) / 256.0);
+             const int side = std::uniform_int_distribution<int>(0, 2)(r);
+             return side == 0 ? std::nextafter(at, 0.0) : side == 1 ? at
+                                                                    : std::nextafter(at, 1.0);
+         }},
+        {"beyond any normal's",
+         [](std::mt19937& r) {
+             const double some[] = {2.0, 15.999, 16.0, std::nextafter(16.0, 0.0), 1e6, 1e300, 0.5};
+             return some[std::uniform_int_distribution<int>(0, 6)(r)];
+         }},
+        {"continuous", [](std::mt19937& r) { return std::uniform_real_distribution<double>(0, 1)(r); }},
+        // Few weights, each many times over: the cheapest bands overfill
+        // the heap, which hands the dearer back to their lists.
+        {"tenths", [](std::mt19937& r) { return 0.1 * std::uniform_int_distribution<int>(0, 9)(r); }},
+        {"two", [](std::mt19937& r) { return std::uniform_int_distribution<int>(0, 7)(r) ? 0.5 : 0.25; }},
+    };
+    constexpr int n = 20000;
+    for (const Case& c : cases)
+        for (const bool pooled : {false, true}) {
+            std::mt19937 random(9);
+            std::uniform_int_distribution<int> pick(0, n - 1);
+            Graph g(n);
+            std::vector<std::vector<std::pair<int, double>>> edges(n);
+            for (int i = 0; i < n; ++i) {
+                g.plane(i, {0, 0, 1});
+                for (int k = 0; k < 12; ++k) {
+                    const int j = pick(random);
+                    const double w = c.weight(random);
+                    g.link(i, j, w);
+                    edges[static_cast<std::size_t>(i)].emplace_back(j, w);
+                }
+            }
+            if (pooled)
+                g.pool();
+            const std::vector<int> expected = primParents(edges, 0);
+            g[0].oriented = 1;
+            MsTree tree;
+            tree.setCloud(&g[0], n);
+            tree.build(&g[0]);
+            std::vector<int> parents(n, -2);
+            parents[0] = -1;
+            for (int i = 0; i < n; ++i)
+                for (MeshPoint* child : g.children(i))
+                    parents[static_cast<std::size_t>(child - &g[0])] = i;
+            EXPECT_EQ(parents, expected) << c.name << (pooled ? ", pooled" : "");
+            EXPECT_EQ(tree.connections(), n - static_cast<int>(std::count(expected.begin(), expected.end(), -2)) - 1)
+                << c.name;
+        }
 }
 
 TEST(MsTree, ATreeBuiltOrientedTurnsThePlanesAsTheWalkDoes)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,48 @@ TEST(TangentPlanes, RootsAreTakenInPointOrderAcrossBlocksOfPoints)
         EXPECT_EQ(got, want) << threads;
         for (const MeshPoint& p : cloud.points)
             ASSERT_TRUE(p.oriented) << threads;
+    }
+}
+
+TEST(TangentPlanes, TheCrossingsAreWeighedFromTheNormalsOfPlanedNeighbours)
+{
+    // A cylinder whose planes lean at random, every seventh point without
+    // one: each point is left with the count of its neighbours that have
+    // planes and, against each of them, 1 - |n_p . n_b| (which no turn of
+    // either plane changes), numbered in the map's order or the points'.
+    for (const bool byMap : {true, false}) {
+        NeighbourCloud cloud;
+        makeCylinder(cloud, 30, 40, 0.5f, 1.5f);
+        cloud.search(0.12);
+        std::mt19937 random(4);
+        std::uniform_real_distribution<double> lean(-0.5, 0.5);
+        for (int i = 0; i < cloud.size(); ++i) {
+            MeshPoint& p = cloud.points[static_cast<std::size_t>(i)];
+            if (i % 7 == 3)
+                continue;
+            const double x = p.at.x + lean(random);
+            const double y = p.at.y + lean(random);
+            const double z = lean(random);
+            const PlaneCore plane(unitVector(Vector(x, y, z)), 0.0);
+            p.setTangentPlane(&plane);
+        }
+        ASSERT_EQ(OrientPlanes(cloud.points.data(), cloud.size(), {3, 0, 1}, 3, byMap ? &cloud.map : nullptr), 0);
+        int planedPairs = 0;
+        for (const MeshPoint& p : cloud.points) {
+            int planed = 0;
+            for (int j = 0; j < p.neighbourCount; ++j) {
+                const MeshPoint* b = p.neighbour(j);
+                if (!p.hasPlane || !b->hasPlane) {
+                    EXPECT_EQ(p.weights[j], 0.0);
+                    continue;
+                }
+                ++planed;
+                EXPECT_EQ(p.weights[j], 1.0 - std::fabs(dot(p.plane.normal, b->plane.normal)));
+            }
+            EXPECT_EQ(p.planedNeighbours, p.hasPlane ? planed : 0);
+            planedPairs += planed;
+        }
+        EXPECT_GT(planedPairs, 4 * cloud.size());
     }
 }
 
