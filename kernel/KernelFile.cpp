@@ -344,10 +344,18 @@ public:
         skip_space();
         if (pos_ >= size_)
             return 0;
-        const std::string t = token();
-        if (buf && size > 0)
-            std::snprintf(buf, static_cast<std::size_t>(size), "%s", t.c_str());
-        return static_cast<int>(t.size());
+        const std::size_t start = token_start();
+        const std::size_t length = pos_ - start;
+        // As a C string: what the buffer holds of it, up to a nul inside it.
+        if (buf && size > 0) {
+            const char* text = in_ + start;
+            const void* nul = std::memchr(text, '\0', length);
+            const std::size_t upTo = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : length;
+            const std::size_t n = std::min(upTo, static_cast<std::size_t>(size - 1));
+            std::memcpy(buf, text, n);
+            buf[n] = '\0';
+        }
+        return static_cast<int>(length);
     }
     long read_sequence() override { return -1; }
     logical read_subtype_start() override { return token() == "{"; }
