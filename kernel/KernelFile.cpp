@@ -17,6 +17,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 bool kernel_validate_restored(std::span<ENTITY* const> restored);
@@ -818,35 +821,58 @@ void do_save(FileInterface* f, const ENTITY_LIST& list)
 
 // Finds the registration for a composite id, from its base end. exact is set
 // when every part was known.
-restore_def* resolve(const char* id, bool& exact)
+restore_def* resolve_id(std::string_view id, bool& exact)
 {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (const char* p = id; *p; ++p) {
-        if (*p == '-') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += *p;
-        }
-    }
-    parts.push_back(cur);
     restore_def* list = ENTITY_subclasses;
     restore_def* found = nullptr;
     exact = false;
-    for (std::size_t k = parts.size(); k-- > 0;) {
+    // The parts between dashes, last first.
+    for (std::size_t end = id.size();;) {
+        const std::size_t dash = end == 0 ? std::string_view::npos : id.rfind('-', end - 1);
+        const std::size_t start = dash == std::string_view::npos ? 0 : dash + 1;
+        const std::string_view part = id.substr(start, end - start);
         restore_def* d = list;
-        while (d && std::strcmp(d->name(), parts[k].c_str()) != 0)
+        while (d && part != d->name())
             d = d->next();
         if (!d)
             return found;
         found = d;
         list = d->subclasses();
-        if (k == 0)
+        if (dash == std::string_view::npos) {
             exact = true;
+            return found;
+        }
+        end = dash;
     }
-    return found;
 }
+
+// The registrations a restore has found, by id: a file names a few dozen
+// classes over millions of records. Ids beyond the most kept are found
+// afresh each time, so a file of ever new ids costs no more memory.
+class resolved_ids {
+public:
+    restore_def* resolve(const char* id, bool& exact)
+    {
+        const std::string_view key(id);
+        auto it = known_.find(key);
+        if (it != known_.end()) {
+            exact = it->second.second;
+            return it->second.first;
+        }
+        restore_def* d = resolve_id(key, exact);
+        if (known_.size() < kMostKept)
+            known_.emplace(std::string(key), std::make_pair(d, exact));
+        return d;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 256;
+    struct hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::pair<restore_def*, bool>, hash, std::equal_to<>> known_;
+};
 
 struct plain_entity_access : ENTITY {
     static ENTITY* restore_plain()
@@ -957,6 +983,7 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, record_table& r
             std::min<std::size_t>(most, left == kUnknownLeft ? std::size_t(1) << 20 : kSampleRecords);
         restored.reserve(expected);
         char id[4096];
+        resolved_ids ids;
         while (static_cast<int>(restored.size()) < records) {
             record = static_cast<int>(restored.size()) + 1;
             if (acis_interrupted())
@@ -969,7 +996,7 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, record_table& r
             if (std::strcmp(id, "#") == 0)
                 bad_format();
             bool exact = false;
-            restore_def* d = resolve(id, exact);
+            restore_def* d = ids.resolve(id, exact);
             ENTITY* e = nullptr;
             fixups.begin_object();
             if (d && d->restore_routine())
