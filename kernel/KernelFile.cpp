@@ -6,10 +6,12 @@
 #include "KernelInternal.h"
 #include "restore_def.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -236,9 +238,15 @@ public:
         const std::size_t start = token_start();
         return parse_long(in_ + start, pos_ - start);
     }
+    // The next token where it lies in the text.
+    std::string_view token_view()
+    {
+        const std::size_t start = token_start();
+        return std::string_view(in_ + start, pos_ - start);
+    }
     logical read_logical(const char* f, const char* t) override
     {
-        const std::string v = token();
+        const std::string_view v = token_view();
         if (v == (t ? t : ""))
             return TRUE;
         if (v != (f ? f : ""))
@@ -247,10 +255,11 @@ public:
     }
     int read_enum(const enum_table& table) override
     {
-        const int v = table.value(token().c_str());
-        if (v < 0)
+        const std::string_view v = token_view();
+        const int value = table.value(TokenText(v.data(), v.size()).c_str());
+        if (value < 0)
             bad_format();
-        return v;
+        return value;
     }
     char read_char() override
     {
@@ -867,9 +876,23 @@ public:
 
 private:
     static constexpr std::size_t kMostKept = 256;
+    // An id's length and its first and last eight bytes: ids of one file
+    // differ there, and the hash costs a few instructions, not a pass over
+    // every byte of every record's id.
     struct hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        std::size_t operator()(std::string_view s) const
+        {
+            std::uint64_t head = 0, tail = 0;
+            const std::size_t n = std::min<std::size_t>(s.size(), 8);
+            std::memcpy(&head, s.data(), n);
+            std::memcpy(&tail, s.data() + s.size() - n, n);
+            std::uint64_t x = head ^ (tail * 0x9e3779b97f4a7c15ULL) ^ s.size();
+            x ^= x >> 33;
+            x *= 0xff51afd7ed558ccdULL;
+            x ^= x >> 33;
+            return static_cast<std::size_t>(x);
+        }
     };
     std::unordered_map<std::string, std::pair<restore_def*, bool>, hash, std::equal_to<>> known_;
 };
