@@ -20,7 +20,7 @@ enum : unsigned {
 };
 // What a board records of each entity (CREATED, CHANGED, DELETED); a board
 // that records a model's making holds millions.
-typedef PointerTable<ENTITY, unsigned> board_index;
+typedef PointerFlagTable<ENTITY> board_index;
 
 struct Options {
     int history_checks = 0;
@@ -152,7 +152,7 @@ struct history_access {
             return;
         board_index& t = table(p.board);
         for (; p.count > 0; --p.count, p.first = (p.first + 1) % kCreationsAhead)
-            t[p.keys[p.first]] |= CREATED;
+            t.mark(p.keys[p.first], CREATED);
         p.first = 0;
         p.board = nullptr;
     }
@@ -164,7 +164,7 @@ struct history_access {
             settle_creations();
         board_index& t = table(bb);
         if (p.count == kCreationsAhead) {
-            t[p.keys[p.first]] |= CREATED;
+            t.mark(p.keys[p.first], CREATED);
             p.first = (p.first + 1) % kCreationsAhead;
             --p.count;
         }
@@ -321,17 +321,16 @@ struct history_access {
         while (b) {
             BULLETIN* n = b->next_;
             if (b->type() == CHANGE_BULLETIN) {
-                const unsigned* known = pi.find(b->new_);
-                if (known != nullptr && (*known & (CREATED | CHANGED))) {
+                if (pi.flags(b->new_) & (CREATED | CHANGED)) {
                     delete_bulletin(b);
                     b = n;
                     continue;
                 }
-                pi[b->new_] |= CHANGED;
+                pi.mark(b->new_, CHANGED);
             } else if (b->type() == CREATE_BULLETIN) {
-                pi[b->new_] |= CREATED;
+                pi.mark(b->new_, CREATED);
             } else {
-                pi[b->old_] |= DELETED;
+                pi.mark(b->old_, DELETED);
             }
             link(parent, b);
             b = n;
@@ -346,8 +345,8 @@ struct history_access {
         for (BULLETIN* b = bb->first_; b;) {
             BULLETIN* n = b->next_;
             ENTITY* e = b->new_ ? b->new_ : b->old_;
-            const unsigned* known = bi.find(e);
-            if (known != nullptr && (*known & CREATED) && (*known & DELETED) && kernel_access::flags(e) & kernel_access::LOST) {
+            const unsigned known = bi.flags(e);
+            if ((known & CREATED) && (known & DELETED) && kernel_access::flags(e) & kernel_access::LOST) {
                 unlink(bb, b);
                 delete_bulletin(b);
             }
@@ -681,7 +680,7 @@ void note_backup(ENTITY* e)
     BULLETIN_BOARD* bb = history_access::target();
     if (!bb)
         return;
-    if (history_access::index(bb)[e] & (CREATED | CHANGED))
+    if (history_access::index(bb).flags(e) & (CREATED | CHANGED))
         return;
     ++g_suppress;
     ENTITY* copy = nullptr;
@@ -696,7 +695,7 @@ void note_backup(ENTITY* e)
         return;
     kernel_access::flags(copy) |= kernel_access::COPY;
     history_access::append(bb, e, copy);
-    history_access::index(bb)[e] |= CHANGED;
+    history_access::index(bb).mark(e, CHANGED);
 }
 
 void note_delete(ENTITY* e)
@@ -708,7 +707,7 @@ void note_delete(ENTITY* e)
         return;
     }
     history_access::append(bb, nullptr, e);
-    history_access::index(bb)[e] |= DELETED;
+    history_access::index(bb).mark(e, DELETED);
 }
 
 void forget(ENTITY* e)

@@ -6,10 +6,12 @@
 #include "KernelInternal.h"
 #include "restore_def.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 bool kernel_validate_restored(std::span<ENTITY* const> restored);
@@ -233,9 +238,15 @@ public:
         const std::size_t start = token_start();
         return parse_long(in_ + start, pos_ - start);
     }
+    // The next token where it lies in the text.
+    std::string_view token_view()
+    {
+        const std::size_t start = token_start();
+        return std::string_view(in_ + start, pos_ - start);
+    }
     logical read_logical(const char* f, const char* t) override
     {
-        const std::string v = token();
+        const std::string_view v = token_view();
         if (v == (t ? t : ""))
             return TRUE;
         if (v != (f ? f : ""))
@@ -244,10 +255,11 @@ public:
     }
     int read_enum(const enum_table& table) override
     {
-        const int v = table.value(token().c_str());
-        if (v < 0)
+        const std::string_view v = token_view();
+        const int value = table.value(TokenText(v.data(), v.size()).c_str());
+        if (value < 0)
             bad_format();
-        return v;
+        return value;
     }
     char read_char() override
     {
@@ -344,10 +356,18 @@ public:
         skip_space();
         if (pos_ >= size_)
             return 0;
-        const std::string t = token();
-        if (buf && size > 0)
-            std::snprintf(buf, static_cast<std::size_t>(size), "%s", t.c_str());
-        return static_cast<int>(t.size());
+        const std::size_t start = token_start();
+        const std::size_t length = pos_ - start;
+        // As a C string: what the buffer holds of it, up to a nul inside it.
+        if (buf && size > 0) {
+            const char* text = in_ + start;
+            const void* nul = std::memchr(text, '\0', length);
+            const std::size_t upTo = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : length;
+            const std::size_t n = std::min(upTo, static_cast<std::size_t>(size - 1));
+            std::memcpy(buf, text, n);
+            buf[n] = '\0';
+        }
+        return static_cast<int>(length);
     }
     long read_sequence() override { return -1; }
     logical read_subtype_start() override { return token() == "{"; }
@@ -810,35 +830,72 @@ void do_save(FileInterface* f, const ENTITY_LIST& list)
 
 // Finds the registration for a composite id, from its base end. exact is set
 // when every part was known.
-restore_def* resolve(const char* id, bool& exact)
+restore_def* resolve_id(std::string_view id, bool& exact)
 {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (const char* p = id; *p; ++p) {
-        if (*p == '-') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += *p;
-        }
-    }
-    parts.push_back(cur);
     restore_def* list = ENTITY_subclasses;
     restore_def* found = nullptr;
     exact = false;
-    for (std::size_t k = parts.size(); k-- > 0;) {
+    // The parts between dashes, last first.
+    for (std::size_t end = id.size();;) {
+        const std::size_t dash = end == 0 ? std::string_view::npos : id.rfind('-', end - 1);
+        const std::size_t start = dash == std::string_view::npos ? 0 : dash + 1;
+        const std::string_view part = id.substr(start, end - start);
         restore_def* d = list;
-        while (d && std::strcmp(d->name(), parts[k].c_str()) != 0)
+        while (d && part != d->name())
             d = d->next();
         if (!d)
             return found;
         found = d;
         list = d->subclasses();
-        if (k == 0)
+        if (dash == std::string_view::npos) {
             exact = true;
+            return found;
+        }
+        end = dash;
     }
-    return found;
 }
+
+// The registrations a restore has found, by id: a file names a few dozen
+// classes over millions of records. Ids beyond the most kept are found
+// afresh each time, so a file of ever new ids costs no more memory.
+class resolved_ids {
+public:
+    restore_def* resolve(const char* id, bool& exact)
+    {
+        const std::string_view key(id);
+        auto it = known_.find(key);
+        if (it != known_.end()) {
+            exact = it->second.second;
+            return it->second.first;
+        }
+        restore_def* d = resolve_id(key, exact);
+        if (known_.size() < kMostKept)
+            known_.emplace(std::string(key), std::make_pair(d, exact));
+        return d;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 256;
+    // An id's length and its first and last eight bytes: ids of one file
+    // differ there, and the hash costs a few instructions, not a pass over
+    // every byte of every record's id.
+    struct hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            std::uint64_t head = 0, tail = 0;
+            const std::size_t n = std::min<std::size_t>(s.size(), 8);
+            std::memcpy(&head, s.data(), n);
+            std::memcpy(&tail, s.data() + s.size() - n, n);
+            std::uint64_t x = head ^ (tail * 0x9e3779b97f4a7c15ULL) ^ s.size();
+            x ^= x >> 33;
+            x *= 0xff51afd7ed558ccdULL;
+            x ^= x >> 33;
+            return static_cast<std::size_t>(x);
+        }
+    };
+    std::unordered_map<std::string, std::pair<restore_def*, bool>, hash, std::equal_to<>> known_;
+};
 
 struct plain_entity_access : ENTITY {
     static ENTITY* restore_plain()
@@ -949,6 +1006,7 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, record_table& r
             std::min<std::size_t>(most, left == kUnknownLeft ? std::size_t(1) << 20 : kSampleRecords);
         restored.reserve(expected);
         char id[4096];
+        resolved_ids ids;
         while (static_cast<int>(restored.size()) < records) {
             record = static_cast<int>(restored.size()) + 1;
             if (acis_interrupted())
@@ -961,7 +1019,7 @@ void read_records(FileInterface* f, kernel_fixup::scope& fixups, record_table& r
             if (std::strcmp(id, "#") == 0)
                 bad_format();
             bool exact = false;
-            restore_def* d = resolve(id, exact);
+            restore_def* d = ids.resolve(id, exact);
             ENTITY* e = nullptr;
             fixups.begin_object();
             if (d && d->restore_routine())

@@ -8,6 +8,7 @@
 
 #include "SmallBlocks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -15,6 +16,40 @@
 
 // The value of a table that is a set.
 struct PointerTableSet {};
+
+// Where an address's search starts in a table of addresses: every bit of
+// the address stirs every bit of the result, and a table takes its low bits.
+// Addresses made together (a slab's blocks, one after another) then land far
+// apart, and so do keys that arrive in the order of another table's slots (a
+// free list refilled from a table's walk): grouping them by page, or keeping
+// the top bits of a product, lets such keys pile into one run thousands of
+// slots long.
+inline std::size_t pointer_table_mix(const void* key)
+{
+    // Blocks of the heap and of the kernel's slabs start on 16 bytes.
+    constexpr unsigned grainBits = 4;
+    std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> grainBits;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+}
+
+// Issues a fetch of the cache line at p for a write soon after.
+inline void pointer_table_prefetch(const void* p)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // GCC drops a __builtin_prefetch whose address comes through this
+    // mix of the key's bits; the instruction is asked for directly.
+    asm volatile("prefetcht0 %0"
+                 :
+                 : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
 
 template <class Key, class Value>
 class PointerTable {
@@ -39,16 +74,7 @@ public:
     {
         if (slots_.empty())
             return;
-        const Slot* slot = slots_.data() + home(key);
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-        // GCC drops a __builtin_prefetch whose address comes through this
-        // mix of the key's bits; the instruction is asked for directly.
-        asm volatile("prefetcht0 %0"
-                     :
-                     : "m"(*reinterpret_cast<const char*>(slot)));
-#else
-        __builtin_prefetch(slot);
-#endif
+        pointer_table_prefetch(slots_.data() + home(key));
     }
 
     // The value of key, made (value-initialised) when the key is new. The
@@ -128,30 +154,13 @@ public:
 private:
     static constexpr std::size_t npos = ~std::size_t(0);
     static constexpr std::size_t minimumSlots = 16;
-    // Blocks of the heap and of the kernel's slabs start on 16 bytes.
-    static constexpr unsigned grainBits = 4;
 
     struct Slot {
         const Key* key = nullptr;
         [[no_unique_address]] Value value{};
     };
 
-    std::size_t home(const Key* key) const
-    {
-        // Every bit of the address stirs every bit of the home, and the home
-        // is its low bits. Addresses made together (a slab's blocks, one after
-        // another) then land far apart, and so do keys that arrive in the
-        // order of another table's slots (a free list refilled from a table's
-        // walk): grouping them by page, or keeping the top bits of a product,
-        // lets such keys pile into one run thousands of slots long.
-        std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> grainBits;
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        x *= 0xc4ceb9fe1a85ec53ULL;
-        x ^= x >> 33;
-        return static_cast<std::size_t>(x) & mask_;
-    }
+    std::size_t home(const Key* key) const { return pointer_table_mix(key) & mask_; }
     std::size_t slotOf(const Key* key) const
     {
         if (count_ == 0 || key == nullptr)
@@ -199,4 +208,154 @@ private:
     Slots slots_;  // a null key: empty
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
+};
+
+// A table of addresses, each with a few bits of flags, kept in one word a
+// slot: the address in the low bits and the flags above it. A table noting
+// millions of entities (a board's record of a large file's restore) then
+// takes half the memory of a slot of key beside value, and half the fresh
+// pages and cache lines. An address too wide to share its word with the
+// flags (none on today's systems) is kept in a plain table beside.
+template <class Key>
+class PointerFlagTable {
+public:
+    // Flags take the bits above the widest user address.
+    static constexpr unsigned addressBits = 56;
+    static constexpr unsigned flagBits = 64 - addressBits;
+
+    // The flags of key; 0 for a key not in the table.
+    unsigned flags(const Key* key) const
+    {
+        if (!fits(key))
+            return wideFlags(key);
+        const std::size_t i = slotOf(key);
+        return i == npos ? 0u : static_cast<unsigned>(slots_[i] >> addressBits);
+    }
+    bool contains(const Key* key) const
+    {
+        if (!fits(key))
+            return wide_.contains(key);
+        return slotOf(key) != npos;
+    }
+    // Adds flags (below 1 << flagBits) to those of key, entering the key when new.
+    void mark(const Key* key, unsigned flags)
+    {
+        if (!fits(key)) {
+            wide_[key] |= flags;
+            return;
+        }
+        std::uint64_t& slot = slots_[insertSlot(key)];
+        slot |= static_cast<std::uint64_t>(flags) << addressBits;
+    }
+    void prefetch(const Key* key) const
+    {
+        if (!slots_.empty() && fits(key))
+            pointer_table_prefetch(slots_.data() + home(word(key)));
+    }
+    void erase(const Key* key)
+    {
+        if (!fits(key)) {
+            wide_.erase(key);
+            return;
+        }
+        std::size_t i = slotOf(key);
+        if (i == npos)
+            return;
+        // Entries after the hole that may not stand before their home move into it.
+        for (std::size_t j = (i + 1) & mask_; slots_[j] != 0; j = (j + 1) & mask_) {
+            const std::size_t k = home(slots_[j] & addressMask);
+            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
+            if (movable) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = 0;
+        --count_;
+    }
+    // Room for n entries in all without regrowing.
+    void reserve(std::size_t n)
+    {
+        std::size_t slotCount = slots_.empty() ? minimumSlots : slots_.size();
+        while (n * 4 > slotCount * 3)
+            slotCount *= 2;
+        if (slotCount != slots_.size())
+            rehash(slotCount);
+    }
+    // Empties the table and keeps its slots for the entries to come.
+    void clearKeepingRoom()
+    {
+        std::fill(slots_.begin(), slots_.end(), std::uint64_t(0));
+        count_ = 0;
+        wide_.clear();
+    }
+    std::size_t size() const { return count_ + wide_.size(); }
+    std::size_t slotCount() const { return slots_.size(); }
+    bool empty() const { return size() == 0; }
+
+private:
+    static constexpr std::size_t npos = ~std::size_t(0);
+    static constexpr std::size_t minimumSlots = 16;
+    static constexpr std::uint64_t addressMask = (std::uint64_t(1) << addressBits) - 1;
+
+    static std::uint64_t word(const Key* key)
+    {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    }
+    // The null address is no key: a zero word is an empty slot.
+    static bool fits(const Key* key) { return key != nullptr && (word(key) & ~addressMask) == 0; }
+    unsigned wideFlags(const Key* key) const
+    {
+        const unsigned* found = wide_.find(key);
+        return found != nullptr ? *found : 0u;
+    }
+    std::size_t home(std::uint64_t address) const
+    {
+        return pointer_table_mix(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address))) & mask_;
+    }
+    std::size_t slotOf(const Key* key) const
+    {
+        if (count_ == 0)
+            return npos;
+        const std::uint64_t address = word(key);
+        for (std::size_t i = home(address); slots_[i] != 0; i = (i + 1) & mask_)
+            if ((slots_[i] & addressMask) == address)
+                return i;
+        return npos;
+    }
+    std::size_t insertSlot(const Key* key)
+    {
+        if ((count_ + 1) * 4 > slots_.size() * 3)
+            rehash(slots_.empty() ? minimumSlots : slots_.size() * 2);
+        const std::uint64_t address = word(key);
+        std::size_t i = home(address);
+        while (slots_[i] != 0) {
+            if ((slots_[i] & addressMask) == address)
+                return i;
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = address;
+        ++count_;
+        return i;
+    }
+    void rehash(std::size_t slotCount)
+    {
+        Slots old(slotCount);
+        old.swap(slots_);
+        mask_ = slotCount - 1;
+        for (const std::uint64_t s : old) {
+            if (s == 0)
+                continue;
+            std::size_t i = home(s & addressMask);
+            while (slots_[i] != 0)
+                i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+
+    using Slots = std::vector<std::uint64_t, kernel_blocks::table_allocator<std::uint64_t>>;
+    Slots slots_;  // 0: empty
+    std::size_t count_ = 0;
+    std::size_t mask_ = 0;
+    PointerTable<Key, unsigned> wide_;
 };

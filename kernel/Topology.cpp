@@ -904,14 +904,22 @@ void VERTEX::restore_fields()
     // Each edge token takes at least two bytes, so a count beyond this is corrupt.
     if (n < 0 || n > 10000000)
         sys_error(kernel_errors::BAD_RECORD);
-    // Read first, so that a file cut short allocates no more than it holds.
-    std::vector<intptr_t> edges;
-    for (int i = 0; i < n; ++i)
-        edges.push_back(read_ptr());
+    // Read first, so that a file cut short allocates no more than it holds;
+    // the few edges of nearly every vertex are read onto the stack.
+    constexpr int kOnStack = 16;
+    intptr_t onStack[kOnStack];
+    std::vector<intptr_t> more;
+    for (int i = 0; i < n; ++i) {
+        const intptr_t edge = read_ptr();
+        if (i < kOnStack)
+            onStack[i] = edge;
+        else
+            more.push_back(edge);
+    }
     delete[] edges_;
     edges_ = n > 0 ? new EDGE*[static_cast<std::size_t>(n)]() : nullptr;
     for (int i = 0; i < n; ++i)
-        kernel_fixup::file_index(&edges_[i], edges[static_cast<std::size_t>(i)]);
+        kernel_fixup::file_index(&edges_[i], i < kOnStack ? onStack[i] : more[static_cast<std::size_t>(i - kOnStack)]);
     count_ = n;
     capacity_ = n;
 }

@@ -53,26 +53,36 @@ std::vector<std::pair<bool, intptr_t>> expected(const FixupCase& c)
     return out;
 }
 
+// Fields numbered from this on lie far apart, as an object's fields and an
+// array of its own may: no two of them within 32 kilobytes.
+constexpr int farFields = 200;
+constexpr std::size_t farApart = 5000;  // pointers between far fields
+
 std::vector<std::pair<bool, intptr_t>> answered(const FixupCase& c)
 {
-    std::vector<void*> fields(200, nullptr);
+    std::vector<void*> fields(farFields, nullptr);
+    std::vector<void*> far(40 * farApart, nullptr);
+    auto at = [&](int field) {
+        return field < farFields ? &fields[static_cast<std::size_t>(field)]
+                                 : &far[static_cast<std::size_t>(field - farFields) * farApart];
+    };
     kernel_fixup::scope table;
     for (const auto& object : c.filed) {
         table.begin_object();
         for (const Filing& f : object)
-            kernel_fixup::file_index(&fields[static_cast<std::size_t>(f.field)], f.index);
+            kernel_fixup::file_index(at(f.field), f.index);
     }
     std::vector<std::pair<bool, intptr_t>> out;
     for (std::size_t n = 0; n < c.taken.size(); ++n) {
         table.begin_fixing(n);
         for (int field : c.taken[n]) {
             intptr_t index = -7;
-            const bool found = kernel_fixup::take_index(&fields[static_cast<std::size_t>(field)], index);
+            const bool found = kernel_fixup::take_index(at(field), index);
             out.emplace_back(found, found ? index : -7);
         }
         if (n == 0)
             for (const Filing& f : c.filedLate)
-                kernel_fixup::file_index(&fields[static_cast<std::size_t>(f.field)], f.index);
+                kernel_fixup::file_index(at(f.field), f.index);
     }
     return out;
 }
@@ -118,6 +128,42 @@ TEST(FixupTable, EachFieldGetsItsLastFilingOnceInAnyOrder)
         {"objects with nothing filed", {{}, a, {}, b}, {{}, fieldsOf(a), {0}, fieldsOf(b)}, {}},
         {"more takes than objects", {a}, {fieldsOf(a), fieldsOf(b)}, {}},
         {"filings once fixing has begun", {a, b}, {fieldsOf(a), {3, 4, 5, 6, 1, 60}}, {{4, 77}, {1, 78}, {60, 79}}},
+    };
+    for (const FixupCase& c : cases)
+        EXPECT_EQ(answered(c), expected(c)) << c.name;
+}
+
+// Fields far apart (an object's own and those of an array it holds, far
+// off in memory) are told apart and taken back as near ones are.
+TEST(FixupTable, FieldsFarApartAreTakenBackAsNearOnes)
+{
+    const std::vector<Filing> a = run(0, 3, 10), b = run(3, 4, 20);
+    // Near fields, then far ones, then near ones again, in one object.
+    const std::vector<Filing> mixed = {{10, 1}, {200, 2}, {201, 3}, {11, 4}, {230, 5}, {12, 6}};
+    const std::vector<Filing> allFar = run(210, 5, 40);
+    std::vector<Filing> longFar = run(20, 30, 100);
+    for (int i = 0; i < 5; ++i)
+        longFar.push_back({215 + i, 200 + i});
+    const std::vector<FixupCase> cases = {
+        {"in filing order", {a, mixed, allFar, b}, {fieldsOf(a), fieldsOf(mixed), fieldsOf(allFar), fieldsOf(b)}, {}},
+        {"reversed within each object",
+         {mixed, allFar},
+         {fieldsOf(mixed, true), fieldsOf(allFar, true)},
+         {}},
+        {"a long object ending far", {a, longFar}, {fieldsOf(a), fieldsOf(longFar, true)}, {}},
+        {"a far field filed twice, the later wins",
+         {{{200, 1}, {10, 2}, {200, 3}}, allFar},
+         {{200, 10, 200}, fieldsOf(allFar)},
+         {}},
+        {"far fields of another object", {mixed, allFar}, {{210, 211, 200}, {201, 212, 213, 214, 10, 11, 12, 230}}, {}},
+        {"the next object's fields taken first",
+         {a, mixed, allFar, b},
+         {fieldsOf(a), fieldsOf(b), fieldsOf(allFar), fieldsOf(mixed)},
+         {}},
+        {"far filings once fixing has begun",
+         {mixed, allFar},
+         {fieldsOf(mixed), {210, 211, 239, 200, 212}},
+         {{239, 77}, {200, 78}, {211, 79}}},
     };
     for (const FixupCase& c : cases)
         EXPECT_EQ(answered(c), expected(c)) << c.name;

@@ -174,4 +174,70 @@ TEST(PointerTable, ASetHoldsItsKeysOnly)
     EXPECT_EQ(seen, things.size() / 2);
 }
 
+// Flags packed beside their addresses: keys from packed objects, and keys
+// too wide to share a word with the flags, marked and erased at random
+// through regrowths, keep exactly the flags marked since their entry.
+TEST(PointerFlagTable, KeepsEachKeysFlagsThroughMarksErasuresAndRegrowth)
+{
+    struct Case {
+        const char* what;
+        std::size_t stride;  // bytes between keys
+        bool wide;           // keys with bits above the packed address
+    };
+    const Case cases[] = {
+        {"one object per grain", 16, false},
+        {"entity-sized objects", 48, false},
+        {"one key per page", 4096, false},
+        {"keys sharing a grain", 8, false},
+        {"wide keys among packed ones", 48, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr std::size_t count = 5000;
+        std::vector<const Thing*> keys;
+        const std::uintptr_t base = std::uintptr_t(1) << 40;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uintptr_t address = base + k * c.stride;
+            if (c.wide && k % 3 == 0)
+                address |= std::uintptr_t(0xa5) << PointerFlagTable<Thing>::addressBits;
+            keys.push_back(reinterpret_cast<const Thing*>(address));
+        }
+        PointerFlagTable<Thing> table;
+        std::unordered_map<const Thing*, unsigned> expected;
+        std::mt19937 random(5);
+        for (int step = 0; step < 40000; ++step) {
+            const Thing* key = keys[random() % keys.size()];
+            if (random() % 4 == 0) {
+                table.erase(key);
+                expected.erase(key);
+                ASSERT_FALSE(table.contains(key));
+                ASSERT_EQ(table.flags(key), 0u);
+            } else {
+                const unsigned flags = 1u << (random() % PointerFlagTable<Thing>::flagBits);
+                table.prefetch(key);
+                table.mark(key, flags);
+                expected[key] |= flags;
+            }
+            if (step % 5000 == 0 || step == 39999) {
+                ASSERT_EQ(table.size(), expected.size()) << "at step " << step;
+                for (const Thing* k : keys) {
+                    auto e = expected.find(k);
+                    ASSERT_EQ(table.contains(k), e != expected.end()) << "at step " << step;
+                    ASSERT_EQ(table.flags(k), e != expected.end() ? e->second : 0u) << "at step " << step;
+                }
+            }
+        }
+        table.clearKeepingRoom();
+        EXPECT_TRUE(table.empty());
+        for (const Thing* k : keys)
+            ASSERT_FALSE(table.contains(k));
+        table.reserve(count);
+        const std::size_t room = table.slotCount();
+        for (const Thing* k : keys)
+            table.mark(k, 1);
+        EXPECT_EQ(table.slotCount(), room);
+        EXPECT_EQ(table.size(), count);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -103,6 +104,38 @@ TEST_F(SaveRestore, EveryKindRoundTripsThroughTextAndBinary)
         ASSERT_TRUE(is_ATTRIB(back[list.count() - 1]));
         EXPECT_EQ(static_cast<ATTRIB*>(back[list.count() - 1])->entity(), nullptr);
         EXPECT_EQ(static_cast<DEEP_ATTRIB*>(back[list.count() - 1])->value, 7);
+    }
+}
+
+// A vertex's edges come back in order whatever their number: none, a few,
+// and more than a vertex's usual handful.
+TEST_F(SaveRestore, AVertexKeepsItsEdgesInOrderWhateverTheirNumber)
+{
+    for (int count : {0, 1, 15, 16, 17, 40}) {
+        for (logical text : {TRUE, FALSE}) {
+            SCOPED_TRACE(std::to_string(count) + (text ? " text" : " binary"));
+            ENTITY_LIST list;
+            VERTEX* v = nullptr;
+            ASSERT_TRUE(in_bracket([&] {
+                            v = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 2, 3));
+                            list.add(v);
+                            for (int i = 0; i < count; ++i) {
+                                EDGE* e = ACIS_NEW EDGE;
+                                v->add_edge(e);
+                                list.add(e);
+                            }
+                        }).ok());
+            std::string data;
+            ASSERT_TRUE(save_entity_list_to_string(data, text, list).ok());
+            ENTITY_LIST back;
+            const outcome r = restore_entity_list_from_string(data, text, back);
+            ASSERT_TRUE(r.ok()) << find_err_mess(r.error_number());
+            ASSERT_EQ(back.count(), count + 1);
+            const auto* restored = static_cast<const VERTEX*>(back[0]);
+            ASSERT_EQ(restored->count_edges(), count);
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(restored->edge(i), back[i + 1]) << "edge " << i;
+        }
     }
 }
 
