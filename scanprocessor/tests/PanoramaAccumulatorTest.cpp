@@ -47,6 +47,12 @@ struct Block {
         intensities.push_back(i);
         colours.insert(colours.end(), {r, g, b, 0});
     }
+    // A point at `range` in the direction of the polar and azimuth angles.
+    void addToward(double range, double polar, double azimuth, uint16_t i, uint8_t r, uint8_t g, uint8_t b)
+    {
+        add(float(range * std::sin(polar) * std::cos(azimuth)), float(range * std::sin(polar) * std::sin(azimuth)),
+            float(range * std::cos(polar)), i, r, g, b);
+    }
 };
 
 TEST(PanoramaAccumulator, DistributionFunctionsFollowTheirApproximations)
@@ -256,13 +262,10 @@ TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
     // without a direction.
     const int count = 60000;
     for (int i = 0; i < count; ++i) {
-        const double azimuth = 0.37 * i, polar = std::fmod(0.011 * i, std::numbers::pi), range = 2 + i % 13;
         if (i % 501 == 0)
             block.add(0, 0, 0, 50);
         else
-            block.add(float(range * std::sin(polar) * std::cos(azimuth)),
-                      float(range * std::sin(polar) * std::sin(azimuth)), float(range * std::cos(polar)),
-                      uint16_t(100 + i % 3000), uint8_t(i), uint8_t(i / 7), uint8_t(i / 3));
+            block.addToward(2 + i % 13, std::fmod(0.011 * i, std::numbers::pi), 0.37 * i, uint16_t(100 + i % 3000), uint8_t(i), uint8_t(i / 7), uint8_t(i / 3));
     }
     // A large brush makes the block go in several chunks.
     for (int brush : {5, 9}) {
@@ -310,9 +313,7 @@ TEST(PanoramaAccumulator, PlanesMadeAheadGiveThePlanesMadeByTheFirstBlock)
     Block block;
     const int count = 40000;
     for (int i = 0; i < count; ++i) {
-        const double azimuth = 0.53 * i, polar = std::fmod(0.017 * i, std::numbers::pi), range = 3 + i % 7;
-        block.add(float(range * std::sin(polar) * std::cos(azimuth)), float(range * std::sin(polar) * std::sin(azimuth)),
-                  float(range * std::cos(polar)), uint16_t(200 + i % 2000), uint8_t(i), uint8_t(i / 5), uint8_t(i / 11));
+        block.addToward(3 + i % 7, std::fmod(0.017 * i, std::numbers::pi), 0.53 * i, uint16_t(200 + i % 2000), uint8_t(i), uint8_t(i / 5), uint8_t(i / 11));
     }
     struct Case {
         const char* name;
@@ -367,9 +368,7 @@ TEST(PanoramaAccumulator, AFirstBlockPlacedAheadGivesThePlanesOfOnePlacedWithIts
     Block block;
     const int count = 80000;
     for (int i = 0; i < count; ++i) {
-        const double azimuth = 0.41 * i, polar = std::fmod(0.013 * i, std::numbers::pi), range = 2 + i % 11;
-        block.add(float(range * std::sin(polar) * std::cos(azimuth)), float(range * std::sin(polar) * std::sin(azimuth)),
-                  float(range * std::cos(polar)), uint16_t(150 + i % 2500), uint8_t(i), uint8_t(i / 3), uint8_t(i / 13));
+        block.addToward(2 + i % 11, std::fmod(0.013 * i, std::numbers::pi), 0.41 * i, uint16_t(150 + i % 2500), uint8_t(i), uint8_t(i / 3), uint8_t(i / 13));
     }
     struct Case {
         const char* name;
@@ -439,13 +438,10 @@ TEST(PanoramaAccumulator, SumsLeftForTheNextBlockGiveThePlanesOfBlocksSummedInFu
     Block block;
     const int count = 70000;
     for (int i = 0; i < count; ++i) {
-        const double azimuth = 0.29 * i, polar = std::fmod(0.013 * i, std::numbers::pi), range = 2 + i % 11;
         if (i % 777 == 0)
             block.add(0, 0, 0, 9);
         else
-            block.add(float(range * std::sin(polar) * std::cos(azimuth)),
-                      float(range * std::sin(polar) * std::sin(azimuth)), float(range * std::cos(polar)),
-                      uint16_t(150 + i % 2500), uint8_t(i), uint8_t(i / 9), uint8_t(i / 4));
+            block.addToward(2 + i % 11, std::fmod(0.013 * i, std::numbers::pi), 0.29 * i, uint16_t(150 + i % 2500), uint8_t(i), uint8_t(i / 9), uint8_t(i / 4));
     }
     struct Case {
         const char* name;
