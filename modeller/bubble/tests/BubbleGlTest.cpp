@@ -72,18 +72,31 @@ TEST(BubbleGl, TheWidgetIsAChildOfTheWindowAndGoesWithItsRenderer)
     EXPECT_EQ(offscreen.getGlWidget(), nullptr) << "without a window there is no widget";
 }
 
-TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
+// Whether the tests run on a platform that shows windows.
+bool onDisplay()
 {
     application();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "a shown GL widget needs a display platform";
-    KeyCounter window;
+    return QGuiApplication::platformName() != QLatin1String("offscreen") && std::getenv("DISPLAY") != nullptr;
+}
+
+// The renderer's widget, 120 x 90 in its window of 200 x 150, both shown.
+BubbleGlP* shownIn(QWidget& window, GreenFrames& renderer)
+{
     window.resize(200, 150);
-    GreenFrames renderer(&window);
     BubbleGlP* widget = renderer.getGlWidget();
     widget->setGeometry(0, 0, 120, 90);
     window.show();
     widget->show();
+    return widget;
+}
+
+TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "a shown GL widget needs a display platform";
+    KeyCounter window;
+    GreenFrames renderer(&window);
+    BubbleGlP* widget = shownIn(window, renderer);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QImage frame = widget->grabFramebuffer();
     EXPECT_GT(renderer.frames, 0);
@@ -100,16 +113,11 @@ TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
 // and that frame, of the new size, is what the window shows.
 TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
 {
-    application();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
+    if (!onDisplay())
         GTEST_SKIP() << "a shown GL widget needs a display platform";
     QWidget window;
-    window.resize(200, 150);
     GreenFrames renderer(&window);
-    BubbleGlP* widget = renderer.getGlWidget();
-    widget->setGeometry(0, 0, 120, 90);
-    window.show();
-    widget->show();
+    BubbleGlP* widget = shownIn(window, renderer);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > 0; }));
     QTest::qWait(50);
