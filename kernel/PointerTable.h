@@ -37,6 +37,33 @@ inline std::size_t pointer_table_mix(const void* key)
     return static_cast<std::size_t>(x);
 }
 
+// The slot count, a power of two from `current` (or `minimum` when there are
+// none yet), that holds n entries at no more than three quarters full.
+inline std::size_t pointer_table_slots_for(std::size_t n, std::size_t current, std::size_t minimum)
+{
+    std::size_t slotCount = current == 0 ? minimum : current;
+    while (n * 4 > slotCount * 3)
+        slotCount *= 2;
+    return slotCount;
+}
+
+// Closes the hole at slot i of a linear-probing table by moving back each
+// later entry of its run that may not stand before its home (`homeOf` of
+// the slot); returns the slot left empty, which the caller clears.
+template <class Slots, class IsEmpty, class HomeOf>
+std::size_t pointer_table_close_hole(Slots& table, std::size_t mask, std::size_t i, IsEmpty isEmpty, HomeOf homeOf)
+{
+    for (std::size_t j = (i + 1) & mask; !isEmpty(table[j]); j = (j + 1) & mask) {
+        const std::size_t k = homeOf(table[j]);
+        const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
+        if (movable) {
+            table[i] = std::move(table[j]);
+            i = j;
+        }
+    }
+    return i;
+}
+
 // Issues a fetch of the cache line at p for a write soon after.
 inline void pointer_table_prefetch(const void* p)
 {
@@ -102,15 +129,9 @@ public:
         std::size_t i = slotOf(key);
         if (i == npos)
             return;
-        // Entries after the hole that may not stand before their home move into it.
-        for (std::size_t j = (i + 1) & mask_; slots_[j].key != nullptr; j = (j + 1) & mask_) {
-            const std::size_t k = home(slots_[j].key);
-            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
-            if (movable) {
-                slots_[i] = std::move(slots_[j]);
-                i = j;
-            }
-        }
+        i = pointer_table_close_hole(
+            slots_, mask_, i, [](const Slot& slot) { return slot.key == nullptr; },
+            [this](const Slot& slot) { return home(slot.key); });
         slots_[i] = Slot();
         --count_;
     }
@@ -118,9 +139,7 @@ public:
     // Room for n entries in all without regrowing.
     void reserve(std::size_t n)
     {
-        std::size_t slotCount = slots_.empty() ? minimumSlots : slots_.size();
-        while (n * 4 > slotCount * 3)
-            slotCount *= 2;
+        const std::size_t slotCount = pointer_table_slots_for(n, slots_.size(), minimumSlots);
         if (slotCount != slots_.size())
             rehash(slotCount);
     }
@@ -261,24 +280,16 @@ public:
         std::size_t i = slotOf(key);
         if (i == npos)
             return;
-        // Entries after the hole that may not stand before their home move into it.
-        for (std::size_t j = (i + 1) & mask_; slots_[j] != 0; j = (j + 1) & mask_) {
-            const std::size_t k = home(slots_[j] & addressMask);
-            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
-            if (movable) {
-                slots_[i] = slots_[j];
-                i = j;
-            }
-        }
+        i = pointer_table_close_hole(
+            slots_, mask_, i, [](std::uint64_t slot) { return slot == 0; },
+            [this](std::uint64_t slot) { return home(slot & addressMask); });
         slots_[i] = 0;
         --count_;
     }
     // Room for n entries in all without regrowing.
     void reserve(std::size_t n)
     {
-        std::size_t slotCount = slots_.empty() ? minimumSlots : slots_.size();
-        while (n * 4 > slotCount * 3)
-            slotCount *= 2;
+        const std::size_t slotCount = pointer_table_slots_for(n, slots_.size(), minimumSlots);
         if (slotCount != slots_.size())
             rehash(slotCount);
     }
