@@ -128,11 +128,20 @@ TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
     EXPECT_EQ(renderer.frames, before + 1);
     EXPECT_EQ(renderer.frameWidth, 180);
     EXPECT_EQ(renderer.frameHeight, 140);
-    // The corner the resize added, on the screen.
-    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-    ASSERT_FALSE(shown.isNull());
-    const qreal ratio = shown.devicePixelRatio();
-    EXPECT_EQ(shown.pixelColor(int(170 * ratio), int(130 * ratio)), QColor(0, 255, 0));
+    // The corner the resize added, on the screen: the window is composed
+    // after the frame is drawn, later still on a busy machine.
+    QColor corner;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+            if (screen.isNull())
+                return false;
+            const qreal ratio = screen.devicePixelRatio();
+            corner = screen.pixelColor(int(170 * ratio), int(130 * ratio));
+            return corner == QColor(0, 255, 0);
+        },
+        5000);
+    EXPECT_TRUE(shown) << "the new corner shows " << corner.name().toStdString();
 }
 
 }  // namespace
