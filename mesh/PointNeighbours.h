@@ -3,6 +3,7 @@
 // the bucketing of points into cells of the grain distance, and every
 // point's list of neighbours within it.
 
+#include "core/DefaultInitAllocator.h"
 #include "core/SearchBox.h"
 #include "core/Vector.h"
 #include "core/fit/MeshVertex.h"
@@ -35,12 +36,11 @@ struct PointVoxelEntry {
 void* allocateLarge(std::size_t bytes);
 void releaseLarge(void* p, std::size_t bytes) noexcept;
 
-// Leaves the elements a vector grows by default-initialised (for pointers
-// and numbers: unset) instead of zeroed, so that the pool's millions of
-// entries are first written where they are filled, on the threads that
-// fill them.
+// Large storage (allocateLarge) whose elements are left default-initialised
+// (DefaultInitAllocator), so that the pool's millions of entries are first
+// written where they are filled, on the threads that fill them.
 template <class T>
-struct FillLaterAllocator : std::allocator<T> {
+struct FillLaterAllocator : DefaultInitAllocator<T> {
     template <class U>
     struct rebind {
         using other = FillLaterAllocator<U>;
@@ -52,16 +52,6 @@ struct FillLaterAllocator : std::allocator<T> {
     }
     T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
-    template <class U>
-    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
 };
 
 // Every point's entry under its voxel index, in index order and, within a

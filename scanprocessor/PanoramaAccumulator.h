@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DefaultInitAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -144,33 +146,12 @@ private:
     struct RowSpan {
         int32_t first = INT32_MAX, end = INT32_MIN;
     };
-    // Allocates without zeroing: a chunk's brushes and band lists are
+    // Allocated without zeroing: a chunk's brushes and band lists are
     // written before they are read, by the placing threads, which then
     // also touch their pages first, side by side, rather than one thread
     // zeroing tens of megabytes before the placing starts.
     template <class T>
-    struct UnzeroedAllocator : std::allocator<T> {
-        // Named, so that no library's std::allocator rebind is inherited.
-        template <class U>
-        struct rebind {
-            using other = UnzeroedAllocator<U>;
-        };
-        UnzeroedAllocator() = default;
-        template <class U>
-        UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept
-        {
-        }
-        template <class U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
+    using UnzeroedAllocator = DefaultInitAllocator<T>;
     // A chunk of the current block, placed: the places and brushes of its
     // points, and its row bands for the sums: the points of each band, in
     // point order, listed part by part as they were placed. Two of them,

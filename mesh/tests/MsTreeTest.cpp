@@ -247,25 +247,7 @@ TEST(MsTree, TheTreeIsPrimsOverEveryOffer)
                 edges[static_cast<std::size_t>(i)].emplace_back(j, w);
             }
         }
-        std::vector<int> expected(n, -2);
-        expected[0] = -1;
-        using Offer = std::tuple<double, long, int, int>;
-        std::priority_queue<Offer, std::vector<Offer>, std::greater<>> queue;
-        long order = 0;
-        auto offer = [&](int from) {
-            for (const auto& [to, w] : edges[static_cast<std::size_t>(from)])
-                if (expected[static_cast<std::size_t>(to)] == -2)
-                    queue.emplace(w, order++, from, to);
-        };
-        offer(0);
-        while (!queue.empty()) {
-            const auto [w, o, from, to] = queue.top();
-            queue.pop();
-            if (expected[static_cast<std::size_t>(to)] != -2)
-                continue;
-            expected[static_cast<std::size_t>(to)] = from;
-            offer(to);
-        }
+        const std::vector<int> expected = primParents(edges, 0);
 
         g[0].oriented = 1;
         MsTree tree;

@@ -85,17 +85,25 @@ TEST(SurfaceExtraction, ACornerWithoutAGoodPlaneInReachSwitchesItsVoxelsOff)
         EXPECT_EQ(voxel.skip, 1);
 }
 
+// An n x n sheet of points `step` apart, rising and falling as
+// amplitude * sin(fi * i) * cos(fj * j), a little off the grid's lines.
+void addWavySheet(NeighbourCloud& cloud, int n, float step, float amplitude, float fi, float fj)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            cloud.points.emplace_back(FloatVector(step * static_cast<float>(i) + 0.013f,
+                                                  step * static_cast<float>(j) + 0.021f,
+                                                  amplitude * std::sin(fi * static_cast<float>(i)) *
+                                                      std::cos(fj * static_cast<float>(j))));
+}
+
 TEST(SurfaceExtraction, EveryCornerOfEveryOccupiedVoxelEntersOnceOnAnyThreads)
 {
     // A wavy sheet over tens of thousands of cells: enough voxels for the
     // corners to be gathered in many pieces, the sheet's rise and fall
     // putting voxels that share corners far apart in the voxel order.
     NeighbourCloud cloud;
-    for (int i = 0; i < 160; ++i)
-        for (int j = 0; j < 160; ++j)
-            cloud.points.emplace_back(
-                FloatVector(0.1f * static_cast<float>(i) + 0.013f, 0.1f * static_cast<float>(j) + 0.021f,
-                            0.6f * std::sin(0.15f * static_cast<float>(i)) * std::cos(0.11f * static_cast<float>(j))));
+    addWavySheet(cloud, 160, 0.1f, 0.6f, 0.15f, 0.11f);
     cloud.search(0.1, 16);
     std::set<std::int32_t> cells, expected;
     for (const auto& [index, entry] : cloud.map)
@@ -130,11 +138,7 @@ TEST(SurfaceExtraction, EveryStepGivesTheSameBitsOnOneThreadAsOnFour)
     // corner's distance, every voxel's case and crossings, and the mesh
     // come out bit for bit the same.
     NeighbourCloud cloud;
-    for (int i = 0; i < 220; ++i)
-        for (int j = 0; j < 220; ++j)
-            cloud.points.emplace_back(
-                FloatVector(0.05f * static_cast<float>(i) + 0.013f, 0.05f * static_cast<float>(j) + 0.021f,
-                            0.3f * std::sin(0.09f * static_cast<float>(i)) * std::cos(0.07f * static_cast<float>(j))));
+    addWavySheet(cloud, 220, 0.05f, 0.3f, 0.09f, 0.07f);
     planeCloud(cloud, 0.1);
     struct Run {
         CornerMap corners;
