@@ -98,7 +98,11 @@ C popQueue(std::vector<C>& queue)
     return popHeap(queue, [&queue](std::size_t at, const C& c) { queue[at] = c; });
 }
 
-double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+template <typename A, typename B>
+double dot(const A& a, const B& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // The bands of the crossings' queue: kBandsPerOctave to each octave of
 // weight from kFloor up to kCeiling, one below for every weight under the
@@ -167,7 +171,10 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     // The numbering: the map's order when it holds every point once, else
     // the points' own order.
     pointOf_.resize(n);
-    numberOf_.assign(n, kUnnumbered);
+    numberOf_.resize(n);
+    runMeshBlocks(static_cast<int>(n), threads, [this](int, int first, int end) {
+        std::fill(numberOf_.begin() + first, numberOf_.begin() + end, kUnnumbered);
+    });
     bool byMap = order && order->size() == n && n > 0;
     if (byMap) {
         // On threads: a point met twice (or one outside the cloud) makes
@@ -216,7 +223,7 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
             const MeshPoint& p = *pointOf_[k];
             flags[k] = static_cast<std::uint8_t>((p.hasPlane ? kPlaned : 0) | (!p.hasPlane || p.oriented ? kShut : 0));
             offers_[k] = Offer{p.treeWeight, 0u, 0u};
-            normals_[k] = p.plane.normal;
+            normals_[k] = Normal{p.plane.normal.x, p.plane.normal.y, p.plane.normal.z};
             listStart[k + 1] = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
         }
     });
@@ -274,7 +281,7 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
                 // normals, which are the points' own still.
                 p.planedNeighbours = 0;
                 if ((flags[static_cast<std::size_t>(k)] & kPlaned) && p.neighbourCount >= 1 && p.weights) {
-                    const Vector& normal = normals_[static_cast<std::size_t>(k)];
+                    const Normal& normal = normals_[static_cast<std::size_t>(k)];
                     for (int j = 0; j < p.neighbourCount; ++j) {
                         const std::uint32_t b = out[j];
                         if (!(flags[b] & kPlaned))
@@ -516,7 +523,7 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
     // The caller has marked the root already, and may have turned it.
     close(first);
-    normals_[first] = root->plane.normal;
+    normals_[first] = Normal{root->plane.normal.x, root->plane.normal.y, root->plane.normal.z};
     joined_.clear();
     offerCrossings(first);
     Crossing c;
@@ -537,10 +544,10 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             // A point leaves the queue after its parent, whose side is then
             // final: the walk's flip, made here on the tree's copy of the
             // normals and on the points once the tree is complete.
-            Vector& normal = normals_[c.to];
+            Normal& normal = normals_[c.to];
             const bool turn = dot(normals_[source], normal) < 0.0;
             if (turn) {
-                normal = -normal;
+                normal = Normal{-normal.x, -normal.y, -normal.z};
                 ++pendingFlipped_;
             }
             ++pendingVisited_;

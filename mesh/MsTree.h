@@ -159,8 +159,13 @@ private:
     const double* weightsOf_ = nullptr;
     std::vector<double, FillLaterAllocator<double>> weights_;
     // By number: the plane normal as the trees have turned it, read only as
-    // a point joins.
-    std::vector<Vector, FillLaterAllocator<Vector>> normals_;
+    // a point joins. Three doubles without a constructor, so that the
+    // array's millions are first written by the threads that fill them,
+    // not zeroed beforehand on this one.
+    struct Normal {
+        double x, y, z;
+    };
+    std::vector<Normal, FillLaterAllocator<Normal>> normals_;
     void queueCrossing(const Crossing& c, std::uint32_t start);
     void pushCrossing(const Crossing& c);
     void bandCrossing(std::uint32_t band, const Crossing& c);
