@@ -382,19 +382,33 @@ void MsTree::offerCrossings(std::uint32_t number)
     // comparisons whose branches would hold the loads back one by one.
     for (int i = 0; i < count; ++i)
         __builtin_prefetch(&offers_[list[i]]);
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t to = list[i];
-        if (isClosed(to))
-            continue;
-        Offer& offer = offers_[to];
-        ++offered_;
-        const double weight = weights[i];
-        if (weight >= offer.cheapest)
-            continue;
-        offer.cheapest = weight;
-        offer.source = number;
-        queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
+    // Which neighbours are open and offered cheaper is worked out first,
+    // without a branch (either way is the cloud's chance); the crossings
+    // are then queued in list order from the bits. A neighbour listed
+    // twice is compared again there, against its first offer.
+    std::int32_t offered = 0;
+    for (int from = 0; from < count; from += 64) {
+        const int span = std::min(64, count - from);
+        std::uint64_t cheaper = 0;
+        for (int i = 0; i < span; ++i) {
+            const std::uint32_t to = list[from + i];
+            const bool open = !isClosed(to);
+            offered += static_cast<std::int32_t>(open);
+            cheaper |= static_cast<std::uint64_t>(open & (weights[from + i] < offers_[to].cheapest)) << i;
+        }
+        for (; cheaper; cheaper &= cheaper - 1) {
+            const int i = from + std::countr_zero(cheaper);
+            const std::uint32_t to = list[i];
+            Offer& offer = offers_[to];
+            const double weight = weights[i];
+            if (!(weight < offer.cheapest))
+                continue;
+            offer.cheapest = weight;
+            offer.source = number;
+            queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
+        }
     }
+    offered_ += offered;
 }
 
 void MsTree::close(std::uint32_t number)
