@@ -104,6 +104,23 @@ double dot(const A& a, const B& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// The sides two normals face each other from, in the two top bits of a
+// list entry: kFacingAway when their dot is below zero, kFacingThisWay
+// when above, neither for zero (of either sign) or not a number. A parent
+// turns a child where the dot of its normal as it stands with the child's
+// is below zero: for a parent not turned, facing away; for one turned,
+// whose normal is the copy's negation and its dot the copy's negated to
+// the bit (the products and sums of a negation are the negations of the
+// originals'), facing this way.
+constexpr std::uint32_t kFacingAway = 0x80000000u;
+constexpr std::uint32_t kFacingThisWay = 0x40000000u;
+constexpr std::uint32_t kNumber = 0x3fffffffu;
+
+std::uint32_t sidesOf(double facing)
+{
+    return (facing < 0.0 ? kFacingAway : 0u) | (facing > 0.0 ? kFacingThisWay : 0u);
+}
+
 // The bands of the crossings' queue: kBandsPerOctave to each octave of
 // weight from kFloor up to kCeiling, one below for every weight under the
 // floor (zero, of either sign, and the small negatives of normals a
@@ -243,9 +260,10 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     bandsHeld_.assign((kBands + 63) / 64, 0);
     for (std::size_t k = 0; k < n; ++k)
         listStart[k + 1] += listStart[k];
-    // The runs are found by 32-bit starts: more neighbours than that count
-    // leave the trees to the queue of pointers.
-    if (listStart[n] > std::numeric_limits<std::uint32_t>::max()) {
+    // The runs are found by 32-bit starts, and a list entry keeps two bits
+    // of its 32 for the sides: more neighbours than the one counts, or more
+    // points than the other, leave the trees to the queue of pointers.
+    if (listStart[n] > std::numeric_limits<std::uint32_t>::max() || n > kNumber + std::size_t{1}) {
         cloud_ = nullptr;
         return false;
     }
@@ -275,22 +293,28 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
             std::uint32_t* out = lists_.data() + start;
             for (int j = 0; j < p.neighbourCount; ++j)
                 out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
-            if (weigh) {
-                // As the orientation weighs them: 1 - |n_p . n_b| for each
-                // neighbour b with a plane, from the tree's copies of the
-                // normals, which are the points' own still.
+            // Between two points with planes: which side of the one the
+            // other's normal faces, marked on the entry for the joining
+            // (see sidesOf); and as the orientation weighs them, 1 - |n_p .
+            // n_b| for each neighbour b with a plane, from the tree's
+            // copies of the normals, which are the points' own still.
+            const bool weighHere = weigh && p.neighbourCount >= 1 && p.weights;
+            if (weigh)
                 p.planedNeighbours = 0;
-                if ((flags[static_cast<std::size_t>(k)] & kPlaned) && p.neighbourCount >= 1 && p.weights) {
-                    const Normal& normal = normals_[static_cast<std::size_t>(k)];
-                    for (int j = 0; j < p.neighbourCount; ++j) {
-                        const std::uint32_t b = out[j];
-                        if (!(flags[b] & kPlaned))
-                            continue;
-                        ++p.planedNeighbours;
-                        p.weights[j] = 1.0 - std::fabs(dot(normal, normals_[b]));
-                        if (std::isnan(p.weights[j]))
-                            unordered[static_cast<std::size_t>(block)] = 1;
-                    }
+            if (flags[static_cast<std::size_t>(k)] & kPlaned) {
+                const Normal& normal = normals_[static_cast<std::size_t>(k)];
+                for (int j = 0; j < p.neighbourCount; ++j) {
+                    const std::uint32_t b = out[j];
+                    if (!(flags[b] & kPlaned))
+                        continue;
+                    const double facing = dot(normal, normals_[b]);
+                    out[j] = b | sidesOf(facing);
+                    if (!weighHere)
+                        continue;
+                    ++p.planedNeighbours;
+                    p.weights[j] = 1.0 - std::fabs(facing);
+                    if (std::isnan(p.weights[j]))
+                        unordered[static_cast<std::size_t>(block)] = 1;
                 }
             }
             // Compared as addresses: a run elsewhere is no place in the pool.
@@ -369,7 +393,7 @@ void MsTree::offerNeighbours(MeshPoint* point)
     });
 }
 
-void MsTree::offerCrossings(std::uint32_t number)
+void MsTree::offerCrossings(std::uint32_t number, bool turned)
 {
     // The same offers as offerCheaper, with the lists, marks and cheapest
     // weights read from the tree's own arrays: the points themselves lie
@@ -381,30 +405,31 @@ void MsTree::offerCrossings(std::uint32_t number)
     // The open neighbours' records are fetched all at once, before the
     // comparisons whose branches would hold the loads back one by one.
     for (int i = 0; i < count; ++i)
-        __builtin_prefetch(&offers_[list[i]]);
+        __builtin_prefetch(&offers_[list[i] & kNumber]);
     // Which neighbours are open and offered cheaper is worked out first,
     // without a branch (either way is the cloud's chance); the crossings
     // are then queued in list order from the bits. A neighbour listed
     // twice is compared again there, against its first offer.
     std::int32_t offered = 0;
+    const std::uint32_t turns = turned ? kFacingThisWay : kFacingAway;
     for (int from = 0; from < count; from += 64) {
         const int span = std::min(64, count - from);
         std::uint64_t cheaper = 0;
         for (int i = 0; i < span; ++i) {
-            const std::uint32_t to = list[from + i];
+            const std::uint32_t to = list[from + i] & kNumber;
             const bool open = !isClosed(to);
             offered += static_cast<std::int32_t>(open);
             cheaper |= static_cast<std::uint64_t>(open & (weights[from + i] < offers_[to].cheapest)) << i;
         }
         for (; cheaper; cheaper &= cheaper - 1) {
             const int i = from + std::countr_zero(cheaper);
-            const std::uint32_t to = list[i];
+            const std::uint32_t to = list[i] & kNumber;
             Offer& offer = offers_[to];
             const double weight = weights[i];
             if (!(weight < offer.cheapest))
                 continue;
             offer.cheapest = weight;
-            offer.source = number;
+            offer.source = number | ((list[i] & turns) != 0 ? kTurned : 0u);
             queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
         }
     }
@@ -446,7 +471,6 @@ void MsTree::queueCrossing(const Crossing& c, std::uint32_t start)
     }
     // A crossing in the heap is among the next few to leave: what its
     // point's joining reads is fetched meanwhile.
-    __builtin_prefetch(&normals_[c.to]);
     __builtin_prefetch(lists_.data() + start);
     __builtin_prefetch(weightsOf_ + start);
     pushCrossing(c);
@@ -509,7 +533,6 @@ bool MsTree::popCrossing(Crossing& next)
             for (const Crossing& c : list)
                 if (!isClosed(c.to)) {
                     __builtin_prefetch(&offers_[c.to]);
-                    __builtin_prefetch(&normals_[c.to]);
                     pushCrossing(c);
                 }
             list.clear();
@@ -535,35 +558,41 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
 {
     reset();
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
-    // The caller has marked the root already, and may have turned it.
+    // The caller has marked the root already, and may have turned it: its
+    // entries take their sides from its normal as it stands now.
     close(first);
-    normals_[first] = Normal{root->plane.normal.x, root->plane.normal.y, root->plane.normal.z};
+    {
+        const Vector& normal = root->plane.normal;
+        const Normal now{normal.x, normal.y, normal.z};
+        std::uint32_t* list = lists_.data() + offers_[first].start;
+        std::uint32_t* const end = lists_.data() + offers_[first + 1].start;
+        for (; list < end; ++list)
+            *list = (*list & kNumber) | sidesOf(dot(now, normals_[*list & kNumber]));
+    }
     joined_.clear();
-    offerCrossings(first);
+    offerCrossings(first, false);
     Crossing c;
     while (popCrossing(c)) {
         if (queuedCrossings() > 0) {
             // The next point to join is most likely the one now on top:
-            // its normal and lists are fetched while this one's offers run.
+            // its lists are fetched while this one's offers run.
             const std::uint32_t next = queuedCrossing(0).to;
             const std::uint32_t start = offers_[next].start;
-            __builtin_prefetch(&normals_[next]);
             __builtin_prefetch(lists_.data() + start);
             __builtin_prefetch(weightsOf_ + start);
         }
         close(c.to);
-        const std::uint32_t source = offers_[c.to].source;
+        const std::uint32_t source = offers_[c.to].source & ~kTurned;
+        const bool turn = offers_[c.to].source & kTurned;
         ++edges_;
         if (orientNow) {
             // A point leaves the queue after its parent, whose side is then
-            // final: the walk's flip, made here on the tree's copy of the
-            // normals and on the points once the tree is complete.
-            Normal& normal = normals_[c.to];
-            const bool turn = dot(normals_[source], normal) < 0.0;
-            if (turn) {
-                normal = Normal{-normal.x, -normal.y, -normal.z};
+            // final: the walk's flip, made on the points once the tree is
+            // complete. The parent's offer marked it from the side the
+            // normals faced when the tree took them and whether the parent
+            // had turned, which is the side of the parent as it stands.
+            if (turn)
                 ++pendingFlipped_;
-            }
             ++pendingVisited_;
             joined_.push_back(c.to | (turn ? kTurned : 0u));
         } else {
@@ -577,7 +606,7 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
                 from->firstChild = to;
             from->lastChild = to;
         }
-        offerCrossings(c.to);
+        offerCrossings(c.to, orientNow && turn);
     }
     // The points take their marks and sides once the tree is complete;
     // each turns once at most, as its copy did, and each is its own, so

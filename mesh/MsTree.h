@@ -138,14 +138,16 @@ private:
     std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>> pointOf_;
     static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> numberOf_;
-    // The neighbours' numbers, each point's in a run (see Offer).
+    // The neighbours' numbers, each point's in a run (see Offer), with the
+    // sides their normals face the point's in the two top bits.
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> joined_;
     // By number, as an offer reads and writes it and the point's joining
-    // reads it: the cheapest offer so far, its source, and where the
+    // reads it: the cheapest offer so far, its source (with kTurned set
+    // where the source, as it stands, faces against it), and where the
     // point's run of neighbours starts in lists_ and of weights in
     // weightsOf_ (it ends where the next point's starts). Sixteen bytes,
     // four to a cache line.
@@ -158,8 +160,8 @@ private:
     // The crossings' weights by run: the pool's own, or weights_.
     const double* weightsOf_ = nullptr;
     std::vector<double, FillLaterAllocator<double>> weights_;
-    // By number: the plane normal as the trees have turned it, read only as
-    // a point joins. Three doubles without a constructor, so that the
+    // By number: the plane normal as the tree took it, read as the lists'
+    // sides are marked. Three doubles without a constructor, so that the
     // array's millions are first written by the threads that fill them,
     // not zeroed beforehand on this one.
     struct Normal {
@@ -179,7 +181,9 @@ private:
     // a tree, that the point reaches cheaper than any offer before.
     template <class Queue>
     void offerCheaper(MeshPoint* point, Queue&& queue);
-    void offerCrossings(std::uint32_t index);
+    // Offers from the point, which has just joined (or is the root),
+    // turned or not.
+    void offerCrossings(std::uint32_t index, bool turned);
     void buildFromCrossings(MeshPoint* root, bool orientNow);
     std::vector<MeshPoint*> walk_;
     std::uint64_t entered_ = 0;
