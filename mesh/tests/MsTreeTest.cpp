@@ -488,6 +488,61 @@ TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
     }
 }
 
+TEST(MsTree, ATreeBuiltOrientedFromATurnedRootTurnsThePlanesAsTheWalkDoes)
+{
+    // The cloud taken in first, then the root turned (as the orientation
+    // turns a root that faces away from the eye), then the tree: its
+    // children turn against the root as it stands, not as it was taken.
+    // A chain through normals at right angles (a dot of zero, of either
+    // sign once a side has turned) turns nothing across them.
+    struct Case {
+        const char* name;
+        Vector root, a, b, c;
+        bool turnRoot;
+    };
+    const Case cases[] = {
+        {"root turned", {0, 0, 1}, {0, 0.6, 0.8}, {0, -0.6, -0.8}, {0.6, 0, -0.8}, true},
+        {"root as taken", {0, 0, 1}, {0, 0.6, 0.8}, {0, -0.6, -0.8}, {0.6, 0, -0.8}, false},
+        {"right angles, root turned", {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, true},
+        {"right angles", {0, 0, -1}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&](Graph& g) {
+            g.plane(0, c.root);
+            g.plane(1, c.a);
+            g.plane(2, c.b);
+            g.plane(3, c.c);
+            g.link(0, 1, 0.0);
+            g.link(1, 2, 0.1);
+            g.link(2, 3, 0.2);
+            g.link(1, 3, 0.3);
+        };
+        Graph walked(4), turned(4);
+        make(walked);
+        make(turned);
+        MsTree a, b;
+        a.setCloud(&walked[0], 4);
+        b.setCloud(&turned[0], 4);
+        for (Graph* g : {&walked, &turned}) {
+            if (c.turnRoot)
+                (*g)[0].plane.flip();
+            (*g)[0].oriented = 1;
+        }
+        a.build(&walked[0]);
+        a.orient(&walked[0]);
+        b.buildOriented(&turned[0]);
+        b.orient(&turned[0]);
+        EXPECT_EQ(b.flipped(), a.flipped());
+        EXPECT_EQ(b.visited(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(turned[i].plane.normal.x, walked[i].plane.normal.x) << i;
+            EXPECT_EQ(turned[i].plane.normal.y, walked[i].plane.normal.y) << i;
+            EXPECT_EQ(turned[i].plane.normal.z, walked[i].plane.normal.z) << i;
+        }
+    }
+}
+
 TEST(MsTree, LaterTreesNeverEnterEarlierOnes)
 {
     // The queue on pointers, then on the cloud's point indices, where the
