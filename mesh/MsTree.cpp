@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -570,6 +572,25 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             *list = (*list & kNumber) | sidesOf(dot(now, normals_[*list & kNumber]));
     }
     joined_.clear();
+    // A large tree's points take their marks and sides on a thread of
+    // their own while the tree grows (nothing in the loop reads the
+    // points), in runs the loop publishes: see markBeside.
+    if (orientNow && threads_ != 1)
+        joined_.reserve(pointOf_.size());
+    // Ended however the loop ends: told no more will come, then joined.
+    struct Marker {
+        std::atomic<bool>& complete;
+        std::thread thread;
+        ~Marker()
+        {
+            if (thread.joinable()) {
+                complete.store(true, std::memory_order_release);
+                thread.join();
+            }
+        }
+    } marker{complete_, {}};
+    marked_.store(0, std::memory_order_relaxed);
+    complete_.store(false, std::memory_order_relaxed);
     offerCrossings(first, false);
     Crossing c;
     while (popCrossing(c)) {
@@ -595,6 +616,17 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
                 ++pendingFlipped_;
             ++pendingVisited_;
             joined_.push_back(c.to | (turn ? kTurned : 0u));
+            if (joined_.size() % kMarkRun == 0 && threads_ != 1) {
+                if (!marker.thread.joinable() && joined_.size() >= kMarkBeside) {
+                    try {
+                        marker.thread = std::thread([this] { markBeside(); });
+                    } catch (const std::system_error&) {
+                        // No thread to be had: the marks wait for the end.
+                    }
+                }
+                if (marker.thread.joinable())
+                    marked_.store(joined_.size(), std::memory_order_release);
+            }
         } else {
             MeshPoint* to = pointOf_[c.to];
             MeshPoint* from = pointOf_[source];
@@ -608,30 +640,60 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
         }
         offerCrossings(c.to, orientNow && turn);
     }
+    if (marker.thread.joinable()) {
+        // The rest, then the marker's end.
+        marked_.store(joined_.size(), std::memory_order_release);
+        return;
+    }
     // The points take their marks and sides once the tree is complete;
     // each turns once at most, as its copy did, and each is its own, so
     // they split over threads.
     runMeshBlocks(static_cast<int>(joined_.size()), threads_, [this](int, int first, int end) {
-        for (int j = first; j < end; ++j) {
-            // In the order the points joined, all over the cloud: where a
-            // point is, then the point, are fetched ahead.
-            if (j + 2 * kAhead < end)
-                __builtin_prefetch(&pointOf_[joined_[static_cast<std::size_t>(j + 2 * kAhead)] & ~kTurned]);
-            if (j + kAhead < end) {
-                const MeshPoint* ahead = pointOf_[joined_[static_cast<std::size_t>(j + kAhead)] & ~kTurned];
-                __builtin_prefetch(&ahead->entry, 1);
-                __builtin_prefetch(&ahead->plane.normal, 1);
-                __builtin_prefetch(&ahead->oriented, 1);
-            }
-            const std::uint32_t k = joined_[static_cast<std::size_t>(j)];
-            MeshPoint* to = pointOf_[k & ~kTurned];
-            to->oriented = 1;
-            if (to->entry)
-                to->entry->reached = 1;
-            if (k & kTurned)
-                to->plane.flip();
-        }
+        markJoined(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
     });
+}
+
+void MsTree::markJoined(std::size_t first, std::size_t end)
+{
+    const std::uint32_t* joined = joined_.data();
+    for (std::size_t j = first; j < end; ++j) {
+        // In the order the points joined, all over the cloud: where a
+        // point is, then the point, are fetched ahead.
+        if (j + 2 * kAhead < end)
+            __builtin_prefetch(&pointOf_[joined[j + 2 * kAhead] & ~kTurned]);
+        if (j + kAhead < end) {
+            const MeshPoint* ahead = pointOf_[joined[j + kAhead] & ~kTurned];
+            __builtin_prefetch(&ahead->entry, 1);
+            __builtin_prefetch(&ahead->plane.normal, 1);
+            __builtin_prefetch(&ahead->oriented, 1);
+        }
+        const std::uint32_t k = joined[j];
+        MeshPoint* to = pointOf_[k & ~kTurned];
+        to->oriented = 1;
+        if (to->entry)
+            to->entry->reached = 1;
+        if (k & kTurned)
+            to->plane.flip();
+    }
+}
+
+void MsTree::markBeside()
+{
+    // Marks what the loop has published, then waits a little for more,
+    // until the loop says the tree is complete.
+    std::size_t done = 0;
+    for (;;) {
+        const bool last = complete_.load(std::memory_order_acquire);
+        const std::size_t ready = marked_.load(std::memory_order_acquire);
+        if (ready > done) {
+            markJoined(done, ready);
+            done = ready;
+            continue;
+        }
+        if (last)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 
 void MsTree::buildOriented(MeshPoint* root)

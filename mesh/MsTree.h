@@ -9,6 +9,7 @@
 
 #include "core/Vector.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -145,6 +146,17 @@ private:
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> joined_;
+    // Marks the points joined_ lists from first to end: oriented, reached,
+    // turned where the tree turned them.
+    void markJoined(std::size_t first, std::size_t end);
+    // A tree that has taken kMarkBeside points hands its joined points to a
+    // thread of their own, kMarkRun at a time: marked_ counts those handed
+    // over, complete_ tells the thread that no more will come.
+    static constexpr std::size_t kMarkRun = 4096;
+    static constexpr std::size_t kMarkBeside = 16 * kMarkRun;
+    std::atomic<std::size_t> marked_{0};
+    std::atomic<bool> complete_{false};
+    void markBeside();
     // By number, as an offer reads and writes it and the point's joining
     // reads it: the cheapest offer so far, its source (with kTurned set
     // where the source, as it stands, faces against it), and where the
