@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -446,6 +447,48 @@ TEST(MsTree, TheTreesDoNotDependOnTheNumberingTheVoxelMapGives)
             EXPECT_EQ(numbered[i].plane.normal.z, plain[i].plane.normal.z) << c.name << " " << i;
             EXPECT_EQ(numbered[i].plane.distance, plain[i].plane.distance) << c.name << " " << i;
         }
+    }
+}
+
+TEST(MsTree, ALargeTreeBuiltOrientedLeavesTheSameMarksOnOneThreadAndOnFour)
+{
+    // Trees of many thousands of points, which take their marks and sides
+    // while they grow when threads are given: every count, mark and side
+    // is the walk's, on one thread and on four.
+    constexpr int n = 200000;
+    const TwoTrees cloud{31, n, 0.4, 19, 3, 5};
+    Graph walked(n);
+    cloud.fill(walked);
+    MsTree reference;
+    reference.setCloud(&walked[0], n);
+    std::vector<std::array<std::int32_t, 3>> counts;
+    for (const int root : {0, n / 2}) {
+        walked[root].oriented = 1;
+        reference.build(&walked[root]);
+        reference.orient(&walked[root]);
+        counts.push_back({reference.connections(), reference.visited(), reference.flipped()});
+    }
+    ASSERT_GT(counts[0][0], n / 4);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        Graph turned(n);
+        cloud.fill(turned);
+        MsTree tree;
+        tree.setCloud(&turned[0], n, threads);
+        for (std::size_t t = 0; t < 2; ++t) {
+            const int root = t == 0 ? 0 : n / 2;
+            turned[root].oriented = 1;
+            tree.buildOriented(&turned[root]);
+            tree.orient(&turned[root]);
+            EXPECT_EQ(tree.connections(), counts[t][0]) << root;
+            EXPECT_EQ(tree.visited(), counts[t][1]) << root;
+            EXPECT_EQ(tree.flipped(), counts[t][2]) << root;
+        }
+        int differing = 0;
+        for (int i = 0; i < n; ++i)
+            differing += turned[i].oriented != walked[i].oriented || turned.reached(i) != walked.reached(i) ||
+                         turned[i].plane.normal.z != walked[i].plane.normal.z;
+        EXPECT_EQ(differing, 0);
     }
 }
 
