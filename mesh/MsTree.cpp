@@ -532,11 +532,22 @@ bool MsTree::popCrossing(Crossing& next)
             bandsHeld_[word] &= bandsHeld_[word] - 1;
             std::vector<Crossing>& list = bands_[band_];
             banded_ -= list.size();
+            // The crossings to open points, kept at the front of the list
+            // with their points' records fetched, then pushed with their
+            // points' lists fetched from those records.
+            std::size_t open = 0;
             for (const Crossing& c : list)
                 if (!isClosed(c.to)) {
                     __builtin_prefetch(&offers_[c.to]);
-                    pushCrossing(c);
+                    list[open++] = c;
                 }
+            for (std::size_t k = 0; k < open; ++k) {
+                const Crossing& c = list[k];
+                const std::uint32_t start = offers_[c.to].start;
+                __builtin_prefetch(lists_.data() + start);
+                __builtin_prefetch(weightsOf_ + start);
+                pushCrossing(c);
+            }
             list.clear();
             spillAt_ = std::max(kHeapCap, 2 * queuedCrossings());
             continue;
@@ -601,6 +612,9 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             const std::uint32_t start = offers_[next].start;
             __builtin_prefetch(lists_.data() + start);
             __builtin_prefetch(weightsOf_ + start);
+            const std::size_t end = std::min<std::size_t>(kArity + 1, queuedCrossings());
+            for (std::size_t j = 1; j < end; ++j)
+                __builtin_prefetch(&offers_[queuedCrossing(j).to]);
         }
         close(c.to);
         const std::uint32_t source = offers_[c.to].source & ~kTurned;
