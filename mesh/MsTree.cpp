@@ -438,6 +438,17 @@ void MsTree::offerCrossings(std::uint32_t number, bool turned)
     offered_ += offered;
 }
 
+void MsTree::prefetchRun(std::uint32_t start) const
+{
+    // A run of a dozen or so neighbours spans a line or two of numbers and
+    // two or three of weights, wherever it starts: the lines of sixteen.
+    __builtin_prefetch(lists_.data() + start);
+    __builtin_prefetch(lists_.data() + start + 15);
+    __builtin_prefetch(weightsOf_ + start);
+    __builtin_prefetch(weightsOf_ + start + 8);
+    __builtin_prefetch(weightsOf_ + start + 15);
+}
+
 void MsTree::close(std::uint32_t number)
 {
     closed_[number >> 6] |= std::uint64_t{1} << (number & 63);
@@ -473,8 +484,7 @@ void MsTree::queueCrossing(const Crossing& c, std::uint32_t start)
     }
     // A crossing in the heap is among the next few to leave: what its
     // point's joining reads is fetched meanwhile.
-    __builtin_prefetch(lists_.data() + start);
-    __builtin_prefetch(weightsOf_ + start);
+    prefetchRun(start);
     pushCrossing(c);
     if (queuedCrossings() > spillAt_)
         spillCrossings();
@@ -544,8 +554,7 @@ bool MsTree::popCrossing(Crossing& next)
             for (std::size_t k = 0; k < open; ++k) {
                 const Crossing& c = list[k];
                 const std::uint32_t start = offers_[c.to].start;
-                __builtin_prefetch(lists_.data() + start);
-                __builtin_prefetch(weightsOf_ + start);
+                prefetchRun(start);
                 pushCrossing(c);
             }
             list.clear();
@@ -610,8 +619,7 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
             // its lists are fetched while this one's offers run.
             const std::uint32_t next = queuedCrossing(0).to;
             const std::uint32_t start = offers_[next].start;
-            __builtin_prefetch(lists_.data() + start);
-            __builtin_prefetch(weightsOf_ + start);
+            prefetchRun(start);
             const std::size_t end = std::min<std::size_t>(kArity + 1, queuedCrossings());
             for (std::size_t j = 1; j < end; ++j)
                 __builtin_prefetch(&offers_[queuedCrossing(j).to]);

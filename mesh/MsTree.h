@@ -181,6 +181,8 @@ private:
     };
     std::vector<Normal, FillLaterAllocator<Normal>> normals_;
     void queueCrossing(const Crossing& c, std::uint32_t start);
+    // Fetches the lines of the run of neighbours and weights from start.
+    void prefetchRun(std::uint32_t start) const;
     void pushCrossing(const Crossing& c);
     void bandCrossing(std::uint32_t band, const Crossing& c);
     void spillCrossings();
