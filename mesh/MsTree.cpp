@@ -191,13 +191,14 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     // the points' own order.
     pointOf_.resize(n);
     numberOf_.resize(n);
-    runMeshBlocks(static_cast<int>(n), threads, [this](int, int first, int end) {
-        std::fill(numberOf_.begin() + first, numberOf_.begin() + end, kUnnumbered);
-    });
     bool byMap = order && order->size() == n && n > 0;
     if (byMap) {
-        // On threads: a point met twice (or one outside the cloud) makes
-        // the map's order unusable, which each block notes for itself.
+        // On threads: a point outside the cloud makes the map's order
+        // unusable, which each block notes for itself. A point met twice
+        // keeps one of its numbers, so the other's entry then names a point
+        // numbered otherwise: a second pass looks for such entries. The
+        // numbers are stored, not exchanged, so that the stores to points
+        // all over the cloud overlap.
         std::vector<std::uint8_t> unusable(static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n))), 0);
         runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
             const std::less<const MeshPoint*> below;
@@ -208,12 +209,22 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
                     continue;
                 }
                 pointOf_[static_cast<std::size_t>(k)] = p;
-                std::atomic_ref<std::uint32_t> number(numberOf_[static_cast<std::size_t>(p - points)]);
-                if (number.exchange(static_cast<std::uint32_t>(k), std::memory_order_relaxed) != kUnnumbered)
-                    unusable[static_cast<std::size_t>(block)] = 1;
+                std::atomic_ref<std::uint32_t>(numberOf_[static_cast<std::size_t>(p - points)])
+                    .store(static_cast<std::uint32_t>(k), std::memory_order_relaxed);
             }
         });
         byMap = std::find(unusable.begin(), unusable.end(), 1) == unusable.end();
+        if (byMap) {
+            runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
+                for (int k = first; k < end; ++k) {
+                    if (k + kAhead < end)
+                        __builtin_prefetch(&numberOf_[static_cast<std::size_t>(pointOf_[static_cast<std::size_t>(k + kAhead)] - points)]);
+                    if (numberOf_[static_cast<std::size_t>(pointOf_[static_cast<std::size_t>(k)] - points)] != static_cast<std::uint32_t>(k))
+                        unusable[static_cast<std::size_t>(block)] = 1;
+                }
+            });
+            byMap = std::find(unusable.begin(), unusable.end(), 1) == unusable.end();
+        }
     }
     if (!byMap)
         for (std::size_t i = 0; i < n; ++i) {

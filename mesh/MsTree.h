@@ -137,7 +137,6 @@ private:
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
     std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>> pointOf_;
-    static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> numberOf_;
     // The neighbours' numbers, each point's in a run (see Offer), with the
     // sides their normals face the point's in the two top bits.
