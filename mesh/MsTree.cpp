@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -98,7 +100,28 @@ C popQueue(std::vector<C>& queue)
     return popHeap(queue, [&queue](std::size_t at, const C& c) { queue[at] = c; });
 }
 
-double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+template <typename A, typename B>
+double dot(const A& a, const B& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The sides two normals face each other from, in the two top bits of a
+// list entry: kFacingAway when their dot is below zero, kFacingThisWay
+// when above, neither for zero (of either sign) or not a number. A parent
+// turns a child where the dot of its normal as it stands with the child's
+// is below zero: for a parent not turned, facing away; for one turned,
+// whose normal is the copy's negation and its dot the copy's negated to
+// the bit (the products and sums of a negation are the negations of the
+// originals'), facing this way.
+constexpr std::uint32_t kFacingAway = 0x80000000u;
+constexpr std::uint32_t kFacingThisWay = 0x40000000u;
+constexpr std::uint32_t kNumber = 0x3fffffffu;
+
+std::uint32_t sidesOf(double facing)
+{
+    return (facing < 0.0 ? kFacingAway : 0u) | (facing > 0.0 ? kFacingThisWay : 0u);
+}
 
 // The bands of the crossings' queue: kBandsPerOctave to each octave of
 // weight from kFloor up to kCeiling, one below for every weight under the
@@ -167,11 +190,15 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     // The numbering: the map's order when it holds every point once, else
     // the points' own order.
     pointOf_.resize(n);
-    numberOf_.assign(n, kUnnumbered);
+    numberOf_.resize(n);
     bool byMap = order && order->size() == n && n > 0;
     if (byMap) {
-        // On threads: a point met twice (or one outside the cloud) makes
-        // the map's order unusable, which each block notes for itself.
+        // On threads: a point outside the cloud makes the map's order
+        // unusable, which each block notes for itself. A point met twice
+        // keeps one of its numbers, so the other's entry then names a point
+        // numbered otherwise: a second pass looks for such entries. The
+        // numbers are stored, not exchanged, so that the stores to points
+        // all over the cloud overlap.
         std::vector<std::uint8_t> unusable(static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n))), 0);
         runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
             const std::less<const MeshPoint*> below;
@@ -182,12 +209,22 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
                     continue;
                 }
                 pointOf_[static_cast<std::size_t>(k)] = p;
-                std::atomic_ref<std::uint32_t> number(numberOf_[static_cast<std::size_t>(p - points)]);
-                if (number.exchange(static_cast<std::uint32_t>(k), std::memory_order_relaxed) != kUnnumbered)
-                    unusable[static_cast<std::size_t>(block)] = 1;
+                std::atomic_ref<std::uint32_t>(numberOf_[static_cast<std::size_t>(p - points)])
+                    .store(static_cast<std::uint32_t>(k), std::memory_order_relaxed);
             }
         });
         byMap = std::find(unusable.begin(), unusable.end(), 1) == unusable.end();
+        if (byMap) {
+            runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
+                for (int k = first; k < end; ++k) {
+                    if (k + kAhead < end)
+                        __builtin_prefetch(&numberOf_[static_cast<std::size_t>(pointOf_[static_cast<std::size_t>(k + kAhead)] - points)]);
+                    if (numberOf_[static_cast<std::size_t>(pointOf_[static_cast<std::size_t>(k)] - points)] != static_cast<std::uint32_t>(k))
+                        unusable[static_cast<std::size_t>(block)] = 1;
+                }
+            });
+            byMap = std::find(unusable.begin(), unusable.end(), 1) == unusable.end();
+        }
     }
     if (!byMap)
         for (std::size_t i = 0; i < n; ++i) {
@@ -216,7 +253,7 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
             const MeshPoint& p = *pointOf_[k];
             flags[k] = static_cast<std::uint8_t>((p.hasPlane ? kPlaned : 0) | (!p.hasPlane || p.oriented ? kShut : 0));
             offers_[k] = Offer{p.treeWeight, 0u, 0u};
-            normals_[k] = p.plane.normal;
+            normals_[k] = Normal{p.plane.normal.x, p.plane.normal.y, p.plane.normal.z};
             listStart[k + 1] = static_cast<std::uint32_t>(std::max(p.neighbourCount, 0));
         }
     });
@@ -236,9 +273,10 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
     bandsHeld_.assign((kBands + 63) / 64, 0);
     for (std::size_t k = 0; k < n; ++k)
         listStart[k + 1] += listStart[k];
-    // The runs are found by 32-bit starts: more neighbours than that count
-    // leave the trees to the queue of pointers.
-    if (listStart[n] > std::numeric_limits<std::uint32_t>::max()) {
+    // The runs are found by 32-bit starts, and a list entry keeps two bits
+    // of its 32 for the sides: more neighbours than the one counts, or more
+    // points than the other, leave the trees to the queue of pointers.
+    if (listStart[n] > std::numeric_limits<std::uint32_t>::max() || n > kNumber + std::size_t{1}) {
         cloud_ = nullptr;
         return false;
     }
@@ -268,22 +306,28 @@ bool MsTree::takeCloud(MeshPoint* points, int count, int threads, const PointVox
             std::uint32_t* out = lists_.data() + start;
             for (int j = 0; j < p.neighbourCount; ++j)
                 out[j] = numberOf_[static_cast<std::size_t>(static_cast<const MeshPoint*>(p.neighbours[j]) - points)];
-            if (weigh) {
-                // As the orientation weighs them: 1 - |n_p . n_b| for each
-                // neighbour b with a plane, from the tree's copies of the
-                // normals, which are the points' own still.
+            // Between two points with planes: which side of the one the
+            // other's normal faces, marked on the entry for the joining
+            // (see sidesOf); and as the orientation weighs them, 1 - |n_p .
+            // n_b| for each neighbour b with a plane, from the tree's
+            // copies of the normals, which are the points' own still.
+            const bool weighHere = weigh && p.neighbourCount >= 1 && p.weights;
+            if (weigh)
                 p.planedNeighbours = 0;
-                if ((flags[static_cast<std::size_t>(k)] & kPlaned) && p.neighbourCount >= 1 && p.weights) {
-                    const Vector& normal = normals_[static_cast<std::size_t>(k)];
-                    for (int j = 0; j < p.neighbourCount; ++j) {
-                        const std::uint32_t b = out[j];
-                        if (!(flags[b] & kPlaned))
-                            continue;
-                        ++p.planedNeighbours;
-                        p.weights[j] = 1.0 - std::fabs(dot(normal, normals_[b]));
-                        if (std::isnan(p.weights[j]))
-                            unordered[static_cast<std::size_t>(block)] = 1;
-                    }
+            if (flags[static_cast<std::size_t>(k)] & kPlaned) {
+                const Normal& normal = normals_[static_cast<std::size_t>(k)];
+                for (int j = 0; j < p.neighbourCount; ++j) {
+                    const std::uint32_t b = out[j];
+                    if (!(flags[b] & kPlaned))
+                        continue;
+                    const double facing = dot(normal, normals_[b]);
+                    out[j] = b | sidesOf(facing);
+                    if (!weighHere)
+                        continue;
+                    ++p.planedNeighbours;
+                    p.weights[j] = 1.0 - std::fabs(facing);
+                    if (std::isnan(p.weights[j]))
+                        unordered[static_cast<std::size_t>(block)] = 1;
                 }
             }
             // Compared as addresses: a run elsewhere is no place in the pool.
@@ -362,7 +406,7 @@ void MsTree::offerNeighbours(MeshPoint* point)
     });
 }
 
-void MsTree::offerCrossings(std::uint32_t number)
+void MsTree::offerCrossings(std::uint32_t number, bool turned)
 {
     // The same offers as offerCheaper, with the lists, marks and cheapest
     // weights read from the tree's own arrays: the points themselves lie
@@ -374,20 +418,46 @@ void MsTree::offerCrossings(std::uint32_t number)
     // The open neighbours' records are fetched all at once, before the
     // comparisons whose branches would hold the loads back one by one.
     for (int i = 0; i < count; ++i)
-        __builtin_prefetch(&offers_[list[i]]);
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t to = list[i];
-        if (isClosed(to))
-            continue;
-        Offer& offer = offers_[to];
-        ++offered_;
-        const double weight = weights[i];
-        if (weight >= offer.cheapest)
-            continue;
-        offer.cheapest = weight;
-        offer.source = number;
-        queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
+        __builtin_prefetch(&offers_[list[i] & kNumber]);
+    // Which neighbours are open and offered cheaper is worked out first,
+    // without a branch (either way is the cloud's chance); the crossings
+    // are then queued in list order from the bits. A neighbour listed
+    // twice is compared again there, against its first offer.
+    std::int32_t offered = 0;
+    const std::uint32_t turns = turned ? kFacingThisWay : kFacingAway;
+    for (int from = 0; from < count; from += 64) {
+        const int span = std::min(64, count - from);
+        std::uint64_t cheaper = 0;
+        for (int i = 0; i < span; ++i) {
+            const std::uint32_t to = list[from + i] & kNumber;
+            const bool open = !isClosed(to);
+            offered += static_cast<std::int32_t>(open);
+            cheaper |= static_cast<std::uint64_t>(open & (weights[from + i] < offers_[to].cheapest)) << i;
+        }
+        for (; cheaper; cheaper &= cheaper - 1) {
+            const int i = from + std::countr_zero(cheaper);
+            const std::uint32_t to = list[i] & kNumber;
+            Offer& offer = offers_[to];
+            const double weight = weights[i];
+            if (!(weight < offer.cheapest))
+                continue;
+            offer.cheapest = weight;
+            offer.source = number | ((list[i] & turns) != 0 ? kTurned : 0u);
+            queueCrossing(Crossing{rankOf(weight), static_cast<std::uint32_t>(entered_++), to}, offer.start);
+        }
     }
+    offered_ += offered;
+}
+
+void MsTree::prefetchRun(std::uint32_t start) const
+{
+    // A run of a dozen or so neighbours spans a line or two of numbers and
+    // two or three of weights, wherever it starts: the lines of sixteen.
+    __builtin_prefetch(lists_.data() + start);
+    __builtin_prefetch(lists_.data() + start + 15);
+    __builtin_prefetch(weightsOf_ + start);
+    __builtin_prefetch(weightsOf_ + start + 8);
+    __builtin_prefetch(weightsOf_ + start + 15);
 }
 
 void MsTree::close(std::uint32_t number)
@@ -425,9 +495,7 @@ void MsTree::queueCrossing(const Crossing& c, std::uint32_t start)
     }
     // A crossing in the heap is among the next few to leave: what its
     // point's joining reads is fetched meanwhile.
-    __builtin_prefetch(&normals_[c.to]);
-    __builtin_prefetch(lists_.data() + start);
-    __builtin_prefetch(weightsOf_ + start);
+    prefetchRun(start);
     pushCrossing(c);
     if (queuedCrossings() > spillAt_)
         spillCrossings();
@@ -485,12 +553,21 @@ bool MsTree::popCrossing(Crossing& next)
             bandsHeld_[word] &= bandsHeld_[word] - 1;
             std::vector<Crossing>& list = bands_[band_];
             banded_ -= list.size();
+            // The crossings to open points, kept at the front of the list
+            // with their points' records fetched, then pushed with their
+            // points' lists fetched from those records.
+            std::size_t open = 0;
             for (const Crossing& c : list)
                 if (!isClosed(c.to)) {
                     __builtin_prefetch(&offers_[c.to]);
-                    __builtin_prefetch(&normals_[c.to]);
-                    pushCrossing(c);
+                    list[open++] = c;
                 }
+            for (std::size_t k = 0; k < open; ++k) {
+                const Crossing& c = list[k];
+                const std::uint32_t start = offers_[c.to].start;
+                prefetchRun(start);
+                pushCrossing(c);
+            }
             list.clear();
             spillAt_ = std::max(kHeapCap, 2 * queuedCrossings());
             continue;
@@ -514,37 +591,75 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
 {
     reset();
     const std::uint32_t first = numberOf_[static_cast<std::size_t>(root - cloud_)];
-    // The caller has marked the root already, and may have turned it.
+    // The caller has marked the root already, and may have turned it: its
+    // entries take their sides from its normal as it stands now.
     close(first);
-    normals_[first] = root->plane.normal;
+    {
+        const Vector& normal = root->plane.normal;
+        const Normal now{normal.x, normal.y, normal.z};
+        std::uint32_t* list = lists_.data() + offers_[first].start;
+        std::uint32_t* const end = lists_.data() + offers_[first + 1].start;
+        for (; list < end; ++list)
+            *list = (*list & kNumber) | sidesOf(dot(now, normals_[*list & kNumber]));
+    }
     joined_.clear();
-    offerCrossings(first);
+    // A large tree's points take their marks and sides on a thread of
+    // their own while the tree grows (nothing in the loop reads the
+    // points), in runs the loop publishes: see markBeside.
+    if (orientNow && threads_ != 1)
+        joined_.reserve(pointOf_.size());
+    // Ended however the loop ends: told no more will come, then joined.
+    struct Marker {
+        std::atomic<bool>& complete;
+        std::thread thread;
+        ~Marker()
+        {
+            if (thread.joinable()) {
+                complete.store(true, std::memory_order_release);
+                thread.join();
+            }
+        }
+    } marker{complete_, {}};
+    marked_.store(0, std::memory_order_relaxed);
+    complete_.store(false, std::memory_order_relaxed);
+    offerCrossings(first, false);
     Crossing c;
     while (popCrossing(c)) {
         if (queuedCrossings() > 0) {
             // The next point to join is most likely the one now on top:
-            // its normal and lists are fetched while this one's offers run.
+            // its lists are fetched while this one's offers run.
             const std::uint32_t next = queuedCrossing(0).to;
             const std::uint32_t start = offers_[next].start;
-            __builtin_prefetch(&normals_[next]);
-            __builtin_prefetch(lists_.data() + start);
-            __builtin_prefetch(weightsOf_ + start);
+            prefetchRun(start);
+            const std::size_t end = std::min<std::size_t>(kArity + 1, queuedCrossings());
+            for (std::size_t j = 1; j < end; ++j)
+                __builtin_prefetch(&offers_[queuedCrossing(j).to]);
         }
         close(c.to);
-        const std::uint32_t source = offers_[c.to].source;
+        const std::uint32_t source = offers_[c.to].source & ~kTurned;
+        const bool turn = offers_[c.to].source & kTurned;
         ++edges_;
         if (orientNow) {
             // A point leaves the queue after its parent, whose side is then
-            // final: the walk's flip, made here on the tree's copy of the
-            // normals and on the points once the tree is complete.
-            Vector& normal = normals_[c.to];
-            const bool turn = dot(normals_[source], normal) < 0.0;
-            if (turn) {
-                normal = -normal;
+            // final: the walk's flip, made on the points once the tree is
+            // complete. The parent's offer marked it from the side the
+            // normals faced when the tree took them and whether the parent
+            // had turned, which is the side of the parent as it stands.
+            if (turn)
                 ++pendingFlipped_;
-            }
             ++pendingVisited_;
             joined_.push_back(c.to | (turn ? kTurned : 0u));
+            if (joined_.size() % kMarkRun == 0 && threads_ != 1) {
+                if (!marker.thread.joinable() && joined_.size() >= kMarkBeside) {
+                    try {
+                        marker.thread = std::thread([this] { markBeside(); });
+                    } catch (const std::system_error&) {
+                        // No thread to be had: the marks wait for the end.
+                    }
+                }
+                if (marker.thread.joinable())
+                    marked_.store(joined_.size(), std::memory_order_release);
+            }
         } else {
             MeshPoint* to = pointOf_[c.to];
             MeshPoint* from = pointOf_[source];
@@ -556,32 +671,62 @@ void MsTree::buildFromCrossings(MeshPoint* root, bool orientNow)
                 from->firstChild = to;
             from->lastChild = to;
         }
-        offerCrossings(c.to);
+        offerCrossings(c.to, orientNow && turn);
+    }
+    if (marker.thread.joinable()) {
+        // The rest, then the marker's end.
+        marked_.store(joined_.size(), std::memory_order_release);
+        return;
     }
     // The points take their marks and sides once the tree is complete;
     // each turns once at most, as its copy did, and each is its own, so
     // they split over threads.
     runMeshBlocks(static_cast<int>(joined_.size()), threads_, [this](int, int first, int end) {
-        for (int j = first; j < end; ++j) {
-            // In the order the points joined, all over the cloud: where a
-            // point is, then the point, are fetched ahead.
-            if (j + 2 * kAhead < end)
-                __builtin_prefetch(&pointOf_[joined_[static_cast<std::size_t>(j + 2 * kAhead)] & ~kTurned]);
-            if (j + kAhead < end) {
-                const MeshPoint* ahead = pointOf_[joined_[static_cast<std::size_t>(j + kAhead)] & ~kTurned];
-                __builtin_prefetch(&ahead->entry, 1);
-                __builtin_prefetch(&ahead->plane.normal, 1);
-                __builtin_prefetch(&ahead->oriented, 1);
-            }
-            const std::uint32_t k = joined_[static_cast<std::size_t>(j)];
-            MeshPoint* to = pointOf_[k & ~kTurned];
-            to->oriented = 1;
-            if (to->entry)
-                to->entry->reached = 1;
-            if (k & kTurned)
-                to->plane.flip();
-        }
+        markJoined(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
     });
+}
+
+void MsTree::markJoined(std::size_t first, std::size_t end)
+{
+    const std::uint32_t* joined = joined_.data();
+    for (std::size_t j = first; j < end; ++j) {
+        // In the order the points joined, all over the cloud: where a
+        // point is, then the point, are fetched ahead.
+        if (j + 2 * kAhead < end)
+            __builtin_prefetch(&pointOf_[joined[j + 2 * kAhead] & ~kTurned]);
+        if (j + kAhead < end) {
+            const MeshPoint* ahead = pointOf_[joined[j + kAhead] & ~kTurned];
+            __builtin_prefetch(&ahead->entry, 1);
+            __builtin_prefetch(&ahead->plane.normal, 1);
+            __builtin_prefetch(&ahead->oriented, 1);
+        }
+        const std::uint32_t k = joined[j];
+        MeshPoint* to = pointOf_[k & ~kTurned];
+        to->oriented = 1;
+        if (to->entry)
+            to->entry->reached = 1;
+        if (k & kTurned)
+            to->plane.flip();
+    }
+}
+
+void MsTree::markBeside()
+{
+    // Marks what the loop has published, then waits a little for more,
+    // until the loop says the tree is complete.
+    std::size_t done = 0;
+    for (;;) {
+        const bool last = complete_.load(std::memory_order_acquire);
+        const std::size_t ready = marked_.load(std::memory_order_acquire);
+        if (ready > done) {
+            markJoined(done, ready);
+            done = ready;
+            continue;
+        }
+        if (last)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 
 void MsTree::buildOriented(MeshPoint* root)

@@ -9,6 +9,7 @@
 
 #include "core/Vector.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -136,16 +137,28 @@ private:
     // The arrays below are by the tree's own numbering of the points:
     // pointOf_ gives the point of a number, numberOf_ the number of a point.
     std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>> pointOf_;
-    static constexpr std::uint32_t kUnnumbered = 0xffffffffu;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> numberOf_;
-    // The neighbours' numbers, each point's in a run (see Offer).
+    // The neighbours' numbers, each point's in a run (see Offer), with the
+    // sides their normals face the point's in the two top bits.
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> lists_;
     // The numbers of the points the current tree took, in the order taken,
     // with the top bit set for those it turned.
     static constexpr std::uint32_t kTurned = 0x80000000u;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> joined_;
+    // Marks the points joined_ lists from first to end: oriented, reached,
+    // turned where the tree turned them.
+    void markJoined(std::size_t first, std::size_t end);
+    // A tree that has taken kMarkBeside points hands its joined points to a
+    // thread of their own, kMarkRun at a time: marked_ counts those handed
+    // over, complete_ tells the thread that no more will come.
+    static constexpr std::size_t kMarkRun = 4096;
+    static constexpr std::size_t kMarkBeside = 16 * kMarkRun;
+    std::atomic<std::size_t> marked_{0};
+    std::atomic<bool> complete_{false};
+    void markBeside();
     // By number, as an offer reads and writes it and the point's joining
-    // reads it: the cheapest offer so far, its source, and where the
+    // reads it: the cheapest offer so far, its source (with kTurned set
+    // where the source, as it stands, faces against it), and where the
     // point's run of neighbours starts in lists_ and of weights in
     // weightsOf_ (it ends where the next point's starts). Sixteen bytes,
     // four to a cache line.
@@ -158,10 +171,17 @@ private:
     // The crossings' weights by run: the pool's own, or weights_.
     const double* weightsOf_ = nullptr;
     std::vector<double, FillLaterAllocator<double>> weights_;
-    // By number: the plane normal as the trees have turned it, read only as
-    // a point joins.
-    std::vector<Vector, FillLaterAllocator<Vector>> normals_;
+    // By number: the plane normal as the tree took it, read as the lists'
+    // sides are marked. Three doubles without a constructor, so that the
+    // array's millions are first written by the threads that fill them,
+    // not zeroed beforehand on this one.
+    struct Normal {
+        double x, y, z;
+    };
+    std::vector<Normal, FillLaterAllocator<Normal>> normals_;
     void queueCrossing(const Crossing& c, std::uint32_t start);
+    // Fetches the lines of the run of neighbours and weights from start.
+    void prefetchRun(std::uint32_t start) const;
     void pushCrossing(const Crossing& c);
     void bandCrossing(std::uint32_t band, const Crossing& c);
     void spillCrossings();
@@ -174,7 +194,9 @@ private:
     // a tree, that the point reaches cheaper than any offer before.
     template <class Queue>
     void offerCheaper(MeshPoint* point, Queue&& queue);
-    void offerCrossings(std::uint32_t index);
+    // Offers from the point, which has just joined (or is the root),
+    // turned or not.
+    void offerCrossings(std::uint32_t index, bool turned);
     void buildFromCrossings(MeshPoint* root, bool orientNow);
     std::vector<MeshPoint*> walk_;
     std::uint64_t entered_ = 0;

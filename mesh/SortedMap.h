@@ -11,10 +11,17 @@
 
 #include "MeshThreads.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,6 +46,19 @@ void reserveOnThreads(std::vector<T>& items, std::size_t n, int threads)
         unsigned char* from;
         std::size_t bytes;
     } room{reinterpret_cast<unsigned char*>(items.data() + items.size()), (n - items.size()) * sizeof(T)};
+#ifdef __linux__
+    // A room of many megabytes is asked for on large pages, where the
+    // system has them: a fault then maps two megabytes, not four
+    // kilobytes, and the faults, which the threads take partly one after
+    // another, are hundreds, not thousands. Only advice.
+    constexpr std::uintptr_t largePage = std::uintptr_t{1} << 21;
+    if (room.bytes >= 4 * largePage) {
+        const auto from = reinterpret_cast<std::uintptr_t>(room.from);
+        const std::uintptr_t first = (from + largePage - 1) & ~(largePage - 1), end = (from + room.bytes) & ~(largePage - 1);
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
     const std::size_t pages = (room.bytes + page - 1) / page;
     parallelblocks::runBlocks(
         static_cast<int>((pages + pagesPerBlock - 1) / pagesPerBlock), threads,
@@ -223,10 +243,60 @@ public:
         // Into a new array, each entry moved once: growing the old one and
         // merging in place would move most entries three times.
         std::vector<value_type> merged;
-        reserveOnThreads(merged, items_.size() + more.size(), threads);
+        const auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+        const std::size_t total = items_.size() + more.size();
+        const int pieces = parallelblocks::blockCount(static_cast<int>(std::min<std::size_t>(total, static_cast<std::size_t>(std::numeric_limits<int>::max()))));
+        if constexpr (std::is_default_constructible_v<value_type> && std::is_move_assignable_v<value_type>) {
+            if (threads != 1 && pieces > 1) {
+                // In pieces side by side: piece i takes the map's entries
+                // from the i-th of equal shares on and the new ones from
+                // the first not below its first key; the keys are distinct,
+                // so where each piece lands is the count before it, and the
+                // merge is the one a single pass makes.
+                reserveOnThreads(merged, total, threads);
+                merged.resize(total);
+                struct Pieces {
+                    std::vector<value_type>* items;
+                    std::vector<value_type>* more;
+                    std::vector<value_type>* merged;
+                    int count;
+                } job{&items_, &more, &merged, pieces};
+                parallelblocks::runBlocks(
+                    pieces, threads,
+                    [](void* context, int piece) {
+                        const Pieces& j = *static_cast<const Pieces*>(context);
+                        const auto share = [&j](int at) {
+                            return j.items->size() * static_cast<std::size_t>(at) / static_cast<std::size_t>(j.count);
+                        };
+                        const auto firstOfMore = [&j](std::size_t item) {
+                            if (item == j.items->size())
+                                return j.more->size();
+                            const Key key = (*j.items)[item].first;
+                            return static_cast<std::size_t>(
+                                std::lower_bound(j.more->begin(), j.more->end(), key,
+                                                 [](const value_type& v, Key k) { return v.first < k; }) -
+                                j.more->begin());
+                        };
+                        const std::size_t a = piece == 0 ? 0 : share(piece), aEnd = share(piece + 1);
+                        const std::size_t b = piece == 0 ? 0 : firstOfMore(a), bEnd = firstOfMore(aEnd);
+                        const auto at = [](std::vector<value_type>& v, std::size_t k) {
+                            return std::make_move_iterator(v.begin() + static_cast<std::ptrdiff_t>(k));
+                        };
+                        std::merge(at(*j.items, a), at(*j.items, aEnd), at(*j.more, b), at(*j.more, bEnd),
+                                   j.merged->begin() + static_cast<std::ptrdiff_t>(a + b),
+                                   [](const value_type& x, const value_type& y) { return x.first < y.first; });
+                    },
+                    &job);
+                items_ = std::move(merged);
+                std::vector<value_type>().swap(more);
+                listKeys(threads);
+                return;
+            }
+        }
+        reserveOnThreads(merged, total, threads);
         std::merge(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()),
                    std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(merged),
-                   [](const value_type& a, const value_type& b) { return a.first < b.first; });
+                   byKey);
         items_ = std::move(merged);
         std::vector<value_type>().swap(more);
         listKeys(threads);

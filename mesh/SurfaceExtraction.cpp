@@ -578,13 +578,17 @@ void SurfaceExtraction::MaskOutAnomalousVoxels()
         }
     });
     const std::vector<std::int32_t> grown = joinedDistinct(wanted, threads);
+    // Each grown voxel is made on its own: blocks of them on threads.
     std::vector<VoxelMap::value_type> added;
-    reserveOnThreads(added, grown.size(), threads);
-    for (std::int32_t n : grown) {
-        SurfaceVoxel voxel(n, grid);
-        std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.555f);
-        added.emplace_back(n, std::move(voxel));
-    }
+    sizeOnThreads(added, grown.size(), threads);
+    runMeshBlocks(static_cast<int>(grown.size()), threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const std::int32_t n = grown[static_cast<std::size_t>(k)];
+            SurfaceVoxel voxel(n, grid);
+            std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.555f);
+            added[static_cast<std::size_t>(k)] = {n, voxel};
+        }
+    });
     voxels.mergeNew(std::move(added), threads);
 }
 
@@ -615,9 +619,11 @@ void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
     });
     const std::vector<std::int32_t> needed = joinedDistinct(lacking, threads);
     std::vector<CornerMap::value_type> closed;
-    reserveOnThreads(closed, needed.size(), threads);
-    for (std::int32_t c : needed)
-        closed.emplace_back(c, CornerValue{-closedOff, 0});
+    sizeOnThreads(closed, needed.size(), threads);
+    runMeshBlocks(static_cast<int>(needed.size()), threads, [&](int, int first, int end) {
+        for (int k = first; k < end; ++k)
+            closed[static_cast<std::size_t>(k)] = {needed[static_cast<std::size_t>(k)], CornerValue{-closedOff, 0}};
+    });
     corners.mergeNew(std::move(closed), threads);
     // Every corner is in the map now and no entry enters after: where each
     // grown voxel's low corners of the pairs along x lie is looked up on

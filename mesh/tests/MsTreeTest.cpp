@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -449,6 +450,48 @@ TEST(MsTree, TheTreesDoNotDependOnTheNumberingTheVoxelMapGives)
     }
 }
 
+TEST(MsTree, ALargeTreeBuiltOrientedLeavesTheSameMarksOnOneThreadAndOnFour)
+{
+    // Trees of many thousands of points, which take their marks and sides
+    // while they grow when threads are given: every count, mark and side
+    // is the walk's, on one thread and on four.
+    constexpr int n = 200000;
+    const TwoTrees cloud{31, n, 0.4, 19, 3, 5};
+    Graph walked(n);
+    cloud.fill(walked);
+    MsTree reference;
+    reference.setCloud(&walked[0], n);
+    std::vector<std::array<std::int32_t, 3>> counts;
+    for (const int root : {0, n / 2}) {
+        walked[root].oriented = 1;
+        reference.build(&walked[root]);
+        reference.orient(&walked[root]);
+        counts.push_back({reference.connections(), reference.visited(), reference.flipped()});
+    }
+    ASSERT_GT(counts[0][0], n / 4);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        Graph turned(n);
+        cloud.fill(turned);
+        MsTree tree;
+        tree.setCloud(&turned[0], n, threads);
+        for (std::size_t t = 0; t < 2; ++t) {
+            const int root = t == 0 ? 0 : n / 2;
+            turned[root].oriented = 1;
+            tree.buildOriented(&turned[root]);
+            tree.orient(&turned[root]);
+            EXPECT_EQ(tree.connections(), counts[t][0]) << root;
+            EXPECT_EQ(tree.visited(), counts[t][1]) << root;
+            EXPECT_EQ(tree.flipped(), counts[t][2]) << root;
+        }
+        int differing = 0;
+        for (int i = 0; i < n; ++i)
+            differing += turned[i].oriented != walked[i].oriented || turned.reached(i) != walked.reached(i) ||
+                         turned[i].plane.normal.z != walked[i].plane.normal.z;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
 {
     struct Case {
@@ -485,6 +528,61 @@ TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
         // The walk consumed the child lists.
         EXPECT_TRUE(g.children(0).empty()) << c.name;
         EXPECT_TRUE(g.children(1).empty()) << c.name;
+    }
+}
+
+TEST(MsTree, ATreeBuiltOrientedFromATurnedRootTurnsThePlanesAsTheWalkDoes)
+{
+    // The cloud taken in first, then the root turned (as the orientation
+    // turns a root that faces away from the eye), then the tree: its
+    // children turn against the root as it stands, not as it was taken.
+    // A chain through normals at right angles (a dot of zero, of either
+    // sign once a side has turned) turns nothing across them.
+    struct Case {
+        const char* name;
+        Vector root, a, b, c;
+        bool turnRoot;
+    };
+    const Case cases[] = {
+        {"root turned", {0, 0, 1}, {0, 0.6, 0.8}, {0, -0.6, -0.8}, {0.6, 0, -0.8}, true},
+        {"root as taken", {0, 0, 1}, {0, 0.6, 0.8}, {0, -0.6, -0.8}, {0.6, 0, -0.8}, false},
+        {"right angles, root turned", {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, true},
+        {"right angles", {0, 0, -1}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&](Graph& g) {
+            g.plane(0, c.root);
+            g.plane(1, c.a);
+            g.plane(2, c.b);
+            g.plane(3, c.c);
+            g.link(0, 1, 0.0);
+            g.link(1, 2, 0.1);
+            g.link(2, 3, 0.2);
+            g.link(1, 3, 0.3);
+        };
+        Graph walked(4), turned(4);
+        make(walked);
+        make(turned);
+        MsTree a, b;
+        a.setCloud(&walked[0], 4);
+        b.setCloud(&turned[0], 4);
+        for (Graph* g : {&walked, &turned}) {
+            if (c.turnRoot)
+                (*g)[0].plane.flip();
+            (*g)[0].oriented = 1;
+        }
+        a.build(&walked[0]);
+        a.orient(&walked[0]);
+        b.buildOriented(&turned[0]);
+        b.orient(&turned[0]);
+        EXPECT_EQ(b.flipped(), a.flipped());
+        EXPECT_EQ(b.visited(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(turned[i].plane.normal.x, walked[i].plane.normal.x) << i;
+            EXPECT_EQ(turned[i].plane.normal.y, walked[i].plane.normal.y) << i;
+            EXPECT_EQ(turned[i].plane.normal.z, walked[i].plane.normal.z) << i;
+        }
     }
 }
 

@@ -179,6 +179,39 @@ TEST(SortedMap, ManyEntriesMergedOnThreadsAreFoundAsAfterAMergeOnOne)
     }
 }
 
+TEST(SortedMap, EntriesMergedOnThreadsAmongManyHeldOnesLandWhereOneMergeLeavesThem)
+{
+    // A map large enough to merge in many pieces, and new keys all below
+    // its keys, all above, a few among them, as many again among them.
+    struct Case {
+        const char* name;
+        int first, step, count;
+    };
+    const Case cases[] = {
+        {"all below", -90000, 3, 20000},
+        {"all above", 300001, 5, 20000},
+        {"a few among", 7, 40002, 7},
+        {"as many among", 1, 4, 100000},
+    };
+    for (const Case& c : cases) {
+        Sorted sorted;
+        Tree tree;
+        std::vector<Sorted::value_type> held;
+        for (int key = 0; key < 300000; key += 2) {
+            held.emplace_back(key, key);
+            tree.emplace(key, key);
+        }
+        sorted.mergeNew(std::move(held), 4);
+        std::vector<Sorted::value_type> more;
+        for (int i = 0, key = c.first; i < c.count; ++i, key += c.step) {
+            more.emplace_back(key, -key);
+            tree.emplace(key, -key);
+        }
+        sorted.mergeNew(std::move(more), 4);
+        expectSame(sorted, tree, c.name);
+    }
+}
+
 TEST(SortedMap, SearchesFromAnyPlaceFindWhatASearchOfTheWholeArrayFinds)
 {
     // Keys with gaps and runs, every key around them asked for from every
