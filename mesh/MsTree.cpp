@@ -422,7 +422,9 @@ void MsTree::offerCrossings(std::uint32_t number, bool turned)
     // Which neighbours are open and offered cheaper is worked out first,
     // without a branch (either way is the cloud's chance); the crossings
     // are then queued in list order from the bits. A neighbour listed
-    // twice is compared again there, against its first offer.
+    // twice is compared again there, against its first offer. The test is
+    // "not dearer", as offerCheaper's, so that a weight that is not a
+    // number is offered as it is there.
     std::int32_t offered = 0;
     const std::uint32_t turns = turned ? kFacingThisWay : kFacingAway;
     for (int from = 0; from < count; from += 64) {
@@ -432,14 +434,14 @@ void MsTree::offerCrossings(std::uint32_t number, bool turned)
             const std::uint32_t to = list[from + i] & kNumber;
             const bool open = !isClosed(to);
             offered += static_cast<std::int32_t>(open);
-            cheaper |= static_cast<std::uint64_t>(open & (weights[from + i] < offers_[to].cheapest)) << i;
+            cheaper |= static_cast<std::uint64_t>(open & !(weights[from + i] >= offers_[to].cheapest)) << i;
         }
         for (; cheaper; cheaper &= cheaper - 1) {
             const int i = from + std::countr_zero(cheaper);
             const std::uint32_t to = list[i] & kNumber;
             Offer& offer = offers_[to];
             const double weight = weights[i];
-            if (!(weight < offer.cheapest))
+            if (weight >= offer.cheapest)
                 continue;
             offer.cheapest = weight;
             offer.source = number | ((list[i] & turns) != 0 ? kTurned : 0u);
