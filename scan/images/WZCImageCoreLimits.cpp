@@ -336,9 +336,10 @@ struct WZCImageCore::GatheredLimits {
         bool wanted = false;
         Band band;
         int rows = 0, lines = 0;
-        // Tens of megabytes for a large scan, filled by the workers: a large
-        // buffer (often the last load's), cleared in bands on the workers
-        // rather than faulted in and zeroed by the loading thread.
+        // Eleven megabytes an image for a scan of 10000 lines of 4400 rows,
+        // filled by the workers: a large buffer (often the last load's),
+        // cleared in bands on the workers rather than faulted in and zeroed
+        // by the loading thread while the load waits.
         std::unique_ptr<uint32_t[], FreeWords> words;
     };
     Image intensity, range;
