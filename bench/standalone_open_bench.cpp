@@ -35,6 +35,9 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -65,10 +68,19 @@ std::string writeScan(const char* name, int width, int height)
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("standalone_open_bench_" + std::string(name) + std::to_string(::getpid()) + ".wzc"))
                                  .string();
-    WZCImage scan;
-    makeScan(scan, width, height);
-    if (scan.saveScanFile(file, 0, 0) != ScanWritten)
-        std::fprintf(stderr, "the scan could not be written\n");
+    {
+        WZCImage scan;
+        makeScan(scan, width, height);
+        if (scan.saveScanFile(file, 0, 0) != ScanWritten)
+            std::fprintf(stderr, "the scan could not be written\n");
+    }
+#ifdef __GLIBC__
+    // The scan made in memory to be written, pixel by pixel, leaves hundreds
+    // of megabytes free in the allocator's heap, which no run of the program
+    // has: the first window whose making trims the heap would give them
+    // back inside the timed open.
+    malloc_trim(0);
+#endif
     writtenScans.push_back(file);
     return file;
 }

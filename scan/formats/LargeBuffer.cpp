@@ -79,6 +79,14 @@ void* mapAfterHeaderPage(size_t length)
     const uintptr_t end = data + length;
     if (at + total > end)
         ::munmap(reinterpret_cast<void*>(end), at + total - end);
+#ifdef MADV_DONTFORK
+    // A child process never needs scan memory (libraries fork only to start
+    // another program: the desktop bus's launcher, a helper), and a fork
+    // that shared these pages would leave every one of them to be faulted
+    // in again, copied or not, at the next write: hundreds of megabytes of
+    // kept mappings for a scan load.
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTFORK);
+#endif
     return reinterpret_cast<void*>(data);
 }
 

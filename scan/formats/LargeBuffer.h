@@ -10,6 +10,9 @@
 // more). Smaller requests, and every request in sanitizer builds (whose
 // checks cover only the allocator's memory), come from the allocator.
 //
+// A child process does not get the mapped blocks: a fork leaves them
+// writable in place instead of shared until the next write.
+//
 // largeAllocate answers nullptr when the memory cannot be had; what it
 // gives is freed only by largeFree (nullptr allowed), from any thread.
 void* largeAllocate(size_t bytes);

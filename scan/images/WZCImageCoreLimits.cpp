@@ -4,6 +4,7 @@
 
 #include "NumericLimits.h"
 
+#include "scan/formats/LargeBuffer.h"
 #include "scan/support/ScanStatusCode.h"
 #include "core/BuildFlavour.h"
 #include "core/fit/ParallelBlocks.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <span>
 #include <thread>
 #include <unistd.h>
@@ -327,11 +329,18 @@ void runPasses(int spareThreads, Passes&... passes)
 // One image's verdicts gathered ahead: the band and the grid they were
 // judged for, and each block's two arrays of row words.
 struct WZCImageCore::GatheredLimits {
+    struct FreeWords {
+        void operator()(uint32_t* words) const { largeFree(words); }
+    };
     struct Image {
         bool wanted = false;
         Band band;
         int rows = 0, lines = 0;
-        std::vector<uint32_t> words;
+        // Eleven megabytes an image for a scan of 10000 lines of 4400 rows,
+        // filled by the workers: a large buffer (often the last load's),
+        // cleared in bands on the workers rather than faulted in and zeroed
+        // by the loading thread while the load waits.
+        std::unique_ptr<uint32_t[], FreeWords> words;
     };
     Image intensity, range;
     std::thread worker;
@@ -383,7 +392,9 @@ void WZCImageCore::startLimitsAhead(bool wholeLoad)
             image.rows = sizeY;
             image.lines = lines.getSizeX();
             const size_t blocks = size_t((image.lines + linesPerBlock - 1) / linesPerBlock);
-            image.words.resize(blocks * 2 * size_t(image.rows));
+            image.words.reset(static_cast<uint32_t*>(largeAllocateZeroed(blocks * 2 * size_t(image.rows) * 4)));
+            if (!image.words)
+                throw std::bad_alloc();
             image.wanted = true;
         };
         prepare(gathered->intensity, intensityImage, ClipOptions::intensityLimitOn != 0, intensityBandOf(most, least));
@@ -410,7 +421,7 @@ void WZCImageCore::startLimitsAhead(bool wholeLoad)
                     [band, rows](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
                         bandVerdicts(samples, count, rows, bit, *band, one, two);
                     });
-                pass.keep = image.words.data();
+                pass.keep = image.words.get();
                 pass.keepInflatedEvery = keepEvery;
                 return pass;
             };
@@ -543,7 +554,7 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
             const bool same = image.wanted && image.rows == sizeY && image.lines == lines.getSizeX() &&
                               lines.getPackX() == 1 && lines.getPackY() == 1 &&
                               image.band.highFrom == band.highFrom && image.band.lowBelow == band.lowBelow;
-            return same ? image.words.data() : nullptr;
+            return same ? image.words.get() : nullptr;
         };
         if (gatheredLimits) {
             if (intensity)

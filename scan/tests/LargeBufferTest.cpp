@@ -9,6 +9,11 @@
 #include <functional>
 #include <thread>
 #include <vector>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 // Small and large requests (the large ones mapped on their own, across
 // huge page boundaries and not a whole number of them) give memory that
@@ -136,3 +141,33 @@ TEST(LargeBuffer, ZeroedRequestsReadZeroWhereverTheirMemoryWasBefore)
     }
     largeReleaseKept();
 }
+
+#ifdef __linux__
+// A child process (a library starting a helper program forks first) must not
+// cost the scan's memory anything: a large block stays writable in place, so
+// filling it again after the fork faults in none of its pages.
+TEST(LargeBuffer, AForkLeavesLargeBlocksWritableInPlace)
+{
+#ifdef LARGE_BUFFERS_FROM_THE_ALLOCATOR
+    GTEST_SKIP() << "sanitizer builds take every request from the allocator";
+#endif
+    const size_t size = size_t(16) << 20;
+    uint8_t* memory = static_cast<uint8_t*>(largeAllocate(size));
+    ASSERT_NE(memory, nullptr);
+    std::memset(memory, 0x11, size);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    std::memset(memory, 0x22, size);
+    ::getrusage(RUSAGE_THREAD, &after);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, long(size / 4096 / 16));
+    EXPECT_EQ(memory[size - 1], 0x22);
+    largeFree(memory);
+    largeReleaseKept();
+}
+#endif
