@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 #ifdef __linux__
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -152,6 +153,19 @@ public:
             unmap(k.data, k.length);
     }
 
+    // Around a fork: the list is held while the process is copied, and the
+    // child forgets it, since its copy has none of the mappings (see
+    // mapAfterHeaderPage) and must not hand them out.
+    void holdForFork() { mutex.lock(); }
+    void releaseAfterFork(bool inChild)
+    {
+        if (inChild) {
+            kept.clear();
+            total = 0;
+        }
+        mutex.unlock();
+    }
+
     size_t bytesKept()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -201,7 +215,12 @@ KeptMappings& keptMappings()
 {
     // Never destroyed: masks of static objects may be freed after the
     // end of main.
-    static KeptMappings* mappings = new KeptMappings;
+    static KeptMappings* mappings = [] {
+        KeptMappings* made = new KeptMappings;
+        ::pthread_atfork([] { keptMappings().holdForFork(); }, [] { keptMappings().releaseAfterFork(false); },
+                         [] { keptMappings().releaseAfterFork(true); });
+        return made;
+    }();
     return *mappings;
 }
 #endif

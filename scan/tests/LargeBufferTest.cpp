@@ -170,4 +170,35 @@ TEST(LargeBuffer, AForkLeavesLargeBlocksWritableInPlace)
     largeFree(memory);
     largeReleaseKept();
 }
+
+// A child that goes on with the scan library rather than starting another
+// program has none of the parent's large blocks: one kept in the parent is
+// not handed to the child, whose request is mapped afresh and can be used.
+TEST(LargeBuffer, AChildProcessIsNotGivenTheParentsKeptBlocks)
+{
+#ifdef LARGE_BUFFERS_FROM_THE_ALLOCATOR
+    GTEST_SKIP() << "sanitizer builds take every request from the allocator";
+#endif
+    const size_t size = size_t(16) << 20;
+    void* kept = largeAllocate(size);
+    ASSERT_NE(kept, nullptr);
+    largeFree(kept);
+    ASSERT_GE(largeBytesKept(), size);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint8_t* memory = static_cast<uint8_t*>(largeAllocate(size));
+        if (!memory)
+            ::_exit(2);
+        std::memset(memory, 0x33, size);
+        const bool written = memory[0] == 0x33 && memory[size - 1] == 0x33;
+        largeFree(memory);
+        ::_exit(written ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child ended on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    largeReleaseKept();
+}
 #endif
