@@ -11,6 +11,10 @@
 
 #include "core/fit/ParallelBlocks.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -346,21 +350,24 @@ void PointVoxelMap::adopt(Entries&& entries) { entries_ = std::move(entries); }
 
 namespace {
 
-struct Served {
-    MeshPoint* point;
-    std::size_t start;  // within its block's list, then within the pool
-    std::int32_t count;
-};
-
-// The lists of a run of consecutive occupied cells.
+// A run of consecutive occupied cells, one piece of work for a thread.
 struct NeighbourBlock {
     std::size_t firstCell = 0, endCell = 0;
-    std::vector<MeshVertex*> neighbours;
-    std::vector<Served> served;
-    // Where the lists start in the pool.
-    std::size_t offset = 0;
+    // The length of its lists together, and where they start in the pool.
+    std::size_t listed = 0, offset = 0;
     int clipped = 0;
-    bool failed = false;
+};
+
+// The candidates of one cell's points: the entries of the 27 cells around
+// it, in cell order, their coordinates side by side and padded to a whole
+// number of groups of four, so that each of the cell's points tests them in
+// one loop of the same length.
+struct Candidates {
+    std::vector<float> x, y, z;
+    std::vector<MeshPoint*> point;
+    std::size_t count = 0;
+    // Where the cell's own entries begin among them.
+    std::size_t own = 0;
 };
 
 struct NeighbourSearch {
@@ -375,83 +382,128 @@ struct NeighbourSearch {
     std::vector<std::size_t> cellStart;
     std::int32_t row = 0, slab = 0;
     float grain = 0.0f, grainSquared = 0.0f;
-    int cap = 0;
+    // As the caller gave it: a negative cap keeps every list whole.
+    std::size_t cap = 0;
     std::vector<NeighbourBlock> blocks;
     NeighbourPool* pool = nullptr;
 
-    void fill(NeighbourBlock& block) const;
+    template <class Visit>
+    void walk(const NeighbourBlock& block, Candidates& near, Visit&& visit) const;
 };
 
-void NeighbourSearch::fill(NeighbourBlock& block) const
+// For every cell of the block in order, gathers its candidates and calls
+// visit(firstEntry, endEntry) for the cell's own entries.
+template <class Visit>
+void NeighbourSearch::walk(const NeighbourBlock& block, Candidates& near, Visit&& visit) const
 {
-    // The runs of entries around a cell: [first, end) each.
-    std::pair<std::size_t, std::size_t> runs[9];
-    const float g = grain, g2 = grainSquared;
-    try {
-        // The entries of a point's candidates that are near it, in order.
-        std::vector<std::size_t> found;
-        block.served.reserve(cellStart[block.endCell] - cellStart[block.firstCell]);
-        block.neighbours.reserve(16 * block.served.capacity());
-        // Where each of the nine rows around the cell begins: the cells come
-        // in key order, so each row's start only moves on, from one search
-        // at the block's first cell.
-        std::vector<std::int32_t>::const_iterator rowStart[9];
-        for (int r = 0; r < 9; ++r) {
-            const std::int32_t middle = cellKey[block.firstCell] + (r % 3 - 1) * row + (r / 3 - 1) * slab;
-            rowStart[r] = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
-        }
-        for (std::size_t c = block.firstCell; c < block.endCell; ++c) {
-            const std::int32_t h = cellKey[c];
-            int runCount = 0;
-            // The three cells along x of each of the nine rows around are
-            // consecutive keys, and their points come cell by cell in key
-            // order, one run of entries.
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const std::int32_t middle = h + dy * row + dz * slab;
-                    auto& first = rowStart[(dz + 1) * 3 + dy + 1];
-                    while (first != cellKey.end() && *first < middle - 1)
-                        ++first;
-                    auto last = first;
-                    while (last != cellKey.end() && *last <= middle + 1)
-                        ++last;
-                    if (first != last)
-                        runs[runCount++] = {cellStart[static_cast<std::size_t>(first - cellKey.begin())],
-                                            cellStart[static_cast<std::size_t>(last - cellKey.begin())]};
-                }
-            std::size_t candidates = 0;
-            for (int k = 0; k < runCount; ++k)
-                candidates += runs[k].second - runs[k].first;
-            if (found.size() < candidates)
-                found.resize(candidates);
-            for (std::size_t e = cellStart[c]; e < cellStart[c + 1]; ++e) {
-                const FloatVector r = at[e];
-                const std::size_t start = block.neighbours.size();
-                // Every candidate is written and the count moves on only for
-                // those near: no branch on a test that goes either way. A
-                // coordinate that is not a number fails no test, so it is
-                // near, as before.
-                std::size_t near = 0;
-                for (int k = 0; k < runCount; ++k)
-                    for (std::size_t q = runs[k].first; q < runs[k].second; ++q) {
-                        const float ddx = at[q].x - r.x, ddy = at[q].y - r.y, ddz = at[q].z - r.z;
-                        const unsigned far = unsigned(std::fabs(ddx) > g) | unsigned(std::fabs(ddy) > g) |
-                                             unsigned(std::fabs(ddz) > g) |
-                                             unsigned(ddx * ddx + ddy * ddy + ddz * ddz > g2);
-                        found[near] = q;
-                        near += static_cast<std::size_t>(q == e) | static_cast<std::size_t>(far == 0);
-                    }
-                // The first `cap` in cell order, as the search met them.
-                const std::size_t kept = std::min(near, static_cast<std::size_t>(cap));
-                for (std::size_t j = 0; j < kept; ++j)
-                    block.neighbours.push_back(entries[static_cast<std::ptrdiff_t>(found[j])].second.point);
-                block.clipped += near > kept;
-                block.served.push_back({entries[static_cast<std::ptrdiff_t>(e)].second.point, start, static_cast<std::int32_t>(kept)});
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        block.failed = true;
+    // Where each of the nine rows around the cell begins: the cells come in
+    // key order, so each row's start only moves on, from one search at the
+    // block's first cell.
+    std::vector<std::int32_t>::const_iterator rowStart[9];
+    for (int r = 0; r < 9; ++r) {
+        const std::int32_t middle = cellKey[block.firstCell] + (r % 3 - 1) * row + (r / 3 - 1) * slab;
+        rowStart[r] = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
     }
+    for (std::size_t c = block.firstCell; c < block.endCell; ++c) {
+        const std::int32_t h = cellKey[c];
+        std::size_t n = 0;
+        // The three cells along x of each of the nine rows around are
+        // consecutive keys, and their points come cell by cell in key
+        // order, one run of entries.
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const std::int32_t middle = h + dy * row + dz * slab;
+                auto& first = rowStart[(dz + 1) * 3 + dy + 1];
+                while (first != cellKey.end() && *first < middle - 1)
+                    ++first;
+                auto last = first;
+                while (last != cellKey.end() && *last <= middle + 1)
+                    ++last;
+                if (first == last)
+                    continue;
+                const std::size_t from = cellStart[static_cast<std::size_t>(first - cellKey.begin())];
+                const std::size_t to = cellStart[static_cast<std::size_t>(last - cellKey.begin())];
+                if (dz == 0 && dy == 0)
+                    near.own = n + (cellStart[c] - from);
+                if (near.x.size() < n + (to - from) + 3) {
+                    const std::size_t room = 2 * (n + (to - from) + 3);
+                    near.x.resize(room);
+                    near.y.resize(room);
+                    near.z.resize(room);
+                    near.point.resize(room);
+                }
+                for (std::size_t e = from; e < to; ++e, ++n) {
+                    near.x[n] = at[e].x;
+                    near.y[n] = at[e].y;
+                    near.z[n] = at[e].z;
+                    near.point[n] = entries[static_cast<std::ptrdiff_t>(e)].second.point;
+                }
+            }
+        near.count = n;
+        // The padding is never taken; it is set so that no test reads an
+        // unset number.
+        for (std::size_t k = n; k < n + 3; ++k)
+            near.x[k] = near.y[k] = near.z[k] = 0.0f;
+        visit(cellStart[c], cellStart[c + 1]);
+    }
+}
+
+// How many of the candidates are near the one at `self`: within the grain
+// on every axis and in distance, and itself. A coordinate that is not a
+// number fails no test, so it is near. With List, the near ones in cell
+// order are written to out, which has room for all candidates and three
+// more.
+template <bool List>
+std::size_t nearOf(const Candidates& near, std::size_t self, float grain, float grainSquared, MeshVertex** out)
+{
+    std::size_t count = 0;
+    const std::size_t n = near.count;
+#ifdef __SSE2__
+    const __m128 px = _mm_set1_ps(near.x[self]), py = _mm_set1_ps(near.y[self]), pz = _mm_set1_ps(near.z[self]);
+    const __m128 g = _mm_set1_ps(grain), g2 = _mm_set1_ps(grainSquared), sign = _mm_set1_ps(-0.0f);
+    // Four bits by table: without the instruction in the target a count of
+    // bits is a library call.
+    constexpr std::uint8_t ones[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    constexpr unsigned firstOf[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
+    for (std::size_t q = 0; q < n; q += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(near.x.data() + q), px);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(near.y.data() + q), py);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(near.z.data() + q), pz);
+        // (x² + y²) + z², as the scalar sum rounds.
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128 far =
+            _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, dx), g), _mm_cmpgt_ps(_mm_andnot_ps(sign, dy), g)),
+                      _mm_or_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, dz), g), _mm_cmpgt_ps(d2, g2)));
+        unsigned bits = ~static_cast<unsigned>(_mm_movemask_ps(far)) & 0xfu;
+        const std::size_t fromSelf = self - q;
+        bits |= static_cast<unsigned>(fromSelf < 4) << (fromSelf & 3u);
+        // A short last group: past the candidates is padding.
+        bits &= firstOf[std::min<std::size_t>(n - q, 4)];
+        if constexpr (List) {
+            // Every candidate is written and the count moves on only for the
+            // near ones: no branch on a test that goes either way.
+            for (unsigned lane = 0; lane < 4; ++lane) {
+                out[count] = near.point[q + lane];
+                count += (bits >> lane) & 1u;
+            }
+        } else {
+            count += ones[bits];
+        }
+    }
+#else
+    const float rx = near.x[self], ry = near.y[self], rz = near.z[self], g = grain, g2 = grainSquared;
+    for (std::size_t q = 0; q < n; ++q) {
+        const float ddx = near.x[q] - rx, ddy = near.y[q] - ry, ddz = near.z[q] - rz;
+        const bool far = std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
+                         ddx * ddx + ddy * ddy + ddz * ddz > g2;
+        if (q == self || !far) {
+            if constexpr (List)
+                out[count] = near.point[q];
+            ++count;
+        }
+    }
+#endif
+    return count;
 }
 
 }  // namespace
@@ -466,20 +518,22 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
     search.slab = grid.nx * grid.ny;
     search.grain = grid.grainSize;
     search.grainSquared = grid.grainSquared;
-    search.cap = cap;
-    // Blocks of consecutive cells, each listed into its own array, joined in
-    // cell order: the pool is the same whichever thread made which block.
+    search.cap = static_cast<std::size_t>(cap);
+    // Blocks of consecutive cells, each listed into its place in the pool,
+    // which the blocks before it fix: the lists are counted first, then
+    // written, so the pool is the same whichever thread made which block.
     constexpr std::size_t cellsPerBlock = 1024;
+    const std::size_t count = map.size();
     try {
-        for (std::size_t e = 0; e < map.size(); ++e) {
+        for (std::size_t e = 0; e < count; ++e) {
             const std::int32_t key = search.entries[static_cast<std::ptrdiff_t>(e)].first;
             if (e == 0 || key != search.cellKey.back()) {
                 search.cellKey.push_back(key);
                 search.cellStart.push_back(e);
             }
         }
-        search.cellStart.push_back(map.size());
-        search.at.resize(map.size());
+        search.cellStart.push_back(count);
+        search.at.resize(count);
         const std::size_t cells = search.cellKey.size();
         search.blocks.resize((cells + cellsPerBlock - 1) / cellsPerBlock);
         for (std::size_t b = 0; b < search.blocks.size(); ++b) {
@@ -489,65 +543,98 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    runMeshBlocks(static_cast<int>(map.size()), threads, [&search](int, int first, int end) {
+    runMeshBlocks(static_cast<int>(count), threads, [&search](int, int first, int end) {
         for (int e = first; e < end; ++e)
             search.at[static_cast<std::size_t>(e)] = search.entries[e].second.point->at;
     });
+    // A block that cannot have its candidates' few arrays fails the search.
+    std::vector<std::uint8_t> failed(search.blocks.size(), 0);
+    struct Blocks {
+        NeighbourSearch* search;
+        std::uint8_t* failed;
+    } blocks{&search, failed.data()};
     parallelblocks::runBlocks(
         static_cast<int>(search.blocks.size()), threads,
-        [](void* s, int b) {
-            auto& self = *static_cast<NeighbourSearch*>(s);
-            self.fill(self.blocks[static_cast<std::size_t>(b)]);
+        [](void* c, int b) {
+            const auto& context = *static_cast<Blocks*>(c);
+            const NeighbourSearch& self = *context.search;
+            NeighbourBlock& block = context.search->blocks[static_cast<std::size_t>(b)];
+            try {
+                Candidates near;
+                // Summed here, stored once: the blocks of other threads lie
+                // beside this one.
+                std::size_t listed = 0;
+                int clipped = 0;
+                self.walk(block, near, [&](std::size_t first, std::size_t end) {
+                    for (std::size_t e = first; e < end; ++e) {
+                        const std::size_t found =
+                            nearOf<false>(near, near.own + (e - first), self.grain, self.grainSquared, nullptr);
+                        listed += std::min(found, self.cap);
+                        clipped += found > self.cap;
+                    }
+                });
+                block.listed = listed;
+                block.clipped = clipped;
+            } catch (const std::bad_alloc&) {
+                context.failed[b] = 1;
+            }
         },
-        &search);
+        &blocks);
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return 1;
 
-    // The blocks up to the first that ran out of memory join the pool, as
-    // far as that one came.
-    int status = 0, clipped = 0;
-    std::size_t joined = 0, total = 0;
+    int clipped = 0;
+    std::size_t total = 0;
     for (NeighbourBlock& block : search.blocks) {
         clipped += block.clipped;
-        for (Served& s : block.served)
-            s.start += total;
         block.offset = total;
-        total += block.neighbours.size();
-        ++joined;
-        if (block.failed) {
-            status = 1;
-            break;
-        }
+        total += block.listed;
     }
     try {
-        // Filled below, block by block.
+        // Written below, block by block, on the threads that list them.
         pool.neighbours.resize(total);
         pool.weights.resize(total);
     } catch (const std::bad_alloc&) {
-        status = 1;
-        joined = 0;
         pool.neighbours.clear();
         pool.weights.clear();
+        return 1;
     }
-    // The pool is complete: each block's lists go to their place in it, and
-    // its points take theirs, on threads, a block each.
     search.pool = &pool;
+    // The same blocks again, each writing the lists it counted.
     parallelblocks::runBlocks(
-        static_cast<int>(joined), threads,
-        [](void* s, int b) {
-            auto& self = *static_cast<NeighbourSearch*>(s);
-            NeighbourBlock& block = self.blocks[static_cast<std::size_t>(b)];
+        static_cast<int>(search.blocks.size()), threads,
+        [](void* c, int b) {
+            const auto& context = *static_cast<Blocks*>(c);
+            const NeighbourSearch& self = *context.search;
+            const NeighbourBlock& block = self.blocks[static_cast<std::size_t>(b)];
             NeighbourPool& pool = *self.pool;
-            const auto at = static_cast<std::ptrdiff_t>(block.offset);
-            std::copy(block.neighbours.begin(), block.neighbours.end(), pool.neighbours.begin() + at);
-            std::fill_n(pool.weights.begin() + at, block.neighbours.size(), 0.0);
-            std::vector<MeshVertex*>().swap(block.neighbours);
-            for (const Served& served : block.served) {
-                served.point->neighbours = pool.neighbours.data() + served.start;
-                served.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + served.start;
-                served.point->neighbourCount = served.count;
+            std::size_t at = block.offset;
+            Candidates near;
+            std::vector<MeshVertex*> found;
+            try {
+                self.walk(block, near, [&](std::size_t first, std::size_t end) {
+                    if (found.size() < near.count + 3)
+                        found.resize(2 * (near.count + 3));
+                    for (std::size_t e = first; e < end; ++e) {
+                        MeshVertex** out = pool.neighbours.data() + at;
+                        const std::size_t kept = std::min(
+                            nearOf<true>(near, near.own + (e - first), self.grain, self.grainSquared, found.data()),
+                            self.cap);
+                        std::copy_n(found.begin(), kept, out);
+                        MeshPoint* point = near.point[near.own + (e - first)];
+                        point->neighbours = out;
+                        point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + at;
+                        point->neighbourCount = static_cast<std::int32_t>(kept);
+                        std::fill_n(pool.weights.begin() + static_cast<std::ptrdiff_t>(at), kept, 0.0);
+                        at += kept;
+                    }
+                });
+            } catch (const std::bad_alloc&) {
+                context.failed[b] = 1;
             }
         },
-        &search);
+        &blocks);
     if (clipped > 0)
         meshTrace("  FindNeighbours: Clipped %d points with more than %d neighbours  \n", clipped, cap);
-    return status;
+    return std::find(failed.begin(), failed.end(), 1) != failed.end() ? 1 : 0;
 }
