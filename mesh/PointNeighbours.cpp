@@ -16,9 +16,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -83,6 +86,92 @@ void boundsOf(const FloatVector* at, int n, int threads, FloatVector& lo, FloatV
 
 }  // namespace
 
+namespace {
+
+// The points by bucket of cells, a cell key k in bucket k & mask and a
+// bucket's points side by side in point order, each with its position. With
+// no more cells than buckets each bucket is one cell, in key order, so the
+// points are as sorted by cell; a grid of more cells shares buckets between
+// cells far apart, which their keys tell apart. No sort, and a cell is
+// found without a search.
+class CellBuckets {
+public:
+    struct Entry {
+        std::int64_t key;
+        FloatVector at;
+        int point;
+    };
+
+    // The points' cell keys and positions, in point order; `cells` in the
+    // grid. On up to `threads` threads: the buckets are counted and filled
+    // in any order, then each bucket's few points put back in point order.
+    void fill(const std::int64_t* keys, const FloatVector* at, int n, double cells, int threads)
+    {
+        const double most = 2.0 * std::max(n, 1);
+        const std::uint64_t buckets = std::bit_ceil(static_cast<std::uint64_t>(std::max(1.0, std::min(cells, most))));
+        mask_ = buckets - 1;
+        start_.resize(static_cast<std::size_t>(buckets) + 1);
+        runMeshBlocks(static_cast<int>(start_.size()), threads, [&](int, int first, int end) {
+            std::fill(start_.begin() + first, start_.begin() + end, 0u);
+        });
+        sorted_.resize(static_cast<std::size_t>(n));
+        runMeshBlocks(n, threads, [&](int, int first, int end) {
+            for (int i = first; i < end; ++i)
+                std::atomic_ref<std::uint32_t>(start_[bucketOf(keys[i]) + 1]).fetch_add(1, std::memory_order_relaxed);
+        });
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        // Each bucket's start moves on as it is filled, to the next one's;
+        // shifted back by one they are the starts again.
+        runMeshBlocks(n, threads, [&](int, int first, int end) {
+            for (int i = first; i < end; ++i) {
+                const std::uint32_t k = std::atomic_ref<std::uint32_t>(start_[bucketOf(keys[i])])
+                                            .fetch_add(1, std::memory_order_relaxed);
+                sorted_[k] = {keys[i], at[i], i};
+            }
+        });
+        std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
+        start_[0] = 0;
+        runMeshBlocks(static_cast<int>(buckets), threads, [&](int, int first, int end) {
+            for (int b = first; b < end; ++b)
+                std::sort(sorted_.begin() + start_[static_cast<std::size_t>(b)],
+                          sorted_.begin() + start_[static_cast<std::size_t>(b) + 1],
+                          [](const Entry& x, const Entry& y) { return x.point < y.point; });
+        });
+    }
+
+    // Calls visit(entry) for every point whose cell key is in [first, last]
+    // (a few consecutive keys), a cell's in point order.
+    template <class Visit>
+    void forEachIn(std::int64_t first, std::int64_t last, Visit&& visit) const
+    {
+        if (last < first)
+            return;
+        const std::size_t from = bucketOf(first), to = bucketOf(last);
+        auto run = [&](std::size_t b0, std::size_t b1) {
+            for (std::uint32_t k = start_[b0]; k < start_[b1 + 1]; ++k) {
+                const Entry& e = sorted_[k];
+                if (e.key >= first && e.key <= last)
+                    visit(e);
+            }
+        };
+        if (from <= to) {
+            run(from, to);
+        } else {
+            run(from, static_cast<std::size_t>(mask_));
+            run(0, to);
+        }
+    }
+
+private:
+    std::size_t bucketOf(std::int64_t key) const { return static_cast<std::size_t>(static_cast<std::uint64_t>(key) & mask_); }
+
+    std::uint64_t mask_ = 0;
+    std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> start_;
+    std::vector<Entry, FillLaterAllocator<Entry>> sorted_;
+};
+
+}  // namespace
+
 GrainSampling grainSampling(int count, int k)
 {
     GrainSampling s;
@@ -102,7 +191,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     // The positions alone, side by side: every radius tried reads them all
     // for its first samples, and the points around them are many times
     // their size.
-    std::vector<FloatVector> at(static_cast<std::size_t>(n));
+    std::vector<FloatVector, FillLaterAllocator<FloatVector>> at(static_cast<std::size_t>(n));
     runMeshBlocks(n, threads, [&](int, int first, int end) {
         for (int i = first; i < end; ++i)
             at[static_cast<std::size_t>(i)] = points[i].at;
@@ -114,9 +203,12 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     const int samples = sampling.samples;
     const std::size_t target = sampling.target;
 
-    // Points sorted by cell, cells found by binary search: no allocation per cell.
-    std::vector<std::pair<std::int64_t, int>> byCell(static_cast<std::size_t>(n));
-    std::vector<double> found;
+    // Every point's cell and place, then the points by bucket of cells.
+    std::vector<std::int64_t, FillLaterAllocator<std::int64_t>> cellKeys(static_cast<std::size_t>(n));
+    CellBuckets buckets;
+    // On large pages: a million distances are joined in it, first touched
+    // where each block's are copied.
+    std::vector<double, FillLaterAllocator<double>> found;
     std::vector<std::vector<double>> blockFound(static_cast<std::size_t>(parallelblocks::blockCount(n)));
     std::vector<int> drawn;
     std::vector<std::pair<std::int64_t, int>> drawnByCell;
@@ -185,10 +277,11 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
                 for (int i = begin; i < end; ++i) {
                     std::int64_t ix, iy, iz;
                     cellOf(at[static_cast<std::size_t>(i)], ix, iy, iz);
-                    byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
+                    cellKeys[static_cast<std::size_t>(i)] = ix + (iz * ny + iy) * nx;
                 }
             });
-            sortOnThreads(byCell, threads);
+            buckets.fill(cellKeys.data(), at.data(), n,
+                         static_cast<double>(nx) * static_cast<double>(ny) * static_cast<double>(nz), threads);
         }
         // The other samples drawn in turn, then searched in blocks on
         // threads whose distances join in block order: the list one pass
@@ -211,9 +304,17 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             for (std::size_t s = 0; s < drawn.size(); ++s)
                 drawn[s] = drawnByCell[s].second;
         }
-        runMeshBlocks(static_cast<int>(drawn.size()), threads, [&](int block, int begin, int end) {
+        // In blocks of their own size: a few thousand samples search as long
+        // as all the points take to scan.
+        constexpr int samplesPerBlock = 512;
+        const int drawnCount = static_cast<int>(drawn.size());
+        const int searchBlocks = (drawnCount + samplesPerBlock - 1) / samplesPerBlock;
+        if (blockFound.size() < static_cast<std::size_t>(searchBlocks))
+            blockFound.resize(static_cast<std::size_t>(searchBlocks));
+        auto search = [&](int block) {
             std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
             mine.clear();
+            const int begin = block * samplesPerBlock, end = std::min(drawnCount, begin + samplesPerBlock);
             for (int s = begin; s < end; ++s) {
                 const int i = drawn[static_cast<std::size_t>(s)];
                 const FloatVector& p = at[static_cast<std::size_t>(i)];
@@ -221,21 +322,32 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
                 cellOf(p, ix, iy, iz);
                 for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
                     for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y) {
-                        // The three cells along x are consecutive keys: one
-                        // search finds the first, the others follow it in the
-                        // array.
+                        // The three cells along x are consecutive keys, in
+                        // consecutive buckets.
                         const std::int64_t row = (z * ny + y) * nx;
-                        const std::int64_t last = row + std::min(nx - 1, ix + 1);
-                        auto cell = std::lower_bound(
-                            byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(row + std::max<std::int64_t>(0, ix - 1), -1));
-                        for (; cell != byCell.end() && cell->first <= last; ++cell)
-                            if (cell->second != i)
-                                near(p, at[static_cast<std::size_t>(cell->second)], mine);
+                        buckets.forEachIn(row + std::max<std::int64_t>(0, ix - 1), row + std::min(nx - 1, ix + 1),
+                                          [&](const CellBuckets::Entry& q) {
+                                              if (q.point != i)
+                                                  near(p, q.at, mine);
+                                          });
                     }
             }
-        });
-        for (std::size_t b = 0; b < static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(drawn.size()))); ++b)
-            found.insert(found.end(), blockFound[b].begin(), blockFound[b].end());
+        };
+        using Search = decltype(search);
+        parallelblocks::runBlocks(
+            searchBlocks, threads, [](void* c, int b) { (*static_cast<Search*>(c))(b); }, &search);
+        // Joined in block order, each block copied to its place on threads.
+        std::vector<std::size_t> placed(static_cast<std::size_t>(searchBlocks) + 1, found.size());
+        for (std::size_t b = 0; b < static_cast<std::size_t>(searchBlocks); ++b)
+            placed[b + 1] = placed[b] + blockFound[b].size();
+        found.resize(placed.back());
+        auto join = [&](int block) {
+            const auto b = static_cast<std::size_t>(block);
+            std::copy(blockFound[b].begin(), blockFound[b].end(), found.begin() + static_cast<std::ptrdiff_t>(placed[b]));
+        };
+        using Join = decltype(join);
+        parallelblocks::runBlocks(
+            searchBlocks, threads, [](void* c, int b) { (*static_cast<Join*>(c))(b); }, &join);
         if (found.size() > target && !stopped)
             break;
         if (r > 2.0 * diagonal) {

@@ -87,6 +87,28 @@ TEST(GrainSize, AFlatSlabGivesTheGrainItAlwaysHasOnAnyThreads)
     }
 }
 
+TEST(GrainSize, PatchesFarApartGiveTheGrainTheyAlwaysHaveOnAnyThreads)
+{
+    // Three thin patches metres apart: the grid of the radii tried has far
+    // more cells than points, so cells far apart share where their points
+    // are kept and must be told apart.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const FloatVector origins[3] = {FloatVector(0, 0, 0), FloatVector(50, 0, 0), FloatVector(0, 40, 30)};
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 180000; ++i) {
+        const float z = 0.003f * u(random);
+        const float y = 0.3f * u(random);
+        const float x = 0.3f * u(random);
+        points.emplace_back(origins[i % 3] + FloatVector(x, y, z));
+    }
+    for (const int threads : {1, 4}) {
+        seedRandomUnit(5);
+        EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12, threads), 0.0026996913534009818)
+            << threads;
+    }
+}
+
 TEST(GrainSize, FewerPointsThanNeighboursStillEnds)
 {
     // Five points never give twelve neighbours each: the search stops once
