@@ -63,21 +63,23 @@ void missingPoints()
 // threads: each block's, then the blocks' in order. Every block starts from
 // the first position, as one pass does, so a coordinate that is not a
 // number is passed over just as there, and among equal values (0 and -0)
-// the first is kept: the bounds are those of one pass.
-void boundsOf(const FloatVector* at, int n, int threads, FloatVector& lo, FloatVector& hi)
+// the first is kept: the bounds are those of one pass. positionOf(i) gives
+// the i-th position, start the first.
+template <class Position>
+void boundsOf(int n, int threads, const FloatVector& start, Position&& positionOf, FloatVector& lo, FloatVector& hi)
 {
     const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(n));
-    std::vector<std::pair<FloatVector, FloatVector>> each(blocks, {at[0], at[0]});
+    std::vector<std::pair<FloatVector, FloatVector>> each(blocks, {start, start});
     runMeshBlocks(n, threads, [&](int block, int first, int end) {
-        FloatVector l = at[0], h = at[0];
+        FloatVector l = start, h = start;
         for (int i = first; i < end; ++i) {
-            const FloatVector& p = at[i];
+            const FloatVector p = positionOf(i);
             l = FloatVector(std::min(l.x, p.x), std::min(l.y, p.y), std::min(l.z, p.z));
             h = FloatVector(std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z));
         }
         each[static_cast<std::size_t>(block)] = {l, h};
     });
-    lo = hi = at[0];
+    lo = hi = start;
     for (const auto& [l, h] : each) {
         lo = FloatVector(std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z));
         hi = FloatVector(std::max(hi.x, h.x), std::max(hi.y, h.y), std::max(hi.z, h.z));
@@ -197,7 +199,8 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             at[static_cast<std::size_t>(i)] = points[i].at;
     });
     FloatVector lo, hi;
-    boundsOf(at.data(), n, threads, lo, hi);
+    boundsOf(
+        n, threads, at[0], [&at](int i) { return at[static_cast<std::size_t>(i)]; }, lo, hi);
     const double diagonal = vectorLength(hi - lo);
     const GrainSampling sampling = grainSampling(n, k);
     const int samples = sampling.samples;
@@ -375,14 +378,16 @@ int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, 
         missingPoints();
         return 2;
     }
-    std::vector<FloatVector> at(static_cast<std::size_t>(count));
-    runMeshBlocks(count, threads, [&](int, int first, int end) {
-        for (int i = first; i < end; ++i) {
+    // Moved and bounded in one pass; the first point's moved position, which
+    // every block starts from, is taken before any block moves it.
+    const FloatVector first = points[0].at - offset;
+    boundsOf(
+        count, threads, first,
+        [points, &offset](int i) {
             points[i].at = points[i].at - offset;
-            at[static_cast<std::size_t>(i)] = points[i].at;
-        }
-    });
-    boundsOf(at.data(), count, threads, minimum, maximum);
+            return points[i].at;
+        },
+        minimum, maximum);
     return 0;
 }
 
@@ -423,6 +428,59 @@ void PointVoxelMap::build(std::vector<value_type>&& entries)
     std::vector<value_type>().swap(entries);
 }
 
+namespace {
+
+using Words = std::vector<std::uint64_t, FillLaterAllocator<std::uint64_t>>;
+
+// Sorts words whose low halves are their places in order (so all are
+// distinct): a stable pass per digit of the high half, least first, on up
+// to `threads` threads in fixed blocks, each block counting its digits and
+// moving its words to the places the blocks before it leave. A digit every
+// word shares is passed over. The result is the sorted sequence.
+void sortByHighHalf(Words& words, int threads)
+{
+    const int n = static_cast<int>(words.size());
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(n));
+    constexpr int digitBits = 8;
+    constexpr std::size_t radix = std::size_t{1} << digitBits;
+    Words moved;
+    std::vector<std::uint32_t> counts(blocks * radix);
+    for (int shift = 32; shift < 64; shift += digitBits) {
+        runMeshBlocks(n, threads, [&](int block, int first, int end) {
+            std::uint32_t* c = counts.data() + static_cast<std::size_t>(block) * radix;
+            std::fill(c, c + radix, 0u);
+            for (int i = first; i < end; ++i)
+                ++c[(words[static_cast<std::size_t>(i)] >> shift) & (radix - 1)];
+        });
+        // Each block's start for each digit: the digits in order, within a
+        // digit the blocks in order.
+        std::uint32_t placed = 0;
+        bool shared = false;
+        for (std::size_t d = 0; d < radix && !shared; ++d) {
+            const std::uint32_t before = placed;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const std::uint32_t c = counts[b * radix + d];
+                counts[b * radix + d] = placed;
+                placed += c;
+            }
+            shared = placed - before == static_cast<std::uint32_t>(n);
+        }
+        if (shared)
+            continue;
+        moved.resize(words.size());
+        runMeshBlocks(n, threads, [&](int block, int first, int end) {
+            std::uint32_t* c = counts.data() + static_cast<std::size_t>(block) * radix;
+            for (int i = first; i < end; ++i) {
+                const std::uint64_t w = words[static_cast<std::size_t>(i)];
+                moved[c[(w >> shift) & (radix - 1)]++] = w;
+            }
+        });
+        words.swap(moved);
+    }
+}
+
+}  // namespace
+
 int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, int threads)
 {
     if (count <= 0 || points == nullptr) {
@@ -431,14 +489,14 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
     }
     // Each point's voxel with its place beside it in one word: all distinct,
     // so sorting them keeps a voxel's points in their order.
-    std::vector<std::uint64_t> order(static_cast<std::size_t>(count));
+    Words order(static_cast<std::size_t>(count));
     runMeshBlocks(count, threads, [&](int, int first, int end) {
         for (int i = first; i < end; ++i)
             order[static_cast<std::size_t>(i)] =
                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(grid.voxelIndex(points[i].at)) ^ 0x80000000u) << 32 |
                 static_cast<std::uint32_t>(i);
     });
-    sortOnThreads(order, threads);
+    sortByHighHalf(order, threads);
     PointVoxelMap::Entries entries(static_cast<std::size_t>(count));
     runMeshBlocks(count, threads, [&](int, int first, int end) {
         for (int k = first; k < end; ++k) {

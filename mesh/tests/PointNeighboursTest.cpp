@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -225,6 +226,45 @@ TEST(PointVoxels, BoundsOnThreadsAreThoseOfOnePassOverThePoints)
                     EXPECT_EQ(std::signbit(got[a]), std::signbit(want[a])) << c.name << " " << threads << " " << a;
                 }
             }
+        }
+    }
+}
+
+TEST(PointVoxels, TheMapIsInVoxelThenPointOrderOnAnyThreads)
+{
+    // Over several blocks of points and millions of voxels, so that their
+    // indices take more than one digit to order.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 100000; ++i) {
+        const float x = u(random);
+        const float y = u(random);
+        const float z = u(random);
+        points.emplace_back(FloatVector(x, y, z));
+    }
+    // Every point of a few voxels, so that voxels hold several points.
+    for (int i = 0; i < 2000; ++i)
+        points.emplace_back(FloatVector(0.5f, 0.25f, 0.125f) + 0.001f * FloatVector(u(random), u(random), u(random)));
+    FloatVector lo, hi;
+    ASSERT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), {}, lo, hi), 0);
+    const SearchBox grid = makeSearchBox({}, lo, hi, 0.005);
+    ASSERT_GT(grid.cells, 1 << 22);
+    std::vector<std::size_t> want(points.size());
+    std::iota(want.begin(), want.end(), std::size_t{0});
+    std::stable_sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) {
+        return grid.voxelIndex(points[a].at) < grid.voxelIndex(points[b].at);
+    });
+    for (const int threads : {1, 4}) {
+        PointVoxelMap map;
+        ASSERT_EQ(SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid, threads), 0);
+        ASSERT_EQ(map.size(), points.size());
+        std::size_t k = 0;
+        for (const auto& [key, entry] : map) {
+            ASSERT_EQ(entry.point, &points[want[k]]) << threads << " " << k;
+            ASSERT_EQ(key, grid.voxelIndex(entry.point->at)) << threads << " " << k;
+            ASSERT_EQ(entry.point->entry, &entry) << threads << " " << k;
+            ++k;
         }
     }
 }
