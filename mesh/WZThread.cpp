@@ -91,8 +91,31 @@ int FindPlaneFunctor::run(void* argument, WZThread* t)
     thread = t;
     auto* range = static_cast<FindPlaneRange*>(argument);
     range->failures = 0;
+    const auto pointAt = [range](std::int32_t k) -> MeshPoint& {
+        return range->visit ? *range->visit[k] : range->points[k];
+    };
+    // The neighbours lie all over the cloud: two stages ahead, a point's
+    // record (its list and, later, its plane), then, once it has come, the
+    // positions of its neighbours.
+    constexpr std::int32_t ahead = 4;
+    const auto prefetchPosition = [](const MeshVertex* v) {
+        const auto* p = static_cast<const MeshPoint*>(v);
+        __builtin_prefetch(p);
+        __builtin_prefetch(reinterpret_cast<const char*>(&p->at) + sizeof(FloatVector) - 1);
+    };
     for (std::int32_t k = range->first; k < range->end; ++k) {
-        MeshPoint& p = range->visit ? *range->visit[k] : range->points[k];
+        if (k + 2 * ahead < range->end) {
+            const MeshPoint& q = pointAt(k + 2 * ahead);
+            __builtin_prefetch(&q.neighbours);
+            __builtin_prefetch(&q.plane.normal, 1);
+            __builtin_prefetch(&q.hasPlane, 1);
+        }
+        if (k + ahead < range->end) {
+            const MeshPoint& q = pointAt(k + ahead);
+            for (int j = 0; q.neighbours && j < q.neighbourCount; ++j)
+                prefetchPosition(q.neighbours[j]);
+        }
+        MeshPoint& p = pointAt(k);
         if (fitTangentPlane(*range->fitter, p, static_cast<std::int32_t>(&p - range->points)) > 0)
             ++range->failures;
     }
