@@ -12,6 +12,7 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +255,7 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 std::vector<MeshPoint*> visitOrder(MeshPoint* points, int count, const PointVoxelMap* order)
 {
     std::vector<MeshPoint*> visit;
+    visit.reserve(static_cast<std::size_t>(count));
     if (order && order->size() == static_cast<std::size_t>(count)) {
         std::vector<std::uint8_t> seen(static_cast<std::size_t>(count), 0);
         const std::less<const MeshPoint*> below;
@@ -308,14 +310,17 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     std::printf("Total number of points = %d\n", count);
     std::fflush(stdout);
     const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+    // Every thread takes runs of the points in turn: each plane is the same
+    // whichever thread fits it.
+    std::atomic<std::int32_t> next{0};
     for (std::size_t i = 0; i < n; ++i) {
         workers[i].setFunctor(new FindPlaneFunctor);
         fitters[i] = planeFitter(grid, cap, settings);
-        const PointShare share = pointShare(count, threads, static_cast<int>(i));
-        ranges[i] = {fitters[i].get(), points, share.first, share.end, 0, visit.data()};
+        ranges[i] = {fitters[i].get(), points, 0, count, 0, visit.data(), &next};
     }
     for (std::size_t i = 0; i < n; ++i) {
-        // A share without a fitter is left as a thread that could not start.
+        // A thread without a fitter is left as one that could not start;
+        // the others take its runs.
         if (!ranges[i].fitter || workers[i].start(&ranges[i]) != 0) {
             std::printf("Error Creating Thread! \n");
             std::fflush(stdout);

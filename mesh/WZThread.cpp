@@ -103,21 +103,35 @@ int FindPlaneFunctor::run(void* argument, WZThread* t)
         __builtin_prefetch(p);
         __builtin_prefetch(reinterpret_cast<const char*>(&p->at) + sizeof(FloatVector) - 1);
     };
-    for (std::int32_t k = range->first; k < range->end; ++k) {
-        if (k + 2 * ahead < range->end) {
-            const MeshPoint& q = pointAt(k + 2 * ahead);
-            __builtin_prefetch(&q.neighbours);
-            __builtin_prefetch(&q.plane.normal, 1);
-            __builtin_prefetch(&q.hasPlane, 1);
+    const auto fit = [&](std::int32_t first, std::int32_t end) {
+        for (std::int32_t k = first; k < end; ++k) {
+            if (k + 2 * ahead < end) {
+                const MeshPoint& q = pointAt(k + 2 * ahead);
+                __builtin_prefetch(&q.neighbours);
+                __builtin_prefetch(&q.plane.normal, 1);
+                __builtin_prefetch(&q.hasPlane, 1);
+            }
+            if (k + ahead < end) {
+                const MeshPoint& q = pointAt(k + ahead);
+                for (int j = 0; q.neighbours && j < q.neighbourCount; ++j)
+                    prefetchPosition(q.neighbours[j]);
+            }
+            MeshPoint& p = pointAt(k);
+            if (fitTangentPlane(*range->fitter, p, static_cast<std::int32_t>(&p - range->points)) > 0)
+                ++range->failures;
         }
-        if (k + ahead < range->end) {
-            const MeshPoint& q = pointAt(k + ahead);
-            for (int j = 0; q.neighbours && j < q.neighbourCount; ++j)
-                prefetchPosition(q.neighbours[j]);
-        }
-        MeshPoint& p = pointAt(k);
-        if (fitTangentPlane(*range->fitter, p, static_cast<std::int32_t>(&p - range->points)) > 0)
-            ++range->failures;
+    };
+    if (!range->next) {
+        fit(range->first, range->end);
+        return 0;
+    }
+    // Runs of some milliseconds' work each.
+    constexpr std::int32_t run = 2048;
+    for (;;) {
+        const std::int32_t first = range->next->fetch_add(run, std::memory_order_relaxed);
+        if (first >= range->end)
+            break;
+        fit(first, std::min(range->end, first + run));
     }
     return 0;
 }
