@@ -782,10 +782,16 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
             Candidates near;
             std::vector<MeshVertex*> found;
             try {
+                const std::size_t entryEnd = self.cellStart[block.endCell];
                 self.walk(block, near, [&](std::size_t first, std::size_t end) {
                     if (found.size() < near.count + 3)
                         found.resize(2 * (near.count + 3));
                     for (std::size_t e = first; e < end; ++e) {
+                        // The points lie all over the cloud: the record written
+                        // some entries on is asked for now.
+                        constexpr std::size_t ahead = 16;
+                        if (e + ahead < entryEnd)
+                            __builtin_prefetch(&self.entries[static_cast<std::ptrdiff_t>(e + ahead)].second.point->neighbours, 1);
                         MeshVertex** out = pool.neighbours.data() + at;
                         const std::size_t kept = std::min(
                             nearOf<true>(near, near.own + (e - first), self.grain, self.grainSquared, found.data()),
