@@ -545,11 +545,11 @@ struct NeighbourSearch {
     // The points' positions in entry order: a cell's candidates are a few
     // runs of consecutive entries, read side by side instead of from points
     // that lie all over the cloud.
-    std::vector<FloatVector> at;
+    std::vector<FloatVector, FillLaterAllocator<FloatVector>> at;
     // The occupied cells' keys in order, and where each one's entries begin
     // (one more: the end of the last).
-    std::vector<std::int32_t> cellKey;
-    std::vector<std::size_t> cellStart;
+    std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> cellKey;
+    std::vector<std::size_t, DefaultInitAllocator<std::size_t>> cellStart;
     std::int32_t row = 0, slab = 0;
     float grain = 0.0f, grainSquared = 0.0f;
     // As the caller gave it: a negative cap keeps every list whole.
@@ -569,7 +569,7 @@ void NeighbourSearch::walk(const NeighbourBlock& block, Candidates& near, Visit&
     // Where each of the nine rows around the cell begins: the cells come in
     // key order, so each row's start only moves on, from one search at the
     // block's first cell.
-    std::vector<std::int32_t>::const_iterator rowStart[9];
+    decltype(cellKey)::const_iterator rowStart[9];
     for (int r = 0; r < 9; ++r) {
         const std::int32_t middle = cellKey[block.firstCell] + (r % 3 - 1) * row + (r / 3 - 1) * slab;
         rowStart[r] = std::lower_bound(cellKey.begin(), cellKey.end(), middle - 1);
@@ -695,14 +695,32 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
     constexpr std::size_t cellsPerBlock = 1024;
     const std::size_t count = map.size();
     try {
-        for (std::size_t e = 0; e < count; ++e) {
-            const std::int32_t key = search.entries[static_cast<std::ptrdiff_t>(e)].first;
-            if (e == 0 || key != search.cellKey.back()) {
-                search.cellKey.push_back(key);
-                search.cellStart.push_back(e);
-            }
-        }
-        search.cellStart.push_back(count);
+        // The cells' starts: counted in fixed blocks of entries, then each
+        // block's written from the place the blocks before it leave.
+        const auto entryBlocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(count)));
+        std::vector<std::size_t> startsIn(entryBlocks + 1, 0);
+        const auto opens = [&search](std::size_t e) {
+            return e == 0 || search.entries[static_cast<std::ptrdiff_t>(e)].first !=
+                                 search.entries[static_cast<std::ptrdiff_t>(e) - 1].first;
+        };
+        runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
+            std::size_t n = 0;
+            for (int e = first; e < end; ++e)
+                n += opens(static_cast<std::size_t>(e));
+            startsIn[static_cast<std::size_t>(block) + 1] = n;
+        });
+        std::partial_sum(startsIn.begin(), startsIn.end(), startsIn.begin());
+        search.cellKey.resize(startsIn.back());
+        search.cellStart.resize(startsIn.back() + 1);
+        runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
+            std::size_t c = startsIn[static_cast<std::size_t>(block)];
+            for (int e = first; e < end; ++e)
+                if (opens(static_cast<std::size_t>(e))) {
+                    search.cellKey[c] = search.entries[e].first;
+                    search.cellStart[c++] = static_cast<std::size_t>(e);
+                }
+        });
+        search.cellStart.back() = count;
         search.at.resize(count);
         const std::size_t cells = search.cellKey.size();
         search.blocks.resize((cells + cellsPerBlock - 1) / cellsPerBlock);

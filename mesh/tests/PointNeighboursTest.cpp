@@ -335,4 +335,47 @@ TEST(Neighbours, TheCapKeepsTheFirstAndCountsTheClipped)
     }
 }
 
+TEST(Neighbours, ListsAreTheSameOnOneThreadAndOnFour)
+{
+    // Several blocks of entries and of cells, a crowded spot among them, and
+    // a cap the crowd goes over: the pool's lists, their order and their
+    // places must not depend on which thread made which block.
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> cloud;
+    for (int i = 0; i < 60000; ++i) {
+        const float x = u(random);
+        const float y = u(random);
+        const float z = 0.01f * u(random);
+        cloud.emplace_back(FloatVector(x, y, z));
+    }
+    for (int i = 0; i < 300; ++i)
+        cloud.emplace_back(FloatVector(0.5f, 0.5f, 0.005f) + 0.0005f * FloatVector(u(random), u(random), u(random)));
+    std::vector<MeshPoint> points(cloud);
+    FloatVector lo, hi;
+    ASSERT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), {}, lo, hi), 0);
+    const SearchBox grid = makeSearchBox({}, lo, hi, 0.006);
+    PointVoxelMap map;
+    ASSERT_EQ(SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid), 0);
+    std::vector<std::vector<std::ptrdiff_t>> lists[2];
+    std::vector<std::ptrdiff_t> starts[2];
+    for (int run = 0; run < 2; ++run) {
+        NeighbourPool pool;
+        TraceLines trace;
+        ASSERT_EQ(FindNeighbours(map, grid, 200, pool, run == 0 ? 1 : 4), 0);
+        EXPECT_NE(trace.text.find("Clipped"), std::string::npos);
+        for (const MeshPoint& p : points) {
+            ASSERT_NE(p.neighbours, nullptr);
+            starts[run].push_back(p.neighbours - pool.neighbours.data());
+            EXPECT_EQ(p.weights - pool.weights.data(), starts[run].back());
+            std::vector<std::ptrdiff_t> list;
+            for (int j = 0; j < p.neighbourCount; ++j)
+                list.push_back(static_cast<const MeshPoint*>(p.neighbours[j]) - points.data());
+            lists[run].push_back(std::move(list));
+        }
+    }
+    EXPECT_EQ(starts[0], starts[1]);
+    EXPECT_EQ(lists[0], lists[1]);
+}
+
 }  // namespace
