@@ -249,28 +249,42 @@ std::unique_ptr<RobustFitter> planeFitter(const SearchBox& grid, int cap, const 
 
 double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+using VisitOrder = std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>>;
+
 // The points in the voxel map's order when it holds every point once, else
 // in their own: in the map's order a point's neighbours lie near the ones
-// the point before read.
-std::vector<MeshPoint*> visitOrder(MeshPoint* points, int count, const PointVoxelMap* order)
+// the point before read. Listed on up to `threads` threads.
+
+VisitOrder visitOrder(MeshPoint* points, int count, const PointVoxelMap* order, int threads)
 {
-    std::vector<MeshPoint*> visit;
-    visit.reserve(static_cast<std::size_t>(count));
+    VisitOrder visit(static_cast<std::size_t>(std::max(count, 0)));
+    bool inOrder = false;
     if (order && order->size() == static_cast<std::size_t>(count)) {
+        // Listed on threads, each point marked as it is met: a point outside
+        // the array or met twice leaves the map's order.
         std::vector<std::uint8_t> seen(static_cast<std::size_t>(count), 0);
+        const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
+        std::vector<std::uint8_t> strange(blocks, 0);
         const std::less<const MeshPoint*> below;
-        for (const auto& [key, entry] : *order) {
-            MeshPoint* p = entry.point;
-            if (below(p, points) || !below(p, points + count) || seen[static_cast<std::size_t>(p - points)]++) {
-                visit.clear();
-                break;
+        const PointVoxelMap::const_iterator entries = order->begin();
+        runMeshBlocks(count, threads, [&](int block, int first, int end) {
+            for (int k = first; k < end; ++k) {
+                MeshPoint* p = entries[k].second.point;
+                if (below(p, points) || !below(p, points + count) ||
+                    std::atomic_ref<std::uint8_t>(seen[static_cast<std::size_t>(p - points)]).exchange(1) != 0) {
+                    strange[static_cast<std::size_t>(block)] = 1;
+                    return;
+                }
+                visit[static_cast<std::size_t>(k)] = p;
             }
-            visit.push_back(p);
-        }
+        });
+        inOrder = std::find(strange.begin(), strange.end(), 1) == strange.end();
     }
-    if (visit.empty())
-        for (int i = 0; i < count; ++i)
-            visit.push_back(points + i);
+    if (!inOrder)
+        runMeshBlocks(count, threads, [&](int, int first, int end) {
+            for (int i = first; i < end; ++i)
+                visit[static_cast<std::size_t>(i)] = points + i;
+        });
     return visit;
 }
 
@@ -287,7 +301,7 @@ int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, con
     if (!fitter)
         return 1;
     int failed = 0;
-    for (MeshPoint* p : visitOrder(points, count, order))
+    for (MeshPoint* p : visitOrder(points, count, order, 1))
         if (fitTangentPlane(*fitter, *p, static_cast<std::int32_t>(p - points)) > 0)
             ++failed;
     meshTrace("  FindPlanes: Failed to fit %d planes\n", failed);
@@ -309,7 +323,7 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     std::vector<std::unique_ptr<RobustFitter>> fitters(n);
     std::printf("Total number of points = %d\n", count);
     std::fflush(stdout);
-    const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+    const VisitOrder visit = visitOrder(points, count, order, threads);
     // Every thread takes runs of the points in turn: each plane is the same
     // whichever thread fits it.
     std::atomic<std::int32_t> next{0};
@@ -342,7 +356,7 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     MsTree tree;
     const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
     if (!tree.weighCloud(points, count, threads, order)) {
-        const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+        const VisitOrder visit = visitOrder(points, count, order, threads);
         runMeshBlocks(count, threads, [&visit](int, int first, int end) {
             for (int i = first; i < end; ++i) {
                 MeshPoint& p = *visit[static_cast<std::size_t>(i)];
