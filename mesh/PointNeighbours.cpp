@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -171,6 +172,70 @@ private:
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> start_;
     std::vector<Entry, FillLaterAllocator<Entry>> sorted_;
 };
+
+// The k-th least of the values (from 0, k below their count) and the least
+// of those after it in order (0 when there are none), as a sort would leave
+// them. The values between two of a spread sample of them are gathered on
+// threads and only they are ordered; when those do not hold both, all are.
+// The values are left in another order.
+template <class Values>
+std::pair<double, double> orderStatistics(Values& values, std::size_t k, int threads)
+{
+    const std::size_t n = values.size();
+    const auto whole = [&]() -> std::pair<double, double> {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+        const double next =
+            k + 1 == n ? 0.0 : *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(k) + 1, values.end());
+        return {values[k], next};
+    };
+    constexpr std::size_t sampled = 4096, margin = 64;
+    if (n < 16 * sampled || n > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return whole();
+    std::vector<double> sample(sampled);
+    for (std::size_t i = 0; i < sampled; ++i)
+        sample[i] = values[i * (n / sampled)];
+    std::sort(sample.begin(), sample.end());
+    const std::size_t rank = static_cast<std::size_t>(static_cast<double>(k) / static_cast<double>(n) * sampled);
+    const double lo = sample[rank > margin ? rank - margin : 0];
+    const double hi = sample[std::min(sampled - 1, rank + margin)];
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(n)));
+    std::vector<std::size_t> below(blocks, 0);
+    std::vector<std::vector<double>> between(blocks);
+    bool failed = false;
+    runMeshBlocks(static_cast<int>(n), threads, [&](int block, int first, int end) {
+        const auto b = static_cast<std::size_t>(block);
+        try {
+            for (int i = first; i < end; ++i) {
+                const double v = values[static_cast<std::size_t>(i)];
+                if (v < lo)
+                    ++below[b];
+                else if (v <= hi)
+                    between[b].push_back(v);
+            }
+        } catch (const std::bad_alloc&) {
+            below[b] = n;
+        }
+    });
+    std::size_t before = 0, inside = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        failed = failed || below[b] == n;
+        before += below[b];
+        inside += between[b].size();
+    }
+    // Both wanted among those gathered: the k-th and, unless it is the
+    // last, the one after it.
+    if (failed || before > k || before + inside < std::min(n, k + 2))
+        return whole();
+    std::vector<double> gathered;
+    gathered.reserve(inside);
+    for (const std::vector<double>& part : between)
+        gathered.insert(gathered.end(), part.begin(), part.end());
+    const std::size_t at = k - before;
+    std::nth_element(gathered.begin(), gathered.begin() + static_cast<std::ptrdiff_t>(at), gathered.end());
+    const double next =
+        k + 1 == n ? 0.0 : *std::min_element(gathered.begin() + static_cast<std::ptrdiff_t>(at) + 1, gathered.end());
+    return {gathered[at], next};
+}
 
 }  // namespace
 
@@ -363,10 +428,8 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
         r *= 2.0;
     }
     // The target-th distance and the next, as a sort would leave them.
-    std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(target), found.end());
-    const double next = found.size() == target + 1 ? 0.0
-                                                   : *std::min_element(found.begin() + static_cast<std::ptrdiff_t>(target) + 1, found.end());
-    const double grain = found.size() == target + 1 ? std::sqrt(found[target]) : std::sqrt((found[target] + next) / 2.0);
+    const auto [nth, next] = orderStatistics(found, target, threads);
+    const double grain = found.size() == target + 1 ? std::sqrt(nth) : std::sqrt((nth + next) / 2.0);
     meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, grain);
     return grain;
 }
