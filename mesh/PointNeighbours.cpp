@@ -572,6 +572,11 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
     map.adopt(std::move(entries));
     runMeshBlocks(count, threads, [&map](int, int first, int end) {
         for (int k = first; k < end; ++k) {
+            // The points lie all over the cloud: the one written some
+            // entries on is asked for now.
+            constexpr int ahead = 16;
+            if (k + ahead < end)
+                __builtin_prefetch(&map.begin()[k + ahead].second.point->entry, 1);
             PointVoxelEntry& entry = map.begin()[k].second;
             entry.point->entry = &entry;
         }
@@ -795,8 +800,14 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
         return 1;
     }
     runMeshBlocks(static_cast<int>(count), threads, [&search](int, int first, int end) {
-        for (int e = first; e < end; ++e)
+        for (int e = first; e < end; ++e) {
+            // The points lie all over the cloud: the one read some entries on
+            // is asked for now.
+            constexpr int ahead = 16;
+            if (e + ahead < end)
+                __builtin_prefetch(&search.entries[e + ahead].second.point->at);
             search.at[static_cast<std::size_t>(e)] = search.entries[e].second.point->at;
+        }
     });
     // A block that cannot have its candidates' few arrays fails the search.
     std::vector<std::uint8_t> failed(search.blocks.size(), 0);
