@@ -285,6 +285,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     // the whole array, which finds what the cells would: a point within the
     // radius on every axis whose cell is next to the sample's on every axis.
     constexpr int firstSamples = 10;
+    static_assert(firstSamples <= 12, "the first samples are tested in three groups of four");
     double r = 0.001;
     for (;;) {
         const auto cellsOn = [r](float extent) { return static_cast<std::int64_t>(static_cast<double>(extent) / r) + 1; };
@@ -315,25 +316,64 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             first[s] = static_cast<int>(randomUnit() * (n - 1));
             cellOf(at[static_cast<std::size_t>(first[s])], firstCell[s][0], firstCell[s][1], firstCell[s][2]);
         }
+        // The tests of one sample and one point, in full.
+        const auto test = [&](int s, int j, const FloatVector& q, std::vector<double>& mine) {
+            const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+            if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
+                std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
+                return;
+            std::int64_t jx, jy, jz;
+            cellOf(q, jx, jy, jz);
+            const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
+            if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
+                return;
+            near(p, q, mine);
+        };
+#ifdef __SSE2__
+        // The samples four at a time: a float difference is beyond r exactly
+        // when it is beyond the greatest float not above r, so the samples a
+        // point is within r of on every axis are found in floats, and only
+        // they are tested in full, in sample order.
+        float within = static_cast<float>(r);
+        if (static_cast<double>(within) > r)
+            within = std::nextafter(within, 0.0f);
+        alignas(16) float sampleX[12] = {}, sampleY[12] = {}, sampleZ[12] = {};
+        for (int s = 0; s < scanned; ++s) {
+            const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+            sampleX[s] = p.x;
+            sampleY[s] = p.y;
+            sampleZ[s] = p.z;
+        }
+        const unsigned sampled = (1u << scanned) - 1u;
+#endif
         // Blocks of the points on threads, their distances joined in block
         // order: the same list as one pass makes.
         runMeshBlocks(n, threads, [&](int block, int begin, int end) {
             std::vector<double>& mine = blockFound[static_cast<std::size_t>(block)];
             mine.clear();
+#ifdef __SSE2__
+            const __m128 reach = _mm_set1_ps(within), sign = _mm_set1_ps(-0.0f);
+#endif
             for (int j = begin; j < end; ++j) {
                 const FloatVector& q = at[static_cast<std::size_t>(j)];
-                for (int s = 0; s < scanned; ++s) {
-                    const FloatVector& p = at[static_cast<std::size_t>(first[s])];
-                    if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
-                        std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
-                        continue;
-                    std::int64_t jx, jy, jz;
-                    cellOf(q, jx, jy, jz);
-                    const std::int64_t ix = firstCell[s][0], iy = firstCell[s][1], iz = firstCell[s][2];
-                    if (jx < ix - 1 || jx > ix + 1 || jy < iy - 1 || jy > iy + 1 || jz < iz - 1 || jz > iz + 1)
-                        continue;
-                    near(p, q, mine);
+#ifdef __SSE2__
+                const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
+                unsigned close = 0;
+                for (int g = 0; g < 3; ++g) {
+                    const __m128 dx = _mm_sub_ps(qx, _mm_load_ps(sampleX + 4 * g));
+                    const __m128 dy = _mm_sub_ps(qy, _mm_load_ps(sampleY + 4 * g));
+                    const __m128 dz = _mm_sub_ps(qz, _mm_load_ps(sampleZ + 4 * g));
+                    const __m128 far = _mm_or_ps(
+                        _mm_or_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, dx), reach), _mm_cmpgt_ps(_mm_andnot_ps(sign, dy), reach)),
+                        _mm_cmpgt_ps(_mm_andnot_ps(sign, dz), reach));
+                    close |= (~static_cast<unsigned>(_mm_movemask_ps(far)) & 0xfu) << (4 * g);
                 }
+                for (close &= sampled; close; close &= close - 1)
+                    test(std::countr_zero(close), j, q, mine);
+#else
+                for (int s = 0; s < scanned; ++s)
+                    test(s, j, q, mine);
+#endif
             }
         });
         for (const std::vector<double>& mine : blockFound)
