@@ -100,19 +100,21 @@ namespace {
 class CellBuckets {
 public:
     struct Entry {
-        std::int64_t key;
         FloatVector at;
         int point;
     };
 
     // The points' cell keys and positions, in point order; `cells` in the
-    // grid. On up to `threads` threads: the buckets are counted and filled
-    // in any order, then each bucket's few points put back in point order.
+    // grid. The keys are read again while the buckets are searched. On up
+    // to `threads` threads: the buckets are counted and filled in any
+    // order, then each bucket's few points put back in point order.
     void fill(const std::int64_t* keys, const FloatVector* at, int n, double cells, int threads)
     {
         const double most = 2.0 * std::max(n, 1);
         const std::uint64_t buckets = std::bit_ceil(static_cast<std::uint64_t>(std::max(1.0, std::min(cells, most))));
         mask_ = buckets - 1;
+        keys_ = keys;
+        oneCellEach_ = cells <= static_cast<double>(buckets);
         start_.resize(static_cast<std::size_t>(buckets) + 1);
         runMeshBlocks(static_cast<int>(start_.size()), threads, [&](int, int first, int end) {
             std::fill(start_.begin() + first, start_.begin() + end, 0u);
@@ -129,7 +131,7 @@ public:
             for (int i = first; i < end; ++i) {
                 const std::uint32_t k = std::atomic_ref<std::uint32_t>(start_[bucketOf(keys[i])])
                                             .fetch_add(1, std::memory_order_relaxed);
-                sorted_[k] = {keys[i], at[i], i};
+                sorted_[k] = {at[i], i};
             }
         });
         std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
@@ -151,9 +153,16 @@ public:
             return;
         const std::size_t from = bucketOf(first), to = bucketOf(last);
         auto run = [&](std::size_t b0, std::size_t b1) {
+            // A bucket a cell: the buckets' points are the cells'.
+            if (oneCellEach_) {
+                for (std::uint32_t k = start_[b0]; k < start_[b1 + 1]; ++k)
+                    visit(sorted_[k]);
+                return;
+            }
             for (std::uint32_t k = start_[b0]; k < start_[b1 + 1]; ++k) {
                 const Entry& e = sorted_[k];
-                if (e.key >= first && e.key <= last)
+                const std::int64_t key = keys_[e.point];
+                if (key >= first && key <= last)
                     visit(e);
             }
         };
@@ -169,6 +178,8 @@ private:
     std::size_t bucketOf(std::int64_t key) const { return static_cast<std::size_t>(static_cast<std::uint64_t>(key) & mask_); }
 
     std::uint64_t mask_ = 0;
+    const std::int64_t* keys_ = nullptr;
+    bool oneCellEach_ = false;
     std::vector<std::uint32_t, FillLaterAllocator<std::uint32_t>> start_;
     std::vector<Entry, FillLaterAllocator<Entry>> sorted_;
 };
