@@ -54,6 +54,15 @@ void releaseLarge(void* p, std::size_t bytes) noexcept
 
 namespace {
 
+// A position as three numbers and nothing more: an array of them is left
+// unset until it is written, on the threads that write it, where one of
+// FloatVector would be zeroed first by the thread that makes it.
+struct Coordinates {
+    float x, y, z;
+};
+
+Coordinates coordinatesOf(const FloatVector& p) { return {p.x, p.y, p.z}; }
+
 void missingPoints()
 {
     std::printf("Mesh:: Image must be of type Float\n");
@@ -100,7 +109,7 @@ namespace {
 class CellBuckets {
 public:
     struct Entry {
-        FloatVector at;
+        Coordinates at;
         int point;
     };
 
@@ -108,7 +117,7 @@ public:
     // grid. The keys are read again while the buckets are searched. On up
     // to `threads` threads: the buckets are counted and filled in any
     // order, then each bucket's few points put back in point order.
-    void fill(const std::int64_t* keys, const FloatVector* at, int n, double cells, int threads)
+    void fill(const std::int64_t* keys, const Coordinates* at, int n, double cells, int threads)
     {
         const double most = 2.0 * std::max(n, 1);
         const std::uint64_t buckets = std::bit_ceil(static_cast<std::uint64_t>(std::max(1.0, std::min(cells, most))));
@@ -269,14 +278,17 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     // The positions alone, side by side: every radius tried reads them all
     // for its first samples, and the points around them are many times
     // their size.
-    std::vector<FloatVector, FillLaterAllocator<FloatVector>> at(static_cast<std::size_t>(n));
+    std::vector<Coordinates, FillLaterAllocator<Coordinates>> at(static_cast<std::size_t>(n));
     runMeshBlocks(n, threads, [&](int, int first, int end) {
         for (int i = first; i < end; ++i)
-            at[static_cast<std::size_t>(i)] = points[i].at;
+            at[static_cast<std::size_t>(i)] = coordinatesOf(points[i].at);
     });
     FloatVector lo, hi;
-    boundsOf(
-        n, threads, at[0], [&at](int i) { return at[static_cast<std::size_t>(i)]; }, lo, hi);
+    const auto position = [&at](int i) {
+        const Coordinates& c = at[static_cast<std::size_t>(i)];
+        return FloatVector(c.x, c.y, c.z);
+    };
+    boundsOf(n, threads, position(0), position, lo, hi);
     const double diagonal = vectorLength(hi - lo);
     const GrainSampling sampling = grainSampling(n, k);
     const int samples = sampling.samples;
@@ -301,7 +313,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
     for (;;) {
         const auto cellsOn = [r](float extent) { return static_cast<std::int64_t>(static_cast<double>(extent) / r) + 1; };
         const std::int64_t nx = cellsOn(hi.x - lo.x), ny = cellsOn(hi.y - lo.y), nz = cellsOn(hi.z - lo.z);
-        auto cellOf = [&](const FloatVector& p, std::int64_t& ix, std::int64_t& iy, std::int64_t& iz) {
+        auto cellOf = [&](const Coordinates& p, std::int64_t& ix, std::int64_t& iy, std::int64_t& iz) {
             ix = static_cast<std::int64_t>(static_cast<double>(p.x - lo.x) / r);
             iy = static_cast<std::int64_t>(static_cast<double>(p.y - lo.y) / r);
             iz = static_cast<std::int64_t>(static_cast<double>(p.z - lo.z) / r);
@@ -309,7 +321,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
         found.clear();
         bool stopped = false;
         const double r2 = r * r;
-        auto near = [r, r2](const FloatVector& p, const FloatVector& q, std::vector<double>& into) {
+        auto near = [r, r2](const Coordinates& p, const Coordinates& q, std::vector<double>& into) {
             const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
             if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
                 return;
@@ -328,8 +340,8 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             cellOf(at[static_cast<std::size_t>(first[s])], firstCell[s][0], firstCell[s][1], firstCell[s][2]);
         }
         // The tests of one sample and one point, in full.
-        const auto test = [&](int s, int j, const FloatVector& q, std::vector<double>& mine) {
-            const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+        const auto test = [&](int s, int j, const Coordinates& q, std::vector<double>& mine) {
+            const Coordinates& p = at[static_cast<std::size_t>(first[s])];
             if (j == first[s] || std::fabs(static_cast<double>(q.x - p.x)) > r ||
                 std::fabs(static_cast<double>(q.y - p.y)) > r || std::fabs(static_cast<double>(q.z - p.z)) > r)
                 return;
@@ -350,7 +362,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             within = std::nextafter(within, 0.0f);
         alignas(16) float sampleX[12] = {}, sampleY[12] = {}, sampleZ[12] = {};
         for (int s = 0; s < scanned; ++s) {
-            const FloatVector& p = at[static_cast<std::size_t>(first[s])];
+            const Coordinates& p = at[static_cast<std::size_t>(first[s])];
             sampleX[s] = p.x;
             sampleY[s] = p.y;
             sampleZ[s] = p.z;
@@ -366,7 +378,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             const __m128 reach = _mm_set1_ps(within), sign = _mm_set1_ps(-0.0f);
 #endif
             for (int j = begin; j < end; ++j) {
-                const FloatVector& q = at[static_cast<std::size_t>(j)];
+                const Coordinates& q = at[static_cast<std::size_t>(j)];
 #ifdef __SSE2__
                 const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
                 unsigned close = 0;
@@ -436,7 +448,7 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
             const int begin = block * samplesPerBlock, end = std::min(drawnCount, begin + samplesPerBlock);
             for (int s = begin; s < end; ++s) {
                 const int i = drawn[static_cast<std::size_t>(s)];
-                const FloatVector& p = at[static_cast<std::size_t>(i)];
+                const Coordinates& p = at[static_cast<std::size_t>(i)];
                 std::int64_t ix, iy, iz;
                 cellOf(p, ix, iy, iz);
                 for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
@@ -664,7 +676,7 @@ struct NeighbourSearch {
     // The points' positions in entry order: a cell's candidates are a few
     // runs of consecutive entries, read side by side instead of from points
     // that lie all over the cloud.
-    std::vector<FloatVector, FillLaterAllocator<FloatVector>> at;
+    std::vector<Coordinates, FillLaterAllocator<Coordinates>> at;
     // The occupied cells' keys in order, and where each one's entries begin
     // (one more: the end of the last).
     std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> cellKey;
@@ -857,7 +869,7 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
             constexpr int ahead = 16;
             if (e + ahead < end)
                 __builtin_prefetch(&search.entries[e + ahead].second.point->at);
-            search.at[static_cast<std::size_t>(e)] = search.entries[e].second.point->at;
+            search.at[static_cast<std::size_t>(e)] = coordinatesOf(search.entries[e].second.point->at);
         }
     });
     // A block that cannot have its candidates' few arrays fails the search.
