@@ -226,6 +226,39 @@ int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index)
     return plane ? 0 : 1;
 }
 
+int fitTangentPlanes(RobustFitter& fitter, MeshPoint* points, MeshPoint* const* visit, std::int32_t first,
+                     std::int32_t end)
+{
+    const auto pointAt = [points, visit](std::int32_t k) -> MeshPoint& { return visit ? *visit[k] : points[k]; };
+    // The neighbours lie all over the cloud: two stages ahead, a point's
+    // record (its list and, later, its plane), then, once it has come, the
+    // positions of its neighbours.
+    constexpr std::int32_t ahead = 4;
+    const auto prefetchPosition = [](const MeshVertex* v) {
+        const auto* p = static_cast<const MeshPoint*>(v);
+        __builtin_prefetch(p);
+        __builtin_prefetch(reinterpret_cast<const char*>(&p->at) + sizeof(FloatVector) - 1);
+    };
+    int failed = 0;
+    for (std::int32_t k = first; k < end; ++k) {
+        if (k + 2 * ahead < end) {
+            const MeshPoint& q = pointAt(k + 2 * ahead);
+            __builtin_prefetch(&q.neighbours);
+            __builtin_prefetch(&q.plane.normal, 1);
+            __builtin_prefetch(&q.hasPlane, 1);
+        }
+        if (k + ahead < end) {
+            const MeshPoint& q = pointAt(k + ahead);
+            for (int j = 0; q.neighbours && j < q.neighbourCount; ++j)
+                prefetchPosition(q.neighbours[j]);
+        }
+        MeshPoint& p = pointAt(k);
+        if (fitTangentPlane(fitter, p, static_cast<std::int32_t>(&p - points)) > 0)
+            ++failed;
+    }
+    return failed;
+}
+
 namespace {
 
 void missingPoints()
@@ -300,10 +333,8 @@ int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, con
     const std::unique_ptr<RobustFitter> fitter = planeFitter(grid, cap, settings);
     if (!fitter)
         return 1;
-    int failed = 0;
-    for (MeshPoint* p : visitOrder(points, count, order, 1))
-        if (fitTangentPlane(*fitter, *p, static_cast<std::int32_t>(p - points)) > 0)
-            ++failed;
+    const VisitOrder visit = visitOrder(points, count, order, 1);
+    const int failed = fitTangentPlanes(*fitter, points, visit.data(), 0, count);
     meshTrace("  FindPlanes: Failed to fit %d planes\n", failed);
     return 0;
 }

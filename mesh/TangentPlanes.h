@@ -16,6 +16,13 @@ class PointVoxelMap;
 // or share fits it.
 int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index);
 
+// Fits the planes of visit[first, end) (of points[first, end) without a
+// visit order) with one fitter, asking for the records of the points a few
+// places on and for their neighbours' positions before they are read: the
+// number of fits that failed.
+int fitTangentPlanes(RobustFitter& fitter, MeshPoint* points, MeshPoint* const* visit, std::int32_t first,
+                     std::int32_t end);
+
 class RobustFitter;
 struct SearchBox;
 struct FloatVector;

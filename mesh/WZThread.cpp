@@ -91,38 +91,8 @@ int FindPlaneFunctor::run(void* argument, WZThread* t)
     thread = t;
     auto* range = static_cast<FindPlaneRange*>(argument);
     range->failures = 0;
-    const auto pointAt = [range](std::int32_t k) -> MeshPoint& {
-        return range->visit ? *range->visit[k] : range->points[k];
-    };
-    // The neighbours lie all over the cloud: two stages ahead, a point's
-    // record (its list and, later, its plane), then, once it has come, the
-    // positions of its neighbours.
-    constexpr std::int32_t ahead = 4;
-    const auto prefetchPosition = [](const MeshVertex* v) {
-        const auto* p = static_cast<const MeshPoint*>(v);
-        __builtin_prefetch(p);
-        __builtin_prefetch(reinterpret_cast<const char*>(&p->at) + sizeof(FloatVector) - 1);
-    };
-    const auto fit = [&](std::int32_t first, std::int32_t end) {
-        for (std::int32_t k = first; k < end; ++k) {
-            if (k + 2 * ahead < end) {
-                const MeshPoint& q = pointAt(k + 2 * ahead);
-                __builtin_prefetch(&q.neighbours);
-                __builtin_prefetch(&q.plane.normal, 1);
-                __builtin_prefetch(&q.hasPlane, 1);
-            }
-            if (k + ahead < end) {
-                const MeshPoint& q = pointAt(k + ahead);
-                for (int j = 0; q.neighbours && j < q.neighbourCount; ++j)
-                    prefetchPosition(q.neighbours[j]);
-            }
-            MeshPoint& p = pointAt(k);
-            if (fitTangentPlane(*range->fitter, p, static_cast<std::int32_t>(&p - range->points)) > 0)
-                ++range->failures;
-        }
-    };
     if (!range->next) {
-        fit(range->first, range->end);
+        range->failures = fitTangentPlanes(*range->fitter, range->points, range->visit, range->first, range->end);
         return 0;
     }
     // Runs of some milliseconds' work each.
@@ -131,7 +101,8 @@ int FindPlaneFunctor::run(void* argument, WZThread* t)
         const std::int32_t first = range->next->fetch_add(run, std::memory_order_relaxed);
         if (first >= range->end)
             break;
-        fit(first, std::min(range->end, first + run));
+        range->failures +=
+            fitTangentPlanes(*range->fitter, range->points, range->visit, first, std::min(range->end, first + run));
     }
     return 0;
 }
