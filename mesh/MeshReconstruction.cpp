@@ -142,10 +142,22 @@ bool Mesh::computeTangentPlanes()
 
 void Mesh::getIntensityRange(std::uint16_t& minimum, std::uint16_t& maximum)
 {
+    // Each block's range on threads, then theirs.
+    const int count = static_cast<int>(points_.size());
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> each(static_cast<std::size_t>(parallelblocks::blockCount(count)),
+                                                              {65535, 0});
+    runMeshBlocks(count, threads_, [&](int block, int first, int end) {
+        auto& [l, h] = each[static_cast<std::size_t>(block)];
+        for (int i = first; i < end; ++i) {
+            const std::uint16_t v = points_[static_cast<std::size_t>(i)].intensity;
+            l = std::min(l, v);
+            h = std::max(h, v);
+        }
+    });
     std::uint16_t lo = 65535, hi = 0;
-    for (const MeshPoint& p : points_) {
-        lo = std::min(lo, p.intensity);
-        hi = std::max(hi, p.intensity);
+    for (const auto& [l, h] : each) {
+        lo = std::min(lo, l);
+        hi = std::max(hi, h);
     }
     minimum = lo;
     maximum = hi;
