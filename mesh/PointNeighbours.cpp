@@ -119,7 +119,9 @@ public:
     // order, then each bucket's few points put back in point order.
     void fill(const std::int64_t* keys, const Coordinates* at, int n, double cells, int threads)
     {
-        const double most = 2.0 * std::max(n, 1);
+        // Twice as many buckets as points at most, and no more than an int
+        // counts.
+        const double most = std::min(2.0 * std::max(n, 1), 1073741824.0);
         const std::uint64_t buckets = std::bit_ceil(static_cast<std::uint64_t>(std::max(1.0, std::min(cells, most))));
         mask_ = buckets - 1;
         keys_ = keys;
@@ -248,8 +250,8 @@ std::pair<double, double> orderStatistics(Values& values, std::size_t k, int thr
         return whole();
     std::vector<double> gathered;
     gathered.reserve(inside);
-    for (const std::vector<double>& part : between)
-        gathered.insert(gathered.end(), part.begin(), part.end());
+    for (const std::vector<double>& some : between)
+        gathered.insert(gathered.end(), some.begin(), some.end());
     const std::size_t at = k - before;
     std::nth_element(gathered.begin(), gathered.begin() + static_cast<std::ptrdiff_t>(at), gathered.end());
     const double next =
@@ -399,8 +401,10 @@ double FindGrainSize(const MeshPoint* points, int n, int k, int threads)
 #endif
             }
         });
-        for (const std::vector<double>& mine : blockFound)
-            found.insert(found.end(), mine.begin(), mine.end());
+        // The blocks of points only: the samples' blocks past them, when
+        // there are more of those, hold a radius tried before.
+        for (std::size_t b = 0; b < static_cast<std::size_t>(parallelblocks::blockCount(n)); ++b)
+            found.insert(found.end(), blockFound[b].begin(), blockFound[b].end());
         if (scanned == firstSamples && found.size() <= static_cast<std::size_t>(10 * k))
             stopped = true;
         if (!stopped && samples > firstSamples) {

@@ -110,6 +110,56 @@ TEST(GrainSize, PatchesFarApartGiveTheGrainTheyAlwaysHaveOnAnyThreads)
     }
 }
 
+TEST(GrainSize, SmallCloudsSampledWhollyGiveTheGrainTheyAlwaysHave)
+{
+    // Fewer than 600 points are all samples: more samples than points fill
+    // a block of the scans, and several radii are tried before one is
+    // enough.
+    struct Case {
+        int count;
+        double grain;
+    };
+    for (const Case c : {Case{560, 0.22664788957605744}, Case{599, 0.2158504154288626}, Case{300, 0.30259546142182486}}) {
+        std::mt19937 random(static_cast<unsigned>(c.count));
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        std::vector<MeshPoint> points;
+        for (int i = 0; i < c.count; ++i) {
+            const float z = 0.2f * u(random);
+            const float y = 2.0f * u(random);
+            const float x = 3.0f * u(random);
+            points.emplace_back(FloatVector(x, y, z));
+        }
+        for (const int threads : {1, 4}) {
+            seedRandomUnit(2);
+            EXPECT_EQ(FindGrainSize(points.data(), c.count, 12, threads), c.grain) << c.count << " " << threads;
+        }
+    }
+}
+
+TEST(GrainSize, ClustersAmongScatteredPointsGiveTheGrainTheyAlwaysHave)
+{
+    // All 560 points are samples, more than one block of scans holds. The
+    // first samples, many in tight clusters, find a radius worth searching
+    // that all the samples, most of them scattered, find too small: the
+    // next radius must start from its own distances only.
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 560; ++i) {
+        const float z = u(random);
+        const float y = u(random);
+        const float x = u(random);
+        if (i < 224)
+            points.emplace_back(FloatVector(static_cast<float>(i / 28), 0.0f, 0.0f) + 0.002f * FloatVector(x, y, z));
+        else
+            points.emplace_back(FloatVector(5.0f * x, 5.0f * y + 3.0f, 5.0f * z));
+    }
+    for (const int threads : {1, 4}) {
+        seedRandomUnit(2);
+        EXPECT_EQ(FindGrainSize(points.data(), 560, 12, threads), 0.50404627616330711) << threads;
+    }
+}
+
 TEST(GrainSize, FewerPointsThanNeighboursStillEnds)
 {
     // Five points never give twelve neighbours each: the search stops once
