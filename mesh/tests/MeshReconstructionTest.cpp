@@ -249,6 +249,10 @@ Made reconstruct(std::uint8_t planeFinding, int threads, int colourMode)
 {
     // The grain estimate samples from the program's random source.
     seedRandomUnit(1);
+    // Grown voxels take the library's intensity range, which other tests
+    // take from their clouds: this mesh is the one of no range taken.
+    const MeshIntensityRange kept = meshIntensityRange();
+    meshIntensityRange() = MeshIntensityRange{};
     Mesh mesh;
     shuffledStep(mesh, 40000);
     mesh.setColourMode(colourMode);
@@ -260,6 +264,7 @@ Made reconstruct(std::uint8_t planeFinding, int threads, int colourMode)
     testing::internal::CaptureStdout();
     const bool built = mesh.computeTangentPlanes() && mesh.buildSurface(data, triangles, vertices);
     testing::internal::GetCapturedStdout();
+    meshIntensityRange() = kept;
     if (!built)
         return made;
     mix(made.hash, mesh.grainSize());
