@@ -1,6 +1,7 @@
 #include "MeshReconstruction.h"
 
 #include "core/Seam.h"
+#include "MeshThreads.h"
 #include "MeshTrace.h"
 #include "SurfaceExtraction.h"
 #include "TangentPlanes.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -140,10 +142,22 @@ bool Mesh::computeTangentPlanes()
 
 void Mesh::getIntensityRange(std::uint16_t& minimum, std::uint16_t& maximum)
 {
+    // Each block's range on threads, then theirs.
+    const int count = static_cast<int>(points_.size());
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> each(static_cast<std::size_t>(parallelblocks::blockCount(count)),
+                                                              {65535, 0});
+    runMeshBlocks(count, threads_, [&](int block, int first, int end) {
+        auto& [l, h] = each[static_cast<std::size_t>(block)];
+        for (int i = first; i < end; ++i) {
+            const std::uint16_t v = points_[static_cast<std::size_t>(i)].intensity;
+            l = std::min(l, v);
+            h = std::max(h, v);
+        }
+    });
     std::uint16_t lo = 65535, hi = 0;
-    for (const MeshPoint& p : points_) {
-        lo = std::min(lo, p.intensity);
-        hi = std::max(hi, p.intensity);
+    for (const auto& [l, h] : each) {
+        lo = std::min(lo, l);
+        hi = std::max(hi, h);
     }
     minimum = lo;
     maximum = hi;
@@ -163,12 +177,30 @@ bool Mesh::buildSurface(std::vector<Vector>& dataPoints, TriangleList& triangles
     if (kept.minimum <= kept.maximum)
         range = VoxelIntensityRange{kept.minimum, kept.maximum};
     ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range, threads_);
-    dataPoints.reserve(dataPoints.size() + points_.size());
-    for (const MeshPoint& p : points_)
-        if (p.oriented) {
-            const FloatVector at = p.at + offset_;
-            dataPoints.emplace_back(at.x, at.y, at.z);
+    // The oriented points in their order: counted in fixed blocks on
+    // threads, then each block's written to the place the blocks before it
+    // leave.
+    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
+    std::vector<std::size_t> placed(blocks + 1, 0);
+    runMeshBlocks(count, threads_, [&](int block, int first, int end) {
+        std::size_t n = 0;
+        for (int i = first; i < end; ++i)
+            n += points_[static_cast<std::size_t>(i)].oriented != 0;
+        placed[static_cast<std::size_t>(block) + 1] = n;
+    });
+    placed[0] = dataPoints.size();
+    std::partial_sum(placed.begin(), placed.end(), placed.begin());
+    dataPoints.resize(placed.back());
+    runMeshBlocks(count, threads_, [&](int block, int first, int end) {
+        std::size_t k = placed[static_cast<std::size_t>(block)];
+        for (int i = first; i < end; ++i) {
+            const MeshPoint& p = points_[static_cast<std::size_t>(i)];
+            if (p.oriented) {
+                const FloatVector at = p.at + offset_;
+                dataPoints[k++] = Vector(at.x, at.y, at.z);
+            }
         }
+    });
     for (auto& [id, v] : vertices)
         v.position = v.position + offset_;
     const auto elapsed =

@@ -12,6 +12,7 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cmath>
 #include <cstdint>
@@ -225,6 +226,39 @@ int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index)
     return plane ? 0 : 1;
 }
 
+int fitTangentPlanes(RobustFitter& fitter, MeshPoint* points, MeshPoint* const* visit, std::int32_t first,
+                     std::int32_t end)
+{
+    const auto pointAt = [points, visit](std::int32_t k) -> MeshPoint& { return visit ? *visit[k] : points[k]; };
+    // The neighbours lie all over the cloud: two stages ahead, a point's
+    // record (its list and, later, its plane), then, once it has come, the
+    // positions of its neighbours.
+    constexpr std::int32_t ahead = 4;
+    const auto prefetchPosition = [](const MeshVertex* v) {
+        const auto* p = static_cast<const MeshPoint*>(v);
+        __builtin_prefetch(p);
+        __builtin_prefetch(reinterpret_cast<const char*>(&p->at) + sizeof(FloatVector) - 1);
+    };
+    int failed = 0;
+    for (std::int32_t k = first; k < end; ++k) {
+        if (k + 2 * ahead < end) {
+            const MeshPoint& q = pointAt(k + 2 * ahead);
+            __builtin_prefetch(&q.neighbours);
+            __builtin_prefetch(&q.plane.normal, 1);
+            __builtin_prefetch(&q.hasPlane, 1);
+        }
+        if (k + ahead < end) {
+            const MeshPoint& q = pointAt(k + ahead);
+            for (int j = 0; q.neighbours && j < q.neighbourCount; ++j)
+                prefetchPosition(q.neighbours[j]);
+        }
+        MeshPoint& p = pointAt(k);
+        if (fitTangentPlane(fitter, p, static_cast<std::int32_t>(&p - points)) > 0)
+            ++failed;
+    }
+    return failed;
+}
+
 namespace {
 
 void missingPoints()
@@ -248,27 +282,42 @@ std::unique_ptr<RobustFitter> planeFitter(const SearchBox& grid, int cap, const 
 
 double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+using VisitOrder = std::vector<MeshPoint*, FillLaterAllocator<MeshPoint*>>;
+
 // The points in the voxel map's order when it holds every point once, else
 // in their own: in the map's order a point's neighbours lie near the ones
-// the point before read.
-std::vector<MeshPoint*> visitOrder(MeshPoint* points, int count, const PointVoxelMap* order)
+// the point before read. Listed on up to `threads` threads.
+
+VisitOrder visitOrder(MeshPoint* points, int count, const PointVoxelMap* order, int threads)
 {
-    std::vector<MeshPoint*> visit;
+    VisitOrder visit(static_cast<std::size_t>(std::max(count, 0)));
+    bool inOrder = false;
     if (order && order->size() == static_cast<std::size_t>(count)) {
+        // Listed on threads, each point marked as it is met: a point outside
+        // the array or met twice leaves the map's order.
         std::vector<std::uint8_t> seen(static_cast<std::size_t>(count), 0);
+        const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
+        std::vector<std::uint8_t> strange(blocks, 0);
         const std::less<const MeshPoint*> below;
-        for (const auto& [key, entry] : *order) {
-            MeshPoint* p = entry.point;
-            if (below(p, points) || !below(p, points + count) || seen[static_cast<std::size_t>(p - points)]++) {
-                visit.clear();
-                break;
+        const PointVoxelMap::const_iterator entries = order->begin();
+        runMeshBlocks(count, threads, [&](int block, int first, int end) {
+            for (int k = first; k < end; ++k) {
+                MeshPoint* p = entries[k].second.point;
+                if (below(p, points) || !below(p, points + count) ||
+                    std::atomic_ref<std::uint8_t>(seen[static_cast<std::size_t>(p - points)]).exchange(1) != 0) {
+                    strange[static_cast<std::size_t>(block)] = 1;
+                    return;
+                }
+                visit[static_cast<std::size_t>(k)] = p;
             }
-            visit.push_back(p);
-        }
+        });
+        inOrder = std::find(strange.begin(), strange.end(), 1) == strange.end();
     }
-    if (visit.empty())
-        for (int i = 0; i < count; ++i)
-            visit.push_back(points + i);
+    if (!inOrder)
+        runMeshBlocks(count, threads, [&](int, int first, int end) {
+            for (int i = first; i < end; ++i)
+                visit[static_cast<std::size_t>(i)] = points + i;
+        });
     return visit;
 }
 
@@ -284,10 +333,8 @@ int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, con
     const std::unique_ptr<RobustFitter> fitter = planeFitter(grid, cap, settings);
     if (!fitter)
         return 1;
-    int failed = 0;
-    for (MeshPoint* p : visitOrder(points, count, order))
-        if (fitTangentPlane(*fitter, *p, static_cast<std::int32_t>(p - points)) > 0)
-            ++failed;
+    const VisitOrder visit = visitOrder(points, count, order, 1);
+    const int failed = fitTangentPlanes(*fitter, points, visit.data(), 0, count);
     meshTrace("  FindPlanes: Failed to fit %d planes\n", failed);
     return 0;
 }
@@ -307,15 +354,18 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
     std::vector<std::unique_ptr<RobustFitter>> fitters(n);
     std::printf("Total number of points = %d\n", count);
     std::fflush(stdout);
-    const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+    const VisitOrder visit = visitOrder(points, count, order, threads);
+    // Every thread takes runs of the points in turn: each plane is the same
+    // whichever thread fits it.
+    std::atomic<std::int32_t> next{0};
     for (std::size_t i = 0; i < n; ++i) {
         workers[i].setFunctor(new FindPlaneFunctor);
         fitters[i] = planeFitter(grid, cap, settings);
-        const PointShare share = pointShare(count, threads, static_cast<int>(i));
-        ranges[i] = {fitters[i].get(), points, share.first, share.end, 0, visit.data()};
+        ranges[i] = {fitters[i].get(), points, 0, count, 0, visit.data(), &next};
     }
     for (std::size_t i = 0; i < n; ++i) {
-        // A share without a fitter is left as a thread that could not start.
+        // A thread without a fitter is left as one that could not start;
+        // the others take its runs.
         if (!ranges[i].fitter || workers[i].start(&ranges[i]) != 0) {
             std::printf("Error Creating Thread! \n");
             std::fflush(stdout);
@@ -337,7 +387,7 @@ int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye, int threa
     MsTree tree;
     const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
     if (!tree.weighCloud(points, count, threads, order)) {
-        const std::vector<MeshPoint*> visit = visitOrder(points, count, order);
+        const VisitOrder visit = visitOrder(points, count, order, threads);
         runMeshBlocks(count, threads, [&visit](int, int first, int end) {
             for (int i = first; i < end; ++i) {
                 MeshPoint& p = *visit[static_cast<std::size_t>(i)];

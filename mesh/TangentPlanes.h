@@ -16,6 +16,13 @@ class PointVoxelMap;
 // or share fits it.
 int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index);
 
+// Fits the planes of visit[first, end) (of points[first, end) without a
+// visit order) with one fitter, asking for the records of the points a few
+// places on and for their neighbours' positions before they are read: the
+// number of fits that failed.
+int fitTangentPlanes(RobustFitter& fitter, MeshPoint* points, MeshPoint* const* visit, std::int32_t first,
+                     std::int32_t end);
+
 class RobustFitter;
 struct SearchBox;
 struct FloatVector;
@@ -27,10 +34,10 @@ struct FloatVector;
 // each plane is the same in any order.
 int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings,
                const PointVoxelMap* order = nullptr);
-// The same on threads, one consecutive share of the points (in the map's
-// order, given one) each with a
-// fitter of its own; the planes do not depend on the thread count (below
-// one counts as one). 0, or 2 with no points.
+// The same on threads, each with a fitter of its own, taking runs of the
+// points (in the map's order, given one) in turn; the planes do not depend
+// on the thread count (below one counts as one) or on which thread fitted
+// which point. 0, or 2 with no points.
 int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int cap,
                        const RobustFitter* settings, int threads, const PointVoxelMap* order = nullptr);
 // Turns the planes to one side: the seed nearest the eye faces away from the

@@ -91,10 +91,18 @@ int FindPlaneFunctor::run(void* argument, WZThread* t)
     thread = t;
     auto* range = static_cast<FindPlaneRange*>(argument);
     range->failures = 0;
-    for (std::int32_t k = range->first; k < range->end; ++k) {
-        MeshPoint& p = range->visit ? *range->visit[k] : range->points[k];
-        if (fitTangentPlane(*range->fitter, p, static_cast<std::int32_t>(&p - range->points)) > 0)
-            ++range->failures;
+    if (!range->next) {
+        range->failures = fitTangentPlanes(*range->fitter, range->points, range->visit, range->first, range->end);
+        return 0;
+    }
+    // Runs of some milliseconds' work each.
+    constexpr std::int32_t run = 2048;
+    for (;;) {
+        const std::int32_t first = range->next->fetch_add(run, std::memory_order_relaxed);
+        if (first >= range->end)
+            break;
+        range->failures +=
+            fitTangentPlanes(*range->fitter, range->points, range->visit, first, std::min(range->end, first + run));
     }
     return 0;
 }

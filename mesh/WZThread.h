@@ -4,6 +4,7 @@
 // back after the wait. Workers share no locks; each writes only its own
 // record and the slice of shared data that record names.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -86,6 +87,10 @@ struct FindPlaneRange {
     std::int32_t failures = 0;
     // The points in the order the shares are cut from, when not their own.
     MeshPoint* const* visit = nullptr;
+    // When set, [first, end) is shared with other threads, which take runs
+    // of it in turn from the next place this holds (first at the start):
+    // a thread held up by the system leaves its work to the others.
+    std::atomic<std::int32_t>* next = nullptr;
 };
 
 class FindPlaneFunctor : public WZThreadFunctor {

@@ -16,6 +16,10 @@ std::atomic<CoreDescribeHook> planeHook{nullptr};
 
 void installDefaults(std::atomic<CoreDescribeHook>& hook)
 {
+    // Read first: every core made (a million planes kept in the points of a
+    // cloud) would otherwise take three locked exchanges that change nothing.
+    if (hook.load() && getCoreNumberFormatter() && getCoreUnitSuffix())
+        return;
     installDefaultCoreFormatters();
     CoreDescribeHook none = nullptr;
     hook.compare_exchange_strong(none, &printCoreDescription);

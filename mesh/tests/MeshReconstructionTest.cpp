@@ -119,6 +119,30 @@ TEST(MeshReconstruction, TheIntensityRangeOfNoPointsIsEmpty)
     EXPECT_EQ(meshIntensityRange().minimum, 65535);
 }
 
+TEST(MeshReconstruction, TheIntensityRangeIsTheCloudsOnAnyThreads)
+{
+    // Over several blocks of points, the extremes in different ones. The
+    // range is the library's: put back after, for the meshes of other tests.
+    const MeshIntensityRange kept = meshIntensityRange();
+    for (const int threads : {1, 4, 0}) {
+        Mesh mesh;
+        mesh.setParameters(FloatVector(), 0, 0.02, 1.0, 0, threads);
+        for (int i = 0; i < 30000; ++i) {
+            mesh.points().emplace_back(FloatVector(static_cast<float>(i), 0.0f, 0.0f));
+            mesh.points().back().intensity = static_cast<std::uint16_t>(1000 + i % 500);
+        }
+        mesh.points()[20001].intensity = 7;
+        mesh.points()[3].intensity = 60000;
+        std::uint16_t lo = 0, hi = 0;
+        mesh.getIntensityRange(lo, hi);
+        EXPECT_EQ(lo, 7) << threads;
+        EXPECT_EQ(hi, 60000) << threads;
+        EXPECT_EQ(meshIntensityRange().minimum, 7) << threads;
+        EXPECT_EQ(meshIntensityRange().maximum, 60000) << threads;
+    }
+    meshIntensityRange() = kept;
+}
+
 TEST(MeshReconstruction, AGrainOfNothingFailsInsteadOfMakingAGrid)
 {
     testing::internal::CaptureStdout();
@@ -225,6 +249,10 @@ Made reconstruct(std::uint8_t planeFinding, int threads, int colourMode)
 {
     // The grain estimate samples from the program's random source.
     seedRandomUnit(1);
+    // Grown voxels take the library's intensity range, which other tests
+    // take from their clouds: this mesh is the one of no range taken.
+    const MeshIntensityRange kept = meshIntensityRange();
+    meshIntensityRange() = MeshIntensityRange{};
     Mesh mesh;
     shuffledStep(mesh, 40000);
     mesh.setColourMode(colourMode);
@@ -236,6 +264,7 @@ Made reconstruct(std::uint8_t planeFinding, int threads, int colourMode)
     testing::internal::CaptureStdout();
     const bool built = mesh.computeTangentPlanes() && mesh.buildSurface(data, triangles, vertices);
     testing::internal::GetCapturedStdout();
+    meshIntensityRange() = kept;
     if (!built)
         return made;
     mix(made.hash, mesh.grainSize());

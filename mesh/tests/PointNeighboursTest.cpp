@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -84,6 +85,78 @@ TEST(GrainSize, AFlatSlabGivesTheGrainItAlwaysHasOnAnyThreads)
         seedRandomUnit(1);
         EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12, threads), 0.0034062797641030789)
             << threads;
+    }
+}
+
+TEST(GrainSize, PatchesFarApartGiveTheGrainTheyAlwaysHaveOnAnyThreads)
+{
+    // Three thin patches metres apart: the grid of the radii tried has far
+    // more cells than points, so cells far apart share where their points
+    // are kept and must be told apart.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const FloatVector origins[3] = {FloatVector(0, 0, 0), FloatVector(50, 0, 0), FloatVector(0, 40, 30)};
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 180000; ++i) {
+        const float z = 0.003f * u(random);
+        const float y = 0.3f * u(random);
+        const float x = 0.3f * u(random);
+        points.emplace_back(origins[i % 3] + FloatVector(x, y, z));
+    }
+    for (const int threads : {1, 4}) {
+        seedRandomUnit(5);
+        EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12, threads), 0.0026996913534009818)
+            << threads;
+    }
+}
+
+TEST(GrainSize, SmallCloudsSampledWhollyGiveTheGrainTheyAlwaysHave)
+{
+    // Fewer than 600 points are all samples: more samples than points fill
+    // a block of the scans, and several radii are tried before one is
+    // enough.
+    struct Case {
+        int count;
+        double grain;
+    };
+    for (const Case c : {Case{560, 0.22664788957605744}, Case{599, 0.2158504154288626}, Case{300, 0.30259546142182486}}) {
+        std::mt19937 random(static_cast<unsigned>(c.count));
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        std::vector<MeshPoint> points;
+        for (int i = 0; i < c.count; ++i) {
+            const float z = 0.2f * u(random);
+            const float y = 2.0f * u(random);
+            const float x = 3.0f * u(random);
+            points.emplace_back(FloatVector(x, y, z));
+        }
+        for (const int threads : {1, 4}) {
+            seedRandomUnit(2);
+            EXPECT_EQ(FindGrainSize(points.data(), c.count, 12, threads), c.grain) << c.count << " " << threads;
+        }
+    }
+}
+
+TEST(GrainSize, ClustersAmongScatteredPointsGiveTheGrainTheyAlwaysHave)
+{
+    // All 560 points are samples, more than one block of scans holds. The
+    // first samples, many in tight clusters, find a radius worth searching
+    // that all the samples, most of them scattered, find too small: the
+    // next radius must start from its own distances only.
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 560; ++i) {
+        const float z = u(random);
+        const float y = u(random);
+        const float x = u(random);
+        if (i < 224)
+            points.emplace_back(FloatVector(static_cast<float>(i / 28), 0.0f, 0.0f) + 0.002f * FloatVector(x, y, z));
+        else
+            points.emplace_back(FloatVector(5.0f * x, 5.0f * y + 3.0f, 5.0f * z));
+    }
+    for (const int threads : {1, 4}) {
+        seedRandomUnit(2);
+        EXPECT_EQ(FindGrainSize(points.data(), 560, 12, threads), 0.50404627616330711) << threads;
     }
 }
 
@@ -207,6 +280,45 @@ TEST(PointVoxels, BoundsOnThreadsAreThoseOfOnePassOverThePoints)
     }
 }
 
+TEST(PointVoxels, TheMapIsInVoxelThenPointOrderOnAnyThreads)
+{
+    // Over several blocks of points and millions of voxels, so that their
+    // indices take more than one digit to order.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 100000; ++i) {
+        const float x = u(random);
+        const float y = u(random);
+        const float z = u(random);
+        points.emplace_back(FloatVector(x, y, z));
+    }
+    // Every point of a few voxels, so that voxels hold several points.
+    for (int i = 0; i < 2000; ++i)
+        points.emplace_back(FloatVector(0.5f, 0.25f, 0.125f) + 0.001f * FloatVector(u(random), u(random), u(random)));
+    FloatVector lo, hi;
+    ASSERT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), {}, lo, hi), 0);
+    const SearchBox grid = makeSearchBox({}, lo, hi, 0.005);
+    ASSERT_GT(grid.cells, 1 << 22);
+    std::vector<std::size_t> want(points.size());
+    std::iota(want.begin(), want.end(), std::size_t{0});
+    std::stable_sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) {
+        return grid.voxelIndex(points[a].at) < grid.voxelIndex(points[b].at);
+    });
+    for (const int threads : {1, 4}) {
+        PointVoxelMap map;
+        ASSERT_EQ(SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid, threads), 0);
+        ASSERT_EQ(map.size(), points.size());
+        std::size_t k = 0;
+        for (const auto& [key, entry] : map) {
+            ASSERT_EQ(entry.point, &points[want[k]]) << threads << " " << k;
+            ASSERT_EQ(key, grid.voxelIndex(entry.point->at)) << threads << " " << k;
+            ASSERT_EQ(entry.point->entry, &entry) << threads << " " << k;
+            ++k;
+        }
+    }
+}
+
 // Builds the map and the lists of a cloud with grain g.
 struct Searched {
     Searched(std::vector<MeshPoint> cloud, double g, int cap = 256) : points(std::move(cloud))
@@ -271,6 +383,49 @@ TEST(Neighbours, TheCapKeepsTheFirstAndCountsTheClipped)
             n == 256 ? "" : "  FindNeighbours: Clipped 257 points with more than 256 neighbours  \n";
         EXPECT_EQ(trace.text, expected);
     }
+}
+
+TEST(Neighbours, ListsAreTheSameOnOneThreadAndOnFour)
+{
+    // Several blocks of entries and of cells, a crowded spot among them, and
+    // a cap the crowd goes over: the pool's lists, their order and their
+    // places must not depend on which thread made which block.
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<MeshPoint> cloud;
+    for (int i = 0; i < 60000; ++i) {
+        const float x = u(random);
+        const float y = u(random);
+        const float z = 0.01f * u(random);
+        cloud.emplace_back(FloatVector(x, y, z));
+    }
+    for (int i = 0; i < 300; ++i)
+        cloud.emplace_back(FloatVector(0.5f, 0.5f, 0.005f) + 0.0005f * FloatVector(u(random), u(random), u(random)));
+    std::vector<MeshPoint> points(cloud);
+    FloatVector lo, hi;
+    ASSERT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), {}, lo, hi), 0);
+    const SearchBox grid = makeSearchBox({}, lo, hi, 0.006);
+    PointVoxelMap map;
+    ASSERT_EQ(SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid), 0);
+    std::vector<std::vector<std::ptrdiff_t>> lists[2];
+    std::vector<std::ptrdiff_t> starts[2];
+    for (int run = 0; run < 2; ++run) {
+        NeighbourPool pool;
+        TraceLines trace;
+        ASSERT_EQ(FindNeighbours(map, grid, 200, pool, run == 0 ? 1 : 4), 0);
+        EXPECT_NE(trace.text.find("Clipped"), std::string::npos);
+        for (const MeshPoint& p : points) {
+            ASSERT_NE(p.neighbours, nullptr);
+            starts[run].push_back(p.neighbours - pool.neighbours.data());
+            EXPECT_EQ(p.weights - pool.weights.data(), starts[run].back());
+            std::vector<std::ptrdiff_t> list;
+            for (int j = 0; j < p.neighbourCount; ++j)
+                list.push_back(static_cast<const MeshPoint*>(p.neighbours[j]) - points.data());
+            lists[run].push_back(std::move(list));
+        }
+    }
+    EXPECT_EQ(starts[0], starts[1]);
+    EXPECT_EQ(lists[0], lists[1]);
 }
 
 }  // namespace

@@ -128,6 +128,52 @@ TEST(TangentPlanes, ThreadedPlanesEqualTheSingleThreadedOnes)
     }
 }
 
+TEST(TangentPlanes, PlanesTakenInRunsAreTheSameOnOneThreadAndOnFour)
+{
+    // Many runs of points for the threads to take in turn, in the voxel
+    // map's order, with stray points off the sphere for the fits to label
+    // out.
+    std::vector<NeighbourCloud> clouds(3);
+    for (NeighbourCloud& cloud : clouds) {
+        makeSphere(cloud, 24000, 1.0f, {});
+        for (std::size_t i = 0; i < cloud.points.size(); ++i)
+            if (i % 11 == 5)
+                cloud.points[i].at = cloud.points[i].at * 1.02f;
+        cloud.search(0.03);
+    }
+    const QuietFitter quiet;
+    std::string traces[3];
+    for (int c = 0; c < 3; ++c) {
+        NeighbourCloud& cloud = clouds[static_cast<std::size_t>(c)];
+        TraceLines trace;
+        testing::internal::CaptureStdout();
+        if (c == 0)
+            EXPECT_EQ(FindPlanes(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr, &cloud.map), 0);
+        else
+            EXPECT_EQ(FindPlanesThreaded(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr, c == 1 ? 1 : 4,
+                                         &cloud.map),
+                      0);
+        testing::internal::GetCapturedStdout();
+        traces[c] = trace.text;
+    }
+    EXPECT_EQ(traces[1], traces[0]);
+    EXPECT_EQ(traces[2], traces[0]);
+    int planed = 0;
+    for (std::size_t i = 0; i < clouds[0].points.size(); ++i) {
+        const MeshPoint& a = clouds[0].points[i];
+        planed += a.hasPlane;
+        for (int c = 1; c < 3; ++c) {
+            const MeshPoint& b = clouds[static_cast<std::size_t>(c)].points[i];
+            ASSERT_EQ(a.hasPlane, b.hasPlane) << c << " " << i;
+            EXPECT_EQ(a.plane.normal.x, b.plane.normal.x) << c << " " << i;
+            EXPECT_EQ(a.plane.normal.y, b.plane.normal.y) << c << " " << i;
+            EXPECT_EQ(a.plane.normal.z, b.plane.normal.z) << c << " " << i;
+            EXPECT_EQ(a.plane.distance, b.plane.distance) << c << " " << i;
+        }
+    }
+    EXPECT_GT(planed, 20000);
+}
+
 // A flat patch where every fifth point stands above the others: further
 // than the inlier threshold from the plane of the rest, yet in their
 // neighbourhoods.
