@@ -25,6 +25,7 @@
 #include "core/PlaneLineGeometry.h"
 #include "core/fit/BendFit.h"
 #include "core/fit/FlangeFit.h"
+#include "core/fit/ParallelBlocks.h"
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 #include "core/fit/ShapeFits.h"
@@ -433,7 +434,11 @@ Global3DEntity* fitMeshObject(ThreeDEntity& unfitted)
     const Vector eye = eyeInNodeFrame(unfitted);
     const bool automaticGrain = w ? w->meshingFlag0 : false;
     const double grain = w ? w->meshingReal0 : 0.02, noise = w ? w->meshingReal1 : 1.0;
-    mesh.setParameters(FloatVector(float(eye.x), float(eye.y), float(eye.z)), automaticGrain ? 1 : 0, grain, noise, 0, 0);
+    // Every stage on the machine's threads, the tangent planes too (mode 2):
+    // the mesh is the same, bit for bit, on any number of them, and the
+    // planes are the reconstruction's largest stage after the orientation.
+    mesh.setParameters(FloatVector(float(eye.x), float(eye.y), float(eye.z)), automaticGrain ? 1 : 0, grain, noise, 2,
+                       parallelblocks::threadsFor(0));
     mesh.setFitterSettings(f.get());
     std::vector<Vector> dataPoints;
     TriangleList triangles;
