@@ -95,17 +95,20 @@ public:
     };
     struct Entry {
         ENTITY* entity;
+        // Where the rebuild reads next after the entity (a body's node
+        // pointer as the list had it): fetched ahead only, never read.
+        const void* ahead;
         Kind kind;
     };
 
     explicit EntityIndex(std::size_t capacity) { noted.reserve(capacity); }
 
     // Notes an entity of the node, in list order (before finish).
-    void add(const ENTITY* node, ENTITY* entity, Kind kind)
+    void add(const ENTITY* node, ENTITY* entity, Kind kind, const void* ahead = nullptr)
     {
         unsigned& run = node != nullptr ? runOfNode[node] : worldRun;
         if (run == 0) run = ++runCount;
-        noted.push_back({run - 1, {entity, kind}});
+        noted.push_back({run - 1, {entity, ahead, kind}});
         if (kind != Kind::Node) ++objects;
     }
 
@@ -312,11 +315,23 @@ void buildGroup(RotVkNode* node, GroupNode* groupNode, RebuildContext& context, 
     if (topLevel && behaviour == 1 && parent == nullptr) moveObjectByOffset(group, context.offset);
 }
 
+// How many entries of a node's run the rebuild fetches ahead of the one it builds.
+constexpr std::size_t kFetchAhead = 4;
+
 void fillNode(RotVkNode* node, RebuildContext& context, bool topLevel)
 {
     // Take the run: each entity is built once, and a corrupt file whose
     // node entities point at each other cannot bring a node back here.
-    for (const EntityIndex::Entry& entry : context.byNode.take(node->getAcisNode())) {
+    const std::span<const EntityIndex::Entry> run = context.byNode.take(node->getAcisNode());
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        // A node's bodies lie far apart in memory when the list gave the
+        // nodes their bodies in turn: fetching a few entries ahead waits
+        // on several at once instead of on each in turn.
+        if (i + kFetchAhead < run.size()) {
+            __builtin_prefetch(run[i + kFetchAhead].entity);
+            __builtin_prefetch(run[i + kFetchAhead].ahead);
+        }
+        const EntityIndex::Entry& entry = run[i];
         switch (entry.kind) {
         case EntityIndex::Kind::Node: {
             auto* entity = static_cast<AcisNode*>(entry.entity);
@@ -364,7 +379,7 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
         } else if (isBody(e)) {
             const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
             if (attrib != nullptr) {
-                context.byNode.add(attrib->node, e, EntityIndex::Kind::Body);
+                context.byNode.add(attrib->node, e, EntityIndex::Kind::Body, attrib);
                 if (topLevel) restoredNodeBodies.push_back(e);
             }
         } else if (isGroupNode(e)) {
