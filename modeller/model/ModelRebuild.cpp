@@ -366,6 +366,9 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
         startProgress(20, ("Loading " + label).c_str(), false);
         document->toggleNodeExtras();
         restoredNodeBodies.clear();
+        // An import's rebuild looks for no lost bodies and leaves what it
+        // built here: bodies read since may lie at those addresses.
+        claimed.clear();
     }
     for (int i = 0; i < n; ++i) {
         ENTITY* e = list[i];

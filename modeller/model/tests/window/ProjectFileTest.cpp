@@ -543,6 +543,41 @@ TEST_F(ProjectFileTest, RebuiltObjectsFollowTheListOrder)
     }
 }
 
+// An import builds its file's bodies and looks for no lost ones. What it
+// built must not count as built for the next open: a body of that file
+// read again at the same address, its node now missing, is still lost.
+TEST_F(ProjectFileTest, BodiesBuiltByAnImportAreLostInTheNextOpen)
+{
+    const std::string path = file("import.sat");
+    {
+        threeDrawMulti_c source;
+        RotVkNode* station = addViewpoint(source, "Station");
+        ENTITY_LIST list;
+        source.getRootNode()->collectSaveEntities(list, 0);
+        list.add(makeTaggedBody(7, "pipe", station->getAcisNode()));
+        write(path, list);
+    }
+    SatFileReader reader;
+    ASSERT_EQ(reader.read(path.c_str(), true), SatRead);
+    ENTITY_LIST& read = reader.getEntities();
+    threeDrawMulti_c imported(false);
+    modelTree::importNaming = 1;
+    imported.getRootNode()->buildFromAcisList(read, nullptr);
+    modelTree::importNaming = 0;
+    ASSERT_NE(childNamed(imported.getRootNode(), "Station"), nullptr);
+
+    ENTITY_LIST withoutNode;
+    for (int i = 0; i < read.count(); ++i)
+        if (!isAcisNode(read[i])) withoutNode.add(read[i]);
+    clearEntityObjectCache();
+    threeDrawMulti_c opened(false);
+    modelTree::loadNaming = 1;
+    opened.getRootNode()->buildFromAcisList(withoutNode, nullptr);
+    modelTree::loadNaming = 0;
+    opened.getRootNode()->collectLostObjects();
+    EXPECT_EQ(memberNames(opened.getRootNode()->findObjectByName("Lost Objects")), std::vector<std::string>{"pipe"});
+}
+
 TEST_F(ProjectFileTest, DuplicateImportedViewpointsKeepTheOneWithChildren)
 {
     threeDrawMulti_c window(false);
