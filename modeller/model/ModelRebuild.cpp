@@ -25,13 +25,15 @@
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Construction.h"
+#include "kernel/PointerTable.h"
 #include "kernel/Topology.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
+#include <numeric>
+#include <span>
 #include <vector>
 
 namespace {
@@ -39,7 +41,7 @@ namespace {
 constexpr const char* kFactories = "setDefaultObjectFactories";
 ComponentTypeFromName componentTypeSlot = nullptr;
 
-std::set<ENTITY*> claimed;
+ClaimedBodies claimed;
 std::set<ENTITY*> connected;
 // Bodies of the last top-level rebuild that name a node, in list order.
 std::vector<ENTITY*> restoredNodeBodies;
@@ -80,11 +82,89 @@ std::string valueAfterKey(const std::string& text)
     return blank == std::string::npos ? std::string() : text.substr(blank + 1);
 }
 
-// What the rebuild finds for one node: its child nodes, bodies and group
-// nodes, in list order.
-using EntityIndex = std::unordered_map<const ENTITY*, std::vector<ENTITY*>>;
+// What the rebuild finds for each node entity (null: the world view's):
+// its child nodes, bodies and group nodes, in list order. The entities lie
+// in one array, each node's run after the last, so that a model of many
+// bodies costs no array of its own per node and none regrown.
+class EntityIndex {
+public:
+    enum class Kind : unsigned char {
+        Node,
+        Body,
+        Group
+    };
+    struct Entry {
+        ENTITY* entity;
+        // Where the rebuild reads next after the entity (a body's node
+        // pointer as the list had it): fetched ahead only, never read.
+        const void* ahead;
+        Kind kind;
+    };
+
+    explicit EntityIndex(std::size_t capacity) { noted.reserve(capacity); }
+
+    // Notes an entity of the node, in list order (before finish).
+    void add(const ENTITY* node, ENTITY* entity, Kind kind, const void* ahead = nullptr)
+    {
+        unsigned& run = node != nullptr ? runOfNode[node] : worldRun;
+        if (run == 0) run = ++runCount;
+        noted.push_back({run - 1, {entity, ahead, kind}});
+        if (kind != Kind::Node) ++objects;
+    }
+
+    // The run of the node entity becomes the world view's, in place of
+    // whatever the world view had.
+    void giveToWorld(const ENTITY* node)
+    {
+        unsigned* run = runOfNode.find(node);
+        if (run == nullptr) return;
+        worldRun = *run;
+        runOfNode.erase(node);
+    }
+
+    // Lays the runs out side by side, each in list order.
+    void finish()
+    {
+        runStart.assign(runCount + 1, 0);
+        for (const Noted& n : noted) ++runStart[n.run + 1];
+        std::partial_sum(runStart.begin(), runStart.end(), runStart.begin());
+        std::vector<std::size_t> next(runStart.begin(), runStart.end() - 1);
+        entries.resize(noted.size());
+        for (const Noted& n : noted) entries[next[n.run]++] = n.entry;
+        noted.clear();
+        noted.shrink_to_fit();
+    }
+
+    // The node's run, taken: a node taken again finds nothing.
+    std::span<const Entry> take(const ENTITY* node)
+    {
+        unsigned* run = node != nullptr ? runOfNode.find(node) : &worldRun;
+        if (run == nullptr || *run == 0) return {};
+        const unsigned r = *run - 1;
+        *run = 0;
+        return std::span<const Entry>(entries).subspan(runStart[r], runStart[r + 1] - runStart[r]);
+    }
+
+    // The bodies and group nodes noted: the objects the rebuild may make.
+    std::size_t objectCount() const { return objects; }
+
+private:
+    struct Noted {
+        unsigned run;
+        Entry entry;
+    };
+    // Each node's run number plus one; 0 for a run taken.
+    PointerTable<ENTITY, unsigned> runOfNode;
+    unsigned worldRun = 0;
+    unsigned runCount = 0;
+    std::size_t objects = 0;
+    std::vector<Noted> noted;
+    std::vector<std::size_t> runStart;
+    std::vector<Entry> entries;
+};
 
 struct RebuildContext {
+    explicit RebuildContext(std::size_t entities) : byNode(entities) {}
     EntityIndex byNode;
     Vector offset;
 };
@@ -100,7 +180,7 @@ ComponentTypeName& componentTypeNameHook()
     return slot;
 }
 
-std::set<ENTITY*>& claimedBodies() { return claimed; }
+ClaimedBodies& claimedBodies() { return claimed; }
 std::set<ENTITY*>& connectedBodies() { return connected; }
 
 bool readNamedEntry(const char* labelText, threeDrawClass_c* window, Vector& offset)
@@ -207,7 +287,7 @@ void buildBody(RotVkNode* node, BODY* body, RebuildContext& context, bool topLev
     if (attrib == nullptr || !seamOrReport(bodyObjectFactory(), kFactories)) return;
     ThreeDEntity* object = bodyObjectFactory()(body, node, attrib->objectType);
     if (object == nullptr) return;
-    claimed.insert(body);
+    claimed.add(body);
     rememberObjectForEntity(body, object);
     ThreeDEntity* group = node->findObjectForEntity(attrib->parentEntity);
     // A damaged file can name a body as its own group: the object would sit
@@ -235,25 +315,36 @@ void buildGroup(RotVkNode* node, GroupNode* groupNode, RebuildContext& context, 
     if (topLevel && behaviour == 1 && parent == nullptr) moveObjectByOffset(group, context.offset);
 }
 
+// How many entries of a node's run the rebuild fetches ahead of the one it builds.
+constexpr std::size_t kFetchAhead = 4;
+
 void fillNode(RotVkNode* node, RebuildContext& context, bool topLevel)
 {
-    auto it = context.byNode.find(node->getAcisNode());
-    if (it == context.byNode.end()) return;
-    // Take the bucket: each entity is built once, and a corrupt file whose
+    // Take the run: each entity is built once, and a corrupt file whose
     // node entities point at each other cannot bring a node back here.
-    std::vector<ENTITY*> entities = std::move(it->second);
-    context.byNode.erase(it);
-    for (ENTITY* e : entities) {
-        if (isAcisNode(e)) {
-            auto* entity = static_cast<AcisNode*>(e);
+    const std::span<const EntityIndex::Entry> run = context.byNode.take(node->getAcisNode());
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        // A node's bodies lie far apart in memory when the list gave the
+        // nodes their bodies in turn: fetching a few entries ahead waits
+        // on several at once instead of on each in turn.
+        if (i + kFetchAhead < run.size()) {
+            __builtin_prefetch(run[i + kFetchAhead].entity);
+            __builtin_prefetch(run[i + kFetchAhead].ahead);
+        }
+        const EntityIndex::Entry& entry = run[i];
+        switch (entry.kind) {
+        case EntityIndex::Kind::Node: {
+            auto* entity = static_cast<AcisNode*>(entry.entity);
             // Only the next level down: viewpoints under the world view,
             // scan nodes under a viewpoint.
             if (entity->level == node->getLevel() + 1 && entity->level <= 2)
                 buildChildNode(node, entity, context, topLevel);
-        } else if (isBody(e)) {
-            buildBody(node, static_cast<BODY*>(e), context, topLevel);
-        } else if (isGroupNode(e)) {
-            buildGroup(node, static_cast<GroupNode*>(e), context, topLevel);
+            break;
+        }
+        case EntityIndex::Kind::Body: buildBody(node, static_cast<BODY*>(entry.entity), context, topLevel); break;
+        case EntityIndex::Kind::Group:
+            buildGroup(node, static_cast<GroupNode*>(entry.entity), context, topLevel);
+            break;
         }
     }
 }
@@ -263,8 +354,8 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
 {
     ModelDocument* document = getDocument();
     const bool topLevel = document != nullptr && document->getRootNode() == this;
-    RebuildContext context;
     const int n = list.count();
+    RebuildContext context(static_cast<std::size_t>(n));
     int every = n / 20;
     if (every < 1) every = 1;
     if (topLevel) {
@@ -275,6 +366,9 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
         startProgress(20, ("Loading " + label).c_str(), false);
         document->toggleNodeExtras();
         restoredNodeBodies.clear();
+        // An import's rebuild looks for no lost bodies and leaves what it
+        // built here: bodies read since may lie at those addresses.
+        claimed.clear();
     }
     for (int i = 0; i < n; ++i) {
         ENTITY* e = list[i];
@@ -284,15 +378,15 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
             if (topLevel) readNamedEntry(static_cast<ATTRIB_LABEL*>(e)->label, window, context.offset);
         } else if (e->identity(0) == ATTRIB_KEY_STRING_TYPE) {
         } else if (isAcisNode(e)) {
-            context.byNode[static_cast<AcisNode*>(e)->parent].push_back(e);
+            context.byNode.add(static_cast<AcisNode*>(e)->parent, e, EntityIndex::Kind::Node);
         } else if (isBody(e)) {
             const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
             if (attrib != nullptr) {
-                context.byNode[attrib->node].push_back(e);
+                context.byNode.add(attrib->node, e, EntityIndex::Kind::Body, attrib);
                 if (topLevel) restoredNodeBodies.push_back(e);
             }
         } else if (isGroupNode(e)) {
-            context.byNode[static_cast<GroupNode*>(e)->getParent()].push_back(e);
+            context.byNode.add(static_cast<GroupNode*>(e)->getParent(), e, EntityIndex::Kind::Group);
         } else {
             rvkTrace("buildFromAcisList unhandled level");
             rvkTrace("type:", e->type_name());
@@ -300,13 +394,12 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
     }
     // This node's own entities: those that name its node entity (the given
     // parent entity for the world view, which has none).
-    if (acisNode == nullptr && parentEntity != nullptr) {
-        auto it = context.byNode.find(parentEntity);
-        if (it != context.byNode.end()) {
-            context.byNode[nullptr] = std::move(it->second);
-            context.byNode.erase(it);
-        }
-    }
+    if (acisNode == nullptr && parentEntity != nullptr) context.byNode.giveToWorld(parentEntity);
+    context.byNode.finish();
+    // Room for an object of every body and group noted, made at once
+    // rather than regrown a doubling at a time over the build.
+    claimed.reserve(claimed.size() + context.byNode.objectCount());
+    reserveEntityObjectCache(context.byNode.objectCount());
     fillNode(this, context, topLevel);
     if (topLevel) {
         clearEntityObjectCache();
@@ -354,13 +447,13 @@ void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
         } else if (isBody(e)) {
             const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
             // A body is built once, by the first node of its level.
-            if (attrib == nullptr || claimed.count(e) || !seamOrReport(bodyObjectFactory(), kFactories)) continue;
+            if (attrib == nullptr || claimed.contains(e) || !seamOrReport(bodyObjectFactory(), kFactories)) continue;
             const int nodeLevel =
                 attrib->node != nullptr && isAcisNode(attrib->node) ? static_cast<AcisNode*>(attrib->node)->level : 0;
             if (nodeLevel != level) continue;
             ThreeDEntity* object = bodyObjectFactory()(static_cast<BODY*>(e), this, attrib->objectType);
             if (object == nullptr) continue;
-            claimed.insert(e);
+            claimed.add(e);
             rememberObjectForEntity(e, object);
             addObject(object, findObjectForEntity(attrib->parentEntity), 0);
         }
@@ -400,19 +493,24 @@ void RotVkNode::collectLostObjects()
                 nullptr);
         },
         nullptr, 1);
-    for (ENTITY* body : connected) candidates.push_back(body);
+    // Those the rebuild claimed are left out here already: a model whose
+    // every body found its node (the usual case) then gathers no list as
+    // long as the model.
+    candidates.reserve(connected.size());
+    for (ENTITY* body : connected)
+        if (!claimed.contains(body)) candidates.push_back(body);
     // Bodies whose node is not in the file: kept, so the next save does not lose them.
     for (ENTITY* body : restoredNodeBodies)
-        if (!connected.count(body)) candidates.push_back(body);
+        if (!claimed.contains(body) && !connected.count(body)) candidates.push_back(body);
     ThreeDEntity* lostGroup = findObjectByName("Lost Objects");
     int adopted = 0;
     for (ENTITY* e : candidates) {
-        if (claimed.count(e) || !isBody(e)) continue;
+        if (claimed.contains(e) || !isBody(e)) continue;
         const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
         if (attrib == nullptr || !seamOrReport(bodyObjectFactory(), kFactories)) continue;
         ThreeDEntity* object = bodyObjectFactory()(static_cast<BODY*>(e), this, attrib->objectType);
         if (object == nullptr) continue;
-        claimed.insert(e);
+        claimed.add(e);
         if (lostGroup == nullptr && newGroupFactory() != nullptr) {
             lostGroup = newGroupFactory()(this, ArCOMPOSITE_GROUP, "Lost Objects");
             if (lostGroup != nullptr) objects.addTail(lostGroup);

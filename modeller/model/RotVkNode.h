@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+template <class Key, class Value>
+class PointerTable;
+struct PointerTableSet;
+
 class AcisNode;
 class ATTRIB_CONNECT;
 class BODY;
@@ -633,6 +637,9 @@ bool& clipboardIsCut();
 void forgetCachedObject(ThreeDEntity* object);
 void clearEntityObjectCache();
 void rememberObjectForEntity(const ENTITY* entity, ThreeDEntity* object);
+// Room in the cache for n entities more, for a rebuild about to remember
+// that many objects.
+void reserveEntityObjectCache(std::size_t n);
 
 // The deepest node on both root paths; null when the roots differ.
 RotVkNode* findCommonAncestorOfTwo(RotVkNode* a, RotVkNode* b);
@@ -641,5 +648,6 @@ RotVkNode* findCommonAncestorOfSet(const std::set<RotVkNode*>& nodes);
 
 // The bodies that became objects during a rebuild and the bodies that some
 // object's connectors point at (filled by the objects' connection check).
-std::set<ENTITY*>& claimedBodies();
+using ClaimedBodies = PointerTable<ENTITY, PointerTableSet>;
+ClaimedBodies& claimedBodies();
 std::set<ENTITY*>& connectedBodies();

@@ -11,13 +11,17 @@
 #include "modeller/shell/EntityRowOps.h"
 #include "modeller/entities/ThreeDEntity.h"
 
+#include "kernel/PointerTable.h"
+
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
-std::unordered_map<const ENTITY*, ThreeDEntity*>& entityObjectCache()
+// One flat table: a rebuild remembers an object for each of a model's
+// bodies, and a lookup costs one probe with no block of its own per entry.
+PointerTable<ENTITY, ThreeDEntity*>& entityObjectCache()
 {
-    static std::unordered_map<const ENTITY*, ThreeDEntity*> cache;
+    static PointerTable<ENTITY, ThreeDEntity*> cache;
     return cache;
 }
 
@@ -47,12 +51,12 @@ void forgetCachedObject(ThreeDEntity* object)
 {
     forgetIndexedObject(object);
     auto& cache = entityObjectCache();
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it->second == object)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
+    if (cache.empty()) return;
+    std::vector<const ENTITY*> gone;
+    cache.forEach([&](const ENTITY* entity, ThreeDEntity* cached) {
+        if (cached == object) gone.push_back(entity);
+    });
+    for (const ENTITY* entity : gone) cache.erase(entity);
 }
 
 void clearEntityObjectCache() { entityObjectCache().clear(); }
@@ -60,6 +64,12 @@ void clearEntityObjectCache() { entityObjectCache().clear(); }
 void rememberObjectForEntity(const ENTITY* entity, ThreeDEntity* object)
 {
     if (entity != nullptr && object != nullptr) entityObjectCache()[entity] = object;
+}
+
+void reserveEntityObjectCache(std::size_t n)
+{
+    auto& cache = entityObjectCache();
+    cache.reserve(cache.size() + n);
 }
 
 // ---------------------------------------------------------------- walks over nodes
@@ -378,8 +388,7 @@ ThreeDEntity* RotVkNode::findObjectForEntity(const ENTITY* entity)
 {
     if (entity == nullptr) return nullptr;
     auto& cache = entityObjectCache();
-    auto it = cache.find(entity);
-    if (it != cache.end()) return it->second;
+    if (ThreeDEntity* const* cached = cache.find(entity)) return *cached;
     Node<ThreeDEntity>* item = objects.head;
     for (int i = 0; i < objects.count && item != nullptr; ++i, item = item->next)
         if (ThreeDEntity* hit = findObjectByBodyIn(item->element, entity)) {

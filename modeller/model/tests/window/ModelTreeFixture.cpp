@@ -1,6 +1,7 @@
 #include "ModelTreeFixture.h"
 
 #include "modeller/model/ModelRebuild.h"
+#include "kernel/PointerTable.h"
 #include "modeller/shell/RunLog.h"
 
 #include <QApplication>

@@ -21,8 +21,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -437,6 +439,143 @@ TEST_F(ProjectFileTest, BodiesOfMissingNodesGoToLostObjects)
     for (int i = 0; i < again.count(); ++i)
         if (const ATTRIB_NODE_PTR* a = findNodePtrAttrib(again[i])) found = found || std::string(a->getName()) == "orphan";
     EXPECT_TRUE(found);
+}
+
+namespace {
+// The child node of the given name; null when there is none.
+RotVkNode* childNamed(RotVkNode* node, const char* name)
+{
+    for (int i = 0; i < node->getChildCount(); ++i)
+        if (std::strcmp(node->getChildNode(i)->getName(), name) == 0) return node->getChildNode(i);
+    return nullptr;
+}
+
+std::vector<std::string> memberNames(ThreeDEntity* group)
+{
+    std::vector<std::string> names;
+    if (group != nullptr)
+        for (ThreeDEntity* o : listElements(group->getChildren())) names.push_back(o->getName());
+    return names;
+}
+}  // namespace
+
+// Each node takes its bodies in the order of the list, wherever they lie in
+// memory and however the nodes' bodies are mixed; a body is built once,
+// and the lost ones come in the order the search takes them.
+TEST_F(ProjectFileTest, RebuiltObjectsFollowTheListOrder)
+{
+    const std::string path = file("order.sat");
+    {
+        threeDrawMulti_c source;
+        RotVkNode* a = addViewpoint(source, "A");
+        RotVkNode* b = addViewpoint(source, "B");
+        RotVkNode* gone = addViewpoint(source, "Gone");
+        auto* scan = new ImageNode(&source, a, "ImageNode");
+        scan->setName("s.wzc");
+        ENTITY_LIST list;
+        source.getRootNode()->collectSaveEntities(list, 0);
+        list.remove(gone->getAcisNode());
+        for (const char* name : {"a1", "a2", "a3"}) list.add(makeTaggedBody(7, name, a->getAcisNode()));
+        for (const char* name : {"b1", "b2"}) list.add(makeTaggedBody(7, name, b->getAcisNode()));
+        for (const char* name : {"s1", "s2"}) list.add(makeTaggedBody(7, name, scan->getAcisNode()));
+        for (const char* name : {"o1", "o2"}) list.add(makeTaggedBody(7, name, gone->getAcisNode()));
+        write(path, list);
+    }
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Names bodies;     // the bodies' order in the list, after every other entity
+        Names connected;  // bodies some object's connectors point at
+        Names a, s, b, lost;
+    };
+    const Case cases[] = {
+        {"as saved", {"a1", "a2", "a3", "b1", "b2", "s1", "s2", "o1", "o2"}, {}, {"a1", "a2", "a3"}, {"s1", "s2"}, {"b1", "b2"}, {"o1", "o2"}},
+        {"reversed", {"o2", "o1", "s2", "s1", "b2", "b1", "a3", "a2", "a1"}, {}, {"a3", "a2", "a1"}, {"s2", "s1"}, {"b2", "b1"}, {"o2", "o1"}},
+        {"mixed", {"b2", "s2", "a1", "o2", "b1", "a3", "s1", "o1", "a2"}, {}, {"a1", "a3", "a2"}, {"s2", "s1"}, {"b2", "b1"}, {"o2", "o1"}},
+        // A connector's body is built by its node alone; a lost one is
+        // taken before the other lost bodies, once.
+        {"connected", {"a1", "a2", "a3", "b1", "b2", "s1", "s2", "o1", "o2"}, {"a2", "o2", "s1"}, {"a1", "a2", "a3"}, {"s1", "s2"}, {"b1", "b2"}, {"o2", "o1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SatFileReader reader;
+        ASSERT_EQ(reader.read(path.c_str(), true), SatRead);
+        ENTITY_LIST& read = reader.getEntities();
+        std::map<std::string, ENTITY*> bodyNamed;
+        ENTITY_LIST list;
+        for (int i = 0; i < read.count(); ++i) {
+            const ATTRIB_NODE_PTR* attrib = is_BODY(read[i]) ? findNodePtrAttrib(read[i]) : nullptr;
+            if (attrib != nullptr)
+                bodyNamed[attrib->getName()] = read[i];
+            else
+                list.add(read[i]);
+        }
+        ASSERT_EQ(bodyNamed.size(), c.bodies.size());
+        for (const std::string& name : c.bodies) list.add(bodyNamed.at(name));
+        threeDrawMulti_c window(false);
+        modelTree::loadNaming = 1;
+        window.getRootNode()->buildFromAcisList(list, nullptr);
+        modelTree::loadNaming = 0;
+        for (const std::string& name : c.connected) connectedBodies().insert(bodyNamed.at(name));
+        window.getRootNode()->collectLostObjects();
+
+        RotVkNode* world = window.getRootNode();
+        RotVkNode* a = childNamed(world, "A");
+        RotVkNode* b = childNamed(world, "B");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(childNamed(world, "Gone"), nullptr);
+        ASSERT_EQ(a->getChildCount(), 1);
+        RotVkNode* scan = a->getChildNode(0);
+        EXPECT_STREQ(scan->getName(), "s.wzc");
+        EXPECT_EQ(objectNames(a), c.a);
+        EXPECT_EQ(objectNames(scan), c.s);
+        EXPECT_EQ(objectNames(b), c.b);
+        EXPECT_EQ(objectNames(world), Names{"Lost Objects"});
+        EXPECT_EQ(memberNames(world->findObjectByName("Lost Objects")), c.lost);
+        // Each object holds the body of its name.
+        for (RotVkNode* node : {a, scan, b})
+            for (ThreeDEntity* o : listElements(node->getObjectList()))
+                EXPECT_EQ(o->getBody(), bodyNamed.at(o->getName())) << o->getName();
+        connectedBodies().clear();
+        clearEntityObjectCache();
+        messages().clear();
+    }
+}
+
+// An import builds its file's bodies and looks for no lost ones. What it
+// built must not count as built for the next open: a body of that file
+// read again at the same address, its node now missing, is still lost.
+TEST_F(ProjectFileTest, BodiesBuiltByAnImportAreLostInTheNextOpen)
+{
+    const std::string path = file("import.sat");
+    {
+        threeDrawMulti_c source;
+        RotVkNode* station = addViewpoint(source, "Station");
+        ENTITY_LIST list;
+        source.getRootNode()->collectSaveEntities(list, 0);
+        list.add(makeTaggedBody(7, "pipe", station->getAcisNode()));
+        write(path, list);
+    }
+    SatFileReader reader;
+    ASSERT_EQ(reader.read(path.c_str(), true), SatRead);
+    ENTITY_LIST& read = reader.getEntities();
+    threeDrawMulti_c imported(false);
+    modelTree::importNaming = 1;
+    imported.getRootNode()->buildFromAcisList(read, nullptr);
+    modelTree::importNaming = 0;
+    ASSERT_NE(childNamed(imported.getRootNode(), "Station"), nullptr);
+
+    ENTITY_LIST withoutNode;
+    for (int i = 0; i < read.count(); ++i)
+        if (!isAcisNode(read[i])) withoutNode.add(read[i]);
+    clearEntityObjectCache();
+    threeDrawMulti_c opened(false);
+    modelTree::loadNaming = 1;
+    opened.getRootNode()->buildFromAcisList(withoutNode, nullptr);
+    modelTree::loadNaming = 0;
+    opened.getRootNode()->collectLostObjects();
+    EXPECT_EQ(memberNames(opened.getRootNode()->findObjectByName("Lost Objects")), std::vector<std::string>{"pipe"});
 }
 
 TEST_F(ProjectFileTest, DuplicateImportedViewpointsKeepTheOneWithChildren)
