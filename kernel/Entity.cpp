@@ -521,29 +521,6 @@ void scope::begin_fixing(std::size_t n)
     fixing_ = true;
 }
 
-// Object n's filings that name an entry of the array; none once filings
-// made while fixing have cleared the objects' bounds.
-template <class Visit>
-void scope::for_each_named(std::size_t n, Visit visit) const
-{
-    if (n >= objects_.size())
-        return;
-    const std::size_t end = n + 1 < objects_.size() ? objects_[n + 1] : indexes_.size();
-    for (std::size_t i = objects_[n]; i < end; ++i)
-        if (const std::int32_t index = indexes_[i]; index >= 0 && index < count_)
-            visit(static_cast<std::size_t>(index));
-}
-
-void scope::fetch_slots(std::size_t n, ENTITY* const* array) const
-{
-    for_each_named(n, [array](std::size_t index) { __builtin_prefetch(array + index, 0); });
-}
-
-void scope::fetch_targets(std::size_t n, ENTITY* const* array) const
-{
-    for_each_named(n, [array](std::size_t index) { __builtin_prefetch(array[index], 0); });
-}
-
 void scope::mark_overridden(std::size_t begin, std::size_t end)
 {
     // An object files each field once, short of a handful of fields; a long

@@ -1073,14 +1073,10 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     // The entities are fetched a few records ahead of their fixing: records
     // of different classes lie in different slabs, so the next entity is
     // seldom beside the last one in memory.
-    // So are the records their fields name, in two steps: the slots
-    // holding them, then the entities.
     constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < restored.size(); ++i) {
         if (i + ahead < restored.size())
             __builtin_prefetch(restored[i + ahead], 1);
-        fixups.fetch_slots(i + 2 * ahead, restored.data());
-        fixups.fetch_targets(i + ahead, restored.data());
         fixups.begin_fixing(i);
         restored[i]->fix_pointers(restored.data(), SCAN_RESTORE);
     }

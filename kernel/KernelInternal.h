@@ -65,12 +65,6 @@ public:
     // then met in the order they were filed, so each take looks at the next
     // entry of that object rather than searching the whole table.
     void begin_fixing(std::size_t n);
-    // Fetches, ahead of fixing object n, what its fields will look at: the
-    // array's slots for their indexes (fetch_slots), then, once those have
-    // come, the entities in the slots (fetch_targets). A large file's
-    // fields name records anywhere in it, each a cache miss when met cold.
-    void fetch_slots(std::size_t n, ENTITY* const* array) const;
-    void fetch_targets(std::size_t n, ENTITY* const* array) const;
     // Room for the filings of about `objects` objects, `filings` in all, so
     // that a large file's table is made once rather than by doubling.
     void reserve(std::size_t objects, std::size_t filings);
@@ -86,8 +80,6 @@ private:
     void mark_overridden(std::size_t begin, std::size_t end);
     bool take_from_object(const void* field, intptr_t& index);
     bool take_by_search(const void* field, intptr_t& index);
-    template <class Visit>
-    void for_each_named(std::size_t n, Visit visit) const;
 
     // A large file's tables take hundreds of megabytes, first touched here:
     // on the system's large pages, one fault maps what would be hundreds.
