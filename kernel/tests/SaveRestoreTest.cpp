@@ -504,6 +504,7 @@ TEST_F(SaveRestore, PointerIndexesBeyond32BitsNameNoRecord)
     const Case cases[] = {
         {"$1", 0, true},
         {"$-1", 0, false},
+        {"$2", 1404, false},           // just past the last record
         {"$4294967297", 1404, false},  // 2^32 + 1
         {"$2147483648", 1404, false},  // 2^31
         {"$-4294967295", 0, false},    // -(2^32 - 1)
