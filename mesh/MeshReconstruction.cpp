@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <numeric>
 
 namespace {
 
@@ -177,30 +176,25 @@ bool Mesh::buildSurface(std::vector<Vector>& dataPoints, TriangleList& triangles
     if (kept.minimum <= kept.maximum)
         range = VoxelIntensityRange{kept.minimum, kept.maximum};
     ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range, threads_);
-    // The oriented points in their order: counted in fixed blocks on
-    // threads, then each block's written to the place the blocks before it
-    // leave.
-    const auto blocks = static_cast<std::size_t>(parallelblocks::blockCount(count));
-    std::vector<std::size_t> placed(blocks + 1, 0);
-    runMeshBlocks(count, threads_, [&](int block, int first, int end) {
-        std::size_t n = 0;
-        for (int i = first; i < end; ++i)
-            n += points_[static_cast<std::size_t>(i)].oriented != 0;
-        placed[static_cast<std::size_t>(block) + 1] = n;
-    });
-    placed[0] = dataPoints.size();
-    std::partial_sum(placed.begin(), placed.end(), placed.begin());
-    dataPoints.resize(placed.back());
-    runMeshBlocks(count, threads_, [&](int block, int first, int end) {
-        std::size_t k = placed[static_cast<std::size_t>(block)];
-        for (int i = first; i < end; ++i) {
-            const MeshPoint& p = points_[static_cast<std::size_t>(i)];
-            if (p.oriented) {
-                const FloatVector at = p.at + offset_;
-                dataPoints[k++] = Vector(at.x, at.y, at.z);
+    // The oriented points in their order, gathered on threads.
+    gatherInBlocks(
+        count, threads_, dataPoints.size(),
+        [this](int first, int end) {
+            std::size_t n = 0;
+            for (int i = first; i < end; ++i)
+                n += points_[static_cast<std::size_t>(i)].oriented != 0;
+            return n;
+        },
+        [&dataPoints](std::size_t total) { dataPoints.resize(total); },
+        [&](int first, int end, std::size_t at) {
+            for (int i = first; i < end; ++i) {
+                const MeshPoint& p = points_[static_cast<std::size_t>(i)];
+                if (p.oriented) {
+                    const FloatVector position = p.at + offset_;
+                    dataPoints[at++] = Vector(position.x, position.y, position.z);
+                }
             }
-        }
-    });
+        });
     for (auto& [id, v] : vertices)
         v.position = v.position + offset_;
     const auto elapsed =

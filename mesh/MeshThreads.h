@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <vector>
 
 template <typename Work>
@@ -26,6 +27,26 @@ void runMeshBlocks(int count, int threads, Work&& work)
     using One = decltype(one);
     parallelblocks::runBlocks(
         blocks, threads, [](void* c, int b) { (*static_cast<One*>(c))(b); }, &one);
+}
+
+// A stable gathering on threads: counted(first, end) says how many items
+// each fixed block of [0, count) gives; sized(total) then makes room for
+// them, `total` being `base` plus all the counts; write(first, end, at)
+// then writes a block's from place `at`, `base` plus the counts of the
+// blocks before it: the places one pass in order would use.
+template <typename Counted, typename Sized, typename Write>
+void gatherInBlocks(int count, int threads, std::size_t base, Counted&& counted, Sized&& sized, Write&& write)
+{
+    std::vector<std::size_t> placed(static_cast<std::size_t>(parallelblocks::blockCount(count)) + 1, 0);
+    runMeshBlocks(count, threads, [&](int block, int first, int end) {
+        placed[static_cast<std::size_t>(block) + 1] = counted(first, end);
+    });
+    placed[0] = base;
+    std::partial_sum(placed.begin(), placed.end(), placed.begin());
+    sized(placed.back());
+    runMeshBlocks(count, threads, [&](int block, int first, int end) {
+        write(first, end, placed[static_cast<std::size_t>(block)]);
+    });
 }
 
 // Sorts the items on up to `threads` threads: fixed blocks sorted side by

@@ -830,31 +830,30 @@ int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, Neighbour
     constexpr std::size_t cellsPerBlock = 1024;
     const std::size_t count = map.size();
     try {
-        // The cells' starts: counted in fixed blocks of entries, then each
-        // block's written from the place the blocks before it leave.
-        const auto entryBlocks = static_cast<std::size_t>(parallelblocks::blockCount(static_cast<int>(count)));
-        std::vector<std::size_t> startsIn(entryBlocks + 1, 0);
+        // The cells' starts, gathered on threads.
         const auto opens = [&search](std::size_t e) {
             return e == 0 || search.entries[static_cast<std::ptrdiff_t>(e)].first !=
                                  search.entries[static_cast<std::ptrdiff_t>(e) - 1].first;
         };
-        runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
-            std::size_t n = 0;
-            for (int e = first; e < end; ++e)
-                n += opens(static_cast<std::size_t>(e));
-            startsIn[static_cast<std::size_t>(block) + 1] = n;
-        });
-        std::partial_sum(startsIn.begin(), startsIn.end(), startsIn.begin());
-        search.cellKey.resize(startsIn.back());
-        search.cellStart.resize(startsIn.back() + 1);
-        runMeshBlocks(static_cast<int>(count), threads, [&](int block, int first, int end) {
-            std::size_t c = startsIn[static_cast<std::size_t>(block)];
-            for (int e = first; e < end; ++e)
-                if (opens(static_cast<std::size_t>(e))) {
-                    search.cellKey[c] = search.entries[e].first;
-                    search.cellStart[c++] = static_cast<std::size_t>(e);
-                }
-        });
+        gatherInBlocks(
+            static_cast<int>(count), threads, 0,
+            [&](int first, int end) {
+                std::size_t n = 0;
+                for (int e = first; e < end; ++e)
+                    n += opens(static_cast<std::size_t>(e));
+                return n;
+            },
+            [&search](std::size_t cells) {
+                search.cellKey.resize(cells);
+                search.cellStart.resize(cells + 1);
+            },
+            [&](int first, int end, std::size_t c) {
+                for (int e = first; e < end; ++e)
+                    if (opens(static_cast<std::size_t>(e))) {
+                        search.cellKey[c] = search.entries[e].first;
+                        search.cellStart[c++] = static_cast<std::size_t>(e);
+                    }
+            });
         search.cellStart.back() = count;
         search.at.resize(count);
         const std::size_t cells = search.cellKey.size();
