@@ -363,15 +363,26 @@ int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int 
         fitters[i] = planeFitter(grid, cap, settings);
         ranges[i] = {fitters[i].get(), points, 0, count, 0, visit.data(), &next};
     }
+    bool anyStarted = false;
     for (std::size_t i = 0; i < n; ++i) {
         // A thread without a fitter is left as one that could not start;
         // the others take its runs.
         if (!ranges[i].fitter || workers[i].start(&ranges[i]) != 0) {
             std::printf("Error Creating Thread! \n");
             std::fflush(stdout);
+        } else {
+            anyStarted = true;
         }
     }
     int failed = 0;
+    if (!anyStarted) {
+        // No thread at all: the planes are fitted here rather than left
+        // unfitted.
+        const std::unique_ptr<RobustFitter> fitter = planeFitter(grid, cap, settings);
+        if (!fitter)
+            return 1;
+        failed = fitTangentPlanes(*fitter, points, visit.data(), 0, count);
+    }
     for (std::size_t i = 0; i < n; ++i)
         if (workers[i].started() && workers[i].wait(-1))
             failed += ranges[i].failures;
