@@ -28,6 +28,17 @@ constexpr int64_t defaultPictureColumns = 10000, defaultPictureRows = 5000;
 // The first columns of a PTX read for its step, and the text at most.
 constexpr int64_t sampledColumns = 64;
 constexpr int64_t sampledBytes = 32 * MB;
+// The rows of a column whose azimuths are compared with the next column's:
+// a header may announce billions.
+constexpr std::size_t comparedRows = std::size_t(1) << 20;
+// More points than the reader takes (it refuses 2^32 and more): a damaged
+// header's sizes are counted as this many.
+constexpr int64_t mostPoints = int64_t(1) << 33;
+
+int64_t pointCount(const ScanShape& s)
+{
+    return std::clamp<int64_t>(s.lines * std::max<int64_t>(1, s.pointsPerLine), 1, mostPoints);
+}
 
 int64_t fileSize(const std::string& native)
 {
@@ -70,6 +81,27 @@ int lineNumbers(const std::string& line, double* values, int most)
     return count;
 }
 
+// The next line's start (a point line's numbers are within it), its bytes
+// (with its end) added to `bytes`; the rest of a longer line is skipped,
+// within the sampled text, so that a damaged file's endless line is never
+// held. False at the end of the file.
+bool readLine(std::istream& in, std::string& line, int64_t& bytes)
+{
+    char start[512];
+    in.getline(start, sizeof start);
+    const std::streamsize got = in.gcount();
+    if (in.bad() || got == 0)
+        return false;
+    line.assign(start);
+    bytes += int64_t(got);
+    if (in.fail() && !in.eof()) {
+        in.clear();
+        in.ignore(std::streamsize(sampledBytes), '\n');
+        bytes += int64_t(in.gcount());
+    }
+    return true;
+}
+
 double median(std::vector<double>& values)
 {
     if (values.empty())
@@ -86,7 +118,7 @@ int64_t ptxReadingBytes(const ScanShape& s)
     const int64_t P = std::max<int64_t>(1, s.pointsPerLine);
     const int64_t blockPoints = std::clamp<int64_t>((int64_t(1) << 20) / P, 1, 100) * P;
     const int64_t perPoint = 2 + 12 + int64_t(sizeof(std::size_t)) + std::max<int64_t>(s.textBytesPerPoint, 16);
-    const int64_t picture = s.colour ? 4 * s.lines * P : 0;
+    const int64_t picture = s.colour ? 4 * pointCount(s) : 0;
     return 2 * blockPoints * perPoint + picture;
 }
 
@@ -98,8 +130,9 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
     std::ifstream in(nativePath(path), std::ios::binary);
     std::string line;
     double t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int64_t bytes = 0;
     for (int h = 1; h <= 10; ++h) {
-        if (!std::getline(in, line))
+        if (!readLine(in, line, bytes))
             return false;
         double v[4] = {0, 0, 0, 0};
         const int count = lineNumbers(line, v, 4);
@@ -122,7 +155,8 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
     // between neighbouring rows when no two columns hold points at a row.
     const std::size_t P = std::size_t(shape.pointsPerLine);
     constexpr double none = -10;
-    std::vector<double> before(P, none), azimuths(P, none);
+    const std::size_t compared = std::min(P, comparedRows);
+    std::vector<double> before(compared, none), azimuths(compared, none);
     std::vector<double> across, down;
     // The first and last point of each column that has one (row, angle from
     // the zenith), carried on to the column's ends once the step between
@@ -130,20 +164,21 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
     // between them tell.
     std::vector<std::pair<double, double>> ends;
     double rowsDown = 0;
-    int64_t bytes = 0, pointLines = 0;
+    bytes = 0;
+    int64_t pointLines = 0;
     for (int64_t column = 0; column < std::min(shape.lines, sampledColumns) && bytes < sampledBytes; ++column) {
         double zenithAbove = none;
         int64_t firstOfColumn = -1;
-        for (std::size_t row = 0; row < P; ++row) {
-            if (!std::getline(in, line))
+        for (std::size_t row = 0; row < P && bytes < sampledBytes; ++row) {
+            if (!readLine(in, line, bytes))
                 break;
-            bytes += int64_t(line.size()) + 1;
             ++pointLines;
             double v[7] = {0, 0, 0, 0, 0, 0, 0};
             const int count = lineNumbers(line, v, 7);
             if (count > 6 && !(v[4] == v[5] && v[5] == v[6]))
                 shape.colour = true;
-            azimuths[row] = none;
+            if (row < compared)
+                azimuths[row] = none;
             const double x = t[0] * v[0] + t[1] * v[1] + t[2] * v[2];
             const double y = t[4] * v[0] + t[5] * v[1] + t[6] * v[2];
             const double z = t[8] * v[0] + t[9] * v[1] + t[10] * v[2];
@@ -152,7 +187,7 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
                 zenithAbove = none;
                 continue;
             }
-            azimuths[row] = std::atan2(y, x);
+            const double azimuth = std::atan2(y, x);
             const double zenith = std::acos(std::clamp(z / d, -1.0, 1.0));
             if (zenithAbove != none && zenith != zenithAbove) {
                 down.push_back(std::abs(zenith - zenithAbove));
@@ -164,8 +199,11 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
             if (int64_t(ends.size()) == firstOfColumn + 2)
                 ends.pop_back();
             ends.emplace_back(double(row), zenith);
+            if (row >= compared)
+                continue;
+            azimuths[row] = azimuth;
             if (before[row] != none) {
-                double delta = std::abs(azimuths[row] - before[row]);
+                double delta = std::abs(azimuth - before[row]);
                 if (delta > std::numbers::pi)
                     delta = 2 * std::numbers::pi - delta;
                 if (delta > 1e-9)
@@ -191,7 +229,7 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
 int64_t conversionPeakBytes(const ScanShape& s)
 {
     const int64_t P = std::max<int64_t>(1, s.pointsPerLine);
-    const int64_t points = std::max<int64_t>(1, s.lines) * P;
+    const int64_t points = pointCount(s);
     // The picture: a whole turn at the step, by half a turn; the converted
     // scan, the flat pictures and the bubbles keep its rows down to the
     // lowest point (and a brush below).

@@ -58,7 +58,8 @@ struct PtxShape {
 void writePtx(const std::string& path, const PtxShape& s)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << s.columns << "\n" << s.rows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    out << s.columns << "\n"
+        << s.rows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
     std::string block;
     char line[160];
     for (int c = 0; c < s.columns; ++c) {
