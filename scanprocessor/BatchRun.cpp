@@ -508,8 +508,8 @@ void ScanProcesserWidget::runBatch()
     if (scans.empty())
         return;
     const int cores = std::max(1, QThread::idealThreadCount());
-    const int workers =
-        batchWorkerCount(cores, int(scans.size()), largestPeak, availableMemoryBytes(), batchWorkerLimit);
+    const int64_t available = batchAvailableMemory > 0 ? batchAvailableMemory : availableMemoryBytes();
+    const int workers = batchWorkerCount(cores, int(scans.size()), largestPeak, available, batchWorkerLimit);
     std::cout << "Converting " << scans.size() << (scans.size() == 1 ? " scan" : " scans") << ", up to " << workers
               << " at a time" << std::endl;
 

@@ -3,20 +3,42 @@
 #include "core/NativePath.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Measured on the PTX road: the grid, its pictures, bubbles and the
-// converted scan take about 55 bytes a point at the peak.
-constexpr int64_t bytesPerCell = 56;
-constexpr int64_t fixedBytes = int64_t(64) << 20;
+constexpr int64_t MB = int64_t(1) << 20;
+// The process's part of a conversion beyond its grids and pictures: its
+// threads' stacks, the accumulator's and the save's working lists, the
+// stamp's fonts (about 10 MB measured).
+constexpr int64_t fixedBytes = 16 * MB;
 // A converted or raw scan loads to several times its (packed) file.
 constexpr int64_t nativeFileFactor = 6;
+// The picture without a known angular step, as the generator makes it.
+constexpr int64_t defaultPictureColumns = 10000, defaultPictureRows = 5000;
+// The first columns of a PTX read for its step, and the text at most.
+constexpr int64_t sampledColumns = 64;
+constexpr int64_t sampledBytes = 32 * MB;
+// The rows of a column whose azimuths are compared with the next column's:
+// a header may announce billions.
+constexpr std::size_t comparedRows = std::size_t(1) << 20;
+// More points than the reader takes (it refuses 2^32 and more): a damaged
+// header's sizes are counted as this many.
+constexpr int64_t mostPoints = int64_t(1) << 33;
+
+int64_t pointCount(const ScanShape& s)
+{
+    return std::clamp<int64_t>(s.lines * std::max<int64_t>(1, s.pointsPerLine), 1, mostPoints);
+}
 
 int64_t fileSize(const std::string& native)
 {
@@ -24,28 +46,259 @@ int64_t fileSize(const std::string& native)
     return ::stat(native.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
-bool endsWithPtx(const std::string& path)
+std::string lowerName(const std::string& path)
 {
-    if (path.size() < 4)
-        return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end)
+    std::string name = path.substr(std::min(path.size(), path.find_last_of("\\/") + 1));
+    for (char& c : name)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".ptx";
+    return name;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The numbers of a line, up to `most`, read whatever the locale; how many
+// were read before the first that is not one.
+int lineNumbers(const std::string& line, double* values, int most)
+{
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    int count = 0;
+    while (count < most) {
+        while (at < end && (*at == ' ' || *at == '\t' || *at == ',' || *at == '\r'))
+            ++at;
+        if (at < end && *at == '+')
+            ++at;
+        double v = 0;
+        const std::from_chars_result read = std::from_chars(at, end, v);
+        if (read.ec != std::errc() || read.ptr == at)
+            break;
+        values[count++] = v;
+        at = read.ptr;
+    }
+    return count;
+}
+
+// The next line's start (a point line's numbers are within it), its bytes
+// (with its end) added to `bytes`; the rest of a longer line is skipped,
+// within the sampled text, so that a damaged file's endless line is never
+// held. False at the end of the file.
+bool readLine(std::istream& in, std::string& line, int64_t& bytes)
+{
+    char start[512];
+    in.getline(start, sizeof start);
+    const std::streamsize got = in.gcount();
+    if (in.bad() || got == 0)
+        return false;
+    line.assign(start);
+    bytes += int64_t(got);
+    if (in.fail() && !in.eof()) {
+        in.clear();
+        in.ignore(std::streamsize(sampledBytes), '\n');
+        bytes += int64_t(in.gcount());
+    }
+    return true;
+}
+
+double median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The peak of reading a PTX's text into the grid: two blocks in turn, each
+// with its text, line ends and grid planes, and the colour picture.
+int64_t ptxReadingBytes(const ScanShape& s)
+{
+    const int64_t P = std::max<int64_t>(1, s.pointsPerLine);
+    const int64_t blockPoints = std::clamp<int64_t>((int64_t(1) << 20) / P, 1, 100) * P;
+    const int64_t perPoint = 2 + 12 + int64_t(sizeof(std::size_t)) + std::max<int64_t>(s.textBytesPerPoint, 16);
+    const int64_t picture = s.colour ? 4 * pointCount(s) : 0;
+    return 2 * blockPoints * perPoint + picture;
 }
 
 }  // namespace
+
+bool readPtxShape(const std::string& path, ScanShape& shape)
+{
+    shape = ScanShape();
+    std::ifstream in(nativePath(path), std::ios::binary);
+    std::string line;
+    double t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int64_t bytes = 0;
+    for (int h = 1; h <= 10; ++h) {
+        if (!readLine(in, line, bytes))
+            return false;
+        double v[4] = {0, 0, 0, 0};
+        const int count = lineNumbers(line, v, 4);
+        if (h <= 2) {
+            if (count < 1 || !(v[0] >= 1 && v[0] <= double(INT32_MAX)))
+                return false;
+            (h == 1 ? shape.lines : shape.pointsPerLine) = int64_t(v[0]);
+        }
+        if (h >= 7 && count > 3)
+            std::copy(v, v + 4, t + 4 * (h - 7));
+    }
+    // The reader takes a transform whose translation is its last row as
+    // written the other way round; the grid's points are turned by it.
+    if (t[3] == 0 && t[7] == 0 && t[11] == 0 && !(t[12] == 0 && t[13] == 0 && t[14] == 0))
+        for (int r = 0; r < 4; ++r)
+            for (int c = r + 1; c < 4; ++c)
+                std::swap(t[4 * r + c], t[4 * c + r]);
+    // The step between neighbouring columns at the same row, as the
+    // generator measures it from the turned points' azimuths; the step
+    // between neighbouring rows when no two columns hold points at a row.
+    const std::size_t P = std::size_t(shape.pointsPerLine);
+    constexpr double none = -10;
+    const std::size_t compared = std::min(P, comparedRows);
+    std::vector<double> before(compared, none), azimuths(compared, none);
+    std::vector<double> across, down;
+    // The first and last point of each column that has one (row, angle from
+    // the zenith), carried on to the column's ends once the step between
+    // rows is known; the rows run down or up the column, as the steps
+    // between them tell.
+    std::vector<std::pair<double, double>> ends;
+    double rowsDown = 0;
+    bytes = 0;
+    int64_t pointLines = 0;
+    for (int64_t column = 0; column < std::min(shape.lines, sampledColumns) && bytes < sampledBytes; ++column) {
+        double zenithAbove = none;
+        int64_t firstOfColumn = -1;
+        for (std::size_t row = 0; row < P && bytes < sampledBytes; ++row) {
+            if (!readLine(in, line, bytes))
+                break;
+            ++pointLines;
+            double v[7] = {0, 0, 0, 0, 0, 0, 0};
+            const int count = lineNumbers(line, v, 7);
+            if (count > 6 && !(v[4] == v[5] && v[5] == v[6]))
+                shape.colour = true;
+            if (row < compared)
+                azimuths[row] = none;
+            const double x = t[0] * v[0] + t[1] * v[1] + t[2] * v[2];
+            const double y = t[4] * v[0] + t[5] * v[1] + t[6] * v[2];
+            const double z = t[8] * v[0] + t[9] * v[1] + t[10] * v[2];
+            const double d = std::sqrt(x * x + y * y + z * z);
+            if (count < 3 || !(d > 0.3) || !(std::hypot(x, y) > 0.01)) {
+                zenithAbove = none;
+                continue;
+            }
+            const double azimuth = std::atan2(y, x);
+            const double zenith = std::acos(std::clamp(z / d, -1.0, 1.0));
+            if (zenithAbove != none && zenith != zenithAbove) {
+                down.push_back(std::abs(zenith - zenithAbove));
+                rowsDown += zenith - zenithAbove;
+            }
+            zenithAbove = zenith;
+            if (firstOfColumn < 0)
+                firstOfColumn = int64_t(ends.size());
+            if (int64_t(ends.size()) == firstOfColumn + 2)
+                ends.pop_back();
+            ends.emplace_back(double(row), zenith);
+            if (row >= compared)
+                continue;
+            azimuths[row] = azimuth;
+            if (before[row] != none) {
+                double delta = std::abs(azimuth - before[row]);
+                if (delta > std::numbers::pi)
+                    delta = 2 * std::numbers::pi - delta;
+                if (delta > 1e-9)
+                    across.push_back(delta);
+            }
+        }
+        before.swap(azimuths);
+        if (across.size() >= 16)
+            break;
+    }
+    shape.angularStep = !across.empty() ? median(across) : median(down);
+    if (!down.empty()) {
+        const double between = median(down);
+        for (const auto& [row, zenith] : ends)
+            shape.lowestZenith = std::max(shape.lowestZenith,
+                                          zenith + between * (rowsDown >= 0 ? double(P - 1) - row : row));
+        shape.lowestZenith = std::min(shape.lowestZenith, std::numbers::pi);
+    }
+    shape.textBytesPerPoint = pointLines > 0 ? bytes / pointLines : 0;
+    return true;
+}
+
+int64_t conversionPeakBytes(const ScanShape& s)
+{
+    const int64_t P = std::max<int64_t>(1, s.pointsPerLine);
+    const int64_t points = pointCount(s);
+    // The picture: a whole turn at the step, by half a turn; the converted
+    // scan, the flat pictures and the bubbles keep its rows down to the
+    // lowest point (and a brush below).
+    int64_t columns = defaultPictureColumns, rows = defaultPictureRows;
+    if (s.angularStep > 0) {
+        const double step = std::max(s.angularStep, 1e-6);
+        columns = std::max<int64_t>(1, int64_t(2 * std::numbers::pi / step));
+        rows = std::max<int64_t>(1, int64_t(std::numbers::pi / step));
+    }
+    int64_t kept = rows;
+    if (s.lowestZenith > 0)
+        kept = std::min(rows, int64_t(s.lowestZenith / std::numbers::pi * double(rows)) + 6);
+    const int64_t cells = columns * rows, keptCells = columns * kept;
+    // The accumulator's five planes of floats (the colour ones are made
+    // before the photograph is known) and its range grid: the peak comes
+    // with them, while the converted scan's four images of two bytes a
+    // pixel begin to fill beside. A grey scan's colour planes go before the
+    // images are full, and its two planes, images (with their masks, a bit
+    // a pixel each), flat pictures and bubbles, all of the kept rows, take
+    // less than the five planes: some 2.5 bytes a kept cell are measured
+    // over the planes, counted at 6.
+    const int64_t planes = 5 * 4 * cells + cells / 8;
+    int64_t beside = 6 * keptCells;
+    // What grows with the points: the points deferred to a spare pixel
+    // and those lost, the blocks the reading left with the allocator
+    // (about 24 bytes a point measured).
+    int64_t pointBytes = 30 * points;
+    // A colour scan keeps the colour planes through its pictures: the full
+    // flat picture, its quantised copy and the two bubbles come on top,
+    // with the photograph.
+    if (s.colour) {
+        beside += 22 * keptCells;
+        pointBytes += 30 * points;
+    }
+    // The grid's blocks in the generator: two sets of 200 lines.
+    const int64_t blocks = 2 * 200 * P * (12 + 2 + 4);
+    const int64_t making = planes + beside + pointBytes + blocks;
+    return fixedBytes + std::max(ptxReadingBytes(s), making);
+}
 
 int64_t scanPeakBytes(const std::string& path)
 {
     const std::string native = nativePath(path);
     const int64_t size = fileSize(native);
-    if (endsWithPtx(path)) {
+    const std::string name = lowerName(path);
+    if (name == "files.ptx") {
+        // The listed scans are converted one after the other.
         std::ifstream in(native);
-        long long columns = 0, rows = 0;
-        if (in >> columns >> rows && columns > 0 && rows > 0)
-            return fixedBytes + std::min<long long>(columns * rows, int64_t(1) << 40) * bytesPerCell;
+        std::string listed;
+        int64_t largest = 0;
+        while (std::getline(in, listed)) {
+            if (!listed.empty() && listed.back() == '\r')
+                listed.pop_back();
+            ScanShape shape;
+            if (!listed.empty() && lowerName(listed) != "files.ptx" && readPtxShape(listed, shape))
+                largest = std::max(largest, conversionPeakBytes(shape));
+        }
+        return largest > 0 ? largest : conversionPeakBytes(ScanShape());
+    }
+    if (endsWith(name, ".ptx")) {
+        ScanShape shape;
+        if (readPtxShape(path, shape))
+            return conversionPeakBytes(shape);
         return fixedBytes + size;
+    }
+    if (endsWith(name, ".ptz") || endsWith(name, ".fls") || endsWith(name, ".3dd") || endsWith(name, ".rxp") ||
+        endsWith(name, ".e57")) {
+        // Their sizes and step are known to their reader programs alone.
+        return std::max(conversionPeakBytes(ScanShape()), fixedBytes + 28 * size);
     }
     return fixedBytes + size * nativeFileFactor;
 }
@@ -61,7 +314,8 @@ int64_t availableMemoryBytes()
         if (key == "MemAvailable:")
             return int64_t(value) * 1024;
     }
-    return 0;
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES), pageBytes = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageBytes > 0 ? int64_t(pages) * pageBytes : 0;
 }
 
 int batchWorkerCount(int cores, int scans, int64_t largestPeak, int64_t available, int limit)

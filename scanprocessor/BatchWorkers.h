@@ -14,13 +14,46 @@
 // a batch of more scans than cores starts them all, up to twice the cores,
 // instead of leaving most cores idle while its last few convert.
 
+// What a scan's conversion allocates follows from the grid it is read
+// into and the picture the grid is resampled onto, not from its points
+// alone: the picture covers a whole turn of the scanner at the scan's own
+// angular step (2 pi / step columns by pi / step rows) whatever part of the
+// turn the scan covers, and the converted scan's images are of the
+// picture's columns.
+struct ScanShape {
+    int64_t lines = 0;          // of the grid (a PTX's columns)
+    int64_t pointsPerLine = 0;  // (a PTX's rows)
+    // Radians between neighbouring lines; 0 when no point told it, which
+    // leaves the picture at its default size.
+    double angularStep = 0;
+    // The largest angle from the zenith a point of the scan can have (its
+    // columns' lowest rows); 0 when not known, which takes the picture's
+    // every row.
+    double lowestZenith = 0;
+    bool colour = false;
+    int64_t textBytesPerPoint = 0;  // of a PTX's point lines
+};
+
+// The PTX's first part: the sizes its header gives and, from the points of
+// its first columns, the angular step and colours; false when the file does
+// not begin with a PTX header.
+bool readPtxShape(const std::string& path, ScanShape& shape);
+
+// The memory a conversion of a scan of that shape takes at its peak, above
+// what the process held before it: the larger of the reading of the text
+// into the grid and the making of the picture, converted scan, flat
+// pictures and bubbles from it.
+int64_t conversionPeakBytes(const ScanShape& shape);
+
 // The memory one scan's conversion is expected to take at its peak: for a
-// PTX its columns x rows (its header) times the bytes a cell of the grids
-// and pictures made from it, for other scans a multiple of the file's size;
-// a fixed part for either.
+// PTX (or a list of them) from its shape, for another foreign scan (its
+// header read by its reader program only) the picture of the default size
+// or of a cell a byte of its file, for a scan of the program's own formats
+// a multiple of the file's size; a fixed part for each.
 int64_t scanPeakBytes(const std::string& path);
 
-// The machine's memory available to new work (MemAvailable), 0 when unknown.
+// The machine's memory available to new work (MemAvailable, else the free
+// memory), 0 when unknown.
 int64_t availableMemoryBytes();
 
 // The scans to convert at once: at most twice `cores`, `scans` and `limit`

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,6 +129,9 @@ public:
     // The most scans a batch converts at once; 0: as many as the cores and
     // the memory allow.
     static inline int batchWorkerLimit = 0;
+    // For tests: the memory a batch takes as available at its start; 0:
+    // what the machine has then.
+    static inline int64_t batchAvailableMemory = 0;
 
 public slots:
     void slotClicked(QTreeWidgetItem* item, int column);

@@ -382,6 +382,44 @@ TEST_F(ParallelBatch, AConversionThatThrowsFailsItsScanAlone)
     EXPECT_EQ(label().rfind("Conversion Finished with some errors.", 0), 0u) << label();
 }
 
+// The batch starts no more scans at once than three quarters of the memory
+// available at its start hold of its largest scan's expected peak, and
+// says how many it starts: with room for two, two at most convert at once;
+// with room for none, one at a time, every scan converted all the same.
+TEST_F(ParallelBatch, StartsNoMoreScansThanTheAvailableMemoryHolds)
+{
+    int64_t largest = 0;
+    for (const std::string& path : paths)
+        largest = std::max(largest, scanPeakBytes(path));
+    std::atomic<int> inFlight = 0, mostAtOnce = 0;
+    wrapImages([&](const std::string&) {
+        const int now = ++inFlight;
+        mostAtOnce = std::max(mostAtOnce.load(), now);
+        // Long enough for a third scan to come beside, were it let in.
+        waitFor([&] { return inFlight.load() > 2; }, std::chrono::milliseconds(300));
+        --inFlight;
+    });
+    const struct {
+        const char* folder;
+        int64_t available;
+        int most;
+    } cases[] = {{"two", largest * 2 / 3 * 4 + 4, 2}, {"one", 1 << 20, 1}};
+    for (const auto& c : cases) {
+        mostAtOnce = 0;
+        ScanProcesserWidget::batchAvailableMemory = c.available;
+        BoxAnswerer boxes;
+        testing::internal::CaptureStdout();
+        convertInto(c.folder, 0, boxes);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("Converting 5 scans, up to " + std::to_string(c.most) + " at a time\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_LE(mostAtOnce, c.most) << c.folder;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << c.folder << " " << i;
+    }
+}
+
 // A conversion keeps about one core busy, so a batch a little larger than
 // the cores starts every scan at once rather than leaving most cores idle
 // through a second round of a few; memory, the user's cap and the scans

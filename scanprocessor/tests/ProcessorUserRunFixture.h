@@ -54,6 +54,7 @@ protected:
     {
         ScanProcesserWidget::openFilesHook = nullptr;
         ScanProcesserWidget::batchWorkerLimit = 0;
+        ScanProcesserWidget::batchAvailableMemory = 0;
         processer.reset();
         window.reset();
         processorlog::closeRunLog();
