@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -17,7 +18,8 @@
 
 namespace {
 
-bool compressOnLoadSwitch = false;
+// Read by every raw read, on the batch's workers too.
+std::atomic<bool> compressOnLoadSwitch = false;
 
 int32_t le32(const uint8_t* p)
 {
