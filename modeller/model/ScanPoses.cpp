@@ -16,22 +16,20 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/model/ModelDocument.h"
 #include "scan/images/WZCImage.h"
-#include "scan/support/ScanHooks.h"
 
 #include <memory>
 #include <vector>
 
 namespace {
-int answerYes(const char*, int) { return 1; }
-
-// The scan library's questions are answered with 1 while it lives.
-struct QuietScanQuestions {
-    QuietScanQuestions() : saved(scanHooks.message) { scanHooks.message = answerYes; }
-    ~QuietScanQuestions() { scanHooks.message = saved; }
-    QuietScanQuestions(const QuietScanQuestions&) = delete;
-    QuietScanQuestions& operator=(const QuietScanQuestions&) = delete;
-    ScanMessageHook saved;
-};
+// The loaded scan's save without its questions (the user agreed to every
+// write), its own voice given back after.
+void saveQuietly(WZCImage& scan, const std::string& path)
+{
+    const bool wasQuiet = scan.messagesQuiet();
+    scan.setQuietMessages(true);
+    scan.saveScanFile(path, 1, 0);
+    scan.setQuietMessages(wasQuiet);
+}
 
 void collectLoadedScanNodes(RotVkNode* node, int level, std::vector<ImageNode*>& nodes, std::vector<double>& matrices,
                             std::vector<ImageCore*>& images)
@@ -74,7 +72,6 @@ void RotVkNode::writeTransformsToScans()
     if (level != 0) return;
     if (modelMessage("All viewpoint transforms will be written to the scans.\nDo you wish to continue?", 3) != 1)
         return;
-    QuietScanQuestions quiet;
     const bool begun = !isProgressRunning();
     if (begun) startProgress(getChildCount() - 3, "Write Transforms", false);
     stepProgress();
@@ -102,10 +99,13 @@ void RotVkNode::writeTransformsToScans()
             // Only a wholly loaded scan may be saved from memory: one loaded
             // by column ranges holds part of the file, which the save would cut.
             if (loaded != nullptr && loaded->wholeScanLoaded) {
-                loaded->saveScanFile(found, 1, 0);
+                saveQuietly(*loaded, found);
                 continue;
             }
+            // The user agreed to every write above: each scan's own questions
+            // count as answered yes, on this scan alone.
             auto scratch = std::make_unique<WZCImage>();
+            scratch->setQuietMessages(true);
             if (scratch->loadFile(found, 1, 24.0f) != ScanRead) {
                 rvkTrace("RotVkNode::writeTransformsToScans ==> could not read ", found);
                 continue;

@@ -27,7 +27,6 @@
 #include "core/TextFunctions.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ParallelLines.h"
-#include "scan/support/ScanHooks.h"
 
 #include "Version.h"
 
@@ -387,10 +386,13 @@ void writeUnreadScan(std::ostream& out, const std::string& name, const std::stri
 }
 
 // A scan not loaded in its node, read for the report alone: its header and
-// targets only.
-std::unique_ptr<WZCImage> readScanHeader(const std::string& found)
+// targets only. A quiet read (on a worker) shows no progress and no message:
+// a file that does not read is read again, aloud, on the calling thread.
+std::unique_ptr<WZCImage> readScanHeader(const std::string& found, bool quiet)
 {
     auto scan = std::make_unique<WZCImage>();
+    scan->setQuietMessages(quiet);
+    scan->setQuietProgress(quiet);
     if (scan->loadFile(found, 1, 24.0f) != ScanRead) return nullptr;
     return scan;
 }
@@ -445,25 +447,22 @@ public:
         const std::size_t first = finished;
         finished = reads.size();
         if (first == finished) return;
-        {
-            QuietScanLibrary quiet;
-            parallelForLines(int(finished - first), [&](int i) {
-                Read& r = reads[first + std::size_t(i)];
-                const std::unique_ptr<WZCImage> scan = readScanHeader(r.found);
-                if (!scan) return;
-                TextBuffer buffer;
-                std::ostream out(&buffer);
-                writeScanEntry(out, true, r.name, scan.get(), references, r.m, nullptr, 0, -1);
-                r.entry = std::move(buffer.text);
-                r.read = true;
-            });
-        }
+        parallelForLines(int(finished - first), [&](int i) {
+            Read& r = reads[first + std::size_t(i)];
+            const std::unique_ptr<WZCImage> scan = readScanHeader(r.found, true);
+            if (!scan) return;
+            TextBuffer buffer;
+            std::ostream out(&buffer);
+            writeScanEntry(out, true, r.name, scan.get(), references, r.m, nullptr, 0, -1);
+            r.entry = std::move(buffer.text);
+            r.read = true;
+        });
         for (std::size_t i = first; i < finished; ++i) {
             Read& r = reads[i];
             if (r.read) continue;
             TextBuffer buffer;
             std::ostream out(&buffer);
-            if (const std::unique_ptr<WZCImage> scan = readScanHeader(r.found))
+            if (const std::unique_ptr<WZCImage> scan = readScanHeader(r.found, false))
                 writeScanEntry(out, true, r.name, scan.get(), references, r.m, nullptr, 0, -1);
             else
                 writeUnreadScan(out, r.name, r.found);
@@ -489,25 +488,6 @@ public:
     }
 
 private:
-    // The scan library's hooks set aside while its objects read on workers:
-    // no progress step reaches a window from there, and a message (a file
-    // that does not read) waits for the second, serial read.
-    class QuietScanLibrary {
-    public:
-        QuietScanLibrary() : saved(scanHooks)
-        {
-            ScanHooks quiet;
-            quiet.message = [](const char*, int) { return 1; };
-            scanHooks = quiet;
-        }
-        ~QuietScanLibrary() { scanHooks = saved; }
-        QuietScanLibrary(const QuietScanLibrary&) = delete;
-        QuietScanLibrary& operator=(const QuietScanLibrary&) = delete;
-
-    private:
-        ScanHooks saved;
-    };
-
     std::vector<Read> reads;
     std::size_t finished = 0;
 };
@@ -557,7 +537,7 @@ bool ImageNode::exportReportImage(std::ostream& stream, bool writeXml, const QSq
             references->reads->add(references->walkText->size(), name, found, m);
             return true;
         }
-        own = readScanHeader(found);
+        own = readScanHeader(found, false);
         if (!own) {
             writeUnreadScan(out, name, found);
             return true;

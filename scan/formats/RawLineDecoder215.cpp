@@ -63,7 +63,7 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
     const int geometry = readRawGeometry(c);
     if (geometry != ScanOperationSuccessful) {
         if (geometry != ScanNotRawScan)
-            scanMessage(formatScanStatus(geometry, c.namePart), ScanMessageInformation);
+            tell(formatScanStatus(geometry, c.namePart), ScanMessageInformation);
         return fail(geometry);
     }
     c.input.assign(c.bufferSize, 0);
@@ -211,7 +211,7 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
         for (int N = 0; N < L && !restart; ++N) {
             const int read = readRawLine(c);
             if (read != ScanOperationSuccessful) {
-                scanMessage(formatScanStatus(read, c.namePart), ScanMessageInformation);
+                tell(formatScanStatus(read, c.namePart), ScanMessageInformation);
                 return fail(read);
             }
             c.rangeOffsetSum += c.w5 & 0xFFFF;

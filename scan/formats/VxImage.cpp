@@ -25,8 +25,9 @@ namespace {
 
 // The smallest line record: length and one byte, plus the statistics when
 // the file carries them.
-unsigned writeThreads = 0;
-unsigned bulkInflateThreads = 0;
+// Set by a host or a test while scans may be read on other threads.
+std::atomic<unsigned> writeThreads = 0;
+std::atomic<unsigned> bulkInflateThreads = 0;
 
 uint64_t minimumRecordBytes()
 {
@@ -1157,7 +1158,7 @@ void VxImage::decompressAll(unsigned threads)
 {
     if (!lines)
         return;
-    inflateEvery(1, threads ? threads : bulkInflateThreads, false);
+    inflateEvery(1, threads ? threads : bulkInflateThreads.load(), false);
 }
 
 std::vector<int> VxImage::prefetchLines(int step)

@@ -514,7 +514,7 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
     hasFineRangeFlag = (o >= 0 && ((o / 2) % 2) == 1) ? 1 : 0;
 
     const std::string namePart = currentFileName();
-    if (loadProgress()) {
+    if (loadProgress() && !quietProgress) {
         int total = hasIntensityFlag == 1 ? 4 : 2;
         if (hasRangeFlag == 1)
             ++total;
@@ -708,7 +708,7 @@ int WZCImageCore::readWzcVersion1(QDataStream& stream)
     hasFineRangeFlag = 0;
     lineStatisticsByte = 0;
     lineStatisticsPresent = false;
-    if (loadProgress() && !headerOnly) {
+    if (loadProgress() && !quietProgress && !headerOnly) {
         int total = 2;
         if (hasIntensityFlag == 1)
             total += 2;
@@ -905,16 +905,14 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version, bo
     {
         QDataStream in(&original);
         in.setVersion(QDataStream::Qt_3_3);
+        // The probe reads quietly on its own: several scans save at once
+        // in the batch, and the hooks stay the program's for all of them.
         WZCImageCore probe;
         probe.headerOnly = 1;
-        ScanMessageHook saved = scanHooks.message;
-        scanHooks.message = [](const char*, int) { return 1; };
-        const bool saveProgress = loadProgress();
-        setLoadProgress(false);
+        probe.setQuietMessages(true);
+        probe.setQuietProgress(true);
         LoadBoxList none;
         const int result = probe.readWzcFile(in, none);
-        setLoadProgress(saveProgress);
-        scanHooks.message = saved;
         if ((result != ScanRead && result != 1) || probe.versionRead != version || probe.sizeX != sizeX || probe.sizeY != sizeY || probe.hasIntensityFlag != hasIntensityFlag || probe.headerBlockLength != int32_t(headerBlock.size()))
             return false;
         regionEnd = streamPos(in);
@@ -999,7 +997,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         if (targetsOnly) {
             version = 1;
         } else {
-            if (!forceUpgrade && scanMessage("OK to upgrade WZC1 to WZC2?\n" + path, ScanMessageQuestionYesNo) != 1)
+            if (!forceUpgrade && tell("OK to upgrade WZC1 to WZC2?\n" + path, ScanMessageQuestionYesNo) != 1)
                 return ScanCannotWriteVersion1;
             wzcVersionNumber = 2;
         }
@@ -1010,13 +1008,13 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         if (!openNativeFile(probe, path, QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
             statusCode = ScanCannotWrite;
             if (questionsEnabled())
-                scanMessage(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
+                tell(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
             return statusCode;
         }
         probe.close();
         if (!headerChanged)
             return -1;
-        if (questionsEnabled() && scanMessage("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
+        if (questionsEnabled() && tell("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
             return -1;
         const uint8_t wasHeaderOnly = headerOnly;
         // The volume mask of a scan that holds its images goes with the
@@ -1030,7 +1028,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         if (!ok) {
             // The file on disk is left exactly as it was.
             statusCode = ScanWriteErrorRemoved;
-            scanMessage(scanStatusText(ScanWriteErrorRemoved), ScanMessageInformation);
+            tell(scanStatusText(ScanWriteErrorRemoved), ScanMessageInformation);
             return statusCode;
         }
         headerChanged = 0;
@@ -1041,12 +1039,12 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         // Only the header and targets are in memory: a full write would
         // replace the file with one that has no images.
         statusCode = ScanCannotWrite;
-        scanMessage(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
+        tell(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
         return statusCode;
     }
     if (exists) {
         statusCode = ScanFileExists;
-        if (scanMessage(scanStatusText(ScanFileExists), ScanMessageQuestionThreeWay) == 0)
+        if (tell(scanStatusText(ScanFileExists), ScanMessageQuestionThreeWay) == 0)
             return statusCode;
         statusCode = ScanWritten;
     }
@@ -1055,7 +1053,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     ReplaceFile file(path);
     if (!file.isOpen()) {
         statusCode = ScanCannotWrite;
-        scanMessage(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
+        tell(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
         return statusCode;
     }
     QDataStream stream(&file.device());
@@ -1065,7 +1063,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     lineStatsPresent = 1.0f;
     lineStatisticsByte = 1;
     bool shown = false;
-    if (scanHooks.progressBegin) {
+    if (!quietProgress && scanHooks.progressBegin) {
         shown = scanHooks.progressBegin(("Saving " + namePart).c_str(), sizeX, 0) == 0;
         if (shown && scanHooks.progressStep)
             scanHooks.progressStep(0, sizeX, 0);
@@ -1074,7 +1072,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     if (!ok) {
         file.discard();
         statusCode = ScanWriteErrorRemoved;
-        scanMessage(scanStatusText(ScanWriteErrorRemoved), ScanMessageInformation);
+        tell(scanStatusText(ScanWriteErrorRemoved), ScanMessageInformation);
     } else {
         headerChanged = 0;
         versionRead = 2;

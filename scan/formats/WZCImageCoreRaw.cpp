@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -17,7 +18,8 @@
 
 namespace {
 
-bool compressOnLoadSwitch = false;
+// Read by every raw read, on the batch's workers too.
+std::atomic<bool> compressOnLoadSwitch = false;
 
 int32_t le32(const uint8_t* p)
 {
@@ -91,7 +93,7 @@ int WZCImageCore::readWzsFile(const std::string& path, double deadRegion)
         freeImageData(false);
         statusCode = code;
         if (report)
-            scanMessage(formatScanStatus(code, c.namePart), ScanMessageInformation);
+            tell(formatScanStatus(code, c.namePart), ScanMessageInformation);
         progressEnd();
         return code;
     };
@@ -99,7 +101,7 @@ int WZCImageCore::readWzsFile(const std::string& path, double deadRegion)
     std::ifstream file(nativePath(path), std::ios::binary);
     if (!file) {
         statusCode = ScanCannotOpen;
-        scanMessage(formatScanStatus(ScanCannotOpen, c.namePart), ScanMessageInformation);
+        tell(formatScanStatus(ScanCannotOpen, c.namePart), ScanMessageInformation);
         return statusCode;
     }
     file.seekg(0, std::ios::end);
@@ -161,7 +163,7 @@ int WZCImageCore::readWzsFile(const std::string& path, double deadRegion)
     if (c.code == 215) {
         const int result = decodeRawLines(file, deadRegion, path);
         if (result == ScanNotRawScan)
-            scanMessage(formatScanStatus(ScanNotRawScan, c.namePart), ScanMessageInformation);
+            tell(formatScanStatus(ScanNotRawScan, c.namePart), ScanMessageInformation);
         return result;
     }
     const int geometry = readRawGeometry(c);
@@ -302,7 +304,7 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     }
     if (c.code == 14) {
         if (!c.offsetFound)
-            scanMessage(formatScanStatus(35, c.namePart), ScanMessageInformation);
+            tell(formatScanStatus(35, c.namePart), ScanMessageInformation);
         if (scannerModelCode < 1 || getHeaderInt(15100, 0) == 0)
             readCalIni(true);
     }

@@ -64,14 +64,14 @@ bool askOverwrite(WZCImage& image, const std::string& path)
     if (!fileExists(path))
         return true;
     image.lastStatus = ScanFileExists;
-    return scanHooks.message("A file with this name already exists\nDo you wish to overwrite existing file?",
-                             ScanMessageQuestionThreeWay) != 0;
+    return image.tell("A file with this name already exists\nDo you wish to overwrite existing file?",
+                      ScanMessageQuestionThreeWay) != 0;
 }
 
 void reportUnwritable(WZCImage& image, const std::string& path)
 {
     image.lastStatus = ScanCannotWrite;
-    scanHooks.message(formatScanStatus(ScanCannotWrite, baseName(path.c_str())).c_str(), ScanMessageInformation);
+    image.tell(formatScanStatus(ScanCannotWrite, baseName(path.c_str())), ScanMessageInformation);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ int WZCImage::exportAscii(const std::string& path, int writerOption)
                                ? "There Are Active Clouds\nThese will be exported as ascii"
                                : "There Are No Active Clouds\nThe Whole Image/ any partial area selected will be "
                                  "exported as ascii";
-    if (scanHooks.message(question, ScanMessageQuestionThreeWay) == 0)
+    if (tell(question, ScanMessageQuestionThreeWay) == 0)
         return -1;
     if (!askOverwrite(*this, path))
         return ScanFileExists;

@@ -40,8 +40,6 @@ WZCImage::WZCImage() : WZCImageCore(false)
     ImageCore::intensityMax = 0;
     limitLow = &(this->ImageCore::intensityMin);
     limitHigh = &(this->ImageCore::intensityMax);
-    if (!scanHooks.message || scanHooks.message == defaultScanMessage)
-        scanHooks.message = defaultMessageHook;
 }
 
 WZCImage::WZCImage(const WZCImage& other) : ImageCore(), WZCImageCore(false), ImageInterface()
@@ -66,8 +64,6 @@ WZCImage::WZCImage(const WZCImage& other) : ImageCore(), WZCImageCore(false), Im
         std::memcpy(maskCodeImage.get(), other.maskCodeImage.get(), n);
         maskCodeFactor = other.maskCodeFactor;
     }
-    if (!scanHooks.message)
-        scanHooks.message = defaultMessageHook;
 }
 
 WZCImage::~WZCImage()
@@ -489,7 +485,7 @@ int WZCImage::writePoseToRawScan()
     }
     file.close();
     if (!written || !out.commit()) {
-        scanMessage(formatScanStatus(ScanCannotWrite, baseName(rawName.c_str())), ScanMessageInformation);
+        tell(formatScanStatus(ScanCannotWrite, baseName(rawName.c_str())), ScanMessageInformation);
         return 0;
     }
     return 1;

@@ -15,6 +15,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -25,9 +26,11 @@
 
 namespace {
 
-uint32_t processConverterVersion = 0;
-bool loadProgressOn = true;
-bool questionsOn = true;
+// Set by a program at its start-up, before any scan is made; atomic because
+// a host may still turn the switches while another thread reads a scan.
+std::atomic<uint32_t> processConverterVersion = 0;
+std::atomic<bool> loadProgressOn = true;
+std::atomic<bool> questionsOn = true;
 thread_local std::string processCurrentFileName;
 
 void writeLE32(uint8_t* p, int32_t v)
@@ -80,10 +83,11 @@ const std::string& WZCImageCore::currentFileName()
 
 // ---- construction -----------------------------------------------------------------
 
+// A scan is made on any thread (the batch's workers, the report's readers):
+// it leaves the process's hooks alone; an unset message hook already falls
+// back to standard output.
 WZCImageCore::WZCImageCore(bool) : ConvertedWith(processConverterVersion), correctionTable(800, 1.0f)
 {
-    if (!scanHooks.message)
-        scanHooks.message = defaultScanMessage;
     resetHeaderBlock();
 }
 
@@ -339,7 +343,7 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
             statusCode = ScanCannotOpen;
             char text[512];
             std::snprintf(text, sizeof text, "corrupt file found. %s", namePart.c_str());
-            scanMessage(text, ScanMessageInformation);
+            tell(text, ScanMessageInformation);
             return statusCode;
         }
     }
@@ -347,7 +351,7 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
     ReaderFile file;
     if (!openNativeFile(file, path, QIODevice::ReadOnly)) {
         statusCode = ScanCannotOpen;
-        scanMessage(formatScanStatus(ScanCannotOpen, namePart), ScanMessageInformation);
+        tell(formatScanStatus(ScanCannotOpen, namePart), ScanMessageInformation);
         return statusCode;
     }
     headerOnly = headerOnlyLoad ? 1 : 0;
@@ -358,7 +362,7 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
 
     if (statusCode != ScanRead && statusCode != ScanOperationSuccessful) {
         progressEnd();
-        scanMessage(formatScanStatus(statusCode, namePart), ScanMessageInformation);
+        tell(formatScanStatus(statusCode, namePart), ScanMessageInformation);
         return statusCode;
     }
     azimuthEncoderGain = sensorCorrection[0];
@@ -394,10 +398,15 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
 
 void WZCImageCore::updatePartials(LoadBoxList&) {}
 
+int WZCImageCore::tell(const std::string& text, int kind) const
+{
+    return quietMessages ? 1 : scanMessage(text, kind);
+}
+
 bool WZCImageCore::progressBegin(const std::string& text, int total)
 {
     progressCounter = 0;
-    if (!scanHooks.progressBegin)
+    if (quietProgress || !scanHooks.progressBegin)
         return false;
     if (scanHooks.progressBegin(text.c_str(), total, 0) == 0)
         progressShown = 1;
@@ -407,7 +416,7 @@ bool WZCImageCore::progressBegin(const std::string& text, int total)
 void WZCImageCore::progressStep()
 {
     ++progressCounter;
-    if (scanHooks.progressStep)
+    if (!quietProgress && scanHooks.progressStep)
         scanHooks.progressStep(scanProgressCurrent() + 1, 0, 0);
 }
 
@@ -688,7 +697,7 @@ TargetPos* WZCImageCore::insertTarget(const TargetPos& target, bool reference)
         return &stored;
     }
     const std::string question = "A Target of name \"" + key + "\" already exists\n" + "      Do you want to replace it?";
-    if (scanMessage(question, ScanMessageQuestionYesNo) != 1)
+    if (tell(question, ScanMessageQuestionYesNo) != 1)
         return nullptr;
     table.erase(it);
     TargetPos& stored = table.emplace(key, target).first->second;
@@ -788,7 +797,7 @@ ImageMask* WZCImageCore::getImageMask(int type, bool forceNew)
     }
     char text[128];
     std::snprintf(text, sizeof text, "getImageMask() ==> type %i = %s unknown!!", type, maskTypeName(type));
-    scanMessage(text, ScanMessageInformation);
+    tell(text, ScanMessageInformation);
     return nullptr;
 }
 

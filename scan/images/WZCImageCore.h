@@ -82,6 +82,20 @@ public:
     static bool questionsEnabled();
     static const std::string& currentFileName();
 
+    // ---- this scan's own voice ----------------------------------------------
+    // A scan the program reads or saves for its own ends (a probe of a
+    // file's layout, a header read on a worker, pose updates the user has
+    // already agreed to) is quiet: its questions count as answered yes and
+    // its messages reach nobody; with quiet progress its reads step no
+    // progress either. The state is this object's alone, so every other
+    // scan, on this thread or any other, still speaks through the hooks.
+    void setQuietMessages(bool on) { quietMessages = on; }
+    void setQuietProgress(bool on) { quietProgress = on; }
+    bool messagesQuiet() const { return quietMessages; }
+    bool progressQuiet() const { return quietProgress; }
+    // The message through the installed hook, or 1 unshown while quiet.
+    int tell(const std::string& text, int kind) const;
+
     // ---- header parameters ------------------------------------------------
     int32_t getHeaderInt(int key, int32_t defaultValue) const;
     double getHeaderDouble(int key, double defaultValue) const;
@@ -545,6 +559,8 @@ protected:
     std::vector<float> correctionTable;
     int32_t progressCounter = 0;
     uint8_t progressShown = 0;
+    bool quietMessages = false;
+    bool quietProgress = false;
     std::ofstream logStream;
     std::unique_ptr<WZSpline> calibrationSpline;
 

@@ -129,16 +129,16 @@ void bandVerdicts(const uint16_t* samples, int count, int rows, uint32_t bit, Ba
         mark(j, 0);
 }
 
-// Clears in `mask` the bits a block gathered: row j's word covers the
-// columns [from, from + 32).
-void applyVerdicts(ImageMask* mask, const uint32_t* verdicts, int rows, int from)
+// Clears in `mask`, whose words the calling thread took before the workers
+// began (taking them marks the mask changed, a write of the mask's own), the
+// bits a block gathered: row j's word covers the columns [from, from + 32).
+void applyVerdicts(const ImageMask* mask, uint32_t* words, const uint32_t* verdicts, int rows, int from)
 {
-    if (!mask || !mask->getWords() || from >= mask->getWidth())
+    if (!mask || !words || from >= mask->getWidth())
         return;
     const uint64_t width = uint64_t(mask->getWidth()), wordCount = uint64_t(mask->getWordCount());
     const int inside = std::min(linesPerBlock, mask->getWidth() - from);
     const uint32_t columns = inside >= 32 ? ~0u : ~(~0u >> inside);
-    uint32_t* words = mask->getWords();
     auto clear = [&](uint64_t k, uint32_t bits) {
         if (bits && k < wordCount) {
             std::atomic_ref<uint32_t> word(words[k]);
@@ -205,6 +205,15 @@ struct LinePass {
     // Where set, every such line from the first that the pass inflates
     // keeps its samples (beside its block) for the readers that come next.
     int keepInflatedEvery = 0;
+    // The masks' words, taken on the calling thread by takeWords.
+    uint32_t* oneWords = nullptr;
+    uint32_t* twoWords = nullptr;
+
+    void takeWords()
+    {
+        oneWords = one ? one->getWords() : nullptr;
+        twoWords = two ? two->getWords() : nullptr;
+    }
 
     bool packed() const { return image.getPackX() != 1 || image.getPackY() != 1; }
     int blocks() const
@@ -233,8 +242,8 @@ struct LinePass {
         const int from = first + b * linesPerBlock, to = std::min(last, from + linesPerBlock);
         if (kept) {
             const uint32_t* words = kept + 2 * size_t(rows) * size_t(b);
-            applyVerdicts(one, words, rows, from);
-            applyVerdicts(two, words + rows, rows, from);
+            applyVerdicts(one, oneWords, words, rows, from);
+            applyVerdicts(two, twoWords, words + rows, rows, from);
             return;
         }
         // One pair of rows' words per thread, kept between blocks.
@@ -273,8 +282,8 @@ struct LinePass {
         }
         if (keep)
             return;
-        applyVerdicts(one, toOne, rows, from);
-        applyVerdicts(two, toTwo, rows, from);
+        applyVerdicts(one, oneWords, toOne, rows, from);
+        applyVerdicts(two, twoWords, toTwo, rows, from);
     }
 };
 
@@ -282,7 +291,7 @@ template <class Judge, class LineVerdicts>
 LinePass<Judge, LineVerdicts> linePass(VxImage& image, int rows, int first, int last, ImageMask* one,
                                        ImageMask* two, const Band* band, Judge judge, LineVerdicts lineVerdicts)
 {
-    return {image, rows, first, last, one, two, band, judge, lineVerdicts, nullptr, nullptr, 0};
+    return {image, rows, first, last, one, two, band, judge, lineVerdicts, nullptr, nullptr, 0, nullptr, nullptr};
 }
 
 // Runs the passes, the blocks of all of them in one call to the workers:
@@ -292,6 +301,7 @@ template <class... Passes>
 void runPasses(int spareThreads, Passes&... passes)
 {
     (passes.judgePacked(), ...);
+    (passes.takeWords(), ...);
     const int counts[] = {passes.blocks()...};
     int total = 0;
     for (const int n : counts)
@@ -879,7 +889,7 @@ bool WZCImageCore::openConsoleLog(const std::string& fileName)
     FILE* file = std::fopen(full.c_str(), "w");
     if (!file) {
         statusCode = ScanCannotWrite;
-        scanMessage(scanStatusText(ScanCannotWrite), ScanMessageInformation);
+        tell(scanStatusText(ScanCannotWrite), ScanMessageInformation);
         return false;
     }
     if (savedStdout < 0)

@@ -75,7 +75,7 @@ uint32_t swap32(uint32_t v)
 
 }  // namespace
 
-int ImageMask::lastId = 0;
+std::atomic<int> ImageMask::lastId = 0;
 
 int ImageMask::findInRow(int row, int column, int end, bool set) const
 {
@@ -107,9 +107,12 @@ int ImageMask::findInRow(int row, int column, int end, bool set) const
 uint64_t ImageMask::changeStamp() const
 {
     static std::atomic<uint64_t> lastStamp{0};
-    if (stamp == 0)
-        stamp = ++lastStamp;
-    return stamp;
+    uint64_t now = stamp.load(std::memory_order_relaxed);
+    if (now != 0)
+        return now;
+    // Two readers may both find it 0: the first stamp stored is the one.
+    const uint64_t fresh = ++lastStamp;
+    return stamp.compare_exchange_strong(now, fresh, std::memory_order_relaxed) ? fresh : now;
 }
 ImageMask::MessageHook ImageMask::messageHook = silentMessage;
 
@@ -219,8 +222,9 @@ ImageMask& ImageMask::operator=(const ImageMask& other)
 ImageMask::~ImageMask()
 {
     release();
-    if (id == lastId)
-        --lastId;
+    // The newest mask gives its id back; a mask made since keeps the count.
+    int expected = id;
+    lastId.compare_exchange_strong(expected, id - 1);
 }
 
 bool ImageMask::replaceWords(uint32_t* fresh, int newWidth, int newHeight, int newWordCount)

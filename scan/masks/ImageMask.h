@@ -2,6 +2,7 @@
 
 #include "core/List.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -82,7 +83,7 @@ public:
     }
     const uint32_t* getWords() const { return words; }
     bool isAllocationOk() const { return allocationOk != 0; }
-    static int getLastId() { return lastId; }
+    static int getLastId() { return lastId.load(); }
     // A number that differs from every earlier one of any mask once this
     // mask's bits or size changed: what was drawn from the mask under one
     // stamp needs no redraw while the stamp stays. Never 0.
@@ -174,7 +175,7 @@ public:
     static constexpr const char* unknownImageName = "(XYZim unknown/non-existant.)";
 
 private:
-    void changed() { stamp = 0; }
+    void changed() { stamp.store(0, std::memory_order_relaxed); }
     bool inside(int row, int column) const
     {
         return words && row >= 0 && column >= 0 && row < height && column < width;
@@ -198,9 +199,11 @@ private:
     int wordCount = 0;
     uint32_t* words = nullptr;
     uint8_t allocationOk = 1;
-    // 0 until read after a change.
-    mutable uint64_t stamp = 0;
+    // 0 until read after a change. Atomic: a drawing thread reads the stamp
+    // of a mask that a worker may be marking.
+    mutable std::atomic<uint64_t> stamp = 0;
 
-    static int lastId;
+    // Masks are made and let go by scans on several threads at once.
+    static std::atomic<int> lastId;
     static MessageHook messageHook;
 };

@@ -18,7 +18,7 @@ void reportCannotOpen(WZCImageCore& scan, const std::string& path)
     const std::size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, path);
-    scanMessage(text, ScanMessageInformation);
+    scan.tell(text, ScanMessageInformation);
 }
 
 bool isHeaderKey(int32_t key) { return key >= INT16_MIN && key <= INT16_MAX; }

@@ -37,9 +37,9 @@ void writeVector(std::ostream& out, const FloatVector& v)
     out << v.x << "," << v.y << "," << v.z;
 }
 
-int report(int code, const std::string& name)
+int report(const WZCImageCore& scan, int code, const std::string& name)
 {
-    scanMessage(formatScanStatus(code, name), 0);
+    scan.tell(formatScanStatus(code, name), 0);
     return code;
 }
 
@@ -50,12 +50,12 @@ int WZCImageCore::saveTargetFile(const std::string& path)
     // An empty target list file is one our reader refuses: without an
     // intensity image there is nothing to write.
     if (!hasIntensity())
-        return statusCode = report(ScanNothingToWrite, lastComponent(path));
+        return statusCode = report(*this, ScanNothingToWrite, lastComponent(path));
     const std::string target = endsWithTgt(path) ? path : replaceExtension(path, ".tgt");
     {
         ReplaceFile file(target);
         if (!file.isOpen())
-            return statusCode = report(ScanCannotWrite, lastComponent(path));
+            return statusCode = report(*this, ScanCannotWrite, lastComponent(path));
         QDataStream stream(&file.device());
         // The target file's layout: big-endian, 4-byte floats.
         stream.setVersion(QDataStream::Qt_3_3);
@@ -65,7 +65,7 @@ int WZCImageCore::saveTargetFile(const std::string& path)
         for (const auto& [name, t] : targets)
             t.writeRecord(stream);
         if (stream.status() != QDataStream::Ok || !file.commit())
-            return statusCode = report(ScanCannotWrite, lastComponent(path));
+            return statusCode = report(*this, ScanCannotWrite, lastComponent(path));
     }
     // The listing is a convenience: when it cannot be written the target
     // file still stands.

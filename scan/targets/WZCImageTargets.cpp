@@ -192,7 +192,7 @@ int WZCImage::readTargetFileRecords(const std::string& path, std::vector<TargetP
     else if (file.size() > qint64(64) * 1024 * 1024 || !readTargetFileBytes(file.readAll(), out))
         status = ScanLengthMismatch;
     if (status != ScanOperationSuccessful)
-        scanHooks.message(formatScanStatus(status, name).c_str(), ScanMessageInformation);
+        scanMessage(formatScanStatus(status, name), ScanMessageInformation);
     return status;
 }
 
@@ -215,7 +215,7 @@ int WZCImage::writeTargetFile(const std::string& path)
     const QByteArray bytes = targetFileBytes(getTargets());
     if (!file.isOpen() || !file.out().write(bytes.constData(), bytes.size()) || !file.commit()) {
         lastStatus = ScanCannotWrite;
-        scanHooks.message(formatScanStatus(ScanCannotWrite, baseName(path.c_str())).c_str(), ScanMessageInformation);
+        tell(formatScanStatus(ScanCannotWrite, baseName(path.c_str())), ScanMessageInformation);
         return ScanCannotWrite;
     }
     return ScanWritten;

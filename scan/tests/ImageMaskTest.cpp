@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -264,4 +271,58 @@ TEST(ImageMask, FindInRowAgreesWithTestPixel)
                             << (set ? " set" : " clear");
                     }
     }
+}
+
+// Scans on several threads make and let go masks at once: no two masks
+// alive at the same time share an id, and each one's description names its
+// own. The newest mask still gives its id back when it goes.
+TEST(ImageMask, MasksMadeOnSeveralThreadsAtOnceHaveIdsOfTheirOwn)
+{
+    std::mutex liveLock;
+    std::set<int> live;
+    std::atomic<int> shared = 0, wrongDescriptions = 0;
+    auto work = [&](int seed) {
+        std::vector<std::unique_ptr<ImageMask>> held;
+        for (int k = 0; k < 4000; ++k) {
+            if ((k + seed) % 3 != 2 || held.empty()) {
+                auto mask = std::make_unique<ImageMask>("scan.wzc", DeletionMask, 8, 4, true, true);
+                const std::string own = " ; " + std::to_string(mask->getId()) + " ; ";
+                wrongDescriptions += std::string(mask->getDescription()).find(own) == std::string::npos;
+                {
+                    const std::lock_guard<std::mutex> hold(liveLock);
+                    shared += !live.insert(mask->getId()).second;
+                }
+                held.push_back(std::move(mask));
+            } else {
+                // The newest one or an older one goes.
+                const size_t at = (k / 3) % 2 ? held.size() - 1 : 0;
+                {
+                    const std::lock_guard<std::mutex> hold(liveLock);
+                    live.erase(held[at]->getId());
+                }
+                held.erase(held.begin() + std::ptrdiff_t(at));
+            }
+        }
+        const std::lock_guard<std::mutex> hold(liveLock);
+        for (const auto& mask : held)
+            live.erase(mask->getId());
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(work, i);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(wrongDescriptions, 0);
+
+    const int before = ImageMask::getLastId();
+    {
+        ImageMask newest("scan.wzc", DeletionMask, 8, 4, true, true);
+        EXPECT_EQ(newest.getId(), before + 1);
+    }
+    EXPECT_EQ(ImageMask::getLastId(), before);
+    auto older = std::make_unique<ImageMask>("scan.wzc", DeletionMask, 8, 4, true, true);
+    ImageMask newer("scan.wzc", DeletionMask, 8, 4, true, true);
+    older.reset();
+    EXPECT_EQ(ImageMask::getLastId(), newer.getId());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -950,4 +951,72 @@ TEST(WZCImageCore, FormattedHeaderParameters)
     EXPECT_EQ(table[1][0], "18");
     EXPECT_EQ(table[1][3], "1.5");
     EXPECT_EQ(table[1][4], "");
+}
+
+// Two scans limited at once, each pass on the workers, while another thread
+// reads their limit masks' change stamps (as a view deciding whether to
+// redraw does): the masks come out as one scan alone gives them.
+TEST(WZCImageCore, LimitingScansOnSeveralThreadsWhileTheirStampsAreRead)
+{
+    constexpr int columns = 300, rows = 40;
+    auto makeScan = [&](WZCImageCore& scan) {
+        scan.setSize(columns, rows);
+        scan.setScannerType(0);
+        scan.intensityImageRef().createRaw(columns, rows, 0);
+        scan.rangeImageRef().createRaw(columns, rows, 0);
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                const auto v = uint16_t((x * 683 + y * 91) % 60000);
+                scan.intensityImageRef().setPixel(x, y, v);
+                scan.rangeImageRef().setPixel(x, y, v);
+            }
+        scan.getDrawMask().init("draw", DrawMask, columns, rows, true, true);
+        scan.rebuildDrawMask();
+        scan.setImageType(1);
+        scan.ClipOptions::intensityMin = 5000;
+        scan.ClipOptions::intensityMax = 40000;
+        scan.ClipOptions::rangeMin = 5000;
+        scan.ClipOptions::rangeMax = 40000;
+    };
+    constexpr int types[] = {TooLowMask, TooHighMask, TooNearMask, TooFarMask};
+    WZCImageCore alone;
+    makeScan(alone);
+    alone.limitRangeIntensity(1, 1, 0);
+
+    WZCImageCore scans[2];
+    std::vector<const ImageMask*> masks;
+    for (WZCImageCore& scan : scans) {
+        makeScan(scan);
+        scan.limitRangeIntensity(1, 1, 0);
+        for (const int type : types)
+            masks.push_back(scan.findMask(type));
+    }
+    ASSERT_EQ(std::count(masks.begin(), masks.end(), nullptr), 0);
+    std::atomic<bool> limiting = true;
+    std::atomic<int> zeroStamps = 0;
+    std::thread reader([&] {
+        while (limiting)
+            for (const ImageMask* mask : masks)
+                zeroStamps += mask->changeStamp() == 0;
+    });
+    std::vector<std::thread> limiters;
+    for (WZCImageCore& scan : scans)
+        limiters.emplace_back([&scan] {
+            for (int k = 0; k < 20; ++k)
+                scan.limitRangeIntensity(1, 1, 0);
+        });
+    for (std::thread& t : limiters)
+        t.join();
+    limiting = false;
+    reader.join();
+    EXPECT_EQ(zeroStamps, 0);
+    for (WZCImageCore& scan : scans)
+        for (const int type : types) {
+            const ImageMask* a = scan.findMask(type);
+            const ImageMask* b = alone.findMask(type);
+            ASSERT_TRUE(a && b);
+            EXPECT_TRUE(a->getWordCount() == b->getWordCount() &&
+                        std::equal(a->getWords(), a->getWords() + a->getWordCount(), b->getWords()))
+                << "mask " << type;
+        }
 }

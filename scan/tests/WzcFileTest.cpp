@@ -1,4 +1,5 @@
 #include "ScanFixtures.h"
+#include "scan/images/WZCImage.h"
 #include "scan/support/ScanStatusCode.h"
 
 #include <QBuffer>
@@ -8,9 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -835,5 +838,95 @@ TEST(WzcFile, EachMaskOfAFileReadsBackIntoItsOwnPlace)
         messages.last.clear();
         EXPECT_EQ(scanOfProbe.loadFile(probe, false, 0), ScanReadError) << damaged;
         EXPECT_EQ(messages.last, formatScanStatus(ScanReadError, "damaged.wzc")) << damaged;
+    }
+}
+
+namespace {
+
+// The program's own message hook: counts what reaches it from any thread.
+struct CountingHook {
+    static inline std::atomic<int> updates = 0, replaces = 0;
+    static int hook(const char* text, int)
+    {
+        const std::string t = text ? text : "";
+        if (t.rfind("OK to update Targets in WZC file?", 0) == 0)
+            ++updates;
+        if (t.find("already exists") != std::string::npos)
+            ++replaces;
+        return 1;
+    }
+};
+
+}  // namespace
+
+// The batch saves several converted scans' targets in place at once. Each
+// save reads its file's layout first without a word to the user; that quiet
+// belongs to the save, never to the process: afterwards the hook and the
+// load-progress switch are the program's, and a question another scan asks
+// on another thread meanwhile reaches the program's hook.
+TEST(WzcFile, TargetsSavedInPlaceOnSeveralThreadsLeaveTheHooksToTheProgram)
+{
+    QTemporaryDir dir;
+    constexpr int savers = 4, saves = 25, asks = 400;
+    std::vector<std::string> paths;
+    for (int i = 0; i < savers; ++i) {
+        paths.push_back(pathIn(dir, ("scan" + std::to_string(i) + ".wzc").c_str()));
+        WZCImageCore scan;
+        fillSyntheticScan(scan, 20, 10);
+        ASSERT_EQ(scan.saveWzcFile(paths.back(), false, false), ScanWritten);
+    }
+    const ScanMessageHook installed = scanHooks.message;
+    const bool progress = WZCImageCore::loadProgress();
+    scanHooks.message = CountingHook::hook;
+    WZCImageCore::setLoadProgress(true);
+    CountingHook::updates = 0;
+    CountingHook::replaces = 0;
+
+    std::atomic<bool> saving = true;
+    std::atomic<int> asked = 0;
+    std::thread asker([&] {
+        // Another scan asks whether to replace a target, over and over.
+        WZCImageCore other;
+        TargetPos target;
+        target.name = "T9";
+        other.insertTarget(target, false);
+        while (saving || asked < asks) {
+            other.insertTarget(target, false);
+            ++asked;
+        }
+    });
+    std::vector<std::thread> threads;
+    std::atomic<int> written = 0;
+    for (int i = 0; i < savers; ++i)
+        threads.emplace_back([&, i] {
+            WZCImage scan;
+            if (scan.loadFile(paths[size_t(i)], false, 0) != ScanRead)
+                return;
+            for (int k = 0; k < saves; ++k) {
+                TargetPos extra;
+                extra.name = "S" + std::to_string(k);
+                extra.x = float(k);
+                scan.insertTarget(extra, false);
+                written += scan.saveScanFile(paths[size_t(i)], 1, 0) == ScanWritten;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    saving = false;
+    asker.join();
+
+    const ScanMessageHook after = scanHooks.message;
+    const bool progressAfter = WZCImageCore::loadProgress();
+    scanHooks.message = installed;
+    WZCImageCore::setLoadProgress(progress);
+    EXPECT_EQ(written, savers * saves);
+    EXPECT_EQ(after, &CountingHook::hook);
+    EXPECT_TRUE(progressAfter);
+    EXPECT_EQ(CountingHook::replaces, asked);
+    EXPECT_EQ(CountingHook::updates, savers * saves);
+    for (const std::string& path : paths) {
+        WZCImageCore back;
+        ASSERT_EQ(back.loadFile(path, true, 0), ScanRead);
+        EXPECT_EQ(back.getTargets().size(), size_t(2 + saves)) << path;
     }
 }

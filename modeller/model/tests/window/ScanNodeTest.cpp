@@ -21,8 +21,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -752,6 +755,77 @@ TEST_F(ScanNodeTest, PosesAreWrittenIntoEveryWzcScanOnTheUsersWord)
     EXPECT_NEAR(position.z, 3.0, 1e-6);
     EXPECT_NEAR(orientation.z, 0.5, 1e-6);
     EXPECT_FALSE(poseOf(rawPath, position, orientation)) << "not a .wzc scan: left alone";
+}
+
+namespace {
+
+// The program's scan-library hook, counting what reaches it from any thread.
+struct ScanQuestionCounter {
+    static inline std::atomic<int> replaces = 0, updates = 0;
+    static int hook(const char* text, int)
+    {
+        const std::string t = text ? text : "";
+        replaces += t.rfind("A Target of name", 0) == 0;
+        updates += t.rfind("OK to update Targets", 0) == 0;
+        return 1;
+    }
+};
+
+}  // namespace
+
+// The poses go into the files without a question for each (the user agreed
+// once); meanwhile another scan on another thread asks the user, and its
+// every question reaches the program's hook, which stays the program's.
+TEST_F(ScanNodeTest, WritingPosesLeavesAnotherThreadsScanQuestionsToTheProgram)
+{
+    threeDrawMulti_c window;
+    RotVkNode* world = window.getRootNode();
+    RotVkNode* v = addViewpoint(window, "V");
+    v->setTransform(Vector(0, 0, 0.5), Vector(1, 2, 3));
+    v->refreshMatrices();
+    constexpr int scans = 30;
+    std::vector<std::string> names;
+    for (int i = 0; i < scans; ++i) {
+        names.push_back("Scans\\p" + std::to_string(i) + ".wzc");
+        writeScan(names.back());
+        addScan(window, v, names.back().c_str());
+    }
+    const ScanMessageHook installed = scanHooks.message;
+    scanHooks.message = ScanQuestionCounter::hook;
+    ScanQuestionCounter::replaces = 0;
+    ScanQuestionCounter::updates = 0;
+    std::atomic<bool> writing = true;
+    std::atomic<int> asked = 0;
+    std::thread asker([&] {
+        WZCImageCore other;
+        TargetPos target;
+        target.name = "Q1";
+        other.insertTarget(target, false);
+        while (writing || asked < 50) {
+            other.insertTarget(target, false);
+            ++asked;
+        }
+    });
+    while (asked == 0) std::this_thread::yield();
+    answers = {1};
+    world->writeTransformsToScans();
+    writing = false;
+    asker.join();
+    const ScanMessageHook after = scanHooks.message;
+    scanHooks.message = installed;
+
+    EXPECT_EQ(after, &ScanQuestionCounter::hook);
+    EXPECT_EQ(ScanQuestionCounter::replaces, asked);
+    EXPECT_EQ(ScanQuestionCounter::updates, 0) << "the user agreed to every write at once";
+    for (const std::string& name : names) {
+        WZCImage scan;
+        MessageRecorder quiet;
+        std::string relative = name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        ASSERT_EQ(scan.loadFile(temp.path().toStdString() + "/" + relative, true, 24), ScanRead);
+        ASSERT_TRUE(scan.hasScannerPose()) << name;
+        EXPECT_NEAR(scan.getScannerPosition().y, 2.0, 1e-6) << name;
+    }
 }
 
 TEST_F(ScanNodeTest, ThinningCancelledChangesNothing)

@@ -25,12 +25,14 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "tests/support/RemovedAtScopeEnd.h"
 
@@ -337,6 +339,78 @@ TEST_F(ModelReportExport, AManyScanReportHoldsEachScansOwnEntryInOrder)
         EXPECT_EQ(text.substr(entry, end - entry), entries[i]) << scans[i].second;
         from = end;
     }
+}
+
+namespace {
+
+// The program's scan-library hook, counting what reaches it from any thread.
+struct ReportQuestionCounter {
+    static inline std::atomic<int> replaces = 0, others = 0;
+    static int hook(const char* text, int)
+    {
+        const std::string t = text ? text : "";
+        if (t.rfind("A Target of name", 0) == 0)
+            ++replaces;
+        else
+            ++others;
+        return 1;
+    }
+};
+
+}  // namespace
+
+// The report reads its scans on workers, quietly, each scan on its own: the
+// hooks stay the program's all the while, so a question another scan asks
+// on another thread meanwhile reaches the program, and a file that does not
+// read is still told once, from the calling thread.
+TEST_F(ModelReportExport, ScansReadOnWorkersLeaveTheHooksToOtherThreads)
+{
+    RotVkNode* viewpoint = addViewpointAt("Station", Vector(0, 0, 0), Vector(0, 0, 0));
+    for (int k = 0; k < 60; ++k) {
+        std::string file = "r" + std::to_string(k) + ".wzc";
+        if (k == 30)
+            std::ofstream(path(file = "bad.wzc"), std::ios::binary) << "WZC not a scan at all";
+        else
+            writeScan(file, {{"T1", Vector(k, 0, 0), true}});
+        addScanNode(viewpoint, file)->setFullTransform(Vector(0.001 * k, 0, 0), Vector(0.1 * k, 0, 1));
+    }
+    const ScanHooks installed = scanHooks;
+    scanHooks.message = ReportQuestionCounter::hook;
+    ReportQuestionCounter::replaces = 0;
+    ReportQuestionCounter::others = 0;
+    const ScanHooks before = scanHooks;
+    std::atomic<bool> reporting = true;
+    std::atomic<int> asked = 0;
+    std::thread asker([&] {
+        WZCImageCore other;
+        TargetPos target;
+        target.name = "Q1";
+        other.insertTarget(target, false);
+        while (reporting || asked < 50) {
+            other.insertTarget(target, false);
+            ++asked;
+        }
+    });
+    while (asked == 0) std::this_thread::yield();
+    std::string text;
+    for (int run = 0; run < 3; ++run) {
+        reportedScanNames().clear();
+        text = modelReportText(world());
+    }
+    reporting = false;
+    asker.join();
+    const ScanHooks after = scanHooks;
+    scanHooks = installed;
+
+    EXPECT_EQ(after.message, before.message);
+    EXPECT_EQ(after.progressBegin, before.progressBegin);
+    EXPECT_EQ(after.progressStep, before.progressStep);
+    EXPECT_EQ(after.progressEnd, before.progressEnd);
+    EXPECT_EQ(after.note, before.note);
+    EXPECT_EQ(ReportQuestionCounter::replaces, asked);
+    EXPECT_EQ(ReportQuestionCounter::others, 3) << "the file that does not read, once a report";
+    EXPECT_NE(text.find("Error reading WZC file"), std::string::npos);
+    EXPECT_NE(text.find("<Image:filename>r59.wzc</Image:filename>"), std::string::npos);
 }
 
 TEST_F(ModelReportExport, NamesBeyondLatinOneAndDoubleDashesStayWellFormed)
