@@ -2089,7 +2089,12 @@ void BubbleViewer::placeWindow(int x, int y, int width, int height, int z)
     resizeFrameToContents(width, height);
     frame->move(x, y);
     frame->setGeometryCallback(this, &BubbleViewer::frameMoved);
-    if (view && !view->isFlatView()) view->setZoom(std::clamp(double(z), 1.0, 32.0));
+    // Both projections take the zoom: a scan-mode (flat) viewer opens at the
+    // zoom that shows its scan's width across its window.
+    if (view) {
+        view->setZoom(std::clamp(double(z), 1.0, 32.0));
+        view->markSampleMapStale();
+    }
     zoom = z;
 }
 
@@ -2375,7 +2380,19 @@ void BubbleViewer::showImage()
     }
 }
 
-void BubbleViewer::showViewer() { frame->show(); }
+void BubbleViewer::showViewer()
+{
+    frame->show();
+    // Until now the view was hidden and asked for no columns: a bubble built
+    // from the scan still holds only its every-16th-column start, which
+    // would show as stripes. Drawn again shown, the view asks its viewer to
+    // fill the columns it shows.
+    if (view && view->isVisible()) {
+        view->markSampleMapStale();
+        view->renderImage();
+        view->update();
+    }
+}
 
 void BubbleViewer::redrawAll()
 {

@@ -1,0 +1,159 @@
+// A scan's 2D window and bubble window in the running program, as a user
+// opens them from the scan's row: the zoom the 2D window opens at, what its
+// picture shows where the scan has no points, the picture of a scan that
+// covers only part of the turn, and the points the Measure Points tool
+// reads where the user clicks.
+
+#include "ScanModelProgram.h"
+
+#include "Containers.h"
+#include "PyxCommandObject.h"
+
+#include <modeller/bubble/BubbleViewer.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/MeasurementLogText.h>
+
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
+
+#include <QRegularExpression>
+#include <QTextEdit>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+using namespace running;
+
+// A scan of `width` columns a turn and `height` rows from the zenith (the
+// same angular step both ways), whose points lie on a sphere of `radius`
+// round the scanner over columns [c0, c1) and rows [r0, r1); every other
+// pixel has no point.
+struct WallScan {
+    int width = 2520, height = 900;
+    int c0 = 400, c1 = 2200, r0 = 300, r1 = 600;
+    double radius = 4.0;
+
+    double step() const { return 2 * M_PI / width; }
+    Vector point(double a, double b) const
+    {
+        return Vector(radius * std::sin(b * step()) * std::sin(a * step()),
+                      radius * std::sin(b * step()) * std::cos(a * step()), radius * std::cos(b * step()));
+    }
+    bool write(const std::string& path) const
+    {
+        PointGrid grid;
+        grid.imageWidth = width;
+        grid.imageHeight = height;
+        for (int b = r0; b < r1; ++b)
+            for (int a = c0; a < c1; ++a) {
+                const Vector p = point(a + 0.5, b + 0.5);
+                grid.points.insert(grid.points.end(), {float(p.x), float(p.y), float(p.z)});
+                grid.intensities.push_back(int16_t(3000 + 200 * ((a / 7 + b / 5) % 40)));
+            }
+        grid.columns = int32_t(grid.intensities.size());
+        grid.rows = 1;
+        ScannerAlder scan;
+        if (!scan.buildFromPointGrid(grid)) return false;
+        return scan.saveWzcFile(path, false, false) == ScanWritten;
+    }
+};
+
+class ScanViews : public RunningProgram {
+protected:
+    void SetUp() override
+    {
+        RunningProgram::SetUp();
+        setMessageBoxEntry(answerKeepingTheModel);
+    }
+    // The model of one scan node on the scan, opened in the Registration task.
+    ImageNode* openModelOf(PyxInterface* window, const WallScan& wall)
+    {
+        if (!QDir().mkpath(temp.path() + "/site")) return nullptr;
+        if (!wall.write(temp.path().toStdString() + "/site/w1.wzc")) return nullptr;
+        const std::string model = file("site.sat");
+        if (!saveOneScanModel(model, "site\\w1.wzc")) return nullptr;
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        window->registrationTask();
+        return firstScanNode(openModel(window, model));
+    }
+    // The scan's row entry that opens a viewer; its shown view once it has
+    // settled, or null.
+    static PlastorBubbleView* viewFromRow(PyxInterface* window, ImageNode* scan, const std::string& entry, bool flat)
+    {
+        rowMenu(window, scan, entry);
+        if (!waitFor([&] { return (flat ? scan->getPanoramaViewer() : scan->getBubbleViewer()) != nullptr; }))
+            return nullptr;
+        BubbleViewer* viewer = flat ? scan->getPanoramaViewer() : scan->getBubbleViewer();
+        auto* view = dynamic_cast<PlastorBubbleView*>(viewer->getView());
+        if (view == nullptr || !waitFor([&] { return view->isVisible(); })) return nullptr;
+        QTest::qWait(100);
+        waitFor([&] { return !view->isRefinePending(); }, 3000);
+        QTest::qWait(50);
+        return view;
+    }
+};
+
+// The share of the window's pixels over scan pixels that hold a point which
+// the picture draws as no return (dark red).
+double pointsDrawnAsNoReturn(PlastorBubbleView* view, WZCImage* image)
+{
+    const QImage picture = view->getImage();
+    int points = 0, noReturn = 0;
+    for (int y = 1; y < picture.height(); ++y)
+        for (int x = 1; x < picture.width(); ++x) {
+            int c = 0, r = 0;
+            if (!view->windowToBubblePixel(x, y, c, r) || !image->isValidAt(r, c)) continue;
+            ++points;
+            if ((picture.pixel(x, y) & 0xFFFFFFu) == 0x400000u) ++noReturn;
+        }
+    return points > 0 ? double(noReturn) / points : 1.0;
+}
+
+// The 2D window of a scan opens at the zoom that fits the scan's width into
+// the window's width ("Default2DWindowSizeX", 630): 2520 columns give 4.
+TEST_F(ScanViews, The2DWindowOpensAtTheZoomThatFitsTheScansWidth)
+{
+    const WallScan wall;
+    double zoom = -1;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in 2D Image Window", true);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->isFlatView());
+        zoom = view->getZoom();
+    });
+    EXPECT_EQ(zoom, 4.0);
+}
+
+// At each zoom the 2D window draws every scan pixel it shows from the scan:
+// none of the pixels that hold a point shows as no return, as the columns
+// the bubble built from the scan had not been filled in yet did.
+TEST_F(ScanViews, The2DWindowDrawsThePointsOfEveryColumnAtEachZoom)
+{
+    const WallScan wall;
+    std::vector<std::pair<double, double>> shares;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in 2D Image Window", true);
+        ASSERT_NE(view, nullptr);
+        auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+        ASSERT_NE(image, nullptr);
+        for (int step = 0; step < 3; ++step) {
+            shares.emplace_back(view->getZoom(), pointsDrawnAsNoReturn(view, image));
+            // "+" zooms in one level, with the pointer away from the view.
+            view->setLastMousePosition(-1, -1);
+            QTest::keyClick(view, Qt::Key_Plus);
+            waitFor([&] { return !view->isRefinePending(); }, 3000);
+            QTest::qWait(50);
+        }
+    });
+    ASSERT_EQ(shares.size(), 3u);
+    for (const auto& [zoom, share] : shares) EXPECT_EQ(share, 0.0) << "at zoom " << zoom;
+    EXPECT_EQ(shares.back().first, 1.0);
+}
+
+}  // namespace
