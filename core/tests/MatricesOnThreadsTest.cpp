@@ -122,7 +122,7 @@ TEST(MatrixStackThreads, RoutinesOnSeveralThreadsGiveTheOneThreadResults)
     EXPECT_EQ(wrongResults.load(), 0);
     EXPECT_EQ(movedMarks.load(), 0);
     EXPECT_EQ(unreleased.load(), 0);
-    EXPECT_EQ(err, "") << "no thread may run out of stack";
+    EXPECT_TRUE(err.empty()) << "no thread may run out of stack or fail a rotation: " << err.substr(0, 200);
 }
 
 // Each thread exhausts its own stack: the overflow blocks are that thread's,
