@@ -1,6 +1,8 @@
 #include "BuildFlavour.h"
 
 namespace {
+// Written once by the program's start-up before any thread starts; workers
+// only read it.
 BuildFlavour currentFlavour = BuildFlavour::ModellingProgram;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace {
-char messageBuffer[coreMessageBufferSize];
+thread_local char messageBuffer[coreMessageBufferSize];
 }
 
 char* formatIntoBufferV(char* buffer, std::size_t size, const char* format, va_list arguments)

@@ -1,9 +1,9 @@
 #pragma once
 
 // printf-style formatting of the scan library's log and status messages into
-// one shared buffer of coreMessageBufferSize bytes. The result stays valid
-// until the next call: copy it before formatting another message. Longer
-// messages are cut to fit.
+// the calling thread's buffer of coreMessageBufferSize bytes. The result
+// stays valid until that thread's next call: copy it before formatting
+// another message. Longer messages are cut to fit.
 
 #include <cstdarg>
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "Seam.h"
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -33,10 +34,14 @@ inline bool kdOrderBefore(float a, std::int32_t ia, float b, std::int32_t ib)
     return ia < ib;
 }
 
-KdProgressBeginFn progressBegin = nullptr;
-KdProgressStepFn progressStep = nullptr;
-KdProgressTextFn progressText = nullptr;
-KdProgressEndFn progressEnd = nullptr;
+// Installed by the program at start-up; trees may be read and written on any
+// thread, so the hooks are read atomically.
+std::atomic<KdProgressBeginFn> progressBegin{nullptr};
+std::atomic<KdProgressStepFn> progressStep{nullptr};
+std::atomic<KdProgressTextFn> progressText{nullptr};
+std::atomic<KdProgressEndFn> progressEnd{nullptr};
+// KdProgressSilenced scopes open on this thread.
+thread_local constinit int silencedScopes = 0;
 
 // Depth-first work stack that lives on the call stack for any sensibly
 // shaped tree and spills to the heap only for degenerate ones.
@@ -301,27 +306,32 @@ void decodeNode(const unsigned char* p, KdNode& node)
 // i mod s == 1, s = count / 20 (at least 1).
 struct TransferProgress {
     explicit TransferProgress(std::int32_t count, const char* title)
-        : stride(std::max<std::int32_t>(count / 20, 1)), active(progressBegin != nullptr)
+        : stride(std::max<std::int32_t>(count / 20, 1)), begin(kdProgressBegin()), stepFn(kdProgressStep()),
+          end(kdProgressEnd()), active(begin != nullptr)
     {
         if (active)
-            progressBegin(title ? title : "", 20, false);
+            begin(title ? title : "", 20, false);
     }
     void beforeNode(std::int32_t i)
     {
-        if (active && i % stride == 1 && progressStep)
-            progressStep(step++, 20, true);
+        if (active && i % stride == 1 && stepFn)
+            stepFn(step++, 20, true);
     }
     void finish()
     {
-        if (active && progressEnd)
-            progressEnd();
+        if (active && end)
+            end();
         active = false;
     }
     ~TransferProgress() { finish(); }
 
     std::int32_t stride;
-    int step = 0;
+    // One transfer reports through the hooks installed when it began.
+    KdProgressBeginFn begin;
+    KdProgressStepFn stepFn;
+    KdProgressEndFn end;
     bool active;
+    int step = 0;
 };
 
 // ---- build -------------------------------------------------------------------
@@ -1553,15 +1563,18 @@ KdProgressStepFn setKdProgressStep(KdProgressStepFn fn) { return progressStep = 
 KdProgressTextFn setKdProgressText(KdProgressTextFn fn) { return progressText = fn; }
 KdProgressEndFn setKdProgressEnd(KdProgressEndFn fn) { return progressEnd = fn; }
 
-KdProgressBeginFn kdProgressBegin() { return progressBegin; }
-KdProgressStepFn kdProgressStep() { return progressStep; }
-KdProgressTextFn kdProgressText() { return progressText; }
-KdProgressEndFn kdProgressEnd() { return progressEnd; }
+KdProgressBeginFn kdProgressBegin() { return silencedScopes ? nullptr : progressBegin.load(); }
+KdProgressStepFn kdProgressStep() { return silencedScopes ? nullptr : progressStep.load(); }
+KdProgressTextFn kdProgressText() { return silencedScopes ? nullptr : progressText.load(); }
+KdProgressEndFn kdProgressEnd() { return silencedScopes ? nullptr : progressEnd.load(); }
+
+KdProgressSilenced::KdProgressSilenced() { ++silencedScopes; }
+KdProgressSilenced::~KdProgressSilenced() { --silencedScopes; }
 
 // The seams declared here, in the list the start-up checks.
 namespace {
-const SeamListing listedSeam1("setKdProgressBegin", [] { return static_cast<bool>(progressBegin); });
-const SeamListing listedSeam2("setKdProgressStep", [] { return static_cast<bool>(progressStep); });
-const SeamListing listedSeam3("setKdProgressText", [] { return static_cast<bool>(progressText); });
-const SeamListing listedSeam4("setKdProgressEnd", [] { return static_cast<bool>(progressEnd); });
+const SeamListing listedSeam1("setKdProgressBegin", [] { return progressBegin.load() != nullptr; });
+const SeamListing listedSeam2("setKdProgressStep", [] { return progressStep.load() != nullptr; });
+const SeamListing listedSeam3("setKdProgressText", [] { return progressText.load() != nullptr; });
+const SeamListing listedSeam4("setKdProgressEnd", [] { return progressEnd.load() != nullptr; });
 }  // namespace

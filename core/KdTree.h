@@ -220,8 +220,20 @@ KdProgressStepFn setKdProgressStep(KdProgressStepFn fn);
 KdProgressTextFn setKdProgressText(KdProgressTextFn fn);
 KdProgressEndFn setKdProgressEnd(KdProgressEndFn fn);
 
-// The installed hooks (null when unset), for code that reports through the
-// same display, such as the registration driver.
+// While it lives, the k-d tree routines and kdProgress*() on the calling
+// thread see no hooks (for a run that shows its own progress); every other
+// thread keeps the installed ones. Scopes nest.
+class KdProgressSilenced {
+public:
+    KdProgressSilenced();
+    ~KdProgressSilenced();
+    KdProgressSilenced(const KdProgressSilenced&) = delete;
+    KdProgressSilenced& operator=(const KdProgressSilenced&) = delete;
+};
+
+// The installed hooks (null when unset or silenced on the calling thread),
+// for code that reports through the same display, such as the registration
+// driver.
 KdProgressBeginFn kdProgressBegin();
 KdProgressStepFn kdProgressStep();
 KdProgressTextFn kdProgressText();

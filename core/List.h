@@ -81,9 +81,11 @@ public:
         ListEnds
     };
     using Observer = void (*)(const List* list, ListEvent event, const T* element);
-    static Observer& observer()
+    // Atomic: lists of the same element type may change on worker threads
+    // while the owning thread installs or removes the watcher.
+    static std::atomic<Observer>& observer()
     {
-        static Observer watcher = nullptr;
+        static std::atomic<Observer> watcher{nullptr};
         return watcher;
     }
 

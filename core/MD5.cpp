@@ -12,6 +12,8 @@ unsigned int MD5::openWithGcrypt(gcry_md_handle** handle)
     return gcry_md_open(handle, GCRY_MD_MD5, 0);
 }
 
+// Never written by the programs; a test replaces it with no other thread
+// running.
 MD5::OpenFunction MD5::openHandle = &MD5::openWithGcrypt;
 
 MD5::MD5()

@@ -55,9 +55,9 @@ const char* const MatrixStatus[44] = {
     "Matrix::",
 };
 
-int matrixStatus = 0;
-MatrixMessageHook matrixMessageHook = nullptr;
-double Matrix::spare = 0.0;
+thread_local constinit int matrixStatus = 0;
+std::atomic<MatrixMessageHook> matrixMessageHook{nullptr};
+thread_local double Matrix::spare = 0.0;
 
 int defaultMatrixMessageHook(const char* text, int n)
 {
@@ -67,19 +67,40 @@ int defaultMatrixMessageHook(const char* text, int n)
 
 namespace {
 
-void installDefaultHook()
+// Only the first constructor writes: later ones find the hook set and leave
+// it alone, so threads constructing matrices never contend for it.
+MatrixMessageHook installDefaultHook()
 {
-    if (!matrixMessageHook)
-        matrixMessageHook = defaultMatrixMessageHook;
+    MatrixMessageHook hook = matrixMessageHook.load();
+    if (!hook && matrixMessageHook.compare_exchange_strong(hook, defaultMatrixMessageHook))
+        return defaultMatrixMessageHook;
+    return hook;
 }
+
+thread_local constinit MatrixMessageHook threadHook = nullptr;
 
 }  // namespace
 
+ThreadMatrixMessageHook::ThreadMatrixMessageHook(MatrixMessageHook hook) : saved(threadHook)
+{
+    threadHook = hook;
+}
+
+ThreadMatrixMessageHook::~ThreadMatrixMessageHook()
+{
+    threadHook = saved;
+}
+
+int matrixMessage(const char* text, int n)
+{
+    const MatrixMessageHook hook = threadHook ? threadHook : installDefaultHook();
+    return hook(text, n);
+}
+
 int matrixError(int status, int n)
 {
-    installDefaultHook();
     const char* text = (status >= 0 && status < matrixStatusCount) ? MatrixStatus[status] : "Matrix::";
-    matrixMessageHook(text, n);
+    matrixMessage(text, n);
     if (matrixStatus <= 0)
         matrixStatus = status;
     return 0;

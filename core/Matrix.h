@@ -11,9 +11,11 @@
 // Assignment never resizes a matrix that has sizes: only an empty matrix
 // takes the sizes of what is assigned to it (see operator=).
 //
-// The process-wide state (status, hook, spare element, print buffer and the
-// temporary stack used by extract/insert) is unguarded: one thread at a time.
+// matrixStatus, the spare element and the temporary stack used by
+// extract/insert are the calling thread's own, so matrices may be used on
+// several threads at once; the message hook is shared by every thread.
 
+#include <atomic>
 #include <iosfwd>
 
 struct Vector;
@@ -22,18 +24,38 @@ struct Vector;
 extern const char* const MatrixStatus[44];
 constexpr int matrixStatusCount = 44;
 
-// First status reported since it was last cleared; a report sets it only
-// while it is 0 or negative (-1 marks a failure a later report may replace).
-extern int matrixStatus;
+// First status reported on the calling thread since that thread last
+// cleared it; a report sets it only while it is 0 or negative (-1 marks a
+// failure a later report may replace).
+extern thread_local constinit int matrixStatus;
 
 using MatrixMessageHook = int (*)(const char* text, int n);
 // Where reports go; every constructor installs the default while it is null.
-extern MatrixMessageHook matrixMessageHook;
+// Installed at start-up; reports from any thread go to it.
+extern std::atomic<MatrixMessageHook> matrixMessageHook;
 // Writes the text, a blank and n to standard output as one flushed line.
 int defaultMatrixMessageHook(const char* text, int n);
 
+// Passes text and n to the calling thread's hook: its ThreadMatrixMessageHook
+// while one lives, else matrixMessageHook (the default installed when null).
+int matrixMessage(const char* text, int n);
+
 // Passes the text of status to the hook with n and latches the status.
 int matrixError(int status, int n);
+
+// While it lives, the calling thread's reports go to hook (for a run whose
+// questions are answered without asking); every other thread keeps
+// reporting to matrixMessageHook. Scopes nest; each restores the one before.
+class ThreadMatrixMessageHook {
+public:
+    explicit ThreadMatrixMessageHook(MatrixMessageHook hook);
+    ~ThreadMatrixMessageHook();
+    ThreadMatrixMessageHook(const ThreadMatrixMessageHook&) = delete;
+    ThreadMatrixMessageHook& operator=(const ThreadMatrixMessageHook&) = delete;
+
+private:
+    MatrixMessageHook saved;
+};
 
 class Matrix {
 public:
@@ -133,7 +155,7 @@ private:
     int count() const { return data ? size : 0; }
     bool allocate(double value);
 
-    static double spare;
+    static thread_local double spare;
 };
 
 Matrix operator+(const Matrix& a, const Matrix& b);

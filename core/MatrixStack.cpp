@@ -11,20 +11,35 @@
 
 namespace {
 
-double mstack[mstackCapacity];
-
-// Logical top of the stack. Beyond mstackCapacity it keeps counting, so that
-// marks taken while the stack is exhausted still nest; the doubles above the
-// capacity live in heap blocks.
-int mtop = 0;
-
 struct OverflowBlock {
     int start;  // logical position where it was taken
     std::unique_ptr<double[]> data;
 };
 
-// Ascending by start, because marks nest.
-std::vector<OverflowBlock> overflowBlocks;
+// One scratch stack per thread, so that routines given a null destination
+// can run on several threads at once. The doubles are allocated at a
+// thread's first use, so threads that never take scratch space pay nothing
+// for it.
+struct ScratchStack {
+    std::unique_ptr<double[]> base;
+
+    // Logical top of the stack. Beyond mstackCapacity it keeps counting, so
+    // that marks taken while the stack is exhausted still nest; the doubles
+    // above the capacity live in heap blocks.
+    int top = 0;
+
+    // Ascending by start, because marks nest.
+    std::vector<OverflowBlock> overflowBlocks;
+
+    double* doubles()
+    {
+        if (!base)
+            base = std::make_unique<double[]>(mstackCapacity);
+        return base.get();
+    }
+};
+
+thread_local ScratchStack scratch;
 
 double* take(int n)
 {
@@ -55,36 +70,38 @@ double rotationAngle(const double* w, const double* u, const double* a)
 
 double* mtmp(int n)
 {
+    ScratchStack& st = scratch;
     if (n <= 0)
-        return mstack + std::min(mtop, mstackCapacity);
-    if (mtop <= mstackCapacity - n) {
-        double* p = mstack + mtop;
-        mtop += n;
+        return st.doubles() + std::min(st.top, mstackCapacity);
+    if (st.top <= mstackCapacity - n) {
+        double* p = st.doubles() + st.top;
+        st.top += n;
         return p;
     }
     std::fputs("mat mtmp(): stack overflow\n", stderr);
-    overflowBlocks.push_back({mtop, std::unique_ptr<double[]>(new double[n])});
-    mtop += n;
-    return overflowBlocks.back().data.get();
+    st.overflowBlocks.push_back({st.top, std::unique_ptr<double[]>(new double[n])});
+    st.top += n;
+    return st.overflowBlocks.back().data.get();
 }
 
 int mmark()
 {
-    return mtop;
+    return scratch.top;
 }
 
 void mrelease(int mark)
 {
+    ScratchStack& st = scratch;
     if (mark < 0)
         mark = 0;
-    while (!overflowBlocks.empty() && overflowBlocks.back().start >= mark)
-        overflowBlocks.pop_back();
-    mtop = mark;
+    while (!st.overflowBlocks.empty() && st.overflowBlocks.back().start >= mark)
+        st.overflowBlocks.pop_back();
+    st.top = mark;
 }
 
 int mstackOverflowBlocks()
 {
-    return static_cast<int>(overflowBlocks.size());
+    return static_cast<int>(scratch.overflowBlocks.size());
 }
 
 // ---- element-wise and block routines -------------------------------------------

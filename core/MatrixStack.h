@@ -3,7 +3,7 @@
 // Small dense linear algebra on bare row-major arrays of doubles (element
 // (i, j) of an r x c matrix at i*c + j). A routine that produces a matrix
 // writes it into the caller's destination, or, given a null destination,
-// into space taken from one process-wide temporary stack, and returns it.
+// into space taken from the calling thread's temporary stack, and returns it.
 // Callers chain such calls and give the space back in one step:
 //
 //     int mark = mmark();
@@ -11,9 +11,10 @@
 //     ... copy r out ...
 //     mrelease(mark);
 //
-// The stack is process-wide and unguarded: routines that take space from it
-// (or use temporaries of their own) serve one thread at a time. Routines
-// given a destination touch only their arguments.
+// Every thread has a stack of its own (allocated at its first use), so these
+// routines may run on several threads at once; a mark and the space above it
+// belong to the thread that took them and are released on that thread.
+// Routines given a destination touch only their arguments.
 
 #include <cstdio>
 
@@ -22,20 +23,21 @@ struct FloatVector;
 
 using mat = double*;
 
-// Number of doubles in the temporary stack.
+// Number of doubles in each thread's temporary stack.
 constexpr int mstackCapacity = 10000;
 
 // ---- temporary stack ---------------------------------------------------------
 
-// n doubles of temporary space, contents undefined. When the stack cannot
-// hold them, "mat mtmp(): stack overflow" goes to standard error and the
-// block comes from the heap instead; that block lives until the stack is
-// released to a mark at or below the point where it was taken, so space
-// still in use is never handed out twice.
+// n doubles of the calling thread's temporary space, contents undefined.
+// When the stack cannot hold them, "mat mtmp(): stack overflow" goes to
+// standard error and the block comes from the heap instead; that block lives
+// until the stack is released to a mark at or below the point where it was
+// taken, so space still in use is never handed out twice.
 double* mtmp(int n);
 int mmark();
 void mrelease(int mark);
-// Blocks currently served from the heap because the stack ran out.
+// Blocks currently served from the heap because the calling thread's stack
+// ran out.
 int mstackOverflowBlocks();
 
 // ---- element-wise and block routines (null destination: stack space) ---------

@@ -23,7 +23,7 @@ double** makeRowPointers(int count, int step, double* base)
 
 const char* formatToStaticBuffer(const char* format, ...)
 {
-    static char buffer[2560];
+    thread_local char buffer[2560];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);

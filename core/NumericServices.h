@@ -12,6 +12,7 @@ int numericError(const char* message, int code);
 // the allocation fails.
 double** makeRowPointers(int count, int step, double* base);
 
-// printf-style formatting into one process-wide buffer of 2560 characters,
-// which the next call overwrites. Output that does not fit is cut.
+// printf-style formatting into the calling thread's buffer of 2560
+// characters, which that thread's next call overwrites. Output that does not
+// fit is cut.
 const char* formatToStaticBuffer(const char* format, ...) __attribute__((format(printf, 1, 2)));

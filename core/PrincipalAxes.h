@@ -4,8 +4,9 @@
 // covariance and its eigen decomposition by cyclic Jacobi rotations, the
 // eigenvectors ordered by decreasing magnitude of their eigenvalues (for a
 // flat set the last one is the plane normal). The decomposition also serves
-// any symmetric n x n matrix. Single-threaded: the Jacobi scratch space
-// comes from the shared temporary stack.
+// any symmetric n x n matrix. The Jacobi scratch space comes from the calling
+// thread's temporary stack, so separate objects may be used on separate
+// threads at once; one object serves one thread at a time.
 //
 // Transform matrices are 16 doubles, row-major [R t; 0 0 0 1].
 

@@ -294,6 +294,8 @@ void Matrix::svd(Matrix& u, Matrix& w, Matrix& v) const
 
 void Matrix::SVDecmp(Matrix a, Matrix** u, Matrix** w, Matrix** v)
 {
+    // Only this thread's status is cleared and put back: decompositions on
+    // other threads keep theirs.
     const int saved = matrixStatus;
     matrixStatus = 0;
     const int m = a.rows, n = a.cols;
@@ -311,9 +313,7 @@ void Matrix::SVDecmp(Matrix a, Matrix** u, Matrix** w, Matrix** v)
         *u = *w = *v = nullptr;
     };
     if (matrixStatus == 31) {
-        if (!matrixMessageHook)
-            matrixMessageHook = defaultMatrixMessageHook;
-        matrixMessageHook(MatrixStatus[36], 0);
+        matrixMessage(MatrixStatus[36], 0);
         matrixStatus = saved;
         discard();
         return;

@@ -22,6 +22,9 @@ struct KeySource {
     bool set = false;
 };
 
+// The cipher, its keys and the told-once state belong to the modelling
+// program's GUI thread: the model's save and read, the kernel's key
+// attributes and the catalogue values encipher there, never on a worker.
 gcry_cipher_hd_t cipherHandle = nullptr;
 KeySource keySources[2];
 int selectedTable = 0;

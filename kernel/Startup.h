@@ -1,5 +1,13 @@
 #pragma once
 // Starting and stopping the modeller, and the kernel's debug module.
+//
+// The kernel's process-wide state (the history streams and bulletin boards,
+// the error marks and outcome records, the active file and its versions, the
+// faceter's manager and scratch, the small-block pools, the entity registry
+// and restore tables, the debug map and pointer names) belongs to one thread:
+// the modelling program calls the kernel from its GUI thread only, and no
+// worker path (meshing, fits, scan reading, report export) calls into it.
+// The mesh's solid body is built after the reconstruction's workers end.
 
 #include "ENTITY.h"
 #include "outcome.h"

@@ -21,25 +21,14 @@ void printMessage(const char* text, int level)
     std::fflush(stdout);
 }
 
+// Installed once by the program's start-up, before any reconstruction; the
+// reconstruction reports from the thread that drives it, never from its
+// workers.
 MeshMessageHook& messageHook()
 {
     static MeshMessageHook hook = printMessage;
     return hook;
 }
-
-int quietFitter(const char*, int) { return 0; }
-
-// Restores the fitting engine's hook however the plane finding ends.
-class QuietFitter {
-public:
-    QuietFitter() : saved_(getFitterMessageHook()) { setFitterMessageHook(quietFitter); }
-    ~QuietFitter() { setFitterMessageHook(saved_); }
-    QuietFitter(const QuietFitter&) = delete;
-    QuietFitter& operator=(const QuietFitter&) = delete;
-
-private:
-    FitterMessageHook saved_;
-};
 
 }  // namespace
 
@@ -61,7 +50,9 @@ const char* meshStatusText(int code)
 
 MeshIntensityRange& meshIntensityRange()
 {
-    static MeshIntensityRange range;
+    // The thread that drives a reconstruction takes and reads the range (its
+    // workers never do); one per thread keeps two reconstructions apart.
+    thread_local MeshIntensityRange range;
     return range;
 }
 
@@ -123,13 +114,12 @@ bool Mesh::computeTangentPlanes()
     SetupPointVoxelMap(points_.data(), count, pointMap_, grid_, threads_);
     FindNeighbours(pointMap_, grid_, neighbourCap_, pool_, threads_);
     meshTrace("  FindNeighbours: %.2f seconds\n\n", 0.0);
-    {
-        const QuietFitter quiet;
-        if (planeFinding_ == 2)
-            FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_, &pointMap_);
-        else
-            FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_, &pointMap_);
-    }
+    // The plane finders' engines are quiet: a point without a plane is
+    // counted, not reported.
+    if (planeFinding_ == 2)
+        FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_, &pointMap_);
+    else
+        FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_, &pointMap_);
     meshTrace("  FindPlanes: %.2f seconds\n\n", 0.0);
     if (OrientPlanes(points_.data(), count, eye_, threads_, &pointMap_) != 0) {
         error_ = 1;

@@ -23,8 +23,8 @@ class RobustFitter;
 // others.
 const char* meshStatusText(int code);
 
-// The intensity range of the last cloud whose range was taken, shared with
-// the mesh model's colouring.
+// The intensity range of the last cloud whose range was taken on the calling
+// thread, which that thread's next surface building uses.
 MeshIntensityRange& meshIntensityRange();
 
 class Mesh {

@@ -6,6 +6,8 @@
 
 namespace {
 
+// Set by a caller (a test, a diagnostic run) before a reconstruction starts
+// and cleared after it ends; workers only read it, through meshTrace.
 MeshTraceSink& sink()
 {
     static MeshTraceSink s;

@@ -275,6 +275,9 @@ std::unique_ptr<RobustFitter> planeFitter(const SearchBox& grid, int cap, const 
         return nullptr;
     fitter->setInlierThreshold(grid.grainSize * 0.5);
     fitter->status = FitOk;
+    // Thousands of points may have no plane: they are counted, and the
+    // engine tells no one about each (other threads' fits still report).
+    fitter->quietMessages = true;
     // Every share already has a thread; 256 points need no more.
     fitter->setLabellingThreads(1);
     return fitter;

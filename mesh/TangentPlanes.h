@@ -28,7 +28,8 @@ struct SearchBox;
 struct FloatVector;
 
 // The planes of every point with one fitter of the given capacity, whose
-// inlier threshold is half the grain distance: 0, 1 when the fitter cannot
+// inlier threshold is half the grain distance and whose messages are
+// silenced (its failures are counted instead): 0, 1 when the fitter cannot
 // be made, 2 with no points. Given the points' voxel map, the points are
 // fitted in its order, where a point's neighbours lie near the last point's;
 // each plane is the same in any order.

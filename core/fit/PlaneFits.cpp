@@ -18,7 +18,7 @@ namespace {
 void reportPlaneFailure(const RobustFitter& engine)
 {
     if (engine.status != FitOk && engine.status != FitAborted && engine.status != FitOutOfMemory)
-        reportFitterMessage(fitStatusMessage(engine.status));
+        engine.report(fitStatusMessage(engine.status));
 }
 
 void unitPlane(const double* p, Vector& n, double& d)

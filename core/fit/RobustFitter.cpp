@@ -53,6 +53,11 @@ int reportFitterMessage(const char* text)
     return hook ? hook(text, 0) : 0;
 }
 
+int RobustFitter::report(const char* text) const
+{
+    return quietMessages ? 0 : reportFitterMessage(text);
+}
+
 // ---- construction and loading ------------------------------------------------
 
 RobustFitter::RobustFitter() { reset(); }
@@ -231,7 +236,7 @@ void RobustFitter::fixParameter(int index, double value)
 void RobustFitter::reportOutOfMemory()
 {
     status = FitOutOfMemory;
-    reportFitterMessage(fitStatusMessage(FitOutOfMemory));
+    report(fitStatusMessage(FitOutOfMemory));
 }
 
 void RobustFitter::setAllFlags()
@@ -394,7 +399,7 @@ bool RobustFitter::robustSearch()
     if (pointCount < minimalSetSize || pointCount == 0) {
         // Nothing to sample from, and a refinement would see too few points.
         status = FitCloudTooSmall;
-        reportFitterMessage(fitStatusMessage(FitCloudTooSmall));
+        report(fitStatusMessage(FitCloudTooSmall));
         return false;
     }
     if (pointCount <= minimalSetSize)
@@ -439,7 +444,7 @@ bool RobustFitter::robustSearch()
     }
     if (!haveBest || 1.0 - maxOutlierFraction > bestFraction) {
         status = FitNoSupport;
-        reportFitterMessage(fitStatusMessage(FitNoSupport));
+        report(fitStatusMessage(FitNoSupport));
         return false;
     }
     for (int k = 0; k < parameterCount; ++k)

@@ -25,8 +25,10 @@ using FitReportCallback = void (*)(void* userData, int pointCount, int inlierCou
                                    double inlierPercent, double rmsResidual);
 using FitterMessageHook = int (*)(const char* text, int kind);
 
-// The process-wide message hook of every engine (read atomically, so engines
-// on worker threads may report while another thread swaps it).
+// The process-wide message hook of every engine, installed by the program at
+// start-up and read atomically by engines on any thread. A caller that wants
+// one run of fits silent sets quietMessages on its own engines; swapping the
+// hook for one call would silence every other thread's fits too.
 void setFitterMessageHook(FitterMessageHook hook);
 FitterMessageHook getFitterMessageHook();
 void resetFitterMessageHook();
@@ -72,6 +74,12 @@ public:
     double rmsResidual = 1e10;
     double inlierFraction = 0.0;
     int status = FitOk;
+    // This engine's reports go nowhere (its status still tells the outcome).
+    // Kept through reset(): it belongs to the caller, not to one fit.
+    bool quietMessages = false;
+
+    // Passes text to the message hook unless this engine is quiet.
+    int report(const char* text) const;
 
     // Shape-specific state the callbacks need (the bend frame, for example);
     // owned by the shape fit that sets it.
@@ -146,7 +154,7 @@ public:
     // way the sampler draws it.
     int drawIndex();
 
-    // Reports the memory failure: status 5 and its message through the hook.
+    // Reports the memory failure: status 5 and its message through report().
     void reportOutOfMemory();
 
 private:

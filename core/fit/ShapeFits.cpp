@@ -13,7 +13,7 @@ constexpr double retryAngle = 0.8726646259971648;  // 50 degrees
 void reportStatus(const RobustFitter& engine)
 {
     if (engine.status != FitOk && engine.status != FitAborted && engine.status != FitOutOfMemory)
-        reportFitterMessage(fitStatusMessage(engine.status));
+        engine.report(fitStatusMessage(engine.status));
 }
 
 Vector rotatedAboutZ(Vector v, double angle)
@@ -45,7 +45,7 @@ bool fitAxialShape(RobustFitter& engine, int kind, ResidualFunction f)
         if (!ok) {
             engine.rotatePointsAboutZ(-retryAngle);
             if (engine.status != FitOk && engine.status != FitAborted && engine.status != FitOutOfMemory)
-                reportFitterMessage(fitStatusMessage(engine.status));
+                engine.report(fitStatusMessage(engine.status));
             return false;
         }
         engine.parameters[3] += 100.0;

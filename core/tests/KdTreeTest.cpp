@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -828,6 +831,32 @@ TEST_F(KdProgressTest, NothingWithoutBeginHook)
     std::ostringstream os(std::ios::binary);
     writeKdTree(os, makeTree(randomPoints(100, 1), 3), "t");
     EXPECT_TRUE(progressCalls.empty());
+}
+
+// A thread that silences the trees' progress for its own run shows none,
+// while a transfer on another thread at the same time still shows all of
+// its progress through the installed hooks.
+TEST_F(KdProgressTest, SilencingOneThreadLeavesTheOthersProgress)
+{
+    const KdTree big = makeTree(randomPoints(2000, 4), 3);
+    std::atomic<int> silentFaults{0};
+    std::latch start(2);
+    std::thread silent([&] {
+        const KdProgressSilenced quiet;
+        start.arrive_and_wait();
+        for (int i = 0; i < 50; ++i) {
+            std::ostringstream os(std::ios::binary);
+            if (!writeKdTree(os, big, "silent") || kdProgressBegin() || kdProgressStep() || kdProgressEnd())
+                ++silentFaults;
+        }
+    });
+    start.arrive_and_wait();
+    std::ostringstream os(std::ios::binary);
+    ASSERT_TRUE(writeKdTree(os, big, "shown"));
+    silent.join();
+    EXPECT_EQ(silentFaults.load(), 0);
+    EXPECT_EQ(progressCalls, expectedCalls("shown", 20));
+    EXPECT_EQ(kdProgressBegin(), recordBegin);
 }
 
 // ---- fuzz corpus -----------------------------------------------------------------

@@ -5,6 +5,9 @@
 #include "mesh/MeshModel.h"
 #include "mesh/MeshReconstruction.h"
 #include "mesh/MeshTrace.h"
+#include "core/fit/FitStatus.h"
+#include "core/fit/RobustFitter.h"
+#include "core/fit/ShapeFits.h"
 #include "scan/support/RandomUnit.h"
 
 #include "kernel/ENTITY_LIST.h"
@@ -13,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -379,6 +385,67 @@ TEST_F(MeshReconstructionToBody, ANoisyCylinderBecomesAMeshNearItsPointsAndABody
         delete list;
         EXPECT_EQ(errors, 0) << name;
     }
+}
+
+std::atomic<int> fitterMessagesSeen{0};
+int countFitterMessage(const char*, int)
+{
+    ++fitterMessagesSeen;
+    return 0;
+}
+
+// A sphere fit to two points: the engine reports that the cloud is too small.
+int failingSphereFit()
+{
+    const Vector two[2] = {Vector(0, 0, 0), Vector(1, 0, 0)};
+    RobustFitter engine(two, 2, nullptr, 1);
+    delete fitSphere(engine);
+    return engine.status;
+}
+
+// A reconstruction's plane finding on one thread while another thread's
+// fits fail: the reconstruction's engines stay quiet, and every failure of
+// the other thread still reaches the program's hook.
+TEST(MeshReconstruction, PlaneFindingLeavesOtherThreadsFitMessagesAlone)
+{
+    const FitterMessageHook saved = getFitterMessageHook();
+    setFitterMessageHook(countFitterMessage);
+    fitterMessagesSeen = 0;
+    ASSERT_EQ(failingSphereFit(), FitCloudTooSmall);
+    const int perFit = fitterMessagesSeen.exchange(0);
+    ASSERT_GT(perFit, 0);
+
+    std::atomic<bool> fitsDone{false};
+    std::atomic<int> meshes{0};
+    std::thread meshing([&] {
+        while (!fitsDone) {
+            Mesh mesh;
+            noisyCylinder(mesh);
+            mesh.setParameters(FloatVector(2.0f, 0.0f, 0.2f), 0, 0.02, 1.0, 2, 2);
+            if (mesh.computeTangentPlanes())
+                ++meshes;
+        }
+    });
+    // The fits go on until the reconstruction has run three times, so that
+    // they fall throughout all of its stages.
+    int fits = 0;
+    int wrongStatus = 0;
+    testing::internal::CaptureStdout();
+    while (meshes < 3) {
+        if (failingSphereFit() != FitCloudTooSmall)
+            ++wrongStatus;
+        if (++fits % 10 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fitsDone = true;
+    meshing.join();
+    testing::internal::GetCapturedStdout();
+    const FitterMessageHook after = getFitterMessageHook();
+    setFitterMessageHook(saved);
+
+    EXPECT_EQ(wrongStatus, 0);
+    EXPECT_EQ(fitterMessagesSeen.load(), fits * perFit);
+    EXPECT_EQ(after, &countFitterMessage);
 }
 
 }  // namespace

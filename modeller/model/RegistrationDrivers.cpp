@@ -381,39 +381,33 @@ void RotVkNode::registerAllViewpoints(TargetMap& survey, TargetMap& bundle, bool
 
 bool RotVkNode::bundleAdjust(TargetMap& survey, TargetMap& bundle, int loops)
 {
-    // The numerics' questions are all answered yes while the loop runs.
-    const MatrixMessageHook savedHook = matrixMessageHook;
-    matrixMessageHook = [](const char*, int) { return 1; };
-    const KdProgressBeginFn savedBegin = kdProgressBegin();
-    const KdProgressStepFn savedStep = kdProgressStep();
-    const KdProgressEndFn savedEnd = kdProgressEnd();
-    setKdProgressBegin(nullptr);
-    setKdProgressStep(nullptr);
-    setKdProgressEnd(nullptr);
-    if (loops > 1) startProgress(loops, "Bundle Adjust", false);
-    bundle.clear();
-    double d = computeBundleTargets(survey, bundle);
-    std::deque<double> history;
-    for (int i = 0; i < loops; ++i) {
-        if (loops > 1) {
-            if (i == 1) appendMeasurementLog(printfToBuffer("Initial Deviation: %f", d));
-            stepProgress();
-        }
-        registerAllViewpoints(survey, bundle, loops == 1);
+    {
+        // The numerics' questions are all answered yes, and the trees show no
+        // progress of their own, while the loop runs on this thread; other
+        // threads keep the program's hooks.
+        const KdProgressSilenced quietTrees;
+        const ThreadMatrixMessageHook answeredYes([](const char*, int) { return 1; });
+        if (loops > 1) startProgress(loops, "Bundle Adjust", false);
         bundle.clear();
-        d = computeBundleTargets(survey, bundle);
-        if (ModelDocument* document = getDocument()) document->noteHistoryState(0);
-        if (bundleConverged(history, d)) {
-            appendMeasurementLog(printfToBuffer("Final Deviation: %f", d));
-            appendMeasurementLog(printfToBuffer("Terminated after: %d loops", i));
-            break;
+        double d = computeBundleTargets(survey, bundle);
+        std::deque<double> history;
+        for (int i = 0; i < loops; ++i) {
+            if (loops > 1) {
+                if (i == 1) appendMeasurementLog(printfToBuffer("Initial Deviation: %f", d));
+                stepProgress();
+            }
+            registerAllViewpoints(survey, bundle, loops == 1);
+            bundle.clear();
+            d = computeBundleTargets(survey, bundle);
+            if (ModelDocument* document = getDocument()) document->noteHistoryState(0);
+            if (bundleConverged(history, d)) {
+                appendMeasurementLog(printfToBuffer("Final Deviation: %f", d));
+                appendMeasurementLog(printfToBuffer("Terminated after: %d loops", i));
+                break;
+            }
         }
+        if (loops > 1) endProgress();
     }
-    if (loops > 1) endProgress();
-    matrixMessageHook = savedHook;
-    setKdProgressBegin(savedBegin);
-    setKdProgressStep(savedStep);
-    setKdProgressEnd(savedEnd);
     bool locked = false;
     RotVkNode* bundleNode = findBundleNode(this, &locked);
     // A locked bundle is the user's: the drivers leave it as it is.
