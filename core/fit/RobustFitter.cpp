@@ -92,6 +92,8 @@ RobustFitter::RobustFitter(const int& capacity, const RobustFitter* settings)
         minInlierFraction = settings->minInlierFraction;
         maxOutlierFraction = settings->maxOutlierFraction;
         inlierThreshold = settings->inlierThreshold;
+        // A caller that silences its settings silences the engines made from them.
+        quietMessages = quietMessages || settings->quietMessages;
     }
 }
 
@@ -114,6 +116,7 @@ bool RobustFitter::setPoints(const Vector* source, int count, const RobustFitter
         minInlierFraction = settings->minInlierFraction;
         maxOutlierFraction = settings->maxOutlierFraction;
         inlierThreshold = settings->inlierThreshold;
+        quietMessages = quietMessages || settings->quietMessages;
     }
     delete[] points;
     delete[] inlierFlags;

@@ -46,20 +46,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int pipeStandardType = 7;  // ArPIPE
 constexpr const char* insufficientData = "Insufficient data. Fitting aborted!";
 
-int quietFitHook(const char*, int) { return 0; }
-
-// Silences the fitting engine's messages while it lives.
-class QuietFits {
-public:
-    QuietFits() : saved(getFitterMessageHook()) { setFitterMessageHook(quietFitHook); }
-    ~QuietFits() { setFitterMessageHook(saved); }
-    QuietFits(const QuietFits&) = delete;
-    QuietFits& operator=(const QuietFits&) = delete;
-
-private:
-    FitterMessageHook saved;
-};
-
 Vector transformColumn(const double m[16], const Vector& p)
 {
     return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
@@ -80,6 +66,8 @@ void setPipeSettings(RobustFitter& settings, double range)
 {
     settings.setInlierThreshold(range / 3500 + 0.005);
     settings.setMinInlierFraction(0.7);
+    // A failed trial is answered by the next corridor or a message of its own.
+    settings.quietMessages = true;
 }
 
 }  // namespace
@@ -113,7 +101,6 @@ bool fitPipeCorridor(Delta<int>& delta, const Vector& p, const Vector& axis, dou
     }
     RobustFitter settings;
     setPipeSettings(settings, range);
-    QuietFits quiet;
     double w = 0.03;
     for (;;) {
         int n = 0;
@@ -149,7 +136,6 @@ bool refitPipeToDiameter(Delta<int>& delta, const PipeCorridorFit& fit, double r
     if (fit.pointCount <= 0 || delta.bufferA.capacity() < std::size_t(fit.pointCount)) return false;
     RobustFitter settings;
     setPipeSettings(settings, range);
-    QuietFits quiet;
     RobustFitter engine(delta.bufferA.get(), fit.pointCount, &settings, 1);
     engine.fixParameter(2, standardDiameter / 2);
     return cylinderFrom(engine, refit);
@@ -492,13 +478,10 @@ ThreeDEntity* fitPickedPlane(TraceScan* scan, const PipeFitPlace& place, const O
     settings.setInlierThreshold(scan->rangeAt(pixels[0].first, pixels[0].second) / 3500 + 0.005);
     Vector normal;
     double offset = 0, fraction = 0, rms = 0;
+    settings.quietMessages = true;
     std::vector<std::uint8_t> flags(points.size(), 0);
-    {
-        QuietFits quiet;
-        if (!fitPlaneToPoints(points.data(), int(points.size()), &settings, normal, offset, fraction, rms,
-                              flags.data()))
-            return nullptr;
-    }
+    if (!fitPlaneToPoints(points.data(), int(points.size()), &settings, normal, offset, fraction, rms, flags.data()))
+        return nullptr;
     // Each pick moved along its ray from the scanner onto the plane.
     std::vector<BoundaryPoint> boundary;
     boundary.reserve(points.size());

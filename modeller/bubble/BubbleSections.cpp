@@ -223,8 +223,6 @@ namespace {
 
 constexpr const char* insufficientData = "Insufficient data. Fitting aborted!";
 
-int quietFitHook(const char*, int) { return 0; }
-
 // A plane fit with the engine's messages silenced: n . p = d, d >= 0.
 bool fitFacePlane(const Vector* points, int count, double threshold, Vector& normal, double& distance,
                   std::uint8_t* flags)
@@ -232,11 +230,9 @@ bool fitFacePlane(const Vector* points, int count, double threshold, Vector& nor
     if (count < 3) return false;
     RobustFitter settings;
     if (threshold > 0) settings.setInlierThreshold(threshold);
-    const FitterMessageHook saved = getFitterMessageHook();
-    setFitterMessageHook(quietFitHook);
+    settings.quietMessages = true;
     double offset = 0, fraction = 0, rms = 0;
     const bool ok = fitPlaneToPoints(points, count, &settings, normal, offset, fraction, rms, flags);
-    setFitterMessageHook(saved);
     if (!ok) return false;
     distance = -offset;
     if (distance < 0) {

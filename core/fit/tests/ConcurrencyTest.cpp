@@ -191,3 +191,46 @@ TEST(Concurrency, BlocksInsideABlockRunOnItsThread)
     EXPECT_EQ(context.refused.load(), 16);
     EXPECT_EQ(context.inner.load(), 16 * 4);
 }
+
+namespace {
+std::atomic<int> heardFailures{0};
+int countFailure(const char*, int)
+{
+    heardFailures.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+}  // namespace
+
+// A caller silences its fits through the settings it hands the fit: the
+// engines made from them stay quiet, and fits failing on other threads at
+// the same time still reach the program's hook.
+TEST(Concurrency, QuietSettingsSilenceOnlyTheirOwnFits)
+{
+    const FitterMessageHook before = getFitterMessageHook();
+    setFitterMessageHook(&countFailure);
+    heardFailures = 0;
+    // The corners of a 4 x 4 x 4 lattice: no plane holds most of them, and the fit says so.
+    std::vector<Vector> lattice;
+    for (int i = 0; i < 64; ++i)
+        lattice.emplace_back(i % 4, (i / 4) % 4, i / 16);
+    constexpr int rounds = 300;
+    auto fits = [&](bool quiet) {
+        RobustFitter settings;
+        settings.quietMessages = quiet;
+        settings.setInlierThreshold(1e-6);
+        settings.setMinInlierFraction(0.9);
+        for (int i = 0; i < rounds; ++i) {
+            Vector normal;
+            double offset = 0, fraction = 0, rms = 0;
+            EXPECT_FALSE(fitPlaneToPoints(lattice.data(), int(lattice.size()), &settings, normal, offset, fraction, rms,
+                                          nullptr));
+        }
+    };
+    std::thread quietOne(fits, true), quietTwo(fits, true);
+    fits(false);
+    quietOne.join();
+    quietTwo.join();
+    const int heard = heardFailures.load();
+    setFitterMessageHook(before);
+    EXPECT_EQ(heard, rounds);
+}
