@@ -45,6 +45,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
@@ -533,7 +534,8 @@ void ScanProcesserWidget::runBatch()
             stop = true;
         // Each scan's results in the order of the list, as each finishes.
         while (handedOver < next && scans[handedOver]->finished) {
-            threads[handedOver].join();
+            if (threads[handedOver].joinable())
+                threads[handedOver].join();
             finishBatchScan(*scans[handedOver]);
             ++handedOver;
         }
@@ -550,7 +552,7 @@ void ScanProcesserWidget::runBatch()
             BatchScan* scan = scans[index].get();
             scan->started = true;
             const unsigned serial = view.serial;
-            threads[index] = std::thread([this, &plan, scan, index, serial] {
+            auto convert = [this, &plan, scan, index, serial] {
                 auto throttle = std::make_shared<ProgressThrottle>();
                 processorlog::ReportRelay relay;
                 auto post = [this, index, serial](int kind, std::string text, int value) {
@@ -584,7 +586,14 @@ void ScanProcesserWidget::runBatch()
                 scan->finished = true;
                 // Wakes the batch's loop.
                 postToObjectThread(this, [] {});
-            });
+            };
+            // With no thread to be had, the scan converts here, as one at a
+            // time would.
+            try {
+                threads[index] = std::thread(convert);
+            } catch (const std::system_error&) {
+                convert();
+            }
         }
         showBatchLead();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
