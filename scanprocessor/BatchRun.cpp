@@ -8,6 +8,7 @@
 #include "BatchWorkers.h"
 #include "ColourGenerationHelper.h"
 #include "ColourQuantiser.h"
+#include "GuiThreadCall.h"
 #include "LimitReport.h"
 #include "ProcessorLog.h"
 #include "ProcessorSeams.h"
@@ -44,6 +45,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -522,15 +525,17 @@ void ScanProcesserWidget::runBatch()
     view.scans = &scans;
     batchView = &view;
 
-    std::vector<std::unique_ptr<QThread>> threads(scans.size());
+    // Plain threads: their joining is an edge the thread sanitizer sees,
+    // where a QThread's wait ends on a flag read under Qt's own lock.
+    std::vector<std::thread> threads(scans.size());
     std::size_t next = 0, handedOver = 0;
     for (;;) {
         if (runState == 2 || stopFlag)
             stop = true;
         // Each scan's results in the order of the list, as each finishes.
         while (handedOver < next && scans[handedOver]->finished) {
-            threads[handedOver]->wait();
-            threads[handedOver].reset();
+            if (threads[handedOver].joinable())
+                threads[handedOver].join();
             finishBatchScan(*scans[handedOver]);
             ++handedOver;
         }
@@ -547,15 +552,13 @@ void ScanProcesserWidget::runBatch()
             BatchScan* scan = scans[index].get();
             scan->started = true;
             const unsigned serial = view.serial;
-            threads[index].reset(QThread::create([this, &plan, scan, index, serial] {
+            auto convert = [this, &plan, scan, index, serial] {
                 auto throttle = std::make_shared<ProgressThrottle>();
                 processorlog::ReportRelay relay;
                 auto post = [this, index, serial](int kind, std::string text, int value) {
-                    QMetaObject::invokeMethod(
-                        this, [this, index, serial, kind, text = std::move(text), value] {
-                            batchReport(serial, index, kind, text, value);
-                        },
-                        Qt::QueuedConnection);
+                    postToObjectThread(this, [this, index, serial, kind, text = std::move(text), value] {
+                        batchReport(serial, index, kind, text, value);
+                    });
                 };
                 relay.status = [post](const std::string& text) { post(0, text, 0); };
                 relay.progressMaximum = [post, throttle](int maximum) {
@@ -582,10 +585,15 @@ void ScanProcesserWidget::runBatch()
                 }
                 scan->finished = true;
                 // Wakes the batch's loop.
-                QMetaObject::invokeMethod(
-                    this, [] {}, Qt::QueuedConnection);
-            }));
-            threads[index]->start();
+                postToObjectThread(this, [] {});
+            };
+            // With no thread to be had, the scan converts here, as one at a
+            // time would.
+            try {
+                threads[index] = std::thread(convert);
+            } catch (const std::system_error&) {
+                convert();
+            }
         }
         showBatchLead();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -352,17 +352,17 @@ TEST(XYZImageJoin, OneCoreAnsweredThroughBothBases)
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define POINT_READERS_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define POINT_READERS_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POINT_READERS_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define POINT_READERS_UNDER_SANITIZER 1
 #endif
 #endif
 
 TEST(PointRecordsFile, FailedAllocationKeepsTheGrid)
 {
-#ifdef POINT_READERS_UNDER_ASAN
+#ifdef POINT_READERS_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizer needs more address space than this test leaves";
 #else
     QTemporaryDir dir;

@@ -48,13 +48,14 @@ struct WzsBuilder {
     {
         const uint8_t start[8] = {'W', 'Z', 'S'};
         const uint8_t end[16] = {0xFF, 0xFF};
-        const uint8_t tail[8] = {};
-        std::vector<uint8_t> h;
-        h.reserve(sizeof start + entries.size() + sizeof end + sizeof tail);
-        h.insert(h.end(), std::begin(start), std::end(start));
-        h.insert(h.end(), entries.begin(), entries.end());
-        h.insert(h.end(), std::begin(end), std::end(end));
-        h.insert(h.end(), std::begin(tail), std::end(tail));
+        // Sized once and copied into (the tail of 8 zero bytes is the
+        // vector's own): inserts into a reserved vector make gcc 12 at -O3
+        // warn of an overflow on a path it cannot rule out.
+        std::vector<uint8_t> h(sizeof start + entries.size() + sizeof end + 8, 0);
+        std::memcpy(h.data(), start, sizeof start);
+        if (!entries.empty())
+            std::memcpy(h.data() + sizeof start, entries.data(), entries.size());
+        std::memcpy(h.data() + sizeof start + entries.size(), end, sizeof end);
         h[5] = uint8_t(h.size() & 0xFF);
         h[6] = uint8_t(h.size() >> 8);
         return h;

@@ -24,7 +24,14 @@
 #endif
 
 #ifdef XYZIM_TESTS_UNDER_ASAN
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// gcc's sanitizer runtime has the allocation hooks but ships no header
+// declaring them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 #endif
 
 namespace {

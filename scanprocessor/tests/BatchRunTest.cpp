@@ -1,6 +1,7 @@
 #include "ProcessorWindowFixture.h"
 #include "RawScanFixture.h"
 
+#include "scanprocessor/GuiThreadCall.h"
 #include "scanprocessor/ImageGenerators.h"
 #include "scanprocessor/ProcessorTempFolder.h"
 #include "scanprocessor/ScanProcesser.h"
@@ -224,8 +225,7 @@ TEST_F(BatchRun, ClosingDuringATaskStopsTheRunWithoutWriting)
     // The bubble writer is where the user closes the window; it runs
     // beside the GUI thread, which closes it.
     imageGenerationHooks().bubbleFromScan = [this](WZCImage&, const std::string&, void (*)(), bool) {
-        QMetaObject::invokeMethod(
-            window.get(), [this] { window->close(); }, Qt::BlockingQueuedConnection);
+        runOnGuiThread([this] { window->close(); });
         return true;
     };
     BoxAnswerer boxes;

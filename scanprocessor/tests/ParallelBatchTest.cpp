@@ -6,13 +6,13 @@
 #include "RawScanFixture.h"
 
 #include "scanprocessor/BatchWorkers.h"
+#include "scanprocessor/GuiThreadCall.h"
 
 #include "core/PathFunctions.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ScanStatusCode.h"
 #include "scanexchange/tests/PtxFixtures.h"
 
-#include <QMetaObject>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -228,13 +228,10 @@ TEST_F(ParallelBatch, ClosingMidBatchLeavesWholeFilesAndNamesTheScansDone)
         if (++calls != 2)
             return;
         // The user closes the window while the second scan makes its images.
-        QMetaObject::invokeMethod(
-            window.get(),
-            [this, &closed] {
-                window->close();
-                closed = true;
-            },
-            Qt::QueuedConnection);
+        postToObjectThread(window.get(), [this, &closed] {
+            window->close();
+            closed = true;
+        });
         waitFor([&] { return closed.load(); });
     });
     BoxAnswerer boxes;
@@ -303,13 +300,10 @@ TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)
         }
         if (pathFileName(scan) == "hall.ptx" && !pauseAsked.exchange(true)) {
             // The user presses "Pause" while the first scan makes its images.
-            QMetaObject::invokeMethod(
-                window.get(),
-                [this, &paused] {
-                    paused = true;
-                    QTest::mouseClick(window->buttonGo, Qt::LeftButton);
-                },
-                Qt::QueuedConnection);
+            postToObjectThread(window.get(), [this, &paused] {
+                paused = true;
+                QTest::mouseClick(window->buttonGo, Qt::LeftButton);
+            });
             waitFor([&] { return paused.load(); });
         }
     });

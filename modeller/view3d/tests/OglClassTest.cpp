@@ -244,11 +244,11 @@ TEST_F(OglClassTest, TheWindowsRepaintReachesTheWidgetAndHighlightsAreCleared)
     EXPECT_FALSE(widget->isClearHighlights());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OGL_TEST_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OGL_TEST_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OGL_TEST_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OGL_TEST_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -264,7 +264,7 @@ TEST_F(OglClassTest, ARedrawOfManyPointsOnASoftwareRendererReusesItsMemory)
     widget->doneCurrent();
     if (!software)
         GTEST_SKIP() << "not on llvmpipe";
-#ifdef OGL_TEST_UNDER_ASAN
+#ifdef OGL_TEST_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps its own heap: the view's heap setting does not reach it";
 #endif
     constexpr int columns = 2000, rows = 1000;

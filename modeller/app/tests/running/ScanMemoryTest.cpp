@@ -20,11 +20,11 @@
 #include <fstream>
 #include <functional>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SCAN_MEMORY_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SCAN_MEMORY_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCAN_MEMORY_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SCAN_MEMORY_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -121,8 +121,8 @@ protected:
 
 TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
 {
-#ifdef SCAN_MEMORY_UNDER_ASAN
-    GTEST_SKIP() << "resident memory under AddressSanitizer counts its shadow and its quarantine of freed blocks";
+#ifdef SCAN_MEMORY_UNDER_SANITIZER
+    GTEST_SKIP() << "resident memory under a sanitizer counts its shadow memory and its own heap";
 #endif
     double before = 0, loaded = 0, searched = 0, unloaded = 0;
     int plainLoaded = -1, plainSearched = -1;
@@ -164,8 +164,8 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
 // what its points need, not a table of the grid's cells.
 TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGrid)
 {
-#ifdef SCAN_MEMORY_UNDER_ASAN
-    GTEST_SKIP() << "resident memory under AddressSanitizer counts its shadow and its quarantine of freed blocks";
+#ifdef SCAN_MEMORY_UNDER_SANITIZER
+    GTEST_SKIP() << "resident memory under a sanitizer counts its shadow memory and its own heap";
 #endif
     struct Grid {
         const char* name;
