@@ -105,12 +105,15 @@ int PyxPtxRead::convert()
         return -2;
     }
     try {
+        // A file of no bytes never enters the parts' loop: it is told as the
+        // check of an added file tells it, not as a file of no scan.
+        const bool empty = file.atEnd() && !file.failed();
         const int parts = convertParts(file);
         if (parts == 0) {
             // An empty file, or one that ends in or just after its header:
             // nothing to convert is no success.
             if (failureReason_.empty())
-                failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + " holds no scan";
+                failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + (empty ? " is empty" : " holds no scan");
             return -1;
         }
         return parts;

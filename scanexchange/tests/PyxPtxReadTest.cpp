@@ -410,4 +410,12 @@ TEST_F(PtxReader, TheCheckOfAnAddedFileRefusesWhatTheConversionRefusesInItsWords
             EXPECT_EQ(logLines.back(), c.problem);
         }
     }
+    // A file of no bytes: the conversion gives the check's reason.
+    ptxfixture::write(input(), "");
+    PyxPtxRead empty(input(), output(), false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(empty.convert(), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(empty.failureReason(), "PTX file scan.ptx is empty");
+    EXPECT_EQ(ptxHeaderProblem(input()), empty.failureReason());
 }
