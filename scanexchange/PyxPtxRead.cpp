@@ -360,6 +360,9 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         // part before must not pass for one of this part's.
         lineCount_ = pointsPerLine_ = 0;
         int headerLines = 0;
+        // A part of one line is told (-3) once it is converted: a header
+        // that the file ends in, or that is refused, converts nothing.
+        bool oneLine = false;
         for (int h = 1; h <= 10; ++h) {
             if (!file.readLine(line))
                 break;
@@ -371,7 +374,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                 (h == 1 ? lineCount_ : pointsPerLine_) = size;
             }
             if (lineCount_ == 1 || pointsPerLine_ == 1) {
-                result = -3;
+                oneLine = true;
                 if (pointsPerLine_ > lineCount_)
                     std::swap(lineCount_, pointsPerLine_);
             }
@@ -630,6 +633,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             return refuse();
         }
         written.push_back(partName);
+        if (oneLine)
+            result = -3;
         if (!pictureSaved)
             logLine("Cannot write the colour picture " + pictureName);
         setProcessingProgressValue(lineCount_ / 50);

@@ -153,6 +153,7 @@ TEST(ExchangeCorpus, PtxHeaderCheckInputsAreJudgedAsTheConversionJudgesThem)
         {"no_sizes.ptx", corrupted + "part 1" + noSizes},
         {"zero_rows.ptx", corrupted + "part 1" + noSizes},
         {"beyond_int32.ptx", corrupted + "part 1" + noSizes},
+        {"one_of_size_beyond_int32.ptx", corrupted + "part 1" + noSizes},
         {"ends_in_header.ptx", corrupted + "ends in its header (5 of its 10 lines)"},
         {"header_only.ptx", corrupted + "holds a header but no points"},
         {"truncated.ptx", corrupted + "is truncated (part 1 holds 6 of the 9 points its header declares)"},
