@@ -363,6 +363,9 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         // A part of one line is told (-3) once it is converted: a header
         // that the file ends in, or that is refused, converts nothing.
         bool oneLine = false;
+        // The sizes as the header gives them, for the messages: a part of
+        // one line has them turned round below.
+        int32_t declared[2] = {0, 0};
         for (int h = 1; h <= 10; ++h) {
             if (!file.readLine(line))
                 break;
@@ -372,6 +375,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                 const int64_t value = fields.integer(0);
                 const int32_t size = value >= INT32_MIN && value <= INT32_MAX ? int32_t(value) : 0;
                 (h == 1 ? lineCount_ : pointsPerLine_) = size;
+                declared[h - 1] = size;
             }
             if (lineCount_ == 1 || pointsPerLine_ == 1) {
                 oneLine = true;
@@ -414,8 +418,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                                  " does not begin with its sizes (two whole numbers above 0)";
             else
                 failureReason_ = "PTX file corrupted: " + fileNameOf(getInputFileName()) + " part " +
-                                 intToString(partCount_ + 1) + " declares " + std::to_string(lineCount_) + " x " +
-                                 std::to_string(pointsPerLine_) + " points, which the file cannot hold";
+                                 intToString(partCount_ + 1) + " declares " + std::to_string(declared[0]) + " x " +
+                                 std::to_string(declared[1]) + " points, which the file cannot hold";
             logLine(failureReason_);
             return refuse();
         }

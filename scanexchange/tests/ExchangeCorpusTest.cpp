@@ -154,6 +154,7 @@ TEST(ExchangeCorpus, PtxHeaderCheckInputsAreJudgedAsTheConversionJudgesThem)
         {"zero_rows.ptx", corrupted + "part 1" + noSizes},
         {"beyond_int32.ptx", corrupted + "part 1" + noSizes},
         {"one_of_size_beyond_int32.ptx", corrupted + "part 1" + noSizes},
+        {"one_column_beyond_the_file.ptx", corrupted + "part 2 declares 1 x 502 points, which the file cannot hold"},
         {"ends_in_header.ptx", corrupted + "ends in its header (5 of its 10 lines)"},
         {"header_only.ptx", corrupted + "holds a header but no points"},
         {"truncated.ptx", corrupted + "is truncated (part 1 holds 6 of the 9 points its header declares)"},

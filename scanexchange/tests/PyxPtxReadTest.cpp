@@ -395,6 +395,10 @@ TEST_F(PtxReader, TheCheckOfAnAddedFileRefusesWhatTheConversionRefusesInItsWords
          "PTX file corrupted: scan.ptx is truncated (part 2 holds 12 of the 30 points its header declares)"},
         {"part 2 without sizes", part + "x\n" + part.substr(part.find('\n') + 1),
          "PTX file corrupted: scan.ptx part 2 does not begin with its sizes (two whole numbers above 0)"},
+        // Told with the sizes as the header gives them, though a scan of
+        // one column is read as one of one line.
+        {"one column beyond the file", ptxfixture::header(1, 500) + "1 1 3 0.5\n",
+         "PTX file corrupted: scan.ptx part 1 declares 1 x 500 points, which the file cannot hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
