@@ -1,8 +1,9 @@
 // Reading a large DXF floor plan (parse only, no GL context): 500,000
 // entities of the kinds a plan holds, on layers, with blocks and inserts;
-// beside libdxflib's reader of the same file (Debian's libdxflib-dev) when
-// it is installed, with a creation adapter that only counts what it is
-// handed.
+// and plans of 10^4 to 10^6 nested blocks, each inserting the one before it
+// (every INSERT and every block's entities look a block up). Each beside
+// libdxflib's reader of the same file (Debian's libdxflib-dev) when it is
+// installed, with a creation adapter that only counts what it is handed.
 #include "modeller/plans/DXFDrawing.h"
 #include "modeller/plans/DXFReader.h"
 
@@ -78,9 +79,33 @@ std::string writePlan(int entities)
     return path;
 }
 
-void BM_ReadPlan500k(benchmark::State& state)
+// Blocks "nest0" ... "nest<n-1>", each holding a line and (but the first)
+// an insert of the block before it; the plan itself inserts the last one.
+std::string writeNestedPlan(int blocks)
 {
-    const std::string path = writePlan(500000);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("dxf_nested_bench_" + std::to_string(::getpid()) + ".dxf"))
+                                 .string();
+    std::ofstream out(path, std::ios::binary);
+    out << "0\nSECTION\n2\nHEADER\n9\n$CECOLOR\n62\n256\n0\nENDSEC\n"
+           "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nwalls\n62\n1\n6\nCONTINUOUS\n"
+           "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n";
+    for (int b = 0; b < blocks; ++b) {
+        out << "0\nBLOCK\n2\nnest" << b << "\n10\n0\n20\n0\n30\n0\n"
+            << "0\nLINE\n8\nwalls\n10\n0\n20\n0\n30\n0\n11\n1\n21\n"
+            << (b % 7) << "\n31\n0\n";
+        if (b > 0) out << "0\nINSERT\n8\nwalls\n2\nnest" << (b - 1) << "\n10\n0.5\n20\n0.5\n30\n0\n";
+        out << "0\nENDBLK\n";
+    }
+    out << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\nwalls\n2\nnest" << (blocks - 1)
+        << "\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    return path;
+}
+
+// Reads the plan at `path` once an iteration into a fresh drawing, as the
+// plan viewer does (without its GL context), then removes the file.
+void readPlanEachIteration(benchmark::State& state, const std::string& path)
+{
     DXFReader reader;
     reader.getCharsSet()->parseCharsSet();
     for (auto _ : state) {
@@ -89,11 +114,20 @@ void BM_ReadPlan500k(benchmark::State& state)
         reader.openFile(&drawing);
         const int status = reader.readFile(0);
         reader.closeFile();
-        benchmark::DoNotOptimize(status);
+        if (status != 0) state.SkipWithError("the plan did not read");
         state.counters["entities"] = drawing.entities.count;
+        state.counters["blocks"] = drawing.getBlocks().count;
     }
     std::remove(path.c_str());
 }
+
+void BM_ReadNestedBlocks(benchmark::State& state)
+{
+    readPlanEachIteration(state, writeNestedPlan(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ReadNestedBlocks)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadPlan500k(benchmark::State& state) { readPlanEachIteration(state, writePlan(500000)); }
 BENCHMARK(BM_ReadPlan500k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef DXF_BENCH_WITH_DXFLIB
@@ -119,6 +153,30 @@ void BM_DxflibReadPlan500k(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_DxflibReadPlan500k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+struct BlockCountingAdapter : DL_CreationAdapter {
+    long blocks = 0, inserts = 0;
+    void addBlock(const DL_BlockData&) override { ++blocks; }
+    void addInsert(const DL_InsertData&) override { ++inserts; }
+};
+
+void BM_DxflibReadNestedBlocks(benchmark::State& state)
+{
+    const std::string path = writeNestedPlan(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        BlockCountingAdapter adapter;
+        DL_Dxf dxf;
+        if (!dxf.in(path, &adapter)) state.SkipWithError("libdxflib did not read the nested plan");
+        state.counters["blocks"] = static_cast<double>(adapter.blocks);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_DxflibReadNestedBlocks)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 #endif
 
 }  // namespace

@@ -105,12 +105,15 @@ int PyxPtxRead::convert()
         return -2;
     }
     try {
+        // A file of no bytes never enters the parts' loop: it is told as the
+        // check of an added file tells it, not as a file of no scan.
+        const bool empty = file.atEnd() && !file.failed();
         const int parts = convertParts(file);
         if (parts == 0) {
             // An empty file, or one that ends in or just after its header:
             // nothing to convert is no success.
             if (failureReason_.empty())
-                failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + " holds no scan";
+                failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + (empty ? " is empty" : " holds no scan");
             return -1;
         }
         return parts;
@@ -357,6 +360,12 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         // part before must not pass for one of this part's.
         lineCount_ = pointsPerLine_ = 0;
         int headerLines = 0;
+        // A part of one line is told (-3) once it is converted: a header
+        // that the file ends in, or that is refused, converts nothing.
+        bool oneLine = false;
+        // The sizes as the header gives them, for the messages: a part of
+        // one line has them turned round below.
+        int32_t declared[2] = {0, 0};
         for (int h = 1; h <= 10; ++h) {
             if (!file.readLine(line))
                 break;
@@ -366,9 +375,10 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                 const int64_t value = fields.integer(0);
                 const int32_t size = value >= INT32_MIN && value <= INT32_MAX ? int32_t(value) : 0;
                 (h == 1 ? lineCount_ : pointsPerLine_) = size;
+                declared[h - 1] = size;
             }
             if (lineCount_ == 1 || pointsPerLine_ == 1) {
-                result = -3;
+                oneLine = true;
                 if (pointsPerLine_ > lineCount_)
                     std::swap(lineCount_, pointsPerLine_);
             }
@@ -408,8 +418,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                                  " does not begin with its sizes (two whole numbers above 0)";
             else
                 failureReason_ = "PTX file corrupted: " + fileNameOf(getInputFileName()) + " part " +
-                                 intToString(partCount_ + 1) + " declares " + std::to_string(lineCount_) + " x " +
-                                 std::to_string(pointsPerLine_) + " points, which the file cannot hold";
+                                 intToString(partCount_ + 1) + " declares " + std::to_string(declared[0]) + " x " +
+                                 std::to_string(declared[1]) + " points, which the file cannot hold";
             logLine(failureReason_);
             return refuse();
         }
@@ -627,6 +637,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             return refuse();
         }
         written.push_back(partName);
+        if (oneLine)
+            result = -3;
         if (!pictureSaved)
             logLine("Cannot write the colour picture " + pictureName);
         setProcessingProgressValue(lineCount_ / 50);

@@ -547,20 +547,48 @@ DXFDrawing::~DXFDrawing()
     delete[] isometricMatrix;
 }
 
+void DXFDrawing::indexBlock(DXFBlock* b, int position) const
+{
+    blockPositionByName.try_emplace(std::string_view(b->name), position);
+    blockByListId.try_emplace(b->listId, b);
+}
+
+void DXFDrawing::reindexBlocksIfChanged() const
+{
+    if (indexedListChanges == List<DXFBlock>::changes()) return;
+    blockPositionByName.clear();
+    blockByListId.clear();
+    const Node<DXFBlock>* n = blocks.head;
+    for (int i = 0; i < blocks.count && n != nullptr; ++i, n = n->nextNode()) indexBlock(n->element, i);
+    indexedListChanges = List<DXFBlock>::changes();
+}
+
+void DXFDrawing::addBlock(DXFBlock* b)
+{
+    reindexBlocksIfChanged();
+    const int position = blocks.count;
+    if (blocks.addTail(b) == nullptr) {
+        // The drawing owns what it is handed, kept or not.
+        delete b;
+        return;
+    }
+    indexBlock(b, position);
+    indexedListChanges = List<DXFBlock>::changes();
+}
+
 int DXFDrawing::blockIdByName(const char* name) const
 {
-    const Node<DXFBlock>* n = blocks.head;
-    for (int i = 0; i < blocks.count && n != nullptr; ++i, n = n->nextNode())
-        if (std::strcmp(n->element->name, name) == 0) return blocks.head->element->listId + i;
-    return -1;
+    reindexBlocksIfChanged();
+    const auto found = blockPositionByName.find(std::string_view(name));
+    if (found == blockPositionByName.end() || blocks.head == nullptr) return -1;
+    return blocks.head->element->listId + found->second;
 }
 
 DXFBlock* DXFDrawing::blockById(int id) const
 {
-    const Node<DXFBlock>* n = blocks.head;
-    for (int i = 0; i < blocks.count && n != nullptr; ++i, n = n->nextNode())
-        if (n->element->listId == id) return n->element;
-    return nullptr;
+    reindexBlocksIfChanged();
+    const auto found = blockByListId.find(id);
+    return found != blockByListId.end() ? found->second : nullptr;
 }
 
 int DXFDrawing::compileGLList(int id, bool auxiliary)

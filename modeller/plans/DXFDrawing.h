@@ -11,6 +11,8 @@
 #include "core/Vector.h"
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class DXFBlock;
@@ -318,9 +320,12 @@ public:
     ~DXFDrawing() override;
 
     void addEntity(DXFEntity* e) { entities.addTail(e); }
-    void addBlock(DXFBlock* b) { blocks.addTail(b); }
+    // A block's name and id are fixed once it is handed over: the lookups
+    // below keep an index of both.
+    void addBlock(DXFBlock* b);
     int blockIdByName(const char* name) const;
     DXFBlock* blockById(int id) const;
+    const List<DXFBlock>& getBlocks() const { return blocks; }
 
     int compileGLList(int id, bool auxiliary);
     void plotFromGLList(bool whiteBackground);
@@ -367,7 +372,6 @@ public:
     Vector origin;
     double* isometricMatrix = nullptr;
     List<DXFEntity> entities;
-    List<DXFBlock> blocks;
     FloatVector maxEdgeCorner{-1e8f, -1e8f, 0.0f};
     FloatVector minEdgeCorner{1e8f, 1e8f, 0.0f};
     FloatVector windowMaxEdgeCorner, windowMinEdgeCorner;
@@ -376,4 +380,19 @@ public:
     float viewScale = 0.0f;
     float planHeight = 0.0f;
     Vector systemTranslation;
+
+private:
+    void indexBlock(DXFBlock* b, int position) const;
+    void reindexBlocksIfChanged() const;
+
+    List<DXFBlock> blocks;
+    // Every INSERT and every entity of a block looks its block up: a walk of
+    // the list each time made reading a plan quadratic in its blocks. The
+    // first block of each name (by its 0-based position, as the walk
+    // answered) and of each id; the names are views of the blocks' own
+    // fields. Block lists are intrusive, so a block deleted elsewhere leaves
+    // the list: the index is rebuilt when any block list changed since.
+    mutable std::unordered_map<std::string_view, int> blockPositionByName;
+    mutable std::unordered_map<int, DXFBlock*> blockByListId;
+    mutable std::uint64_t indexedListChanges = 0;
 };

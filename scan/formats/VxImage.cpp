@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string>
 #include <atomic>
 #include <thread>
 #ifdef Q_OS_UNIX
@@ -735,10 +736,15 @@ void VxImage::sumLinesHighBytes(int step)
 
 bool VxImage::readTransposed(QDataStream& stream, int fileEndian)
 {
+    readProblem.clear();
     qint32 sx = 0, sy = 0, d = 0;
-    stream >> sx >> sy >> d;
-    if (stream.status() != QDataStream::Ok || sx < 0 || sy < 0)
+    if (!readSizes(stream, sx, sy))
         return false;
+    stream >> d;
+    if (stream.status() != QDataStream::Ok) {
+        readProblem = "the image block ends in its sizes";
+        return false;
+    }
     // Every row record inflates to sx samples: the file must be able to hold
     // sy of them before anything is allocated. The image in memory, a line
     // object per line besides the samples, must be one that the bytes left
@@ -746,20 +752,31 @@ bool VxImage::readTransposed(QDataStream& stream, int fileEndian)
     // a few kilobytes allocate millions of lines.
     const uint64_t perRecord = std::max<uint64_t>(5, uint64_t(sx) * 2 / 1040);
     const uint64_t imageBytes = uint64_t(sx) * (sizeof(VxLine) + 2 * uint64_t(sy));
-    if (!streamCanHold(stream, uint64_t(sy) * perRecord) || !inflatedSizePlausible(streamBytesLeft(stream), imageBytes))
+    if (!streamCanHold(stream, uint64_t(sy) * perRecord) || !inflatedSizePlausible(streamBytesLeft(stream), imageBytes)) {
+        readProblem = "the image block claims " + std::to_string(sx) + " columns of " + std::to_string(sy) +
+                      " rows, more than the " + std::to_string(streamBytesLeft(stream)) +
+                      " bytes left in the file hold";
         return false;
-    if (!createRaw(sx, sy, d))
+    }
+    if (!createRaw(sx, sy, d)) {
+        readProblem = "no memory for an image of " + std::to_string(sx) + " x " + std::to_string(sy) + " samples";
         return false;
+    }
     // Rows of a foreign-order file hold byte-swapped samples; they are read
     // and turned round rather than skipped, so the rest of the file stays
     // in step.
     const bool swap = fileEndian != hostByteOrder() && (fileEndian == 0 || fileEndian == 1);
     VxLine scratch(uint32_t(sx), 0);
     for (int j = 0; j < sy; ++j) {
-        if (!scratch.read(stream))
+        if (!scratch.read(stream)) {
+            readProblem = "row " + std::to_string(j) + "'s record cannot be read";
             return false;
-        if (!scratch.decompress(nullptr))
+        }
+        if (!scratch.decompress(nullptr)) {
+            readProblem = "row " + std::to_string(j) + "'s record does not inflate to its " + std::to_string(sx) +
+                          " samples";
             return false;
+        }
         for (int i = 0; i < sx; ++i) {
             uint16_t v = scratch.getSample(uint32_t(i));
             if (swap)
@@ -774,16 +791,29 @@ bool VxImage::readTransposed(QDataStream& stream, int fileEndian)
 bool VxImage::readPositions(QDataStream& stream, uint32_t n)
 {
     // One position per line, and room in the file for that many records.
-    if (n != uint32_t(sizeX) || !streamCanHold(stream, uint64_t(n) * 4 + uint64_t(n) * minimumRecordBytes()))
+    if (n != uint32_t(sizeX)) {
+        readProblem = "the image block claims " + std::to_string(sizeX) + " columns, but its line table lists " +
+                      std::to_string(n);
         return false;
+    }
+    if (!streamCanHold(stream, uint64_t(n) * 4 + uint64_t(n) * minimumRecordBytes())) {
+        readProblem = "the image block claims " + std::to_string(sizeX) + " columns, more than the " +
+                      std::to_string(streamBytesLeft(stream)) + " bytes left in the file hold";
+        return false;
+    }
     try {
         lineOffsets.assign(n, 0);
     } catch (const std::bad_alloc&) {
+        readProblem = "no memory for the line table of " + std::to_string(n) + " columns";
         return false;
     }
     for (uint32_t k = 0; k < n; ++k)
         stream >> lineOffsets[k];
-    return stream.status() == QDataStream::Ok;
+    if (stream.status() != QDataStream::Ok) {
+        readProblem = "the image block ends in its line table";
+        return false;
+    }
+    return true;
 }
 
 bool VxImage::readLineTable(QDataStream& stream, uint32_t n, int sx, int sy)
@@ -793,35 +823,55 @@ bool VxImage::readLineTable(QDataStream& stream, uint32_t n, int sx, int sy)
     // Setting up the lines clears the offsets just read: keep them aside.
     std::vector<uint32_t> positions;
     positions.swap(lineOffsets);
-    if (!allocateLines(sx, uint32_t(sy), false))
+    if (!allocateLines(sx, uint32_t(sy), false)) {
+        readProblem = "no memory for an image of " + std::to_string(sx) + " x " + std::to_string(sy) + " samples";
         return false;
+    }
     lineOffsets.swap(positions);
     return true;
 }
 
+bool VxImage::readSizes(QDataStream& stream, int32_t& sx, int32_t& sy)
+{
+    stream >> sx >> sy;
+    if (stream.status() != QDataStream::Ok) {
+        readProblem = "the image block ends before its sizes";
+        return false;
+    }
+    if (sx < 0 || sy < 0) {
+        readProblem = "the image block claims a size of " + std::to_string(sx) + " x " + std::to_string(sy);
+        return false;
+    }
+    return true;
+}
+
+int VxImage::failRead(const std::string& problem)
+{
+    reset();
+    status = 0;
+    readProblem = problem;
+    return 0;
+}
+
 int VxImage::read(QDataStream& stream, int)
 {
+    readProblem.clear();
     qint32 sx = 0, sy = 0;
     quint32 n = 0;
-    stream >> sx >> sy >> n;
-    if (stream.status() != QDataStream::Ok || sx < 0 || sy < 0) {
-        reset();
-        status = 0;
-        return 0;
-    }
+    if (!readSizes(stream, sx, sy))
+        return failRead(readProblem);
+    stream >> n;
+    if (stream.status() != QDataStream::Ok)
+        return failRead("the image block ends before its line table");
     sizeX = sx;
     sizeY = sy;
     offsetTablePosition = uint32_t(streamPos(stream) - 4);
-    if (!readLineTable(stream, n, sx, sy)) {
-        reset();
-        status = 0;
-        return 0;
-    }
-    if (!readRecordsInBulk(stream, sx)) {
-        reset();
-        status = 0;
-        return 0;
-    }
+    if (!readLineTable(stream, n, sx, sy))
+        return failRead(readProblem);
+    if (!readRecordsInBulk(stream, sx))
+        return failRead(readProblem);
+    // A read that failed before left the status at 0: this one worked.
+    status = 1;
     return 1;
 }
 
@@ -830,8 +880,10 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
     QIODevice* device = stream.device();
     if (!device || device->isSequential() || stream.status() != QDataStream::Ok) {
         for (int k = 0; k < sx; ++k)
-            if (!lines[k].read(stream))
+            if (!lines[k].read(stream)) {
+                readProblem = "line " + std::to_string(k) + "'s record cannot be read";
                 return false;
+            }
         return true;
     }
     const uint64_t fileSize = uint64_t(std::max<qint64>(0, device->size()));
@@ -904,27 +956,38 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
         chunkLength = want;
         return true;
     };
+    auto left = [&] { return std::to_string(pos < fileSize ? fileSize - pos : 0); };
     for (int k = 0; k < sx; ++k) {
-        if (!have(head, sx - k))
+        if (!have(head, sx - k)) {
+            readProblem = "the file ends before line " + std::to_string(k) + "'s record (" + left() +
+                          " bytes left)";
             return fail(QDataStream::ReadPastEnd);
+        }
         const uint8_t* record = chunk->data() + (pos - chunkStart);
         const double m = head == 20 ? bigEndianDouble(record) : 0.0;
         const double v = head == 20 ? bigEndianDouble(record + 8) : 0.0;
         const uint32_t length = bigEndian32(record + head - 4);
         // A block too small ever to inflate to the line's samples is
         // corrupt: refuse it as the record-by-record read does.
-        if (length != 1 && !inflatedSizePlausible(length, sampleBytes))
+        auto claims = [&] { return "line " + std::to_string(k) + "'s record claims " + std::to_string(length) + " bytes"; };
+        if (length != 1 && !inflatedSizePlausible(length, sampleBytes)) {
+            readProblem = claims() + ", which cannot hold its " + std::to_string(sizeY) + " samples";
             return fail(QDataStream::ReadCorruptData);
-        if (!have(head + length, sx - k))
+        }
+        if (!have(head + length, sx - k)) {
+            readProblem = claims() + ", more than the " + left() + " bytes left in the file";
             return fail(QDataStream::ReadPastEnd);
+        }
         record = chunk->data() + (pos - chunkStart);
         // Lines keep their blocks in the pieces; without pieces (a stream
         // that is no file, a table out of order) the blocks are copied into
         // memory of their own and one buffer serves every read.
         if (!pieces.empty())
             lines[k].borrowBlock(chunk, record + head, length, m, v);
-        else if (!lines[k].copyBlock(record + head, length, m, v))
+        else if (!lines[k].copyBlock(record + head, length, m, v)) {
+            readProblem = "no memory for line " + std::to_string(k) + "'s record of " + std::to_string(length) + " bytes";
             return fail(QDataStream::ReadCorruptData);
+        }
         pos += head + length;
     }
     if (chunk)
@@ -932,6 +995,7 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
     dropPieces();
     // Leave the stream just after the last record, where the block ends.
     if (!device->seek(qint64(pos))) {
+        readProblem = "the file ends inside the image block";
         stream.setStatus(QDataStream::ReadPastEnd);
         return false;
     }
@@ -952,11 +1016,11 @@ void VxImage::clampBoxes(LoadBoxList& boxes) const
 
 int VxImage::readBoxes(QDataStream& stream, LoadBoxList& boxes, int)
 {
+    readProblem.clear();
     if (!lines) {
         reset();
         qint32 sx = 0, sy = 0;
-        stream >> sx >> sy;
-        if (stream.status() != QDataStream::Ok || sx < 0 || sy < 0) {
+        if (!readSizes(stream, sx, sy)) {
             status = 0;
             return 0;
         }
@@ -966,35 +1030,28 @@ int VxImage::readBoxes(QDataStream& stream, LoadBoxList& boxes, int)
         offsetTablePosition = uint32_t(streamPos(stream));
         quint32 n = 0;
         stream >> n;
-        if (!readLineTable(stream, n, sx, sy)) {
-            reset();
-            status = 0;
-            return 0;
-        }
+        if (!readLineTable(stream, n, sx, sy))
+            return failRead(readProblem);
     }
     auto readLineAt = [&](int k) {
         if (k < 0 || k >= sizeX || size_t(k) >= lineOffsets.size())
             return false;
         return streamSeek(stream, lineOffsets[k]) && lines[k].read(stream);
     };
+    auto lineFailed = [&](int k) { return failRead("line " + std::to_string(k) + "'s record cannot be read"); };
     for (const LoadBox& box : boxes) {
         const int first = std::max(0, box.firstColumn);
         const int end = std::min(sizeX, box.endColumn);
         for (int k = first; k < end; ++k) {
             if (lines[k].getStatus() != VxLine::LineEmpty)
                 continue;
-            if (!readLineAt(k)) {
-                reset();
-                status = 0;
-                return 0;
-            }
+            if (!readLineAt(k))
+                return lineFailed(k);
         }
     }
-    if (sizeX > 0 && !readLineAt(sizeX - 1)) {
-        reset();
-        status = 0;
-        return 0;
-    }
+    if (sizeX > 0 && !readLineAt(sizeX - 1))
+        return lineFailed(sizeX - 1);
+    status = 1;
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ImageMask;
@@ -72,6 +73,9 @@ public:
 
     bool readTransposed(QDataStream& stream, int fileEndian);
     int read(QDataStream& stream, int fileEndian);
+    // Why the last read of an image block failed, for the user: what the
+    // block claims and what the file holds. Empty after a read that worked.
+    const std::string& getReadProblem() const { return readProblem; }
     int readBoxes(QDataStream& stream, LoadBoxList& boxes, int fileEndian);
     int write(QDataStream& stream, const LineRectangleList* rectangles, ImageMask* mask, bool maskIsFinal);
     int writeFirstVersion(QDataStream& stream, const LineRectangleList* rectangles, ImageMask* mask);
@@ -110,6 +114,10 @@ private:
     bool allocateLines(int count, uint32_t samplesPerLine, bool raw);
     void releaseLines();
     bool readPositions(QDataStream& stream, uint32_t n);
+    // Reads the two sizes and checks them; false with the problem noted.
+    bool readSizes(QDataStream& stream, int32_t& sx, int32_t& sy);
+    // Empties the image after a failed read, keeping the problem noted.
+    int failRead(const std::string& problem);
     // Reads the n line offsets and sets up sx empty lines of sy samples that
     // keep them; false leaves the image to be reset.
     bool readLineTable(QDataStream& stream, uint32_t n, int sx, int sy);
@@ -134,6 +142,7 @@ private:
     int32_t lineArrayLength = 0;
     std::vector<uint32_t> lineOffsets;
     uint32_t offsetTablePosition = 0;
+    std::string readProblem;
     int32_t dep = 0;
     void* owner = nullptr;
     LineCallback lineCallback = nullptr;

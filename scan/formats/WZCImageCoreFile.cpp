@@ -125,18 +125,31 @@ void readVectorDouble(QDataStream& stream, Vector& v)
     stream >> v.x >> v.y >> v.z;
 }
 
-bool readByteBlock(QDataStream& stream, std::vector<uint8_t>& bytes)
+// The header block; false with the reason in `problem`.
+bool readByteBlock(QDataStream& stream, std::vector<uint8_t>& bytes, std::string& problem)
 {
     quint32 length = 0;
     stream >> length;
-    if (!streamCanHold(stream, length))
+    if (stream.status() != QDataStream::Ok) {
+        problem = "the file ends before its header block";
         return false;
+    }
+    if (!streamCanHold(stream, length)) {
+        problem = "the header block claims " + std::to_string(length) + " bytes, more than the " +
+                  std::to_string(streamBytesLeft(stream)) + " bytes left in the file";
+        return false;
+    }
     try {
         bytes.assign(length, 0);
     } catch (const std::bad_alloc&) {
+        problem = "no memory for the header block of " + std::to_string(length) + " bytes";
         return false;
     }
-    return length == 0 || stream.readRawData(reinterpret_cast<char*>(bytes.data()), int(length)) == int(length);
+    if (length != 0 && stream.readRawData(reinterpret_cast<char*>(bytes.data()), int(length)) != int(length)) {
+        problem = "the header block cannot be read";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -144,6 +157,13 @@ bool readByteBlock(QDataStream& stream, std::vector<uint8_t>& bytes)
 void WZCImageCore::failRead(int code)
 {
     statusCode = code;
+}
+
+int WZCImageCore::refuseUnreadableBlock(const std::string& reason)
+{
+    statusCode = ScanReadError;
+    readFailure = reason;
+    return statusCode;
 }
 
 bool WZCImageCore::checkHeaderSizes(QDataStream& stream) const
@@ -310,8 +330,11 @@ bool WZCImageCore::readMasks(QDataStream& stream, int version)
 {
     quint32 k = 0;
     stream >> k;
-    if (!streamCanHold(stream, uint64_t(k) * smallestMaskRecord))
+    if (!streamCanHold(stream, uint64_t(k) * smallestMaskRecord)) {
+        readFailure = "the mask list claims " + std::to_string(k) + " masks, more than the " +
+                      std::to_string(streamBytesLeft(stream)) + " bytes left in the file hold";
         return false;
+    }
     std::string lastNameText;
     bool whole = true;
     if (version == 2) {
@@ -352,18 +375,27 @@ bool WZCImageCore::readMasks(QDataStream& stream, int version)
         for (std::thread& helper : helpers)
             helper.join();
         for (size_t i = 0; i < read.size(); ++i) {
-            if (!inflated[i])
+            if (!inflated[i]) {
+                readFailure = "mask record " + std::to_string(i + 1) + " of " + std::to_string(k) +
+                              " does not inflate to its mask";
                 return false;
+            }
             lastNameText = read[i]->getImageName();
             masks.push_back(read[i].release());
         }
-        if (!whole)
+        if (!whole) {
+            readFailure = "mask record " + std::to_string(read.size() + 1) + " of " + std::to_string(k) +
+                          " cannot be read";
             return false;
+        }
     } else {
         for (quint32 i = 0; i < k; ++i) {
             auto record = std::make_unique<ImageMask>();
-            if (!record->readFromStream(stream))
+            if (!record->readFromStream(stream)) {
+                readFailure = "mask record " + std::to_string(i + 1) + " of " + std::to_string(k) +
+                              " cannot be read";
                 return false;
+            }
             lastNameText = record->getImageName();
             masks.push_back(record.release());
         }
@@ -397,6 +429,7 @@ void WZCImageCore::initDrawMask(const char* maskName)
 int WZCImageCore::readWzcFile(QDataStream& stream, LoadBoxList& boxes)
 {
     statusCode = ScanRead;
+    readFailure.clear();
     const uint64_t start = streamPos(stream);
     char magic[3] = {0, 0, 0};
     qint32 afterMagic = 0;
@@ -528,10 +561,9 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
     }
     setStartAngle(startAngle);
 
-    if (!readByteBlock(stream, headerBlock)) {
+    if (std::string problem; !readByteBlock(stream, headerBlock, problem)) {
         freeImageData(false);
-        statusCode = ScanReadError;
-        return statusCode;
+        return refuseUnreadableBlock(problem);
     }
     headerBlockLength = int32_t(headerBlock.size());
     if (verbose && logStream.is_open())
@@ -615,13 +647,15 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
             logStream << doneText;
         return ok == 1 && image.getStatus() == 1;
     };
+    auto imageUnreadable = [&](const VxImage& image, const char* which) {
+        const std::string& problem = image.getReadProblem();
+        return refuseUnreadableBlock(std::string(which) + ": " + (problem.empty() ? "it cannot be read" : problem));
+    };
     auto sizesMatch = [&](VxImage& image, int x, int y) { return image.getSizeX() == x && image.getSizeY() == y; };
 
     if (hasIntensityFlag == 1) {
-        if (!readImage(intensityImage, "... Reading Intensity Data: Start", "... Reading Intensity Data: Done\n")) {
-            statusCode = ScanReadError;
-            return statusCode;
-        }
+        if (!readImage(intensityImage, "... Reading Intensity Data: Start", "... Reading Intensity Data: Done\n"))
+            return imageUnreadable(intensityImage, "the intensity image");
         if (!sizesMatch(intensityImage, sizeX, sizeY)) {
             statusCode = ScanLengthMismatch;
             return statusCode;
@@ -630,10 +664,8 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
         progressStep();
     }
     if (hasRangeFlag == 1) {
-        if (!readImage(rangeImage, "... Reading Range Data: Start", "... Reading Range Data: Done\n")) {
-            statusCode = ScanReadError;
-            return statusCode;
-        }
+        if (!readImage(rangeImage, "... Reading Range Data: Start", "... Reading Range Data: Done\n"))
+            return imageUnreadable(rangeImage, "the range image");
         if (!sizesMatch(rangeImage, sizeX, sizeY) || !readEncoderList(stream, false)) {
             statusCode = ScanLengthMismatch;
             return statusCode;
@@ -643,10 +675,8 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
         progressStep();
     }
     if (hasFineRangeFlag) {
-        if (!readImage(fineRangeImage, "... Reading Fine Range Data: Start", "... Reading encoderImage Data: Done\n")) {
-            statusCode = ScanReadError;
-            return statusCode;
-        }
+        if (!readImage(fineRangeImage, "... Reading Fine Range Data: Start", "... Reading encoderImage Data: Done\n"))
+            return imageUnreadable(fineRangeImage, "the fine range image");
         fineRangeImage.setPackingFromSize(sizeX, sizeY);
         if (int64_t(fineRangeImage.getPackX()) * fineRangeImage.getPackY() > 16) {
             statusCode = ScanLengthMismatch;
@@ -654,10 +684,8 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
         }
     }
     if (hasEncoderImageFlag) {
-        if (!readImage(encoderImage, "... Reading Encoder Data: Start", "... Reading encoderImage Data: Done\n")) {
-            statusCode = ScanReadError;
-            return statusCode;
-        }
+        if (!readImage(encoderImage, "... Reading Encoder Data: Start", "... Reading encoderImage Data: Done\n"))
+            return imageUnreadable(encoderImage, "the encoder image");
         if (!sizesMatch(encoderImage, sizeX, sizeY)) {
             statusCode = ScanLengthMismatch;
             return statusCode;
@@ -717,10 +745,9 @@ int WZCImageCore::readWzcVersion1(QDataStream& stream)
         progressBegin("Loading " + currentFileName(), total);
     }
     setStartAngle(startAngle);
-    if (!readByteBlock(stream, headerBlock)) {
+    if (std::string problem; !readByteBlock(stream, headerBlock, problem)) {
         freeImageData(false);
-        statusCode = ScanReadError;
-        return statusCode;
+        return refuseUnreadableBlock(problem);
     }
     headerBlockLength = int32_t(headerBlock.size());
     parseHeaderBlock();
@@ -740,16 +767,12 @@ int WZCImageCore::readWzcVersion1(QDataStream& stream)
     if (headerOnly)
         return statusCode;
     if (hasIntensityFlag == 1) {
-        if (!intensityImage.readTransposed(stream, fileEndian)) {
-            statusCode = ScanReadError;
-            return statusCode;
-        }
+        if (!intensityImage.readTransposed(stream, fileEndian))
+            return refuseUnreadableBlock("the intensity image: " + intensityImage.getReadProblem());
     }
     if (hasRangeFlag == 1) {
-        if (!rangeImage.readTransposed(stream, fileEndian)) {
-            statusCode = ScanReadError;
-            return statusCode;
-        }
+        if (!rangeImage.readTransposed(stream, fileEndian))
+            return refuseUnreadableBlock("the range image: " + rangeImage.getReadProblem());
         if (!readEncoderList(stream, false)) {
             statusCode = ScanLengthMismatch;
             return statusCode;

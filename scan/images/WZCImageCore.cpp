@@ -5,6 +5,7 @@
 #include "core/HistogramWindow.h"
 #include "core/MatrixStack.h"
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 #include "core/TextFunctions.h"
 #include "core/fit/ParallelBlocks.h"
 #include "scan/formats/StreamLimits.h"
@@ -147,6 +148,7 @@ void WZCImageCore::copyFrom(const WZCImageCore& other, bool assignment)
     ConvertedWith = other.ConvertedWith;
     scannerModelCode = other.scannerModelCode;
     statusCode = other.statusCode;
+    readFailure = other.readFailure;
     fileEndian = other.fileEndian;
     wzcVersionNumber = other.wzcVersionNumber;
     versionRead = other.versionRead;
@@ -362,7 +364,12 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
 
     if (statusCode != ScanRead && statusCode != ScanOperationSuccessful) {
         progressEnd();
-        tell(formatScanStatus(statusCode, namePart), ScanMessageInformation);
+        // A block that could not be read: the file as the system writes it,
+        // and what the block claims, beside the words.
+        const std::string text = statusCode == ScanReadError
+                                     ? fileProblemMessage(scanStatusText(ScanReadError), path, readFailure)
+                                     : formatScanStatus(statusCode, namePart);
+        tell(text, ScanMessageInformation);
         return statusCode;
     }
     azimuthEncoderGain = sensorCorrection[0];

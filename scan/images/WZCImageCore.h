@@ -213,6 +213,9 @@ public:
     bool getHeaderChanged() const { return headerChanged != 0; }
     void setHeaderChanged(bool on) { headerChanged = on ? 1 : 0; }
     int32_t getStatusCode() const { return statusCode; }
+    // Why the last read could not read a block of the file (status 29): the
+    // block and what it claims. Empty after any other outcome.
+    const std::string& getReadFailure() const { return readFailure; }
     const uint8_t* displayLookupTable() const { return lookupTable; }
 
     // ---- status and dumps ----------------------------------------------------
@@ -414,6 +417,7 @@ public:
     int32_t scannerModelCode = 1;
 
     int32_t statusCode = 30;
+    std::string readFailure;
     int32_t fileEndian = 999;
     int32_t wzcVersionNumber = 2;
     int32_t versionRead = 0;
@@ -521,6 +525,8 @@ protected:
     bool checkHeaderSizes(QDataStream& stream) const;
     bool updateTargetsInPlace(const std::string& path, int version, bool withVolumeMasks);
     void failRead(int code);
+    // Status 29 with the reason kept for the message.
+    int refuseUnreadableBlock(const std::string& reason);
     void appendMissingLimitMasks();
     void initDrawMask(const char* name);
     void progressStep();

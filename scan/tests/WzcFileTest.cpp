@@ -1,4 +1,6 @@
+#include "DamagedWzc.h"
 #include "ScanFixtures.h"
+#include "core/NativePath.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ScanStatusCode.h"
 
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -837,7 +840,55 @@ TEST(WzcFile, EachMaskOfAFileReadsBackIntoItsOwnPlace)
         WZCImageCore scanOfProbe;
         messages.last.clear();
         EXPECT_EQ(scanOfProbe.loadFile(probe, false, 0), ScanReadError) << damaged;
-        EXPECT_EQ(messages.last, formatScanStatus(ScanReadError, "damaged.wzc")) << damaged;
+        const std::string& reason = scanOfProbe.getReadFailure();
+        EXPECT_EQ(reason.rfind("mask record ", 0), 0u) << reason;
+        EXPECT_NE(reason.find(" does not inflate to its mask"), std::string::npos) << reason;
+        EXPECT_EQ(messages.last, fileProblemMessage(scanStatusText(ScanReadError), probe, reason)) << damaged;
+    }
+}
+
+// An image block that claims more than the file holds is refused before
+// anything is allocated for it, with the words of an unreadable block, the
+// file as the system writes it and what the block claims.
+TEST(WzcFile, ADamagedImageBlockIsRefusedWithTheFileAndWhatItClaims)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    WZCImageCore sound;
+    fillSyntheticScan(sound, 90, 40);
+    const std::string soundPath = pathIn(dir, "sound.wzc");
+    ASSERT_EQ(sound.saveWzcFile(soundPath, false, false), ScanWritten);
+    const qint64 soundSize = QFileInfo(QString::fromStdString(soundPath)).size();
+    struct Case {
+        WzcDamage damage;
+        const char* name;
+        const char* claim;  // the reason, up to the bytes left in the file
+    };
+    const Case cases[] = {
+        {WzcDamage::LineRecordLength, "line record 0x7FFFFFFF.wzc",
+         "the intensity image: line 0's record claims 2147483647 bytes, more than the "},
+        {WzcDamage::ColumnCount, "2^31-1 columns.wzc",
+         "the intensity image: the image block claims 2147483647 columns, more than the "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = damagedWzcBytes(soundPath, c.damage);
+        ASSERT_EQ(bytes.size(), soundSize);
+        const std::string path = pathIn(dir, c.name);
+        ASSERT_TRUE(writeBytes(QString::fromStdString(path), bytes));
+        WZCImageCore scan;
+        messages.last.clear();
+        EXPECT_EQ(scan.loadFile(path, false, 0), ScanReadError);
+        const std::string& reason = scan.getReadFailure();
+        ASSERT_EQ(reason.rfind(c.claim, 0), 0u) << reason;
+        const std::string left = reason.substr(std::strlen(c.claim));
+        ASSERT_NE(left.find(" bytes left in the file"), std::string::npos) << reason;
+        EXPECT_LT(std::stoll(left), soundSize) << reason;
+        EXPECT_EQ(messages.last, std::string("Operation cancelled: Unable to allocate enough memory\n") +
+                                     nativeQPath(path).toStdString() + "\n" + reason);
+        // The same scan object reads a sound file afterwards, with no reason left over.
+        EXPECT_EQ(scan.loadFile(soundPath, false, 0), ScanRead);
+        EXPECT_TRUE(scan.getReadFailure().empty()) << scan.getReadFailure();
     }
 }
 

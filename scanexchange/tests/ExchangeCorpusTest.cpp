@@ -1,12 +1,14 @@
 // Reads back every input kept from fuzzing the PTX conversion, the PTX list
-// reading and the grid listing reader: each gives its recorded outcome,
-// never a crash. A file added to a corpus needs its line here.
+// reading, the check of an added PTX file and the grid listing reader: each
+// gives its recorded outcome, never a crash. A file added to a corpus needs
+// its line here.
 
 #include "PtxList.h"
 #include "PyxPtxRead.h"
 #include "SimpleScan.h"
 
 #include "GridFileFixtures.h"
+#include "fuzz/ptx_header_check_case.h"
 
 #include <gtest/gtest.h>
 
@@ -133,5 +135,45 @@ TEST(ExchangeCorpus, GridListingInputsReadOrAreRefused)
         write(dir.file("grid.txt"), data.data() + 2, data.size() - 2);
         SimpleScan grid(dir.file("grid.txt"), int32_t(data[0]) - 8, int32_t(data[1]) - 8);
         EXPECT_EQ(grid.planesValid(), valid) << file;
+    }
+}
+
+// The check an added PTX file gets refuses each damaged header with the
+// conversion's own reason for refusing the same bytes, and lets the sound
+// files in.
+TEST(ExchangeCorpus, PtxHeaderCheckInputsAreJudgedAsTheConversionJudgesThem)
+{
+    const std::string corrupted = "PTX file corrupted: scan.ptx ";
+    const std::string noSizes = " does not begin with its sizes (two whole numbers above 0)";
+    const std::map<std::string, std::string> expected = {
+        {"seed_2x3.ptx", ""},
+        {"seed_two_parts.ptx", ""},
+        {"seed_crlf.ptx", ""},
+        {"empty.ptx", "PTX file scan.ptx is empty"},
+        {"no_sizes.ptx", corrupted + "part 1" + noSizes},
+        {"zero_rows.ptx", corrupted + "part 1" + noSizes},
+        {"beyond_int32.ptx", corrupted + "part 1" + noSizes},
+        {"one_of_size_beyond_int32.ptx", corrupted + "part 1" + noSizes},
+        {"one_column_beyond_the_file.ptx", corrupted + "part 2 declares 1 x 502 points, which the file cannot hold"},
+        {"ends_in_header.ptx", corrupted + "ends in its header (5 of its 10 lines)"},
+        {"header_only.ptx", corrupted + "holds a header but no points"},
+        {"truncated.ptx", corrupted + "is truncated (part 1 holds 6 of the 9 points its header declares)"},
+        {"huge_sizes.ptx", corrupted + "part 1 declares 2147483647 x 2147483647 points, which the file cannot hold"},
+        {"part2_no_sizes.ptx", corrupted + "part 2" + noSizes},
+        {"part2_truncated.ptx", corrupted + "is truncated (part 2 holds 3 of the 4 points its header declares)"},
+    };
+    expectListed("ptx_header_check", expected);
+    TempDir dir;
+    for (const auto& [name, problem] : expected) {
+        const std::vector<unsigned char> bytes = bytesOf(corpus("ptx_header_check") / name);
+        testing::internal::CaptureStdout();
+        const ptx_header_check_case::Verdict v = ptx_header_check_case::judge(dir.path(), bytes.data(), bytes.size());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(v.problem, problem) << name;
+        EXPECT_EQ(ptx_header_check_case::compare(v), ptx_header_check_case::Difference::none)
+            << name << ": converted " << v.converted << ", \"" << v.reason << '"';
+        if (problem.empty()) {
+            EXPECT_GT(v.converted, 0) << name;
+        }
     }
 }

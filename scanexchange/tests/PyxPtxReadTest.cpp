@@ -395,6 +395,10 @@ TEST_F(PtxReader, TheCheckOfAnAddedFileRefusesWhatTheConversionRefusesInItsWords
          "PTX file corrupted: scan.ptx is truncated (part 2 holds 12 of the 30 points its header declares)"},
         {"part 2 without sizes", part + "x\n" + part.substr(part.find('\n') + 1),
          "PTX file corrupted: scan.ptx part 2 does not begin with its sizes (two whole numbers above 0)"},
+        // Told with the sizes as the header gives them, though a scan of
+        // one column is read as one of one line.
+        {"one column beyond the file", ptxfixture::header(1, 500) + "1 1 3 0.5\n",
+         "PTX file corrupted: scan.ptx part 1 declares 1 x 500 points, which the file cannot hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -409,5 +413,28 @@ TEST_F(PtxReader, TheCheckOfAnAddedFileRefusesWhatTheConversionRefusesInItsWords
             ASSERT_FALSE(logLines.empty());
             EXPECT_EQ(logLines.back(), c.problem);
         }
+    }
+    // Files refused before any point is read: the conversion refuses them
+    // (a header of one line is no scan of one line) with the check's reason.
+    const std::string oneRow = ptxfixture::header(4, 1);
+    const std::vector<Case> unread = {
+        {"no bytes", "", "PTX file scan.ptx is empty"},
+        {"one row, ends in its header", oneRow.substr(0, oneRow.size() - 8),
+         "PTX file corrupted: scan.ptx ends in its header (9 of its 10 lines)"},
+        {"one row, no points", oneRow, "PTX file corrupted: scan.ptx holds a header but no points"},
+        {"one row beside a size beyond 32 bits", "4294967297\n1\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 1 1 0.5\n",
+         "PTX file corrupted: scan.ptx part 1 does not begin with its sizes (two whole numbers above 0)"},
+    };
+    for (const Case& c : unread) {
+        SCOPED_TRACE(c.what);
+        ptxfixture::write(input(), c.text);
+        std::filesystem::remove(output());
+        PyxPtxRead reader(input(), output(), false);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.convert(), -1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reader.failureReason(), c.problem);
+        EXPECT_EQ(ptxHeaderProblem(input()), c.problem);
+        EXPECT_FALSE(ptxfixture::exists(output()));
     }
 }

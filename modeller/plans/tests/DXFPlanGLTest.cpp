@@ -103,8 +103,8 @@ TEST(DXFPlanGL, BlocksInsertsAndTextsDrawFromLists)
     std::vector<unsigned char> px;
     std::unique_ptr<DXFDrawing> drawing = drawPlan(text, FloatVector(0, 0, 0), FloatVector(side, side, 0), px);
     ASSERT_NE(drawing, nullptr);
-    ASSERT_EQ(drawing->blocks.count, 1);
-    EXPECT_EQ(glIsList(static_cast<GLuint>(drawing->blocks.head->element->listId)), GL_TRUE);
+    ASSERT_EQ(drawing->getBlocks().count, 1);
+    EXPECT_EQ(glIsList(static_cast<GLuint>(drawing->getBlocks().head->element->listId)), GL_TRUE);
     // The block's red line, scaled by 2 from (10, 20.5): x 10 to 30.
     EXPECT_TRUE(near(px, 20, 20, 255, 0, 0));
     EXPECT_FALSE(near(px, 40, 20, 255, 0, 0));

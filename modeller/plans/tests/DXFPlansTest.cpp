@@ -212,6 +212,57 @@ TEST(DXFDrawingModel, ExtentsBlocksAndDefaults)
     EXPECT_EQ(copy.lineType, DXF_LT_CONTINUOUS);
 }
 
+// Block lookups give what a walk of the list from its head gives: the first
+// exact, case-sensitive match, however the blocks came and went.
+TEST(DXFDrawingModel, BlockLookupsFindTheFirstExactMatch)
+{
+    DXFDrawing d("plan.dxf", 1.0f);
+    auto add = [&](int id, const char* name) {
+        auto* b = new DXFBlock(id);
+        b->setName(name);
+        d.addBlock(b);
+        return b;
+    };
+    DXFBlock* upper = add(10, "Valve");
+    EXPECT_EQ(d.blockIdByName("Valve"), 10);
+    EXPECT_EQ(d.blockIdByName("valve"), -1);
+    DXFBlock* lower = add(11, "valve");
+    DXFBlock* again = add(12, "Valve");
+    add(13, "");
+    struct Case {
+        const char* name;
+        int id;
+    };
+    const Case cases[] = {{"Valve", 10}, {"valve", 11}, {"VALVE", -1}, {"Valv", -1}, {"Valve ", -1}, {"", 13}};
+    for (const Case& c : cases) EXPECT_EQ(d.blockIdByName(c.name), c.id) << '"' << c.name << '"';
+    EXPECT_EQ(d.blockById(10), upper);
+    EXPECT_EQ(d.blockById(11), lower);
+    EXPECT_EQ(d.blockById(12), again);
+    EXPECT_EQ(d.blockById(14), nullptr);
+
+    // Lookups between additions see each block as soon as it is added; a
+    // second block of an id is never the one found.
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "B" + std::to_string(i);
+        EXPECT_EQ(d.blockIdByName(name.c_str()), -1) << name;
+        DXFBlock* b = add(14 + i, name.c_str());
+        EXPECT_EQ(d.blockIdByName(name.c_str()), 14 + i) << name;
+        EXPECT_EQ(d.blockById(14 + i), b) << name;
+    }
+    DXFBlock* sameId = add(20, "other");
+    EXPECT_NE(d.blockById(20), sameId);
+    EXPECT_EQ(d.blockById(20)->getName(), std::string("B6"));
+
+    // A block deleted elsewhere leaves the drawing's list: the next block of
+    // the name is found, and the answer is still the head's id plus the
+    // match's place in the list.
+    delete upper;
+    EXPECT_EQ(d.blockById(10), nullptr);
+    EXPECT_EQ(d.blockIdByName("Valve"), 11 + 1);
+    EXPECT_EQ(d.blockById(12), again);
+    EXPECT_EQ(d.blockIdByName("valve"), 11);
+}
+
 TEST(DXFDrawingModel, FixedFieldsAreCutNotOverrun)
 {
     LogCapture log;
@@ -473,7 +524,7 @@ TEST(DXFReaderTest, PolylinesTextsAndBlocks)
 
     // Two passes: OUTER inserts INNER, defined after it. Ids follow the
     // font's 91 lists and run on consecutively.
-    ASSERT_EQ(r.drawing->blocks.count, 2);
+    ASSERT_EQ(r.drawing->getBlocks().count, 2);
     const int outer = r.drawing->blockIdByName("OUTER"), inner = r.drawing->blockIdByName("INNER");
     EXPECT_EQ(outer, 92);
     EXPECT_EQ(inner, 93);
@@ -564,7 +615,7 @@ TEST(DXFReaderCorpus, FuzzCorpusReadsBack)
         if (entry.path().filename().string().rfind("full_", 0) == 0) {
             EXPECT_EQ(r.status, 0) << entry.path();
             EXPECT_EQ(r.drawing->entities.count, 8) << entry.path();
-            EXPECT_EQ(r.drawing->blocks.count, 2) << entry.path();
+            EXPECT_EQ(r.drawing->getBlocks().count, 2) << entry.path();
         }
         ++files;
     }

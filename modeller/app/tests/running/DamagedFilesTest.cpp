@@ -1,13 +1,17 @@
-// Files that cannot be read, opened through the program's File menu: each
-// message keeps the program's words and names the file as this system writes
-// paths, with why it could not be read. Names that a file hands to the
+// Files that cannot be read, opened through the program's File menu (models,
+// model reports, scans): each message keeps the program's words and names
+// the file as this system writes paths, with why it could not be read. Names that a file hands to the
 // annotation database are refused when they hold anything but name
 // characters, a NUL among them.
 
+#include "PyxCommandObject.h"
 #include "RunningProgram.h"
 
 #include <core/NativePath.h>
 #include <modeller/shell/GlobalVariables.h>
+#include <modeller/shell/PyxFunctionality.h>
+
+#include "scan/tests/DamagedWzc.h"
 
 #include <QMenu>
 
@@ -138,6 +142,63 @@ TEST_F(DamagedFiles, AModelThatCannotBeReadIsNamedWithTheReason)
     const std::size_t at = stop.find(" at byte ");
     ASSERT_NE(at, std::string::npos) << stop;
     EXPECT_LE(std::stoul(stop.substr(at + 9)), cases[0].bytes.size()) << stop;
+}
+
+TEST_F(DamagedFiles, AScanWhoseImageBlockIsDamagedIsNamedWithWhatTheBlockClaims)
+{
+    const std::string sound = file("sound.wzc");
+    ASSERT_TRUE(writeSphereWallScan(sound));
+    struct Case {
+        WzcDamage damage;
+        const char* name;
+        const char* claim;  // the reader's reason begins so
+    };
+    const Case cases[] = {
+        {WzcDamage::LineRecordLength, "station 4 (line record).wzc",
+         "the intensity image: line 0's record claims 2147483647 bytes, more than the "},
+        {WzcDamage::ColumnCount, "station 5 (2^31-1 columns).wzc",
+         "the intensity image: the image block claims 2147483647 columns, more than the "},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = damagedWzcBytes(sound, c.damage);
+        ASSERT_FALSE(bytes.isEmpty()) << c.name;
+        write(file(c.name), bytes.toStdString());
+    }
+    std::vector<std::vector<std::string>> told;
+    std::vector<int> opened;
+    run([&](PyxInterface* window) {
+        auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
+        ASSERT_NE(commands, nullptr);
+        // Scans are opened in the Registration task, where File > Open > Scan is enabled.
+        window->registrationTask();
+        auto openScan = [&](const std::string& path) {
+            messages.clear();
+            dialogAnswer = {QString::fromStdString(path)};
+            action(window, "fileOpenScanAction")->trigger();
+            dialogAnswer.clear();
+            QTest::qWait(50);
+            told.push_back(messages);
+            opened.push_back(commands->standalone.count);
+        };
+        for (const Case& c : cases)
+            openScan(file(c.name));
+        // The program goes on: the sound scan opens after them.
+        openScan(sound);
+    });
+    ASSERT_EQ(told.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(opened[i], 0) << c.name;
+        ASSERT_EQ(told[i].size(), 1u) << c.name;
+        const std::vector<std::string> lines = linesOf(told[i][0]);
+        ASSERT_EQ(lines.size(), 3u) << told[i][0];
+        EXPECT_EQ(lines[0], "Operation cancelled: Unable to allocate enough memory") << c.name;
+        EXPECT_EQ(lines[1], shown(file(c.name))) << c.name;
+        EXPECT_EQ(lines[2].rfind(c.claim, 0), 0u) << lines[2];
+        EXPECT_NE(lines[2].find(" bytes left in the file"), std::string::npos) << lines[2];
+    }
+    EXPECT_EQ(opened.back(), 1);
+    EXPECT_TRUE(told.back().empty()) << told.back().front();
 }
 
 TEST_F(DamagedFiles, AnAnnotationsLockFileThatCannotBeOpenedIsNamedWithTheReason)
