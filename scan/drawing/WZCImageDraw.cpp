@@ -27,6 +27,14 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
     if (a < 1)
         a = 1;
     chooseOverviewSource();
+    // A cloud's mask reads its points through the grid it was made over: a
+    // new drawing stride leaves such a grid as it is.
+    auto readByMask = [this](const CartImage& grid) {
+        for (Node<SubMask>* n = clouds.head; n; n = n->next)
+            if (findPartialInfo(*n->element) == &grid)
+                return true;
+        return false;
+    };
     if (mode != 1) {
         if (withOverview) {
             overviewGrid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
@@ -39,17 +47,8 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
             CartImage& grid = gridOfBox(box);
             if (grid.temporary)
                 continue;
-            if (grid.isEmpty() || stepChanged) {
-                const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
-                if (rowAngle != 0.0) {
-                    const double q = elevationOffset / rowAngle;
-                    setSensorValue(q - std::floor(q));
-                }
-                grid.allocate(getSizeX(), getSizeY(), box->column0, box->row0, (box->column1 - box->column0) / a,
-                              (box->row1 - box->row0) / a, a, a, this);
-                grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
-                grid.fill(lookupTable, false);
-            }
+            if (grid.isEmpty() || (stepChanged && !readByMask(grid)))
+                setUpBoxGrid(box, a);
             grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
             grid.draw(style);
         }
