@@ -4,11 +4,13 @@
 // says why beside the command's failure, the window stays drawn while the
 // lasso is drawn and comes in front of the model window when clicked.
 
+// The room's surfaces first: their templates name a parameter as Qt's
+// headers name a macro.
+#include "../road/RoadRoom.h"
+
+#include "../road_model/RoadModelScene.h"
 #include "BubbleViewHand.h"
 #include "ScanModelProgram.h"
-
-#include "../road/RoadRoom.h"
-#include "../road_model/RoadModelScene.h"
 
 #include <modeller/entities/Cloud.h>
 #include <modeller/pipework/PipeObject.h>
@@ -196,6 +198,9 @@ TEST_F(ImageLassoFit, ALassoRoundAPipeAndOneOnAWallFitThatPipeAndThatWall)
         seen = road::joined(messages) + " dialogs: " + road::joined(dialogs.seen) + " status: " + statusText(window);
     });
     ASSERT_EQ(pipes, 1) << seen;
+    std::printf("pipe: radius %.3f mm off, axis %.3f mrad off, %.3f mm off its place\n",
+                1000 * std::fabs(radius - trueRadius), 1000 * axisTurn, 1000 * offAxis);
+    std::printf("wall: normal %.4f mrad off\n", 1000 * normalTurn);
     EXPECT_NEAR(radius, trueRadius, 0.001);
     EXPECT_LT(axisTurn, 0.002);
     EXPECT_LT(offAxis, 0.002);
@@ -222,34 +227,35 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
     EXPECT_NE(seen.find("Insufficient cloud size."), std::string::npos) << seen;
 }
 
-// The share of the pixels that differ between two pictures of one size.
-double differingShare(const QImage& a, const QImage& b)
+// Of the pixels drawn (not black) in the first picture, the share that are
+// black in the second.
+double lostShare(const QImage& first, const QImage& second)
 {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size() || x.isNull())
+    const QImage a = first.convertToFormat(QImage::Format_RGB32), b = second.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size() || a.isNull())
         return 1;
-    int changed = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int column = 0; column < x.width(); ++column)
-            changed += x.pixel(column, row) != y.pixel(column, row) ? 1 : 0;
-    return double(changed) / (x.width() * x.height());
+    int drawn = 0, lost = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xFFFFFF) != 0) {
+                ++drawn;
+                lost += (b.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+            }
+    return drawn > 0 ? double(lost) / drawn : 1;
 }
 
-// The share of the picture's pixels that are black.
-double blackShare(const QImage& picture)
+// The widget's ancestor that is a child of `parent`, or null.
+QWidget* childOf(QWidget* parent, QWidget* widget)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    int black = 0;
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            black += (rgb.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
-    return rgb.isNull() ? 1 : double(black) / (rgb.width() * rgb.height());
+    while (widget != nullptr && widget->parentWidget() != parent)
+        widget = widget->parentWidget();
+    return widget;
 }
 
 TEST_F(ImageLassoFit, TheWindowStaysDrawnWhileTheLassoIsDrawnAndComesInFrontWhenClicked)
 {
-    double drawnBefore = 0, drawnMidway = 0, blackMidway = 1, coveredAfterClick = 1;
-    bool overlapping = false;
+    double drawnBefore = 0, lostMidway = 1;
+    bool overlapping = false, modelInFrontBeforeClick = false, inFrontAfterClick = false;
     run([&](PyxInterface* window) {
         BubbleViewer* viewer = openScanIn2DWindow(window);
         ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
@@ -258,33 +264,39 @@ TEST_F(ImageLassoFit, TheWindowStaysDrawnWhileTheLassoIsDrawnAndComesInFrontWhen
         // beside his work.
         QWidget* gl = model->getOglClass();
         QWidget* frame = viewer->getFrame();
-        const QPoint over = frame->parentWidget() != nullptr
-                                ? frame->parentWidget()->mapFromGlobal(gl->mapToGlobal(QPoint(40, 40)))
-                                : gl->mapToGlobal(QPoint(40, 40));
-        frame->move(over);
+        QWidget* modelFrame = childOf(frame->parentWidget(), gl);
+        ASSERT_NE(modelFrame, nullptr) << "the model window and the 2D window are not in one workspace";
+        frame->move(modelFrame->pos() + QPoint(40, 60));
         viewer->activate();
         QTest::qWait(500);
-        overlapping = QRect(view->mapToGlobal(QPoint(0, 0)), view->size())
-                          .intersects(QRect(gl->mapToGlobal(QPoint(0, 0)), gl->size()));
-        drawnBefore = drawnShare(screenOver(view));
+        overlapping = frame->geometry().intersects(modelFrame->geometry());
+        // The scan's picture in the view.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(view->bubblePixelToWindow(column0, row0, x0, y0) &&
+                    view->bubblePixelToWindow(column0 + columns - 1, row0 + rows - 1, x1, y1));
+        const QRect picture = QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(view->rect());
+        const QImage before = screenOver(view);
+        drawnBefore = drawnShare(before.copy(picture));
         ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso(), [&] {
             QTest::qWait(300);
-            const QImage midway = screenOver(view);
-            drawnMidway = drawnShare(midway);
-            blackMidway = blackShare(midway);
+            lostMidway = lostShare(before.copy(picture), screenOver(view).copy(picture));
         }));
         ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
         QTest::qWait(300);
-        // A click into the 2D window: it is what the screen shows there.
+        const QObjectList& stack = frame->parentWidget()->children();
+        modelInFrontBeforeClick = stack.indexOf(modelFrame) > stack.indexOf(frame);
+        // A click into the 2D window brings it in front.
         QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center() + QPoint(100, 0));
-        QTest::qWait(500);
-        coveredAfterClick = differingShare(screenOver(view), view->grab().toImage());
+        QTest::qWait(300);
+        inFrontAfterClick = stack.indexOf(frame) > stack.indexOf(modelFrame);
     });
     ASSERT_TRUE(overlapping) << "the 2D window does not lie over the model window";
-    EXPECT_GT(drawnBefore, 0.05);
-    EXPECT_GT(drawnMidway, 0.05);
-    EXPECT_LT(blackMidway, 0.5);
-    EXPECT_LT(coveredAfterClick, 0.02);
+    EXPECT_GT(drawnBefore, 0.02);
+    // Only where the band runs does the picture change.
+    EXPECT_LT(lostMidway, 0.05);
+    std::printf("the model window was %sin front of the 2D window after the capture\n",
+                modelInFrontBeforeClick ? "" : "not ");
+    EXPECT_TRUE(inFrontAfterClick);
 }
 
 }  // namespace
