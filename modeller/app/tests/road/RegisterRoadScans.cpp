@@ -589,7 +589,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
     ASSERT_EQ(planeNormals.size(), 1u) << road::joined(messages) << " dialogs: " << road::joined(dialogs.seen);
     const double normalTurn = std::acos(std::min(1.0, std::fabs(planeNormals[0] * wallNormal)));
     std::printf("wall from the 2D lasso: normal %.4f mrad off\n", 1000 * normalTurn);
-    EXPECT_LT(normalTurn, 0.002);
+    EXPECT_LT(normalTurn, 0.001);
     // The model opened again holds both pipes and the plane.
     EXPECT_EQ(reopenedRadii.size(), 2u);
     EXPECT_EQ(reopenedPlanes, 1);
