@@ -27,14 +27,6 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
     if (a < 1)
         a = 1;
     chooseOverviewSource();
-    // A cloud's mask reads its points through the grid it was made over: a
-    // new drawing stride leaves such a grid as it is.
-    auto readByMask = [this](const CartImage& grid) {
-        for (Node<SubMask>* n = clouds.head; n; n = n->next)
-            if (findPartialInfo(*n->element) == &grid)
-                return true;
-        return false;
-    };
     if (mode != 1) {
         if (withOverview) {
             overviewGrid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
@@ -47,7 +39,7 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
             CartImage& grid = gridOfBox(box);
             if (grid.temporary)
                 continue;
-            if (grid.isEmpty() || (stepChanged && !readByMask(grid)))
+            if (grid.isEmpty() || stepChanged)
                 setUpBoxGrid(box, a);
             grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
             grid.draw(style);

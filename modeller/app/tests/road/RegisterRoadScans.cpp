@@ -454,8 +454,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         ASSERT_EQ(bringPixelsIntoView(viewer->getActiveView(), riser), "");
         const std::vector<PipeObject*> before = road::objectsOfKind<PipeObject>(model->getRootNode());
         ASSERT_TRUE(lassoOnView(window, viewer,
-                                {{middle - half, riser[1] + 10}, {middle + half, riser[1] + 10},
-                                 {middle + half, riser[3] - 10}, {middle - half, riser[3] - 10}}));
+                                {{middle - half, riser[1] + 10}, {middle + half, riser[1] + 10}, {middle + half, riser[3] - 10}, {middle - half, riser[3] - 10}}));
         ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud from the 2D lasso round the riser";
         QAction* fitPipe = action(window, "modelFitObjectPipeAction");
         ASSERT_TRUE(fitPipe != nullptr && fitPipe->isEnabled());
