@@ -223,8 +223,11 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
         fit(window, "modelFitObjectPipeAction");
         seen = road::joined(messages);
     });
-    EXPECT_NE(seen.find("Fitting was unsuccessful."), std::string::npos) << seen;
-    EXPECT_NE(seen.find("Insufficient cloud size."), std::string::npos) << seen;
+    // The engine's reason, then the command's failure.
+    const std::size_t reason = seen.find("Insufficient cloud size."), failure = seen.find("Fitting was unsuccessful.");
+    ASSERT_NE(reason, std::string::npos) << seen;
+    ASSERT_NE(failure, std::string::npos) << seen;
+    EXPECT_LT(reason, failure) << seen;
 }
 
 // Of the pixels drawn (not black) in the first picture, the share that are
