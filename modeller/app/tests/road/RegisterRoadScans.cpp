@@ -7,6 +7,9 @@
 // registered model, a pipe of the run standing in the room is taken from
 // both scans: a partial box round it drawn on each scan's 2D image window,
 // the cloud captured with the lasso in the model window and a pipe fitted.
+// Then the riser once more and a patch of the wall, each captured with a lasso
+// on the first scan's 2D image window and fitted as a pipe and a plane, the
+// model saved with Save As and opened again with both.
 
 #include "RoadRoom.h"
 
