@@ -21,9 +21,11 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QOpenGLWidget>
 #include <QPixmap>
 #include <QPointer>
 
@@ -407,7 +409,19 @@ std::vector<Vector> PlastorBubbleView::capturePolygon()
     VxCursor* stack = stackOfViewer(viewer);
     std::vector<Vector> outline;
     {
+        // The model's GL frame as it is shown, taken before the band's
+        // overlay covers it: the frame leaves its alpha clear, and the window
+        // shows it opaque.
+        QImage shown;
+        if (auto* gl = qobject_cast<QOpenGLWidget*>(target)) {
+            shown = gl->grabFramebuffer();
+            if (shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_ARGB32)
+                shown.reinterpretAsFormat(QImage::Format_RGB32);
+            else if (shown.format() == QImage::Format_RGBA8888_Premultiplied || shown.format() == QImage::Format_RGBA8888)
+                shown.reinterpretAsFormat(QImage::Format_RGBX8888);
+        }
         BoxEventWidget filter(target, target, "lineEvent");
+        if (!shown.isNull() && filter.overlay() != nullptr) filter.overlay()->setBackdrop(shown);
         target->setMouseTracking(true);
         if (stack) stack->pushCrossCursor();
         const QPointer<PlastorBubbleView> alive(this);

@@ -1697,6 +1697,9 @@ void BubbleViewer::activate()
         hook(window);
     else if (window)
         reportUnsetSeam("bubbleViewerHooks.activateModelWindow");
+    // Its model's window raises its frame as it becomes active: the viewer
+    // the user works in stays in front of it.
+    if (frame != nullptr) frame->raise();
 }
 
 void BubbleViewer::activateFromFrame()

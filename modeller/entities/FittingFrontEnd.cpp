@@ -303,8 +303,14 @@ int retrieveCloudPoints(ThreeDEntity& entity, std::vector<Vector>& out)
     for (Cloud* c : clouds)
         gathered += gatherCloudPoints(document, *c, out.data() + gathered, int(total) - gathered);
     out.resize(static_cast<std::size_t>(gathered));
-    if (gathered == 0)
+    if (gathered == 0) {
         out.shrink_to_fit();
+        // The clouds count points their scans no longer give (a scan
+        // reloaded or its display grid gone): the fit has nothing to work on.
+        const std::string text =
+            "The clouds hold " + std::to_string(total) + " points, but none of them can be read from their scans";
+        showStatusMessage(text.c_str());
+    }
     return gathered;
 }
 

@@ -294,10 +294,26 @@ void XorOverlay::clear()
     update();
 }
 
+void XorOverlay::setBackdrop(const QImage& picture)
+{
+    backdrop_ = picture.convertToFormat(QImage::Format_RGB32);
+    update();
+}
+
 void XorOverlay::paintEvent(QPaintEvent*)
 {
-    // White in the overlay inverts the widget's own picture below it.
     QPainter p(this);
+    if (!backdrop_.isNull()) {
+        QImage shown = backdrop_;
+        {
+            QPainter band(&shown);
+            band.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            band.drawImage(0, 0, image_);
+        }
+        p.drawImage(0, 0, shown);
+        return;
+    }
+    // White in the overlay inverts the widget's own picture below it.
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.drawImage(0, 0, image_);
 }

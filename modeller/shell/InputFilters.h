@@ -97,6 +97,10 @@ public:
     void drawRect(const QRect& rect);
     void clear();
     const QImage& image() const { return image_; }
+    // Over a GL widget the band cannot invert what the widget drew (the
+    // toolkit composes the two apart, and the widget would show black): the
+    // overlay then shows this picture of the widget, the band inverting it.
+    void setBackdrop(const QImage& picture);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +108,7 @@ protected:
 private:
     void fitParent();
     QImage image_;
+    QImage backdrop_;
 };
 
 class LineEventWidget : public QWidget {

@@ -16,6 +16,7 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
 #include "scan/masks/SubMask.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,9 @@ int cloudFromImageOutline(threeDrawClass_c* window, const std::vector<Vector>& o
     const std::string name = "Cloud" + std::to_string(outlineCloudCounter()++);
     if (c1 < c0 || r1 < r0) return 1;
 
+    // A scan's mask is read through the display grid of a box over the same
+    // pixels: the box and its grid, a cell a pixel, come first.
+    if (auto* scan = dynamic_cast<WZCImage*>(image)) scan->addPartialBoxWithGrid(c0, r0, c1 + 1, r1 + 1);
     auto* mask = new SubMask(c0, r0, c1 - c0 + 1, r1 - r0 + 1, image->getSizeX(), image->getSizeY(), 1, 1);
     mask->clearAll();
     mask->attachToImage(image);

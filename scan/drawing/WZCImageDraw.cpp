@@ -39,17 +39,8 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
             CartImage& grid = gridOfBox(box);
             if (grid.temporary)
                 continue;
-            if (grid.isEmpty() || stepChanged) {
-                const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
-                if (rowAngle != 0.0) {
-                    const double q = elevationOffset / rowAngle;
-                    setSensorValue(q - std::floor(q));
-                }
-                grid.allocate(getSizeX(), getSizeY(), box->column0, box->row0, (box->column1 - box->column0) / a,
-                              (box->row1 - box->row0) / a, a, a, this);
-                grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
-                grid.fill(lookupTable, false);
-            }
+            if (grid.isEmpty() || stepChanged)
+                setUpBoxGrid(box, a);
             grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
             grid.draw(style);
         }

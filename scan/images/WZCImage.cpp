@@ -10,6 +10,8 @@
 #include <QDataStream>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -217,6 +219,29 @@ PartialBox* WZCImage::addPartialBox(int x0, int y0, int x1, int y1)
     box->processed = 0;
     partialBoxes.addTail(box);
     return box;
+}
+
+PartialBox* WZCImage::addPartialBoxWithGrid(int x0, int y0, int x1, int y1)
+{
+    PartialBox* box = addPartialBox(x0, y0, x1, y1);
+    setUpBoxGrid(box, 1);
+    return box;
+}
+
+CartImage& WZCImage::setUpBoxGrid(const PartialBox* box, int step)
+{
+    step = std::max(step, 1);
+    const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
+    if (rowAngle != 0.0) {
+        const double q = elevationOffset / rowAngle;
+        setSensorValue(q - std::floor(q));
+    }
+    CartImage& grid = gridOfBox(box);
+    grid.allocate(getSizeX(), getSizeY(), box->column0, box->row0, (box->column1 - box->column0) / step,
+                  (box->row1 - box->row0) / step, step, step, this);
+    grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
+    grid.fill(lookupTable, false);
+    return grid;
 }
 
 int WZCImage::appendPartialBoxes(List<PartialBox>& list)

@@ -112,6 +112,13 @@ public:
 
     // ---- scan image (Part of the class itself) -----------------------------------
     PartialBox* addPartialBox(int x0, int y0, int x1, int y1);
+    // A new box whose display grid is set up at once over the same columns
+    // and rows, a cell a pixel, from the scan's points: masks made over the
+    // box read their points through that grid.
+    PartialBox* addPartialBoxWithGrid(int x0, int y0, int x1, int y1);
+    // The box's display grid over its columns and rows in cells of step x
+    // step pixels, filled from the scan's points and the display's greys.
+    CartImage& setUpBoxGrid(const PartialBox* box, int step);
     // Removes the boxes carrying the volume mark, with their grids; how many went.
     int removeVolumeBoxes();
     int appendUnprocessedBoxes(List<PartialBox>& list);

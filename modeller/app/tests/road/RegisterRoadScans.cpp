@@ -7,10 +7,14 @@
 // registered model, a pipe of the run standing in the room is taken from
 // both scans: a partial box round it drawn on each scan's 2D image window,
 // the cloud captured with the lasso in the model window and a pipe fitted.
+// Then the riser once more and a patch of the wall, each captured with a lasso
+// on the first scan's 2D image window and fitted as a pipe and a plane, the
+// model saved with Save As and opened again with both.
 
 #include "RoadRoom.h"
 
 #include "../road_model/RoadModelScene.h"
+#include "../running/BubbleViewHand.h"
 #include "../running/RunningProgram.h"
 
 #include "PyxCommandObject.h"
@@ -18,6 +22,7 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/pipework/PipeObject.h>
+#include <modeller/primitives/PlaneObject.h>
 #include <modeller/entities/Cloud.h>
 
 #include "core/Matrix.h"
@@ -34,7 +39,9 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -58,21 +65,6 @@ QImage pictureOf(QWidget* view)
     if (screen == nullptr)
         return {};
     return screen->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
-}
-
-// The share of the picture's pixels that differ from its commonest colour.
-double drawnShare(const QImage& picture)
-{
-    std::map<QRgb, int> counts;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            ++counts[rgb.pixel(x, y)];
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        most = std::max(most, n);
-    const int all = rgb.width() * rgb.height();
-    return all > 0 ? 1.0 - double(most) / all : 0.0;
 }
 
 // Keeps the picture as the road's artefact; false when it shows nothing.
@@ -176,36 +168,12 @@ std::string drawPartialBox(ImageNode* scan, const std::array<int, 4>& pixels)
         return "no 2D image window";
     viewer->activate();
     QCoreApplication::processEvents();
-    // The pixels brought into the view as a user does: the wheel turned
-    // back until they fit, the arrow keys until they are in the middle.
+    // The pixels brought into the view as a user does.
+    if (std::string why = bringPixelsIntoView(view, pixels); !why.empty())
+        return why;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    auto corners = [&] {
-        return view->bubblePixelToWindow(pixels[0], pixels[1], x0, y0) &&
-               view->bubblePixelToWindow(pixels[2], pixels[3], x1, y1);
-    };
-    for (int k = 0; k < 4 && corners() && (x1 - x0 > view->width() * 3 / 4 || y1 - y0 > view->height() * 3 / 4); ++k) {
-        const QPointF at = view->rect().center();
-        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &wheel);
-        QCoreApplication::processEvents();
-    }
-    const QPoint middle = view->rect().center();
-    for (int k = 0; k < 400 && corners(); ++k) {
-        const QPoint at((x0 + x1) / 2, (y0 + y1) / 2);
-        if (std::abs(at.x() - middle.x()) > 40)
-            QTest::keyClick(view, at.x() > middle.x() ? Qt::Key_Right : Qt::Key_Left);
-        else if (std::abs(at.y() - middle.y()) > 40)
-            QTest::keyClick(view, at.y() > middle.y() ? Qt::Key_Down : Qt::Key_Up);
-        else
-            break;
-    }
-    view->repaint();
-    QCoreApplication::processEvents();
-    if (!corners() || x0 < 0 || y0 < 0 || x1 >= view->width() || y1 >= view->height())
-        return "the pixels are not in the view: " + std::to_string(x0) + ", " + std::to_string(y0) + " to " +
-               std::to_string(x1) + ", " + std::to_string(y1) + " on " + std::to_string(view->width()) + " x " +
-               std::to_string(view->height());
+    view->bubblePixelToWindow(pixels[0], pixels[1], x0, y0);
+    view->bubblePixelToWindow(pixels[2], pixels[3], x1, y1);
     QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
     QCoreApplication::processEvents();
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -278,6 +246,15 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
     int cloudPoints = 0;
     std::map<std::string, int> pixelPoints;
     Vector riserStart, riserAxis;
+    // The pipes fitted from the 2D lasso, the planes' normals and the wall's
+    // in the model's frame; what the model saved with Save As holds when it
+    // is opened again.
+    std::vector<FittedPipe> lassoPipes;
+    std::vector<Vector> planeNormals;
+    Vector wallNormal;
+    const std::string savedModel = folder + "/model/riser and wall.sat";
+    std::vector<double> reopenedRadii;
+    int reopenedPlanes = 0;
     road::ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         // Task > Registration, then File > Import > Model Report ...
@@ -469,6 +446,61 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         pipes(model->getRootNode());
         riserStart = inModel(run.elbowEnd);
         riserAxis = unitVector(placed(first, Vector(0, 0, 1), 0));
+
+        // The riser again and a patch of the wall, each from a lasso on the
+        // first scan's 2D image window ("Capture Cloud Inside Lasso (2D Image
+        // Window)"), fitted with Fit Pipe and Fit Plane.
+        BubbleViewer* viewer = north->getPanoramaViewer();
+        ASSERT_NE(viewer, nullptr);
+        const std::array<int, 4> riser = riserPixels(run, road::firstScanner(), 0.65, 1.1);
+        const int middle = (riser[0] + riser[2]) / 2, half = (riser[2] - riser[0]) * 3 / 10;
+        ASSERT_EQ(bringPixelsIntoView(viewer->getActiveView(), riser), "");
+        const std::vector<PipeObject*> before = road::objectsOfKind<PipeObject>(model->getRootNode());
+        ASSERT_TRUE(lassoOnView(window, viewer,
+                                {{middle - half, riser[1] + 10}, {middle + half, riser[1] + 10}, {middle + half, riser[3] - 10}, {middle - half, riser[3] - 10}}));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud from the 2D lasso round the riser";
+        QAction* fitPipe = action(window, "modelFitObjectPipeAction");
+        ASSERT_TRUE(fitPipe != nullptr && fitPipe->isEnabled());
+        fitPipe->trigger();
+        QTest::qWait(50);
+        for (PipeObject* pipe : road::objectsOfKind<PipeObject>(model->getRootNode()))
+            if (std::find(before.begin(), before.end(), pipe) == before.end()) {
+                Vector a, b;
+                pipe->getStartPoint(a, nullptr);
+                pipe->getEndPoint(b, nullptr);
+                lassoPipes.push_back({a, b, pipe->getRadius()});
+            }
+        // The wall beside the targets, clear of the run.
+        double column = 0, row = 0;
+        road::cellOf(road::firstScanner().toLocal(Vector(road::roadRoom().wall->x, 0.85, 0.7)), column, row);
+        const int c = int(column), r = int(row);
+        ASSERT_EQ(bringPixelsIntoView(viewer->getActiveView(), {c - 30, r - 40, c + 30, r + 40}), "");
+        ASSERT_TRUE(lassoOnView(window, viewer, {{c - 15, r - 25}, {c + 15, r - 25}, {c + 15, r + 25}, {c - 15, r + 25}}));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud from the 2D lasso on the wall";
+        QAction* fitPlane = action(window, "modelFitObjectPlaneAction");
+        ASSERT_TRUE(fitPlane != nullptr && fitPlane->isEnabled());
+        fitPlane->trigger();
+        QTest::qWait(50);
+        for (PlaneObject* plane : road::objectsOfKind<PlaneObject>(model->getRootNode())) {
+            Vector n;
+            plane->getNormal(n, nullptr);
+            planeNormals.push_back(unitVector(n));
+        }
+        wallNormal = unitVector(placed(first, road::firstScanner().directionToWorld(Vector(-1, 0, 0)), 0));
+
+        // File > Save As > Model ..., then the saved model opened again.
+        QAction* saveAs = action(window, "fileSaveAsModelAction");
+        ASSERT_TRUE(saveAs != nullptr && saveAs->isEnabled());
+        dialogAnswer = {QString::fromStdString(savedModel)};
+        saveAs->trigger();
+        dialogAnswer.clear();
+        QTest::qWait(100);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(savedModel))) << "Save As wrote no " << savedModel;
+        threeDrawClass_c* reopened = openModel(window, savedModel);
+        ASSERT_NE(reopened, nullptr) << "the saved model did not open: " << road::joined(messages);
+        for (PipeObject* pipe : road::objectsOfKind<PipeObject>(reopened->getRootNode()))
+            reopenedRadii.push_back(pipe->getRadius());
+        reopenedPlanes = int(road::objectsOfKind<PlaneObject>(reopened->getRootNode()).size());
     });
     // The numbered targets take their numbers; the one without a number is
     // named from the program's counter, in each scan a name of its own, and
@@ -548,6 +580,23 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
     EXPECT_LT(offAxis(fitted[0].end), 0.003);
     const double turn = angleBetween(unitVector(fitted[0].end - fitted[0].start), riserAxis);
     EXPECT_LT(std::min(turn, M_PI - turn), 0.002);
+    // The riser from the 2D lasso: its radius within 1 mm of the run's, on
+    // the run's axis; the wall's plane square to the wall's normal.
+    ASSERT_EQ(lassoPipes.size(), 1u) << road::joined(messages) << " dialogs: " << road::joined(dialogs.seen);
+    std::printf("riser from the 2D lasso: radius %.5f m (%.3f mm off)\n", lassoPipes[0].radius,
+                1000 * std::fabs(lassoPipes[0].radius - road::pipeRadius));
+    EXPECT_NEAR(lassoPipes[0].radius, road::pipeRadius, 0.001);
+    EXPECT_LT(offAxis(lassoPipes[0].start), 0.003);
+    EXPECT_LT(offAxis(lassoPipes[0].end), 0.003);
+    ASSERT_EQ(planeNormals.size(), 1u) << road::joined(messages) << " dialogs: " << road::joined(dialogs.seen);
+    const double normalTurn = std::acos(std::min(1.0, std::fabs(planeNormals[0] * wallNormal)));
+    std::printf("wall from the 2D lasso: normal %.4f mrad off\n", 1000 * normalTurn);
+    EXPECT_LT(normalTurn, 0.001);
+    // The model opened again holds both pipes and the plane.
+    EXPECT_EQ(reopenedRadii.size(), 2u);
+    EXPECT_EQ(reopenedPlanes, 1);
+    EXPECT_TRUE(std::any_of(reopenedRadii.begin(), reopenedRadii.end(),
+                            [&](double r) { return std::fabs(r - lassoPipes[0].radius) < 1e-9; }));
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }

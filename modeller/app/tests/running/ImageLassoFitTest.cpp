@@ -1,0 +1,305 @@
+// Fits from a lasso drawn on a converted scan's 2D image window, in the
+// Equipment task: the pipe and the wall the lasso goes round come out as a
+// pipe and a plane of the scan's own size and place, a fit the engine refuses
+// says why beside the command's failure, the window stays drawn while the
+// lasso is drawn and comes in front of the model window when clicked.
+
+// The room's surfaces first: their templates name a parameter as Qt's
+// headers name a macro.
+#include "../road/RoadRoom.h"
+
+#include "../road_model/RoadModelScene.h"
+#include "BubbleViewHand.h"
+#include "ScanModelProgram.h"
+
+#include <modeller/entities/Cloud.h>
+#include <modeller/pipework/PipeObject.h>
+#include <modeller/primitives/PlaneObject.h>
+#include <modeller/shell/BackingFrame.h>
+
+#include "scan/images/WZCImage.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scanexchange/PointGrid.h"
+
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace running;
+
+// The scan: a turn in 4000 columns, the scanner at the origin of its frame
+// 1 m above the floor, a wall 4 m ahead along x and in front of it a pipe
+// standing on the floor.
+constexpr int turnColumns = 4000;
+constexpr double step = 2 * M_PI / turnColumns;
+constexpr double trueRadius = 0.15;
+const Vector pipeFoot(2.5, 0.3, -1.0), pipeTop(2.5, 0.3, 1.5);
+constexpr int column0 = 800, columns = 300, row0 = 850, rows = 300;
+
+// The pixel a point of the scanner's frame falls in.
+std::pair<int, int> pixelOf(const Vector& p)
+{
+    double a = std::atan2(p.x, p.y);
+    if (a < 0)
+        a += 2 * M_PI;
+    return {int(a / step), int(std::acos(p.z / vectorLength(p)) / step)};
+}
+
+bool writePipeWallScan(const std::string& path)
+{
+    road::Room room;
+    room.surfaces.push_back(std::make_unique<road::PlaneSurface>(Vector(0, 0, -1), Vector(0, 0, 1), 0.15));
+    room.surfaces.push_back(std::make_unique<road::PlaneSurface>(Vector(4, 0, 0), Vector(-1, 0, 0), 0.2));
+    room.surfaces.push_back(std::make_unique<road::CylinderSurface>(pipeFoot, pipeTop, trueRadius));
+    PointGrid grid;
+    grid.imageWidth = turnColumns;
+    grid.imageHeight = turnColumns / 2;
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 0.0002);
+    for (int r = row0; r < row0 + rows; ++r)
+        for (int c = column0; c < column0 + columns; ++c) {
+            const double a = (c + 0.5) * step, b = (r + 0.5) * step;
+            const Vector d(std::sin(b) * std::sin(a), std::sin(b) * std::cos(a), std::cos(b));
+            double distance = 0, value = 0;
+            if (!room.trace(Vector(0, 0, 0), d, distance, value))
+                continue;
+            const Vector p = (distance + noise(random)) * d;
+            grid.points.insert(grid.points.end(), {float(p.x), float(p.y), float(p.z)});
+            // A checker on every surface, so that the picture has something to show.
+            grid.intensities.push_back(int16_t(value * 20000 + ((c / 16 + r / 16) % 2) * 3000));
+        }
+    grid.columns = int32_t(grid.intensities.size());
+    grid.rows = 1;
+    ScannerAlder scan;
+    return scan.buildFromPointGrid(grid) && scan.saveWzcFile(path, false, false) == ScanWritten;
+}
+
+// The lasso round the pipe's face: inside its outline, clear of its edges.
+std::vector<std::pair<int, int>> pipeLasso()
+{
+    const auto [c, r] = pixelOf(Vector(pipeFoot.x - trueRadius, pipeFoot.y, 0));
+    const int half = int(0.8 * std::asin(trueRadius / std::hypot(pipeFoot.x, pipeFoot.y)) / step);
+    return {{c - half, r - 90}, {c + half, r - 90}, {c + half, r + 90}, {c - half, r + 90}};
+}
+
+// A patch of the wall beside the pipe.
+std::vector<std::pair<int, int>> wallLasso()
+{
+    const auto [c, r] = pixelOf(Vector(4, -0.4, 0));
+    return {{c - 25, r - 40}, {c + 25, r - 40}, {c + 25, r + 40}, {c - 25, r + 40}};
+}
+
+// Three pixels of the pipe's face: too few for any pipe.
+std::vector<std::pair<int, int>> tinyLasso()
+{
+    const auto [c, r] = pixelOf(Vector(pipeFoot.x - trueRadius, pipeFoot.y, 0));
+    return {{c, r}, {c + 2, r}, {c, r + 2}};
+}
+
+class ImageLassoFit : public ScanModelProgram {
+protected:
+    // The model with the scan loaded and shown in its 2D image window, in
+    // the Equipment task; the window's viewer, or null.
+    BubbleViewer* openScanIn2DWindow(PyxInterface* window)
+    {
+        const std::string site = temp.path().toStdString() + "/site";
+        if (!QDir().mkpath(QString::fromStdString(site)) || !writePipeWallScan(site + "/s1.wzc"))
+            return nullptr;
+        const std::string modelFile = file("site.sat");
+        if (!saveOneScanModel(modelFile, "site\\s1.wzc"))
+            return nullptr;
+        currentOptions()->addSearchPath(site);
+        window->registrationTask();
+        model = openModel(window, modelFile);
+        scan = firstScanNode(model);
+        if (scan == nullptr || !chooseRowEntry(window, scan, "&Load Scan") ||
+            !waitFor([&] { return scan->isScanLoaded(); }, 30000))
+            return nullptr;
+        if (!chooseRowEntry(window, scan, "&View Scan in 2D Image Window"))
+            return nullptr;
+        BubbleViewer* viewer = nullptr;
+        if (!waitFor([&] {
+                viewer = scan->getPanoramaViewer();
+                return viewer != nullptr && viewer->getActiveView() != nullptr && viewer->getActiveView()->isVisible();
+            }))
+            return nullptr;
+        QTest::qWait(300);
+        window->equipmentTask();
+        const std::string why =
+            bringPixelsIntoView(viewer->getActiveView(), {column0 + 20, row0 + 20, column0 + columns - 20, row0 + rows - 20});
+        if (!why.empty()) {
+            ADD_FAILURE() << why;
+            return nullptr;
+        }
+        return viewer;
+    }
+
+    // Fit Pipe or Fit Plane on the selected cloud; "First create a new
+    // equipment group" answered Create, the group named.
+    void fit(PyxInterface* window, const char* entry)
+    {
+        QAction* fitEntry = action(window, entry);
+        ASSERT_TRUE(fitEntry != nullptr && fitEntry->isEnabled()) << entry;
+        fitEntry->trigger();
+        QTest::qWait(50);
+    }
+
+    std::string statusText(PyxInterface* window) const
+    {
+        auto* status = window->statusBar()->findChild<QTextEdit*>();
+        return status != nullptr ? status->toPlainText().toStdString() : std::string();
+    }
+
+    threeDrawClass_c* model = nullptr;
+    ImageNode* scan = nullptr;
+    road::ModalDialogs dialogs;
+};
+
+TEST_F(ImageLassoFit, ALassoRoundAPipeAndOneOnAWallFitThatPipeAndThatWall)
+{
+    double radius = 0, axisTurn = 1, offAxis = 1, normalTurn = 1;
+    int pipes = 0, planes = 0;
+    std::string seen;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
+        dialogs.start();
+        ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso()));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        fit(window, "modelFitObjectPipeAction");
+        ASSERT_TRUE(lassoOnView(window, viewer, wallLasso()));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        fit(window, "modelFitObjectPlaneAction");
+        const std::vector<PipeObject*> fitted = road::objectsOfKind<PipeObject>(model->getRootNode());
+        pipes = int(fitted.size());
+        if (pipes == 1) {
+            Vector a, b;
+            fitted[0]->getStartPoint(a, nullptr);
+            fitted[0]->getEndPoint(b, nullptr);
+            radius = fitted[0]->getRadius();
+            const Vector axis = unitVector(b - a);
+            axisTurn = std::acos(std::min(1.0, std::fabs(axis.z)));
+            const Vector d = a - pipeFoot;
+            offAxis = std::hypot(d.x, d.y);
+        }
+        const std::vector<PlaneObject*> walls = road::objectsOfKind<PlaneObject>(model->getRootNode());
+        planes = int(walls.size());
+        if (planes == 1) {
+            Vector n;
+            walls[0]->getNormal(n, nullptr);
+            normalTurn = std::acos(std::min(1.0, std::fabs(unitVector(n).x)));
+        }
+        seen = road::joined(messages) + " dialogs: " + road::joined(dialogs.seen) + " status: " + statusText(window);
+    });
+    ASSERT_EQ(pipes, 1) << seen;
+    std::printf("pipe: radius %.3f mm off, axis %.3f mrad off, %.3f mm off its place\n",
+                1000 * std::fabs(radius - trueRadius), 1000 * axisTurn, 1000 * offAxis);
+    std::printf("wall: normal %.4f mrad off\n", 1000 * normalTurn);
+    EXPECT_NEAR(radius, trueRadius, 0.001);
+    EXPECT_LT(axisTurn, 0.002);
+    EXPECT_LT(offAxis, 0.002);
+    ASSERT_EQ(planes, 1) << seen;
+    EXPECT_LT(normalTurn, 0.001);
+}
+
+TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
+{
+    std::string seen;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
+        dialogs.start();
+        ASSERT_TRUE(lassoOnView(window, viewer, tinyLasso()));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        messages.clear();
+        fit(window, "modelFitObjectPipeAction");
+        seen = road::joined(messages);
+    });
+    // The engine's reason, then the command's failure.
+    const std::size_t reason = seen.find("Insufficient cloud size."), failure = seen.find("Fitting was unsuccessful.");
+    ASSERT_NE(reason, std::string::npos) << seen;
+    ASSERT_NE(failure, std::string::npos) << seen;
+    EXPECT_LT(reason, failure) << seen;
+}
+
+// Of the pixels drawn (not black) in the first picture, the share that are
+// black in the second.
+double lostShare(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_RGB32), b = second.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size() || a.isNull())
+        return 1;
+    int drawn = 0, lost = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xFFFFFF) != 0) {
+                ++drawn;
+                lost += (b.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+            }
+    return drawn > 0 ? double(lost) / drawn : 1;
+}
+
+// The widget's ancestor that is a child of `parent`, or null.
+QWidget* childOf(QWidget* parent, QWidget* widget)
+{
+    while (widget != nullptr && widget->parentWidget() != parent)
+        widget = widget->parentWidget();
+    return widget;
+}
+
+TEST_F(ImageLassoFit, TheWindowStaysDrawnWhileTheLassoIsDrawnAndComesInFrontWhenClicked)
+{
+    double drawnBefore = 0, lostMidway = 1;
+    bool overlapping = false, modelInFrontBeforeClick = false, inFrontAfterClick = false;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        TvBubbleView* view = viewer->getActiveView();
+        // The 2D window dragged over the model window, as a user puts it
+        // beside his work.
+        QWidget* gl = model->getOglClass();
+        QWidget* frame = viewer->getFrame();
+        QWidget* modelFrame = childOf(frame->parentWidget(), gl);
+        ASSERT_NE(modelFrame, nullptr) << "the model window and the 2D window are not in one workspace";
+        frame->move(modelFrame->pos() + QPoint(40, 60));
+        viewer->activate();
+        QTest::qWait(500);
+        overlapping = frame->geometry().intersects(modelFrame->geometry());
+        // The scan's picture in the view.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(view->bubblePixelToWindow(column0, row0, x0, y0) &&
+                    view->bubblePixelToWindow(column0 + columns - 1, row0 + rows - 1, x1, y1));
+        const QRect picture = QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(view->rect());
+        const QImage before = screenOver(view);
+        drawnBefore = drawnShare(before.copy(picture));
+        ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso(), [&] {
+            QTest::qWait(300);
+            lostMidway = lostShare(before.copy(picture), screenOver(view).copy(picture));
+        }));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        QTest::qWait(300);
+        const QObjectList& stack = frame->parentWidget()->children();
+        modelInFrontBeforeClick = stack.indexOf(modelFrame) > stack.indexOf(frame);
+        // A click into the 2D window brings it in front.
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center() + QPoint(100, 0));
+        QTest::qWait(300);
+        inFrontAfterClick = stack.indexOf(frame) > stack.indexOf(modelFrame);
+    });
+    ASSERT_TRUE(overlapping) << "the 2D window does not lie over the model window";
+    EXPECT_GT(drawnBefore, 0.02);
+    // Only where the band runs does the picture change.
+    EXPECT_LT(lostMidway, 0.05);
+    std::printf("the model window was %sin front of the 2D window after the capture\n",
+                modelInFrontBeforeClick ? "" : "not ");
+    EXPECT_TRUE(inFrontAfterClick);
+}
+
+}  // namespace
