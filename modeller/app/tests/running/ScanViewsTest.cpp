@@ -156,4 +156,58 @@ TEST_F(ScanViews, The2DWindowDrawsThePointsOfEveryColumnAtEachZoom)
     EXPECT_EQ(shares.back().first, 1.0);
 }
 
+// The Measure Points tool of the toolbar in a scan's bubble window: each
+// click reports the scan pixel under the pointer, and the distance between
+// the two clicks is the distance between the wall's points there. The scan
+// has a turn of 10000 columns, the angular step its rows are converted at.
+TEST_F(ScanViews, MeasurePointsInTheBubbleReportsThePixelsClickedAndTheirDistance)
+{
+    const WallScan wall{10000, 4400, 2200, 2800, 2000, 2800, 4.0};
+    std::string logged;
+    std::vector<std::pair<int, int>> under;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in Bubble Window", false);
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(view->isFlatView());
+        QWidget* overlay = view->getModelOverlayWidget();
+        QWidget* target = overlay != nullptr && overlay->isVisible() ? overlay : view;
+        const QPoint clicks[2] = {QPoint(view->getViewWidth() / 2 - 20, view->getViewHeight() / 2),
+                                  QPoint(view->getViewWidth() / 2 + 20, view->getViewHeight() / 2)};
+        for (const QPoint& p : clicks) {
+            int c = 0, r = 0;
+            ASSERT_TRUE(view->windowToBubblePixel(p.x(), p.y(), c, r));
+            under.emplace_back(c, r);
+        }
+        MeasurementLogText* log = window->getMeasurementLogText();
+        ASSERT_NE(log, nullptr);
+        const QString before = log->toPlainText();
+        // The tool's run waits for its clicks in a loop of its own.
+        QTimer::singleShot(300, [&] {
+            for (const QPoint& p : clicks) {
+                QTest::mousePress(target, Qt::LeftButton, {}, p);
+                QTest::mouseRelease(target, Qt::LeftButton, {}, p);
+                QTest::qWait(200);
+            }
+        });
+        action(window, "toolsMeasure1Action")->trigger();
+        logged = log->toPlainText().mid(before.size()).toStdString();
+    });
+    ASSERT_EQ(under.size(), 2u);
+    for (const auto& [c, r] : under) {
+        EXPECT_TRUE(c >= wall.c0 && c < wall.c1 && r >= wall.r0 && r < wall.r1) << c << ", " << r;
+        const std::string coords = "[X,Y]: [" + std::to_string(c) + ", " + std::to_string(r) + "]";
+        EXPECT_NE(logged.find(coords), std::string::npos) << coords << " in " << logged;
+    }
+    EXPECT_NE(under[0], under[1]);
+    const Vector a = wall.point(under[0].first + 0.5, under[0].second + 0.5);
+    const Vector b = wall.point(under[1].first + 0.5, under[1].second + 0.5);
+    const double truth = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    const QRegularExpression distance("Distance between points = ([0-9.]+) m");
+    const QRegularExpressionMatch found = distance.match(QString::fromStdString(logged));
+    ASSERT_TRUE(found.hasMatch()) << logged;
+    EXPECT_NEAR(found.captured(1).toDouble(), truth, 0.002) << logged;
+}
+
 }  // namespace
