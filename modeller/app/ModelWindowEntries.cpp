@@ -66,8 +66,13 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
         showMessage("The model has no file to save to; please save it under a name.", 0);
         return;
     }
-    if (isModelReportName(path))
+    // A model imported from a project has the project's name; the project
+    // file is never written over with a model.
+    if (isModelReportName(path)) {
+        if (name == nullptr)
+            showStatusMessage("The model has no model file yet: File > Save As > Model names one.");
         return;
+    }
     // The model's name is held in the suite's form; the user reads it in this system's.
     if (ask && showMessageString("OK to update model file?\n" + nativePath(path), 2) != 1)
         return;
