@@ -394,7 +394,9 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
         }
         const bool taskErrors = conversionErrors;
         conversionErrors = errorsBeforeTasks || taskErrors;
-        if (stopped || plan.stop->load()) {
+        // A stop that came during the last task finds every task ended:
+        // the scan is finished as a whole run finishes it.
+        if (stopped) {
             processorlog::logLine(
                 ("Processing of " + nativePath(path) + " stopped before its end; not marked done").c_str());
             conversionErrors = true;

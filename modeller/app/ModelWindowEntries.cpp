@@ -40,14 +40,17 @@ constexpr const char* noModelWindow = "No active 3D Modelling Window selected!";
 constexpr const char* standaloneScan = "Invalid operation on a standalone scan";
 
 // A name ending in the first extension of the options' "Model Report" kind
-// is a report's, never a model's.
+// is a report's, never a model's. The kind is added to the options file by
+// the first import and read from it at the next start: until then it is
+// the "pxr" that import used.
 bool isModelReportName(const std::string& path)
 {
-    GlobalVariables* options = currentOptions();
-    if (options == nullptr) return false;
     std::string directory;
     std::vector<std::string> extensions;
-    if (!options->getFileTypeSettings("Model Report", directory, extensions) || extensions.empty()) return false;
+    GlobalVariables* options = currentOptions();
+    if (options == nullptr || !options->getFileTypeSettings("Model Report", directory, extensions) ||
+        extensions.empty())
+        extensions = {"pxr"};
     const std::string extension = pathExtension(path);
     return !extension.empty() && extension == extensions.front();
 }
@@ -66,8 +69,14 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
         showMessage("The model has no file to save to; please save it under a name.", 0);
         return;
     }
-    if (isModelReportName(path))
+    // A model imported from a project has the project's name; the project
+    // file is never written over with a model.
+    if (isModelReportName(path)) {
+        showStatusMessage(name == nullptr
+                              ? "The model has no model file yet: File > Save As > Model names one."
+                              : "A model is not saved into a project file: File > Save As > Model names a model file.");
         return;
+    }
     // The model's name is held in the suite's form; the user reads it in this system's.
     if (ask && showMessageString("OK to update model file?\n" + nativePath(path), 2) != 1)
         return;

@@ -281,6 +281,76 @@ TEST_F(ParallelBatch, ClosingMidBatchLeavesWholeFilesAndNamesTheScansDone)
     }
 }
 
+// Closing the window while a scan runs its last task: the task ends, so
+// the scan is converted whole, as a run to the end converts it, and the row
+// and the status line say so; the scan after it never starts.
+TEST_F(ParallelBatch, AScanWhoseLastTaskEndsAfterTheWindowClosesIsConverted)
+{
+    // The user unticks the limits, which run after the images: the images
+    // are then the last task of a scan (the entries below them are their
+    // own two kinds).
+    auto lastTaskAfterUnticking = [this] {
+        std::string last;
+        for (QTreeWidgetItem* item = window->actionsList->topLevelItem(0); item;
+             item = window->actionsList->itemBelow(item)) {
+            if (item->text(0) == "Limit Intensity" || item->text(0) == "Limit Range")
+                item->setCheckState(0, Qt::Unchecked);
+            if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) != Qt::Unchecked)
+                last = (item->parent() ? item->parent() : item)->text(0).toStdString();
+        }
+        return last;
+    };
+    const std::vector<std::string> all = paths;
+    BoxAnswerer whole;
+    QDir().mkpath(QString::fromStdString(file("full")));
+    addScans({all[0]}, whole);  // hall.ptx
+    ASSERT_EQ(lastTaskAfterUnticking(), "Generate Images");
+    window->lineDest->setText(QString::fromStdString(suite("full")));
+    ScanProcesserWidget::batchWorkerLimit = 1;
+    process();
+    ASSERT_EQ(window->buttonGo->text(), "Reset");
+
+    std::atomic<bool> closeInImages = true, closed = false;
+    wrapImages([&](const std::string& scan) {
+        if (pathFileName(scan) != "hall.ptx" || !closeInImages.exchange(false))
+            return;
+        QMetaObject::invokeMethod(
+            window.get(),
+            [this, &closed] {
+                window->close();
+                closed = true;
+            },
+            Qt::QueuedConnection);
+        waitFor([&] { return closed.load(); });
+    });
+    window->removeAllFiles();
+    BoxAnswerer boxes;
+    addScans({all[0], all[1]}, boxes);  // hall.ptx, then pump.ptx
+    ASSERT_EQ(lastTaskAfterUnticking(), "Generate Images");
+    process();
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Checked) << "hall.ptx";
+    EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Unchecked) << "pump.ptx";
+    EXPECT_NE(label().find("\nStopped before the end of the list. Converted: hall.ptx. Not converted (not marked "
+                           "done): pump.ptx."),
+              std::string::npos)
+        << label();
+    EXPECT_FALSE(exists("out/hall.pxr"));
+    EXPECT_FALSE(exists("out/pump.wzc"));
+    // hall's files are those of the run to the end, byte for byte.
+    std::map<std::string, std::string> full = outputs("full");
+    full.erase("hall.pxr");
+    const std::map<std::string, std::string> stopped = outputs("out");
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(stopped.size(), full.size());
+    for (const auto& [name, bytes] : full) {
+        auto other = stopped.find(name);
+        ASSERT_NE(other, stopped.end()) << name;
+        EXPECT_TRUE(bytes == other->second) << name;
+    }
+}
+
 // A pause holds back the scans not yet started while those converting go
 // on to their ends; "Resume" lets the rest start.
 TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)

@@ -135,6 +135,11 @@ int drawSolidObject(Global3DEntity& object)
                     object.problem = windowFacetBody(window, body, object.facetListId) == 2 ? 1 : 0;
                 else
                     object.compileWireList();
+                // The list is only compiled; this draw calls it too, so that
+                // an object whose list was dropped (undo, redo, a moved body)
+                // is in the frame that remakes the list, not in a later one.
+                if (!object.problem)
+                    callList(picking);
             }
         }
         if (object.treeItem && object.problem)

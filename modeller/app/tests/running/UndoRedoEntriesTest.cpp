@@ -5,9 +5,12 @@
 #include "RunningProgram.h"
 
 #include <modeller/pipework/PipeObject.h>
+#include <modeller/primitives/SphereObject.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
+#include <QImage>
 #include <QKeySequence>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -26,6 +29,48 @@ void savePipeModel(const std::string& path)
 }
 
 class UndoRedoEntries : public RunningProgram {};
+
+// Edit > Delete Object, then a click into the middle of the view.
+void deleteObjectInTheMiddle(PyxInterface* window, threeDrawClass_c* model)
+{
+    OglClass* view = model->getOglClass();
+    QTimer clicker;
+    clicker.setInterval(20);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!model->isWaitingForPick())
+            return;
+        clicker.stop();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+    });
+    clicker.start();
+    action(window, "editDeleteObjectAction")->trigger();
+    waitFor([&] { return !model->isWaitingForPick(); });
+    clicker.stop();
+}
+
+// What the screen shows of the view once the program has painted it at
+// least `after` times (nothing is painted for the grab itself), or a null
+// image when no such paint came.
+QImage shownFrame(OglClass* view, int after)
+{
+    if (!waitFor([&] { return view->getPaintCount() >= after; }, 5000))
+        return {};
+    QTest::qWait(100);  // the frame handed to the display
+    const QPoint corner = view->mapToGlobal(QPoint(0, 0));
+    return view->screen()->grabWindow(0, corner.x(), corner.y(), view->width(), view->height()).toImage();
+}
+
+// The middle of the picture is not the view's background (its corner).
+bool middleDrawn(const QImage& frame)
+{
+    if (frame.isNull())
+        return false;
+    const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    const QColor background = frame.pixelColor(2, 2);
+    return std::abs(middle.red() - background.red()) + std::abs(middle.green() - background.green()) +
+               std::abs(middle.blue() - background.blue()) >
+           60;
+}
 
 TEST_F(UndoRedoEntries, FollowTheHistoryAfterADeletionItsUndoAndItsRedo)
 {
@@ -50,19 +95,7 @@ TEST_F(UndoRedoEntries, FollowTheHistoryAfterADeletionItsUndoAndItsRedo)
         seen.redoAtOpen = redo->isEnabled();
 
         // Edit > Delete Object, then a click on the pipe in the middle of the view.
-        OglClass* view = model->getOglClass();
-        QTimer clicker;
-        clicker.setInterval(20);
-        QObject::connect(&clicker, &QTimer::timeout, [&] {
-            if (!model->isWaitingForPick())
-                return;
-            clicker.stop();
-            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
-        });
-        clicker.start();
-        action(window, "editDeleteObjectAction")->trigger();
-        waitFor([&] { return !model->isWaitingForPick(); });
-        clicker.stop();
+        deleteObjectInTheMiddle(window, model);
         QTest::qWait(50);
         seen.objectsDeleted = objectsBelow(model->getRootNode());
         seen.undoAfterDelete = undo->isEnabled();
@@ -100,6 +133,50 @@ TEST_F(UndoRedoEntries, FollowTheHistoryAfterADeletionItsUndoAndItsRedo)
     EXPECT_FALSE(seen.redoAfterRedo);
     for (const std::string& text : messages)
         EXPECT_EQ(text.find("operation failed"), std::string::npos) << text;
+}
+
+// The object an undo brings back is in the first frame the program paints
+// after it, without a second paint (a pointer over the view, a resize); a
+// redo's deletion is gone from its first frame the same way.
+TEST_F(UndoRedoEntries, TheObjectBroughtBackIsInTheFirstFrameAfterTheUndo)
+{
+    const std::string path = file("sphere.sat");
+    bool drawnAtOpen = false, drawnAfterDelete = true, drawnAfterUndo = false, drawnAfterRedo = true;
+    int objectsUndone = -1;
+    run([&](PyxInterface* window) {
+        {
+            // In front of the eye, which starts at the origin looking along y.
+            threeDrawMulti_c made;
+            auto* viewpoint = new RotVkNode(&made, made.getRootNode(), "ViewNode");
+            viewpoint->getObjectList().addTail(new SphereObject(Vector(0, 3, 0), 0.5, viewpoint));
+            ASSERT_TRUE(made.saveModelFile(path));
+        }
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        OglClass* view = model->getOglClass();
+        drawnAtOpen = middleDrawn(shownFrame(view, view->getPaintCount()));
+
+        deleteObjectInTheMiddle(window, model);
+        drawnAfterDelete = middleDrawn(shownFrame(view, view->getPaintCount()));
+
+        // Ctrl+Z in the main window; the program paints the view once.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        int before = view->getPaintCount();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : window, Qt::Key_Z, Qt::ControlModifier);
+        objectsUndone = objectsBelow(model->getRootNode());
+        drawnAfterUndo = middleDrawn(shownFrame(view, before + 1));
+
+        before = view->getPaintCount();
+        action(window, "editRedoAction")->trigger();
+        drawnAfterRedo = middleDrawn(shownFrame(view, before + 1));
+    });
+    EXPECT_TRUE(drawnAtOpen) << "the sphere is not in the middle of the opened model's view";
+    EXPECT_FALSE(drawnAfterDelete);
+    EXPECT_EQ(objectsUndone, 1);
+    EXPECT_TRUE(drawnAfterUndo) << "the sphere brought back is not in the frame painted after the undo";
+    EXPECT_FALSE(drawnAfterRedo);
 }
 
 }  // namespace

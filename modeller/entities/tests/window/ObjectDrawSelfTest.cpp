@@ -136,7 +136,7 @@ TEST_F(ObjectDrawSelf, ASolidIsFacetedOnceIntoItsOwnList)
 {
     PlainObject* cube = addObject(makeCube(), ArCONE);
     cube->setProblem(true);
-    EXPECT_EQ(polygons(cube), 0);  // the list is made on the first draw and called from the next
+    EXPECT_EQ(polygons(cube), 12);  // the first draw makes the list and draws it
     const int id = cube->getFacetListId();
     EXPECT_GT(id, 0);
     EXPECT_FALSE(cube->hasProblem());
