@@ -8,7 +8,13 @@
 
 namespace {
 
+// Installed by the scan processor's log and window on the GUI thread, at
+// start-up and when the window is made or closed, while no batch runs; the
+// workers only read them.
 processing::Hooks installed;
+// Found on first use, which may be on any of the batch's workers (a reader
+// launched for a scan): under the lock.
+std::mutex directoryLock;
 std::string directory;
 bool directorySet = false;
 
@@ -88,8 +94,9 @@ int logLine(const std::string& text)
 
 bool readerStopRequested() { return installed.stopRequested && installed.stopRequested(); }
 
-const std::string& programDirectory()
+std::string programDirectory()
 {
+    const std::lock_guard<std::mutex> lock(directoryLock);
     if (!directorySet) {
         directory = executableDirectory();
         directorySet = true;
@@ -99,6 +106,7 @@ const std::string& programDirectory()
 
 void setProgramDirectory(const std::string& folder)
 {
+    const std::lock_guard<std::mutex> lock(directoryLock);
     if (folder.empty()) {
         directorySet = false;
         return;

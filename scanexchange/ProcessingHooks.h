@@ -49,5 +49,5 @@ bool readerStopRequested();
 // programs are found relative to it. Set once at start-up (tests point it
 // at their own folder); when never set, or set empty, the folder of
 // /proc/self/exe.
-const std::string& programDirectory();
+std::string programDirectory();
 void setProgramDirectory(const std::string& directory);

@@ -1,6 +1,7 @@
 #include "SimpleScanXLCore.h"
 
 #include "core/Seam.h"
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -8,7 +9,9 @@
 
 namespace {
 
-SimpleScan::LogLineHook logLineHook = nullptr;
+// Installed by the scan processor at start-up; atomic, as scans are opened
+// on the batch's workers while a host may still set it.
+std::atomic<SimpleScan::LogLineHook> logLineHook{nullptr};
 
 }  // namespace
 
@@ -58,7 +61,7 @@ bool SimpleScanXLCore::openXyzFile(const std::string& fileName, bool headerOnly,
                                     : unsigned(SimpleScanFile::In);
     if (!file_.open(fileName, mode))
         return false;
-    if (!readGrid(file_, headerOnly, logLineHook)) {
+    if (!readGrid(file_, headerOnly, logLineHook.load())) {
         file_.close();
         return false;
     }

@@ -478,6 +478,7 @@ void failScan(BatchScan& scan, const std::string& reason)
     limitWarnings().clear();
 }
 
+// Counted by runBatch on the GUI thread, before its workers start.
 unsigned batchSerial = 0;
 
 }  // namespace

@@ -34,7 +34,7 @@
 
 namespace {
 
-// The folder of the last scan added.
+// The folder of the last scan added; the add dialog's, on the GUI thread.
 std::string lastScanFolder;
 
 std::string lowerText(std::string text)

@@ -33,8 +33,8 @@ thread_local bool scanModified = false;
 thread_local bool transformApplied = false;
 thread_local bool conversionErrors = false;
 thread_local std::string thirdPartySourcePath;
-bool extractColourWanted = true;
-bool colourBubbleCorrectionWanted = false;
+std::atomic<bool> extractColourWanted = true;
+std::atomic<bool> colourBubbleCorrectionWanted = false;
 
 ImageGenerationHooks& imageGenerationHooks()
 {

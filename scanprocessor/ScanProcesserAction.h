@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -46,8 +47,10 @@ extern thread_local bool scanModified;
 extern thread_local bool transformApplied;
 extern thread_local bool conversionErrors;
 extern thread_local std::string thirdPartySourcePath;
-extern bool extractColourWanted;           // initially true
-extern bool colourBubbleCorrectionWanted;  // initially false
+// The window's task options: set on the GUI thread, read by the batch's
+// workers as they convert, so atomic.
+extern std::atomic<bool> extractColourWanted;           // initially true
+extern std::atomic<bool> colourBubbleCorrectionWanted;  // initially false
 
 // The image writers that live in other modules of the processor: the
 // converted scan and images from a simple-scan grid, and the grey and colour

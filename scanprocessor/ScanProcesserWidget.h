@@ -127,7 +127,8 @@ public:
     static inline std::function<QString()> saveFileHook;
     static inline std::function<QString()> chooseFolderHook;
     // The most scans a batch converts at once; 0: as many as the cores and
-    // the memory allow.
+    // the memory allow. Both are read by runBatch on the GUI thread before
+    // its workers start.
     static inline int batchWorkerLimit = 0;
     // For tests: the memory a batch takes as available at its start; 0:
     // what the machine has then.

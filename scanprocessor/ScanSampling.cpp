@@ -12,6 +12,8 @@
 #include <new>
 #include <string>
 
+// Set and used by buildOverlapMask, which the batch runs under its overlap
+// mask's lock, one scan at a time.
 double directionCellScale = 1.0;
 
 void directionCellAngles(const double d[3], int32_t& cellY, int32_t& cellX)

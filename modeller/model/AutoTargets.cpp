@@ -39,14 +39,12 @@ bool autoTargetsDone(ImageInterface* image)
     return it != core->headerParameters().end() && it->second.intValue == 1;
 }
 
-// Runs f with the scan writer's questions switched off.
+// Runs f with the scan's writes asking none of the scan writer's questions.
 template <class F>
-void withoutScanQuestions(F&& f)
+void withoutScanQuestions(ImageNode* scan, F&& f)
 {
-    const bool asking = WZCImageCore::questionsEnabled();
-    WZCImageCore::setQuestionsEnabled(false);
+    ImageNode::QuietScanWrites quiet(scan);
     f();
-    WZCImageCore::setQuestionsEnabled(asking);
 }
 
 void outliersOut(ImageNode* scan, double threshold)
@@ -120,14 +118,14 @@ int RotVkNode::findAutoTargets()
                 scan->loadScan(name, false, nullptr, true);
                 outliersOut(scan, threshold);
                 if (wasLoaded || scan->isImageLoaded()) {
-                    withoutScanQuestions([&] {
+                    withoutScanQuestions(scan, [&] {
                         Vector r, t;
                         scan->reRegistration(survey, bundle, r, t, viewpoint, true);
                         if (bundleNode != nullptr && !locked) bundleNode->updateBundle(bundle);
                         outliersOut(scan, threshold);
                     });
                 }
-                withoutScanQuestions([&] {
+                withoutScanQuestions(scan, [&] {
                     scan->registration();
                     if (document != nullptr && !document->getFileName().empty())
                         document->saveModelFile(document->getFileName());
@@ -154,12 +152,14 @@ int RotVkNode::findAutoTargets()
                 ImageInterface* image = scan->getImage();
                 if (image == nullptr) continue;
                 image->clearTargets();
-                if (auto* core = dynamic_cast<WZCImageCore*>(image)) core->setHeaderParameter(autoTargetsMark, int32_t(0));
+                auto* core = dynamic_cast<WZCImageCore*>(image);
+                if (core != nullptr) {
+                    core->setHeaderParameter(autoTargetsMark, int32_t(0));
+                    core->setQuietQuestions(true);
+                }
                 const std::string path =
                     findFileInSearchPath(enabledSearchDirectories(), toBackslashes(image->getName()), true);
-                withoutScanQuestions([&] {
-                    if (!path.empty()) image->saveScanFile(path, 1, 0);
-                });
+                if (!path.empty()) image->saveScanFile(path, 1, 0);
                 scan->unloadImage();
             }
         }

@@ -113,10 +113,8 @@ ImageNode::~ImageNode()
         const int answer = modelMessage(
             "Targets in this scan have changed. Do you want to save the changes before closing?", 2);
         if (answer == 1 && scanHeaderWriter() != nullptr) {
-            const bool asking = WZCImageCore::questionsEnabled();
-            WZCImageCore::setQuestionsEnabled(false);
+            QuietScanWrites quiet(this);
             scanHeaderWriter()(this, false);
-            WZCImageCore::setQuestionsEnabled(asking);
         }
     }
     targetsChanged = 0;

@@ -195,6 +195,27 @@ public:
     // pose into its scan file; set by the registration code. 1 written.
     using ScanHeaderWriter = int (*)(ImageNode* node, bool replaceTargets);
     static ScanHeaderWriter& scanHeaderWriter();
+    // While one lives, the node's writes into its scan file ask none of the
+    // scan writer's questions (the user agreed to the write, or the program
+    // writes for its own ends). It quiets this node's scans alone: a scan
+    // read or saved elsewhere, on this thread or a worker, still asks.
+    class QuietScanWrites {
+    public:
+        explicit QuietScanWrites(ImageNode* node) : quieted(node), was(node != nullptr && node->scanWritesQuiet)
+        {
+            if (quieted != nullptr) quieted->scanWritesQuiet = true;
+        }
+        ~QuietScanWrites()
+        {
+            if (quieted != nullptr) quieted->scanWritesQuiet = was;
+        }
+        QuietScanWrites(const QuietScanWrites&) = delete;
+        QuietScanWrites& operator=(const QuietScanWrites&) = delete;
+
+    private:
+        ImageNode* quieted;
+        bool was;
+    };
     // Rates the node's targets against the two maps when set (the registration
     // status code sets it); unset, the node's own target status update runs.
     using TargetStatusUpdater = int (*)(ImageNode* node, TargetMap& first, TargetMap& second);
@@ -242,6 +263,11 @@ protected:
     unsigned char registeredInView = 0;
     ColumnRanges pendingColumnRanges;
     unsigned char targetsChanged = 0;
+    // Set by QuietScanWrites: the pose saves ask no questions.
+    bool scanWritesQuiet = false;
+    // The loaded scan's pose saved into its file, quietly while the node's
+    // writes are quiet.
+    int savePoseToScan(const std::string& path, const Vector& position, const Vector& orientation);
     // The read status of the last full or plain load (0 before any).
     int lastReadStatus = 0;
     // Images replaced while a view still showed them.

@@ -57,10 +57,10 @@ bool saveSearchedScan(WZCImage& scan)
     // The search renames targets in the list itself: the header is written
     // whether or not the scan noticed a change.
     scan.setHeaderChanged(true);
-    const bool asking = WZCImageCore::questionsEnabled();
-    WZCImageCore::setQuestionsEnabled(false);
+    const bool wasQuiet = scan.questionsQuiet();
+    scan.setQuietQuestions(true);
     const int status = scan.saveScanFile(path, 1, 0);
-    WZCImageCore::setQuestionsEnabled(asking);
+    scan.setQuietQuestions(wasQuiet);
     return status == ScanWritten;
 }
 

@@ -319,7 +319,9 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
         } else if (ext == "wzc") {
             auto* scan = new WZCImage;
             read = scan;
-            WZCImageCore::setLoadProgress(false);
+            // The node's load shows its own progress; the scan's is off for
+            // this scan alone, never for the process's other reads.
+            scan->setQuietProgress(true);
             if (ranges != nullptr && !ranges->empty()) {
                 ColumnRanges copy = *ranges;
                 status = scan->loadScanFile(found, copy, false, int(scanReadParameter));
@@ -479,9 +481,8 @@ int ImageNode::unloadImage()
         const int answer =
             modelMessage("Targets in this scan have changed. Do you want to save the changes before unloading?", 2);
         if (answer == 1 && scanHeaderWriter() != nullptr) {
-            WZCImageCore::setQuestionsEnabled(false);
+            QuietScanWrites quiet(this);
             scanHeaderWriter()(this, false);
-            WZCImageCore::setQuestionsEnabled(true);
         }
     }
     targetsChanged = 0;
@@ -527,14 +528,12 @@ void ImageNode::getScanSize(int& width, int& height)
     if (ext == "wzc" && image == nullptr) {
         const std::string found = findScanFile(toBackslashes(nodeName), true);
         if (found.empty()) return;
-        const bool progress = WZCImageCore::loadProgress();
-        WZCImageCore::setLoadProgress(false);
         WZCImage header;
+        header.setQuietProgress(true);
         if (header.loadFile(found, 1, scanReadParameter) == ScanRead) {
             width = header.getSizeX();
             height = header.getSizeY();
         }
-        WZCImageCore::setLoadProgress(progress);
         return;
     }
     if (image != nullptr) {

@@ -28,6 +28,7 @@
 #include "kernel/SPAtransf.h"
 
 #include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -203,8 +204,8 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
         translationOut = t;
         rvkTrace("ImageNode::registration ==> storing Registration Data ...");
         if (getDocument() != nullptr && getDocument()->isSingleScan() && image != nullptr)
-            image->setPoseAndSave(getDocument()->getHolderName(),
-                                  t + systemTranslationOf(viewpoint ? viewpoint->getDocument() : getDocument()), r);
+            savePoseToScan(getDocument()->getHolderName(),
+                           t + systemTranslationOf(viewpoint ? viewpoint->getDocument() : getDocument()), r);
     } else {
         setFullTransform(Vector(), Vector());
         if (image != nullptr && image->hasScannerPose()) {
@@ -242,9 +243,19 @@ int ImageNode::registration()
     const bool loadedHere = image == nullptr;
     if (loadedHere) loadScan(getNameString(), false, nullptr, true);
     int saved = 0;
-    if (image != nullptr) saved = image->setPoseAndSave(path, position, orientation);
+    if (image != nullptr) saved = savePoseToScan(path, position, orientation);
     targetsChanged = 0;
     if (loadedHere && image != nullptr) unloadImage();
+    return saved;
+}
+
+int ImageNode::savePoseToScan(const std::string& path, const Vector& position, const Vector& orientation)
+{
+    auto* scan = dynamic_cast<WZCImageCore*>(image);
+    const bool wasQuiet = scan != nullptr && scan->questionsQuiet();
+    if (scan != nullptr && scanWritesQuiet) scan->setQuietQuestions(true);
+    const int saved = image->setPoseAndSave(path, position, orientation);
+    if (scan != nullptr) scan->setQuietQuestions(wasQuiet);
     return saved;
 }
 
@@ -272,7 +283,7 @@ int ImageNode::writeScanHeader(bool replaceTargets)
         if (RotVkNode* parent = getParentNode()) parent->getTransform(r, t);
         const std::string path =
             findFileInSearchPath(enabledSearchDirectories(), toBackslashes(image->getName()), true);
-        if (!path.empty()) result = image->setPoseAndSave(path, t + systemTranslationOf(getDocument()), r);
+        if (!path.empty()) result = savePoseToScan(path, t + systemTranslationOf(getDocument()), r);
     }
     if (loadedHere) unloadImage();
     return result;

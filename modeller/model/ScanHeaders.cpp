@@ -6,23 +6,9 @@
 #include "ModelTrace.h"
 
 #include "modeller/model/support/SearchPath.h"
-#include "scan/images/WZCImageCore.h"
 #include "scan/support/ScanStatusCode.h"
 
 namespace {
-
-// Turns the scan library's overwrite question off for the life of the
-// object and gives the caller's setting back on every way out.
-class NoOverwriteQuestions {
-public:
-    NoOverwriteQuestions() : asking(WZCImageCore::questionsEnabled()) { WZCImageCore::setQuestionsEnabled(false); }
-    ~NoOverwriteQuestions() { WZCImageCore::setQuestionsEnabled(asking); }
-    NoOverwriteQuestions(const NoOverwriteQuestions&) = delete;
-    NoOverwriteQuestions& operator=(const NoOverwriteQuestions&) = delete;
-
-private:
-    bool asking;
-};
 
 const char* const relocateQuestion =
     "This will clear the existing file search path, then ask you to locate a new set of wzcs.\n"
@@ -37,18 +23,17 @@ bool RotVkNode::updateScanHeaders(bool firstOnly)
     RotVkNode* world = getWorldView();
     if (world == nullptr) return true;
     if (!firstOnly) world->startProgress(world->getChildCount(), "Updating Scan Headers", false);
-    {
-        NoOverwriteQuestions quiet;
-        for (int i = 3; i < world->getChildCount(); ++i) {
-            if (!firstOnly) world->stepProgress();
-            RotVkNode* viewpoint = world->getChildNode(i);
-            for (int j = 0; j < viewpoint->getChildCount(); ++j) {
-                auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
-                if (scan == nullptr) continue;
-                const int status = scan->writeScanHeader(false);
-                // The first scan tells whether the model's scans can be written.
-                if (firstOnly) return status == ScanWritten;
-            }
+    for (int i = 3; i < world->getChildCount(); ++i) {
+        if (!firstOnly) world->stepProgress();
+        RotVkNode* viewpoint = world->getChildNode(i);
+        for (int j = 0; j < viewpoint->getChildCount(); ++j) {
+            auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
+            if (scan == nullptr) continue;
+            // Each scan's file is overwritten without its question.
+            ImageNode::QuietScanWrites quiet(scan);
+            const int status = scan->writeScanHeader(false);
+            // The first scan tells whether the model's scans can be written.
+            if (firstOnly) return status == ScanWritten;
         }
     }
     if (!firstOnly) world->endProgress();

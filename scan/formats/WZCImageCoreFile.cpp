@@ -1027,17 +1027,18 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     }
 
     if (targetsOnly) {
+        const bool asking = questionsEnabled() && !quietQuestions;
         QFile probe;
         if (!openNativeFile(probe, path, QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
             statusCode = ScanCannotWrite;
-            if (questionsEnabled())
+            if (asking)
                 tell(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
             return statusCode;
         }
         probe.close();
         if (!headerChanged)
             return -1;
-        if (questionsEnabled() && tell("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
+        if (asking && tell("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
             return -1;
         const uint8_t wasHeaderOnly = headerOnly;
         // The volume mask of a scan that holds its images goes with the

@@ -7,6 +7,7 @@
 #include "core/MatrixStack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,12 @@ namespace {
 
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-CartImage::ProgressStartFn progressStart = nullptr;
-CartImage::ProgressStepFn progressStep = nullptr;
-CartImage::ProgressEndFn progressEnd = nullptr;
-CartImage::ProgressCurrentFn progressCurrent = nullptr;
+// Installed by the host at start-up; atomic, as a host may set them while
+// another thread saves a grid.
+std::atomic<CartImage::ProgressStartFn> progressStart{nullptr};
+std::atomic<CartImage::ProgressStepFn> progressStep{nullptr};
+std::atomic<CartImage::ProgressEndFn> progressEnd{nullptr};
+std::atomic<CartImage::ProgressCurrentFn> progressCurrent{nullptr};
 
 uint8_t paletteGrey(const uint8_t* palette, uint16_t intensity)
 {
@@ -316,13 +319,17 @@ void CartImage::currentCellPosition(int& column, int& row) const
 int CartImage::saveAscii(std::ostream& out, const double* matrix, bool withGrey) const
 {
     const double* m = matrix ? matrix : matrix_;
-    if (progressStart && progressStart("Saving ASCII", cellsAcross_, 0) != 0 && progressStep &&
-        progressCurrent)
-        progressStep(progressCurrent(), cellsAcross_, 0);
+    // The hooks as they are at the save's start, for the whole save.
+    const ProgressStartFn start = progressStart;
+    const ProgressStepFn step = progressStep;
+    const ProgressEndFn end = progressEnd;
+    const ProgressCurrentFn current = progressCurrent;
+    if (start && start("Saving ASCII", cellsAcross_, 0) != 0 && step && current)
+        step(current(), cellsAcross_, 0);
     char line[160];
     for (int i = 0; i < cellsAcross_ && image_ && points_; ++i) {
-        if (progressStep)
-            progressStep((progressCurrent ? progressCurrent() : i) + 1, cellsAcross_, 0);
+        if (step)
+            step((current ? current() : i) + 1, cellsAcross_, 0);
         const int column = startColumn_ + i * columnStep_;
         for (int j = 0; j < cellsDown_; ++j) {
             const int row = startRow_ + j * rowStep_;
@@ -341,8 +348,8 @@ int CartImage::saveAscii(std::ostream& out, const double* matrix, bool withGrey)
             out << '\n';
         }
     }
-    if (progressEnd)
-        progressEnd();
+    if (end)
+        end();
     return out.good() ? 1 : 0;
 }
 
@@ -366,8 +373,8 @@ CartImage::Overlap CartImage::intersectWindow(const Window& other, int columnSte
 
 // The seams declared here, in the list the start-up checks.
 namespace {
-const SeamListing listedSeam1("CartImage::setProgressStart", [] { return static_cast<bool>(progressStart); });
-const SeamListing listedSeam2("CartImage::setProgressStep", [] { return static_cast<bool>(progressStep); });
-const SeamListing listedSeam3("CartImage::setProgressEnd", [] { return static_cast<bool>(progressEnd); });
-const SeamListing listedSeam4("CartImage::setProgressCurrent", [] { return static_cast<bool>(progressCurrent); });
+const SeamListing listedSeam1("CartImage::setProgressStart", [] { return progressStart.load() != nullptr; });
+const SeamListing listedSeam2("CartImage::setProgressStep", [] { return progressStep.load() != nullptr; });
+const SeamListing listedSeam3("CartImage::setProgressEnd", [] { return progressEnd.load() != nullptr; });
+const SeamListing listedSeam4("CartImage::setProgressCurrent", [] { return progressCurrent.load() != nullptr; });
 }  // namespace

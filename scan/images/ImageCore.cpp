@@ -3,13 +3,19 @@
 #include "core/NativePath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <list>
+#include <mutex>
 
 namespace {
 
+// The mapped-line settings and the process's lists of mapped lines, oldest
+// first. Scans are read and written on several threads at once: the lists
+// and the directory are only touched under the lock.
+std::mutex mappedLinesLock;
 std::string swapDirectory;
-bool swapEnabled = false;
+std::atomic<bool> swapEnabled = false;
 std::list<const VxLine*> fileLines;
 std::list<const VxLine*> tempLines;
 const VxLine* lastFileLine = nullptr;
@@ -111,6 +117,7 @@ void ImageCore::resetImage()
 
 void ImageCore::setSwapDirectory(bool enable, const std::string& directory)
 {
+    const std::lock_guard<std::mutex> lock(mappedLinesLock);
     swapDirectory = directory;
     swapEnabled = enable && !directory.empty();
 }
@@ -129,6 +136,7 @@ std::string ImageCore::getTempFileName() const
         last += ".tmp";
     else
         last = last.substr(0, dot) + ".tmp";
+    const std::lock_guard<std::mutex> lock(mappedLinesLock);
     return swapDirectory + last;
 }
 
@@ -200,20 +208,24 @@ void* ImageCore::releaseTempWindow(const VxLine* line)
 
 void ImageCore::touchFileLine(const VxLine* line)
 {
+    const std::lock_guard<std::mutex> lock(mappedLinesLock);
     touch(fileLines, lastFileLine, line);
 }
 
 const VxLine* ImageCore::evictOldestFileLine()
 {
+    const std::lock_guard<std::mutex> lock(mappedLinesLock);
     return evict(fileLines, lastFileLine);
 }
 
 void ImageCore::touchTempLine(const VxLine* line)
 {
+    const std::lock_guard<std::mutex> lock(mappedLinesLock);
     touch(tempLines, lastTempLine, line);
 }
 
 const VxLine* ImageCore::evictOldestTempLine()
 {
+    const std::lock_guard<std::mutex> lock(mappedLinesLock);
     return evict(tempLines, lastTempLine);
 }

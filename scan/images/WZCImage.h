@@ -9,6 +9,7 @@
 
 #include "core/List.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -39,7 +40,8 @@ public:
     static void setMessageHook(ScanMessageHook hook) { scanHooks.message = hook; }
     // The modelling program labels its grey pictures with their file name.
     static void setLabelPictures(bool on) { labelPictures = on; }
-    static inline bool labelPictures = false;
+    // Atomic: pictures are made on the batch's workers.
+    static inline std::atomic<bool> labelPictures = false;
     // Writes the text, a blank and the kind on standard output; answers 1.
     static int defaultMessageHook(const char* text, int kind);
 

@@ -91,8 +91,13 @@ public:
     // scan, on this thread or any other, still speaks through the hooks.
     void setQuietMessages(bool on) { quietMessages = on; }
     void setQuietProgress(bool on) { quietProgress = on; }
+    // Without questions, the in-place save of this scan's targets neither
+    // asks before it updates the file nor tells that it cannot write it,
+    // as with the process's questions turned off, for this scan alone.
+    void setQuietQuestions(bool on) { quietQuestions = on; }
     bool messagesQuiet() const { return quietMessages; }
     bool progressQuiet() const { return quietProgress; }
+    bool questionsQuiet() const { return quietQuestions; }
     // The message through the installed hook, or 1 unshown while quiet.
     int tell(const std::string& text, int kind) const;
 
@@ -567,6 +572,7 @@ protected:
     uint8_t progressShown = 0;
     bool quietMessages = false;
     bool quietProgress = false;
+    bool quietQuestions = false;
     std::ofstream logStream;
     std::unique_ptr<WZSpline> calibrationSpline;
 

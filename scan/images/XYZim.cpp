@@ -7,6 +7,7 @@
 #include "core/MatrixStack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,11 @@
 
 namespace {
 
-PointGridMessageHook messageHook = nullptr;
-const char* fileWord = nullptr;
+// Installed by the host at start-up; atomic, and never installed by a grid,
+// because grids are made on workers (the images' threads, the readers) while
+// another thread may set it. Unset, the grid's messages reach nobody and its
+// questions count as answered yes, as the default hook's do.
+std::atomic<PointGridMessageHook> messageHook{nullptr};
 
 template <class T> T* allocArray(int64_t n)
 {
@@ -64,12 +68,15 @@ PointGridMessageHook pointGridMessageHook()
 namespace {
 // Filled when the host set its own; the default a first grid installs shows nothing.
 const SeamListing listedMessageHook("setPointGridMessageHook",
-                                    [] { return messageHook && messageHook != pointGridDefaultMessageHook; });
+                                    [] {
+                                        const PointGridMessageHook hook = messageHook;
+                                        return hook && hook != pointGridDefaultMessageHook;
+                                    });
 }  // namespace
 
 const char* pointGridFileWord()
 {
-    return fileWord ? fileWord : "XYZim";
+    return "XYZim";
 }
 
 bool IndexList::resize(int n)
@@ -119,10 +126,6 @@ XYZim::XYZim(bool)
     rangeMin = 1000;
     displayMax = &intensityMax;
     displayMin = &intensityMin;
-    if (!messageHook)
-        messageHook = pointGridDefaultMessageHook;
-    if (!fileWord)
-        fileWord = "XYZim";
 }
 
 XYZim::XYZim(const XYZim& other) : ImageCore(other), MyNode<XYZim>(other)
@@ -333,12 +336,13 @@ int XYZim::fail(int code, const std::string& fileName)
 {
     status = code;
     const char* text = scanStatusText(code);
-    if (text && *text && messageHook) {
+    const PointGridMessageHook hook = messageHook;
+    if (text && *text && hook) {
         std::string message = text;
         const size_t at = message.find("%s");
         if (at != std::string::npos)
             message.replace(at, 2, fileName);
-        messageHook(message.c_str(), 0);
+        hook(message.c_str(), 0);
     }
     return code;
 }
@@ -346,7 +350,8 @@ int XYZim::fail(int code, const std::string& fileName)
 int XYZim::ask(int code, const std::string& text)
 {
     status = code;
-    return messageHook ? messageHook(text.c_str(), 3) : 1;
+    const PointGridMessageHook hook = messageHook;
+    return hook ? hook(text.c_str(), 3) : 1;
 }
 
 void XYZim::progressBegin(const std::string& title, int steps)

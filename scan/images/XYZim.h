@@ -182,7 +182,8 @@ public:
                               const double* headerTransform);
     int exportAscii(const std::string& name, bool withIntensity, int step);
     int writeAsciiPoints(std::ostream& stream, const double* matrix, bool useClouds, bool withIntensity, int step);
-    // Grids with more pixels than this are read from simple-scan files line by line.
+    // Grids with more pixels than this are read from simple-scan files line by
+    // line. Fixed for the process (a test lowers it while no grid is read).
     static int64_t simpleScanPointReadLimit;
 
     // Foreign point files read into a one-row grid (points records, ASCII
@@ -218,6 +219,9 @@ public:
     List<PartialInfo_c> partialBoxes;
     // Clouds the grid read from a cloud list file itself; deleted with the grid.
     List<SubMask> ownClouds;
+    // The deletion mask the selected pixels' operation works on: the grid's
+    // own, so grids worked on by other threads keep theirs.
+    ImageMask* selectionDeletionMask = nullptr;
 
     // Visits the pixels (row, column) of a cloud: over its boxes, kept pixels
     // only, or, when it has no boxes, over its rectangle without the mask test.

@@ -205,5 +205,6 @@ private:
 
     // Masks are made and let go by scans on several threads at once.
     static std::atomic<int> lastId;
+    // Installed by the program at start-up, before any worker; read after.
     static MessageHook messageHook;
 };

@@ -14,8 +14,6 @@
 
 namespace {
 
-ImageMask* currentDeletionMask = nullptr;
-
 int64_t wordsForPixels(int64_t n)
 {
     return n <= 0 ? 0 : int64_t(std::ceil(double(n) / 32.0));
@@ -91,7 +89,7 @@ int XYZim::applyToSelectedPixels(PixelOperation operation)
 {
     if (!points)
         return 0;
-    currentDeletionMask = getImageMask(DeletionMask);
+    selectionDeletionMask = getImageMask(DeletionMask);
     forEachActiveCloud([&](SubMask& cloud) {
         const int cloudWidth = cloud.imageWidth;
         forEachCloudPixel(cloud, 1, [&](int r, int c) { (this->*operation)(c + r * cloudWidth); });
@@ -101,14 +99,14 @@ int XYZim::applyToSelectedPixels(PixelOperation operation)
 
 void XYZim::clearDeletionBit(int index)
 {
-    if (currentDeletionMask && width() > 0)
-        currentDeletionMask->clearPixel(index / width(), index % width());
+    if (selectionDeletionMask && width() > 0)
+        selectionDeletionMask->clearPixel(index / width(), index % width());
 }
 
 void XYZim::setDeletionBit(int index)
 {
-    if (currentDeletionMask && width() > 0)
-        currentDeletionMask->setPixel(index / width(), index % width());
+    if (selectionDeletionMask && width() > 0)
+        selectionDeletionMask->setPixel(index / width(), index % width());
 }
 
 namespace {

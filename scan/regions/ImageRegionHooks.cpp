@@ -1,12 +1,15 @@
 #include "ImageRegionHooks.h"
 
 #include "core/Seam.h"
+#include <atomic>
 #include <iostream>
 
 namespace {
 
-SegmentationTolerancePromptHook tolerancePrompt = nullptr;
-StatusMessageHook statusMessage = nullptr;
+// Installed by the host at start-up; atomic, as segmentation may run on
+// another thread than the one that sets them.
+std::atomic<SegmentationTolerancePromptHook> tolerancePrompt{nullptr};
+std::atomic<StatusMessageHook> statusMessage{nullptr};
 
 }  // namespace
 
@@ -22,19 +25,20 @@ void setStatusMessageHook(StatusMessageHook hook)
 
 int segmentationTolerancePromptBox(double& tolerance)
 {
-    return tolerancePrompt ? tolerancePrompt(tolerance) : 0;
+    const SegmentationTolerancePromptHook prompt = tolerancePrompt;
+    return prompt ? prompt(tolerance) : 0;
 }
 
 void showStatusMessage(const std::string& text)
 {
-    if (statusMessage)
-        statusMessage(text.c_str());
+    if (const StatusMessageHook hook = statusMessage)
+        hook(text.c_str());
     else
         std::cout << text << std::endl;
 }
 
 // The seams declared here, in the list the start-up checks.
 namespace {
-const SeamListing listedSeam1("setSegmentationTolerancePromptHook", [] { return static_cast<bool>(tolerancePrompt); });
-const SeamListing listedSeam2("setStatusMessageHook", [] { return static_cast<bool>(statusMessage); });
+const SeamListing listedSeam1("setSegmentationTolerancePromptHook", [] { return tolerancePrompt.load() != nullptr; });
+const SeamListing listedSeam2("setStatusMessageHook", [] { return statusMessage.load() != nullptr; });
 }  // namespace

@@ -46,6 +46,8 @@ int32_t intFromText(const std::string& text)
 
 }  // namespace
 
+// Given by a program at start-up, before any worker reads a scan's settings;
+// only read after.
 std::string& scanSettingsDirectory()
 {
     static std::string directory;

@@ -4,7 +4,10 @@
 
 namespace {
 
-uint32_t state = 1;
+// Each thread its own sequence, started at 1 as the C library's is: region
+// outlines are optimised on the fits' workers, and one sequence shared by
+// threads would neither repeat nor be free of races.
+thread_local uint32_t state = 1;
 
 // The C standard's portable rand(): 15 bits per call.
 int next15Bits()

@@ -5,5 +5,6 @@
 // stops at 32767; the C library here goes to 2^31 - 1, so the 15 bits come
 // from a generator of our own, the same on every platform.
 double randomUnit();
-// Restarts the sequence (the C library's srand).
+// Restarts the calling thread's sequence (the C library's srand); every
+// thread draws from a sequence of its own.
 void seedRandomUnit(unsigned seed);

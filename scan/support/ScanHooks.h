@@ -27,6 +27,10 @@ struct ScanHooks {
     ScanNoteHook note = nullptr;
 };
 
+// Installed by the program at start-up, before it starts any worker, and
+// never swapped after: the workers (the batch's scans, the report's readers,
+// the scan open's judging) read them. A scan that must be quiet says so
+// itself (WZCImageCore::setQuietMessages, setQuietProgress).
 extern ScanHooks scanHooks;
 
 // The one setter of each progress slot. The scan file object's, the

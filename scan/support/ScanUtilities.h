@@ -28,6 +28,8 @@ float roundHalfUp(float x);
 
 // Command-line options of the form -x or /x; "x:" in the letters takes an
 // argument. Answers the letter, '?', 0 for anything else, or -1 at the end.
+// The position is the process's, as getopt's is: a reader's main thread walks
+// its command line once, before it starts any other thread.
 extern int optionIndex;
 extern const char* optionArgument;
 int nextCommandOption(int argc, char* const* argv, const char* optionLetters);

@@ -8,8 +8,10 @@
 
 namespace {
 
-char fittingText[4096];
-char matrixText[4096];
+// Each thread its own: the text is the caller's until its next call on
+// that thread, whichever threads format at once.
+thread_local char fittingText[4096];
+thread_local char matrixText[4096];
 
 }  // namespace
 

@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <sstream>
 
+// Both are the window's: set and read on the GUI thread, by the browser's
+// item making and menu actions, never by an entry made on a worker.
 EntryIconCallback entryIconCallback = nullptr;
 bool menuStopFlag = false;
 
 namespace {
 
+// Installed by the program at start-up, before any worker; read after.
 CompBrowserHooks hooks;
-bool browserMenusBuilt = false;
 
 struct MenuTables {
     BrowserMenu target{"targetMenu", {"&Delete", "&Rename"}};
@@ -36,7 +38,9 @@ struct MenuTables {
     BrowserMenu connector{"connectorMenu", {"&Break Connection", "&Add Actuator"}};
 };
 
-// Built on first use and kept for the whole process.
+// Built on first use, on whichever thread makes the first entry (a batch
+// worker's target among them): the static's initialisation is thread-safe,
+// and the tables are only read after it.
 MenuTables& tables()
 {
     static MenuTables* t = new MenuTables;
@@ -100,8 +104,7 @@ bool compBrowserTracing()
 CompBrowserEntry::CompBrowserEntry(CompBrowserEntry* parentEntry) : parent(parentEntry)
 {
     traceWithAddress("CompBrowserEntry::CompBrowserEntry(CompBrowserEntry *parentEnt) ", this);
-    if (!browserMenusBuilt)
-        buildBrowserMenus();
+    buildBrowserMenus();
 }
 
 CompBrowserEntry::CompBrowserEntry(const CompBrowserEntry& right)
@@ -132,7 +135,8 @@ CompBrowserEntry::~CompBrowserEntry()
 
 std::vector<std::string>& CompBrowserEntry::getColumnTexts()
 {
-    static std::vector<std::string> columns;
+    // Each thread its own: the text is the caller's until its next call.
+    thread_local std::vector<std::string> columns;
     columns.clear();
     columns.push_back("(unknown)");
     return columns;
@@ -290,7 +294,6 @@ void confirmDeleteEntry(CompBrowserEntry* entry)
 void buildBrowserMenus()
 {
     tables();
-    browserMenusBuilt = true;
 }
 
 const BrowserMenu& targetMenu() { return tables().target; }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -433,4 +435,54 @@ TEST(BrowserEntry, TraceLinesOnlyWhenWantedAndSomeoneListens)
     EXPECT_EQ(lines[1].rfind("CompBrowserEntry::CompBrowserEntry( const CompBrowserEntry &right ) 0x", 0), 0u);
     EXPECT_EQ(lines[2], "CompBrowserEntry::linkCallCmpBrsr ==> table = 4; item = 7");
     EXPECT_EQ(lines[4].rfind("CompBrowserEntry::~CompBrowserEntry( void ) 0x", 0), 0u);
+}
+
+// Targets are made on the batch's workers as their scans save: the first
+// entries of the process, made on several threads at once, find the one set
+// of menus built whole.
+TEST(BrowserEntry, TargetsMadeOnSeveralThreadsAtOnceShareOneSetOfMenus)
+{
+    constexpr int threads = 8;
+    std::atomic<int> ready = 0;
+    std::vector<const BrowserMenu*> seen(threads, nullptr);
+    std::vector<std::vector<std::string>> entries(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            ++ready;
+            while (ready < threads) std::this_thread::yield();
+            for (int i = 0; i < 200; ++i) {
+                TargetPos target;
+                seen[t] = &targetMenu();
+            }
+            entries[t] = targetMenu().entries;
+        });
+    for (std::thread& w : workers) w.join();
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(seen[t], &targetMenu()) << t;
+        EXPECT_EQ(entries[t], (std::vector<std::string>{"&Delete", "&Rename"})) << t;
+    }
+}
+
+// The sequence is the thread's own: two threads drawing at once each draw
+// what one thread alone draws from the same seed.
+TEST(RandomUnit, ThreadsDrawingAtOnceEachDrawTheirOwnSequence)
+{
+    constexpr int draws = 200000;
+    seedRandomUnit(7);
+    std::vector<double> alone(draws);
+    for (double& v : alone) v = randomUnit();
+    std::vector<std::vector<double>> drawn(2, std::vector<double>(draws));
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t)
+        workers.emplace_back([&, t] {
+            seedRandomUnit(7);
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            for (double& v : drawn[std::size_t(t)]) v = randomUnit();
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(drawn[0], alone);
+    EXPECT_EQ(drawn[1], alone);
 }

@@ -12,6 +12,8 @@
 
 namespace {
 
+// Installed by the host at start-up, before any worker; read after. The
+// thinning itself runs on the thread that asks for it.
 struct ThinningHooks {
     int (*begin)(const char*, int, int) = nullptr;
     void (*step)(int, int, int) = nullptr;

@@ -926,3 +926,52 @@ TEST_F(ScanNodeTest, TheActiveWindowsPointGridIsTakenAsTheNodesScan)
     rvkDelete(scan);
     EXPECT_TRUE(window.getPointGrids().empty()) << "the grid leaves the window's list with its node";
 }
+
+namespace {
+
+// The program's progress hook, counting the loads that begin a progress.
+struct LoadProgressCounter {
+    static inline std::atomic<int> begun = 0;
+    static int begin(const char*, int, int) { return ++begun, 0; }
+};
+
+}  // namespace
+
+// A scan's size is read from its header with no progress, for that read
+// alone: a scan loading meanwhile on another thread (the scan open's, the
+// report's readers) shows the progress of every one of its loads.
+TEST_F(ScanNodeTest, AScansSizeReadLeavesAnotherThreadsLoadProgressOn)
+{
+    writeScan("Scans\\s01.wzc");
+    writeScan("Scans\\s02.wzc", 40, 30);
+    const std::string loadedPath = temp.path().toStdString() + "/Scans/s02.wzc";
+    threeDrawMulti_c window;
+    ImageNode* node = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    const ScanHooks installed = scanHooks;
+    scanHooks = ScanHooks();
+    scanHooks.progressBegin = LoadProgressCounter::begin;
+    LoadProgressCounter::begun = 0;
+    constexpr int loads = 150;
+    std::atomic<bool> loading = true;
+    std::atomic<int> read = 0;
+    std::thread loader([&] {
+        for (int i = 0; i < loads; ++i) {
+            WZCImage scan;
+            read += scan.loadFile(loadedPath, false, 24) == ScanRead;
+        }
+        loading = false;
+    });
+    int sizes = 0, width = -1, height = -1;
+    while (loading || sizes == 0) {
+        node->getScanSize(width, height);
+        ++sizes;
+    }
+    loader.join();
+    const int begun = LoadProgressCounter::begun;
+    scanHooks = installed;
+
+    EXPECT_EQ(width, 12);
+    EXPECT_EQ(height, 6);
+    EXPECT_EQ(read, loads);
+    EXPECT_EQ(begun, loads) << "every load on the other thread shows its progress";
+}
