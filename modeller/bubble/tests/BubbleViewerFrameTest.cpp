@@ -89,7 +89,9 @@ TEST_F(BubbleViewerFrameTest, PlacedFrameFitsItsViewAndKeepsItsPlace)
 {
     auto v = viewer(false);
     ASSERT_TRUE(v->getView());
-    v->placeWindow(10, 20, 300, 200, 2);
+    // At zoom 1 the picture is larger than every window below, so no window
+    // shrinks to the picture it shows.
+    v->placeWindow(10, 20, 300, 200, 1);
     BackingFrame* frame = v->getFrame();
     EXPECT_EQ(frame->geometry(), QRect(10, 20, 308, 228));
     EXPECT_EQ(v->getView()->parentWidget(), frame->contentsArea()) << "the view sits in the frame's centre";

@@ -217,11 +217,21 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
         dialogs.answers = {{"First create a new", "Create", {}},
                            {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
         dialogs.start();
+        // The window opens zoomed out to the scan's width: "+" zooms in until
+        // a screen pixel is a scan pixel, so the few pixels of the lasso are
+        // a few pixels on the screen too.
+        TvBubbleView* view = viewer->getActiveView();
+        for (int step = 0; step < 8 && view->getZoom() > 1; ++step) {
+            view->setLastMousePosition(-1, -1);
+            QTest::keyClick(view, Qt::Key_Plus);
+            waitFor([&] { return !view->isRefinePending(); }, 3000);
+        }
+        ASSERT_EQ(view->getZoom(), 1.0);
         ASSERT_TRUE(lassoOnView(window, viewer, tinyLasso()));
         ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
         messages.clear();
         fit(window, "modelFitObjectPipeAction");
-        seen = road::joined(messages);
+        seen = road::joined(messages) + " dialogs: " + road::joined(dialogs.seen) + " status: " + statusText(window);
     });
     // The engine's reason, then the command's failure.
     const std::size_t reason = seen.find("Insufficient cloud size."), failure = seen.find("Fitting was unsuccessful.");
