@@ -29,6 +29,16 @@ namespace running {
 // middle of the view; an empty text when they are in it, else what is wrong.
 inline std::string bringPixelsIntoView(TvBubbleView* view, const std::array<int, 4>& pixels)
 {
+    // A 2D window opens zoomed out to its scan's width: "+" first zooms in
+    // until a screen pixel is a scan pixel, so that what is drawn on the
+    // view lands on the scan's own pixels; the wheel then zooms out as far
+    // as the pixels need.
+    for (int k = 0; k < 8 && view->getZoom() > 1; ++k) {
+        view->setLastMousePosition(-1, -1);
+        QTest::keyClick(view, Qt::Key_Plus);
+        if (!QTest::qWaitFor([&] { return !view->isRefinePending(); }, 3000))
+            break;
+    }
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     auto corners = [&] {
         return view->bubblePixelToWindow(pixels[0], pixels[1], x0, y0) &&
