@@ -151,7 +151,9 @@ void ExeLauncher::launchNative(const std::vector<std::string>& arguments)
     // has no event dispatcher until its first event loop is made, and the
     // process's notifiers of its output and its end need one as it starts:
     // without it the end is never seen.
-    { const QEventLoop dispatcherFirst; }
+    {
+        const QEventLoop dispatcherFirst;
+    }
     output_.clear();
     errorOutput_.clear();
     finished_ = false;
