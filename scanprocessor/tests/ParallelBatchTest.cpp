@@ -314,13 +314,10 @@ TEST_F(ParallelBatch, AScanWhoseLastTaskEndsAfterTheWindowClosesIsConverted)
     wrapImages([&](const std::string& scan) {
         if (pathFileName(scan) != "hall.ptx" || !closeInImages.exchange(false))
             return;
-        QMetaObject::invokeMethod(
-            window.get(),
-            [this, &closed] {
-                window->close();
-                closed = true;
-            },
-            Qt::QueuedConnection);
+        postToObjectThread(window.get(), [this, &closed] {
+            window->close();
+            closed = true;
+        });
         waitFor([&] { return closed.load(); });
     });
     window->removeAllFiles();
