@@ -240,6 +240,42 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
     EXPECT_LT(reason, failure) << seen;
 }
 
+// A cloud captured from a scan that is then unloaded still counts its
+// points, but none of them can be read: the fit says so on the status line
+// beside its failure, and no pipe is made.
+TEST_F(ImageLassoFit, AFitFromACloudWhoseScanIsUnloadedSaysItsPointsCannotBeRead)
+{
+    std::string seen;
+    long long counted = 0;
+    int pipes = -1;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
+        dialogs.start();
+        ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso()));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        counted = model->getActiveCloud()->getPointCount();
+        window->registrationTask();
+        QTest::qWait(300);
+        ASSERT_TRUE(chooseRowEntry(window, scan, "&Unload Scan"));
+        ASSERT_TRUE(waitFor([&] { return !scan->isScanLoaded(); }, 10000));
+        window->equipmentTask();
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "the cloud went with its scan";
+        messages.clear();
+        fit(window, "modelFitObjectPipeAction");
+        seen = road::joined(messages) + " status: " + statusText(window);
+        pipes = int(road::objectsOfKind<PipeObject>(model->getRootNode()).size());
+    });
+    ASSERT_GT(counted, 0);
+    const std::string unread =
+        "The clouds hold " + std::to_string(counted) + " points, but none of them can be read from their scans";
+    EXPECT_NE(seen.find(unread), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Fitting was unsuccessful."), std::string::npos) << seen;
+    EXPECT_EQ(pipes, 0);
+}
+
 // Of the pixels drawn (not black) in the first picture, the share that are
 // black in the second.
 double lostShare(const QImage& first, const QImage& second)
