@@ -93,6 +93,7 @@ protected:
         QTest::qWait(50);
         return view;
     }
+    void expectMeasuredClicksOn(const WallScan& wall);
 };
 
 // The share of the window's pixels over scan pixels that hold a point which
@@ -158,11 +159,9 @@ TEST_F(ScanViews, The2DWindowDrawsThePointsOfEveryColumnAtEachZoom)
 
 // The Measure Points tool of the toolbar in a scan's bubble window: each
 // click reports the scan pixel under the pointer, and the distance between
-// the two clicks is the distance between the wall's points there. The scan
-// has a turn of 10000 columns, the angular step its rows are converted at.
-TEST_F(ScanViews, MeasurePointsInTheBubbleReportsThePixelsClickedAndTheirDistance)
+// the two clicks is the distance between the wall's points there.
+void ScanViews::expectMeasuredClicksOn(const WallScan& wall)
 {
-    const WallScan wall{10000, 4400, 2200, 2800, 2000, 2800, 4.0};
     std::string logged;
     std::vector<std::pair<int, int>> under;
     run([&](PyxInterface* window) {
@@ -208,6 +207,19 @@ TEST_F(ScanViews, MeasurePointsInTheBubbleReportsThePixelsClickedAndTheirDistanc
     const QRegularExpressionMatch found = distance.match(QString::fromStdString(logged));
     ASSERT_TRUE(found.hasMatch()) << logged;
     EXPECT_NEAR(found.captured(1).toDouble(), truth, 0.002) << logged;
+}
+
+// A turn of 10000 columns, the angular step PTX rows are converted at.
+TEST_F(ScanViews, MeasurePointsInTheBubbleReportsThePixelsClickedAndTheirDistance)
+{
+    expectMeasuredClicksOn(WallScan{10000, 4400, 2200, 2800, 2000, 2800, 4.0});
+}
+
+// A turn of 9999 columns and 3188 rows: the bubble's starting centre
+// (2500, 1594) is not what every click reports.
+TEST_F(ScanViews, MeasurePointsInTheBubbleOfA9999ColumnScanReportsThePixelsClicked)
+{
+    expectMeasuredClicksOn(WallScan{9999, 3188, 2200, 2800, 1300, 1900, 4.0});
 }
 
 }  // namespace
