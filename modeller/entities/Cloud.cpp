@@ -182,6 +182,7 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
             char text[512];
             std::snprintf(text, sizeof text, "No node holding the image %s!!!", imageName.c_str());
             entityMessage(text, 0);
+            mask->leaveOwner();
             delete mask;
             continue;
         }

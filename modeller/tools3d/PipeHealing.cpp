@@ -1,11 +1,13 @@
 #include "PipeHealing.h"
 
+#include "CloudCapture.h"
 #include "ToolPicks.h"
 
 #include "core/List.h"
 #include "core/TextFunctions.h"
 #include "modeller/dialogs/core/NumberInputRules.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/entities/Cloud.h"
 #include "modeller/entities/SelectionOutline.h"
@@ -51,7 +53,10 @@ int cloudFromImageOutline(threeDrawClass_c* window, const std::vector<Vector>& o
     c1 = std::min(c1, image->getSizeX() - 1);
     r1 = std::min(r1, image->getSizeY() - 1);
     const std::string name = "Cloud" + std::to_string(outlineCloudCounter()++);
-    if (c1 < c0 || r1 < r0) return 1;
+    if (c1 < c0 || r1 < r0) {
+        modelMessage(gridSelectionEmptyText, 1);
+        return 1;
+    }
 
     // A scan's mask is read through the display grid of a box over the same
     // pixels: the box and its grid, a cell a pixel, come first.
@@ -75,6 +80,15 @@ int cloudFromImageOutline(threeDrawClass_c* window, const std::vector<Vector>& o
             if (isInsidePolygon(outline, Vector(c, r, 0))) mask->setPixel(r, c);
     mask->recount();
 
+    // An outline round no whole pixel selects nothing: no cloud, and the
+    // user is told so rather than left with an empty cloud to fit.
+    if (mask->setCellCount == 0) {
+        delete polygon;
+        mask->leaveOwner();
+        delete mask;
+        modelMessage(gridSelectionEmptyText, 1);
+        return 1;
+    }
     List<SubMask> masks;
     masks.addTail(mask);
     RotVkNode* host = window->findScanNodeOfImage(image);

@@ -178,6 +178,15 @@ void SubMask::attachToScan(WZCImage* scan)
     scanOwner = scan;
 }
 
+void SubMask::leaveOwner()
+{
+    if (gridOwner)
+        gridOwner->clouds.removeElement(this);
+    else if (scanOwner)
+        scanOwner->clouds.removeElement(this);
+    detachOwner();
+}
+
 bool SubMask::attachToImage(ImageCore* image)
 {
     if (!image)

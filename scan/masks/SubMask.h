@@ -78,6 +78,9 @@ public:
         gridOwner = nullptr;
         scanOwner = nullptr;
     }
+    // Leaves the owner's list of masks too: for a mask deleted by whoever
+    // made it rather than by its owner.
+    void leaveOwner();
     XYZim* getGridOwner() const { return gridOwner; }
     WZCImage* getScanOwner() const { return scanOwner; }
     std::string getOwnerName() const;

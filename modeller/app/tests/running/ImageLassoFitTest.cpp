@@ -276,6 +276,34 @@ TEST_F(ImageLassoFit, AFitFromACloudWhoseScanIsUnloadedSaysItsPointsCannotBeRead
     EXPECT_EQ(pipes, 0);
 }
 
+// A lasso whose three clicks fall on one screen pixel of the zoomed-out
+// window encloses no whole scan pixel: the capture says the area is empty
+// and makes no cloud, so that Fit Pipe has none to fit either.
+TEST_F(ImageLassoFit, ALassoRoundNoWholePixelSaysTheAreaIsEmptyAndMakesNoCloud)
+{
+    std::string captured, fitted;
+    bool cloudMade = true;
+    double zoom = 0;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        zoom = viewer->getActiveView()->getZoom();
+        const auto [c, r] = tinyLasso().front();
+        messages.clear();
+        ASSERT_TRUE(lassoOnView(window, viewer, {{c, r}, {c, r}, {c, r}}));
+        QTest::qWait(100);
+        captured = road::joined(messages);
+        cloudMade = model->getActiveCloud() != nullptr;
+        messages.clear();
+        fit(window, "modelFitObjectPipeAction");
+        fitted = road::joined(messages) + " status: " + statusText(window);
+    });
+    EXPECT_GT(zoom, 1.0);
+    EXPECT_NE(captured.find("Selected area is empty!\nNo cloud is created."), std::string::npos) << captured;
+    EXPECT_FALSE(cloudMade);
+    EXPECT_NE(fitted.find("No active Cloud"), std::string::npos) << fitted;
+}
+
 // Of the pixels drawn (not black) in the first picture, the share that are
 // black in the second.
 double lostShare(const QImage& first, const QImage& second)
