@@ -4,6 +4,7 @@
 // covers only part of the turn, and the points the Measure Points tool
 // reads where the user clicks.
 
+#include "BubbleViewHand.h"
 #include "ScanModelProgram.h"
 
 #include "Containers.h"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,83 @@ TEST_F(ScanViews, MeasurePointsInTheBubbleReportsThePixelsClickedAndTheirDistanc
 TEST_F(ScanViews, MeasurePointsInTheBubbleOfA9999ColumnScanReportsThePixelsClicked)
 {
     expectMeasuredClicksOn(WallScan{9999, 3188, 2200, 2800, 1300, 1900, 4.0});
+}
+
+// The share of the window's pixels that the picture draws as points (not
+// the no-return colour).
+double pointsShown(PlastorBubbleView* view)
+{
+    const QImage picture = view->getImage();
+    int shown = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            shown += (picture.pixel(x, y) & 0xFFFFFFu) != 0x400000u ? 1 : 0;
+    return picture.isNull() ? 0.0 : double(shown) / (double(picture.width()) * picture.height());
+}
+
+// A scan whose points lie a quarter of a turn from where the 2D window first
+// looks opens on no return at all; "-" shows the whole turn, a double-click
+// on the points centres the window on them and "+" zooms in there, as the
+// user's guide tells.
+TEST_F(ScanViews, AScanOutsideThe2DWindowsFirstViewIsFoundByZoomingOutAndDoubleClicking)
+{
+    const WallScan wall{10000, 4400, 7100, 8000, 2000, 2800, 4.0};
+    double first = 1, whole = 0, found = 0;
+    bool onPoints = false;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in 2D Image Window", true);
+        ASSERT_NE(view, nullptr);
+        auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+        ASSERT_NE(image, nullptr);
+        auto settle = [&] {
+            waitFor([&] { return !view->isRefinePending(); }, 3000);
+            QTest::qWait(50);
+        };
+        first = pointsShown(view);
+        view->setLastMousePosition(-1, -1);
+        QTest::keyClick(view, Qt::Key_Minus);
+        settle();
+        whole = pointsShown(view);
+        // A window pixel well inside the part of the wall the turn shows
+        // (the wall may lie across the window's edges, where the turn wraps).
+        const int w = view->getViewWidth(), h = view->getViewHeight();
+        std::vector<char> onWall(std::size_t(w) * std::size_t(h), 0);
+        for (int y = 1; y < h; ++y)
+            for (int x = 1; x < w; ++x) {
+                int c = 0, r = 0;
+                onWall[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                    view->windowToBubblePixel(x, y, c, r) && image->isValidAt(r, c) ? 1 : 0;
+            }
+        QPoint on(-1, -1);
+        int best = 0;
+        for (int y = 5; y < h - 5; ++y)
+            for (int x = 5; x < w - 5; ++x) {
+                int around = 0;
+                for (int j = -4; j <= 4; ++j)
+                    for (int i = -4; i <= 4; ++i) around += onWall[std::size_t(y + j) * std::size_t(w) + std::size_t(x + i)];
+                if (around > best) {
+                    best = around;
+                    on = QPoint(x, y);
+                }
+            }
+        int pc = 0, pr = 0;
+        onPoints = view->windowToBubblePixel(on.x(), on.y(), pc, pr) && image->isValidAt(pr, pc);
+        ASSERT_TRUE(onPoints) << "the whole turn shows none of the wall";
+        auto [target, at] = widgetUnder(view, on);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        settle();
+        for (int k = 0; k < 3; ++k) {
+            view->setLastMousePosition(-1, -1);
+            QTest::keyClick(view, Qt::Key_Plus);
+            settle();
+        }
+        found = pointsShown(view);
+    });
+    EXPECT_EQ(first, 0.0);
+    EXPECT_GT(whole, 0.0);
+    EXPECT_GT(found, 0.9);
 }
 
 }  // namespace
