@@ -70,6 +70,20 @@ std::vector<RotationCase> tabledCases()
     return cases;
 }
 
+// Runs work(id) on each of the threads at once; what they wrote to standard
+// error (the stack's overflow reports).
+template <class Work>
+std::string errorsOfWorkOnThreads(const Work& work)
+{
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int id = 0; id < threadCount; ++id)
+        threads.emplace_back(work, id);
+    for (std::thread& t : threads)
+        t.join();
+    return testing::internal::GetCapturedStderr();
+}
+
 TEST(MatrixStackThreads, RoutinesOnSeveralThreadsGiveTheOneThreadResults)
 {
     const std::vector<RotationCase> cases = tabledCases();
@@ -111,13 +125,7 @@ TEST(MatrixStackThreads, RoutinesOnSeveralThreadsGiveTheOneThreadResults)
             ++unreleased;
     };
 
-    testing::internal::CaptureStderr();
-    std::vector<std::thread> threads;
-    for (int id = 0; id < threadCount; ++id)
-        threads.emplace_back(work, id);
-    for (std::thread& t : threads)
-        t.join();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = errorsOfWorkOnThreads(work);
 
     EXPECT_EQ(wrongResults.load(), 0);
     EXPECT_EQ(movedMarks.load(), 0);
@@ -169,13 +177,7 @@ TEST(MatrixStackThreads, EachThreadOverflowsToTheHeapOnItsOwn)
             ++faults;
     };
 
-    testing::internal::CaptureStderr();
-    std::vector<std::thread> threads;
-    for (int id = 0; id < threadCount; ++id)
-        threads.emplace_back(work, id);
-    for (std::thread& t : threads)
-        t.join();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = errorsOfWorkOnThreads(work);
 
     EXPECT_EQ(faults.load(), 0);
     std::string expected;

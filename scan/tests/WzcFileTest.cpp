@@ -3,6 +3,7 @@
 #include "core/NativePath.h"
 #include "scan/images/WZCImage.h"
 #include "scan/support/ScanStatusCode.h"
+#include "tests/support/ScanQuestionsOnAnotherThread.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -892,24 +893,6 @@ TEST(WzcFile, ADamagedImageBlockIsRefusedWithTheFileAndWhatItClaims)
     }
 }
 
-namespace {
-
-// The program's own message hook: counts what reaches it from any thread.
-struct CountingHook {
-    static inline std::atomic<int> updates = 0, replaces = 0;
-    static int hook(const char* text, int)
-    {
-        const std::string t = text ? text : "";
-        if (t.rfind("OK to update Targets in WZC file?", 0) == 0)
-            ++updates;
-        if (t.find("already exists") != std::string::npos)
-            ++replaces;
-        return 1;
-    }
-};
-
-}  // namespace
-
 // The batch saves several converted scans' targets in place at once. Each
 // save reads its file's layout first without a word to the user; that quiet
 // belongs to the save, never to the process: afterwards the hook and the
@@ -928,24 +911,11 @@ TEST(WzcFile, TargetsSavedInPlaceOnSeveralThreadsLeaveTheHooksToTheProgram)
     }
     const ScanMessageHook installed = scanHooks.message;
     const bool progress = WZCImageCore::loadProgress();
-    scanHooks.message = CountingHook::hook;
+    scanHooks.message = ScanQuestionCounter::hook;
     WZCImageCore::setLoadProgress(true);
-    CountingHook::updates = 0;
-    CountingHook::replaces = 0;
+    ScanQuestionCounter::reset();
 
-    std::atomic<bool> saving = true;
-    std::atomic<int> asked = 0;
-    std::thread asker([&] {
-        // Another scan asks whether to replace a target, over and over.
-        WZCImageCore other;
-        TargetPos target;
-        target.name = "T9";
-        other.insertTarget(target, false);
-        while (saving || asked < asks) {
-            other.insertTarget(target, false);
-            ++asked;
-        }
-    });
+    ScanQuestionsOnAnotherThread asker(asks, "T9");
     std::vector<std::thread> threads;
     std::atomic<int> written = 0;
     for (int i = 0; i < savers; ++i)
@@ -963,18 +933,18 @@ TEST(WzcFile, TargetsSavedInPlaceOnSeveralThreadsLeaveTheHooksToTheProgram)
         });
     for (std::thread& t : threads)
         t.join();
-    saving = false;
-    asker.join();
+    const int asked = asker.stop();
 
     const ScanMessageHook after = scanHooks.message;
     const bool progressAfter = WZCImageCore::loadProgress();
     scanHooks.message = installed;
     WZCImageCore::setLoadProgress(progress);
     EXPECT_EQ(written, savers * saves);
-    EXPECT_EQ(after, &CountingHook::hook);
+    EXPECT_EQ(after, &ScanQuestionCounter::hook);
     EXPECT_TRUE(progressAfter);
-    EXPECT_EQ(CountingHook::replaces, asked);
-    EXPECT_EQ(CountingHook::updates, savers * saves);
+    EXPECT_EQ(ScanQuestionCounter::replaces, asked);
+    EXPECT_EQ(ScanQuestionCounter::updates, savers * saves);
+    EXPECT_EQ(ScanQuestionCounter::others, 0) << "no other question, such as a file's replacing";
     for (const std::string& path : paths) {
         WZCImageCore back;
         ASSERT_EQ(back.loadFile(path, true, 0), ScanRead);

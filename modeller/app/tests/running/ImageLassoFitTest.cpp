@@ -25,6 +25,7 @@
 #include <QTextEdit>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -154,6 +155,35 @@ protected:
         return status != nullptr ? status->toPlainText().toStdString() : std::string();
     }
 
+    // "First create a new equipment group" answered Create, the group named
+    // "Stand".
+    void answerTheNewGroupQuestions()
+    {
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
+        dialogs.start();
+    }
+
+    // The lasso drawn on the 2D window, and the cloud it captured made the
+    // model's active one.
+    testing::AssertionResult lassoACloud(PyxInterface* window, BubbleViewer* viewer,
+                                         const std::vector<std::pair<int, int>>& lasso,
+                                         const std::function<void()>& midway = {})
+    {
+        if (!lassoOnView(window, viewer, lasso, midway))
+            return testing::AssertionFailure() << "the lasso was not drawn";
+        if (model->getActiveCloud() == nullptr)
+            return testing::AssertionFailure() << "no cloud";
+        return testing::AssertionSuccess();
+    }
+
+    // The messages, the dialogs seen and the status line, for a failure's
+    // report and the reasons looked for in it.
+    std::string whatWasSaid(PyxInterface* window) const
+    {
+        return road::joined(messages) + " dialogs: " + road::joined(dialogs.seen) + " status: " + statusText(window);
+    }
+
     threeDrawClass_c* model = nullptr;
     ImageNode* scan = nullptr;
     road::ModalDialogs dialogs;
@@ -167,14 +197,10 @@ TEST_F(ImageLassoFit, ALassoRoundAPipeAndOneOnAWallFitThatPipeAndThatWall)
     run([&](PyxInterface* window) {
         BubbleViewer* viewer = openScanIn2DWindow(window);
         ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
-        dialogs.answers = {{"First create a new", "Create", {}},
-                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
-        dialogs.start();
-        ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso()));
-        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        answerTheNewGroupQuestions();
+        ASSERT_TRUE(lassoACloud(window, viewer, pipeLasso()));
         fit(window, "modelFitObjectPipeAction");
-        ASSERT_TRUE(lassoOnView(window, viewer, wallLasso()));
-        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        ASSERT_TRUE(lassoACloud(window, viewer, wallLasso()));
         fit(window, "modelFitObjectPlaneAction");
         const std::vector<PipeObject*> fitted = road::objectsOfKind<PipeObject>(model->getRootNode());
         pipes = int(fitted.size());
@@ -195,7 +221,7 @@ TEST_F(ImageLassoFit, ALassoRoundAPipeAndOneOnAWallFitThatPipeAndThatWall)
             walls[0]->getNormal(n, nullptr);
             normalTurn = std::acos(std::min(1.0, std::fabs(unitVector(n).x)));
         }
-        seen = road::joined(messages) + " dialogs: " + road::joined(dialogs.seen) + " status: " + statusText(window);
+        seen = whatWasSaid(window);
     });
     ASSERT_EQ(pipes, 1) << seen;
     std::printf("pipe: radius %.3f mm off, axis %.3f mrad off, %.3f mm off its place\n",
@@ -214,9 +240,7 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
     run([&](PyxInterface* window) {
         BubbleViewer* viewer = openScanIn2DWindow(window);
         ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
-        dialogs.answers = {{"First create a new", "Create", {}},
-                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
-        dialogs.start();
+        answerTheNewGroupQuestions();
         // The window opens zoomed out to the scan's width: "+" zooms in until
         // a screen pixel is a scan pixel, so the few pixels of the lasso are
         // a few pixels on the screen too.
@@ -227,11 +251,10 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
             waitFor([&] { return !view->isRefinePending(); }, 3000);
         }
         ASSERT_EQ(view->getZoom(), 1.0);
-        ASSERT_TRUE(lassoOnView(window, viewer, tinyLasso()));
-        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        ASSERT_TRUE(lassoACloud(window, viewer, tinyLasso()));
         messages.clear();
         fit(window, "modelFitObjectPipeAction");
-        seen = road::joined(messages) + " dialogs: " + road::joined(dialogs.seen) + " status: " + statusText(window);
+        seen = whatWasSaid(window);
     });
     // The engine's reason, then the command's failure.
     const std::size_t reason = seen.find("Insufficient cloud size."), failure = seen.find("Fitting was unsuccessful.");
@@ -251,11 +274,8 @@ TEST_F(ImageLassoFit, AFitFromACloudWhoseScanIsUnloadedSaysItsPointsCannotBeRead
     run([&](PyxInterface* window) {
         BubbleViewer* viewer = openScanIn2DWindow(window);
         ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
-        dialogs.answers = {{"First create a new", "Create", {}},
-                           {"Enter New Equipment Name", {}, road::typeAndAccept("Stand")}};
-        dialogs.start();
-        ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso()));
-        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        answerTheNewGroupQuestions();
+        ASSERT_TRUE(lassoACloud(window, viewer, pipeLasso()));
         counted = model->getActiveCloud()->getPointCount();
         window->registrationTask();
         QTest::qWait(300);
@@ -354,11 +374,10 @@ TEST_F(ImageLassoFit, TheWindowStaysDrawnWhileTheLassoIsDrawnAndComesInFrontWhen
         const QRect picture = QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(view->rect());
         const QImage before = screenOver(view);
         drawnBefore = drawnShare(before.copy(picture));
-        ASSERT_TRUE(lassoOnView(window, viewer, pipeLasso(), [&] {
+        ASSERT_TRUE(lassoACloud(window, viewer, pipeLasso(), [&] {
             QTest::qWait(300);
             lostMidway = lostShare(before.copy(picture), screenOver(view).copy(picture));
         }));
-        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
         QTest::qWait(300);
         const QObjectList& stack = frame->parentWidget()->children();
         modelInFrontBeforeClick = stack.indexOf(modelFrame) > stack.indexOf(frame);

@@ -17,6 +17,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "scan/images/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
+#include "tests/support/ScanQuestionsOnAnotherThread.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -25,7 +26,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -757,22 +757,6 @@ TEST_F(ScanNodeTest, PosesAreWrittenIntoEveryWzcScanOnTheUsersWord)
     EXPECT_FALSE(poseOf(rawPath, position, orientation)) << "not a .wzc scan: left alone";
 }
 
-namespace {
-
-// The program's scan-library hook, counting what reaches it from any thread.
-struct ScanQuestionCounter {
-    static inline std::atomic<int> replaces = 0, updates = 0;
-    static int hook(const char* text, int)
-    {
-        const std::string t = text ? text : "";
-        replaces += t.rfind("A Target of name", 0) == 0;
-        updates += t.rfind("OK to update Targets", 0) == 0;
-        return 1;
-    }
-};
-
-}  // namespace
-
 // The poses go into the files without a question for each (the user agreed
 // once); meanwhile another scan on another thread asks the user, and its
 // every question reaches the program's hook, which stays the program's.
@@ -792,25 +776,11 @@ TEST_F(ScanNodeTest, WritingPosesLeavesAnotherThreadsScanQuestionsToTheProgram)
     }
     const ScanMessageHook installed = scanHooks.message;
     scanHooks.message = ScanQuestionCounter::hook;
-    ScanQuestionCounter::replaces = 0;
-    ScanQuestionCounter::updates = 0;
-    std::atomic<bool> writing = true;
-    std::atomic<int> asked = 0;
-    std::thread asker([&] {
-        WZCImageCore other;
-        TargetPos target;
-        target.name = "Q1";
-        other.insertTarget(target, false);
-        while (writing || asked < 50) {
-            other.insertTarget(target, false);
-            ++asked;
-        }
-    });
-    while (asked == 0) std::this_thread::yield();
+    ScanQuestionCounter::reset();
+    ScanQuestionsOnAnotherThread asker(50);
     answers = {1};
     world->writeTransformsToScans();
-    writing = false;
-    asker.join();
+    const int asked = asker.stop();
     const ScanMessageHook after = scanHooks.message;
     scanHooks.message = installed;
 
@@ -951,22 +921,19 @@ TEST_F(ScanNodeTest, AScansSizeReadLeavesAnotherThreadsLoadProgressOn)
     scanHooks = ScanHooks();
     scanHooks.progressBegin = LoadProgressCounter::begin;
     LoadProgressCounter::begun = 0;
-    constexpr int loads = 150;
-    std::atomic<bool> loading = true;
     std::atomic<int> read = 0;
-    std::thread loader([&] {
-        for (int i = 0; i < loads; ++i) {
+    RepeatedOnAnotherThread loader(150, [&] {
+        return [&] {
             WZCImage scan;
             read += scan.loadFile(loadedPath, false, 24) == ScanRead;
-        }
-        loading = false;
+        };
     });
     int sizes = 0, width = -1, height = -1;
-    while (loading || sizes == 0) {
+    while (!loader.doneAtLeast() || sizes == 0) {
         node->getScanSize(width, height);
         ++sizes;
     }
-    loader.join();
+    const int loads = loader.stop();
     const int begun = LoadProgressCounter::begun;
     scanHooks = installed;
 

@@ -25,16 +25,15 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 #include "tests/support/RemovedAtScopeEnd.h"
+#include "tests/support/ScanQuestionsOnAnotherThread.h"
 
 namespace {
 
@@ -341,24 +340,6 @@ TEST_F(ModelReportExport, AManyScanReportHoldsEachScansOwnEntryInOrder)
     }
 }
 
-namespace {
-
-// The program's scan-library hook, counting what reaches it from any thread.
-struct ReportQuestionCounter {
-    static inline std::atomic<int> replaces = 0, others = 0;
-    static int hook(const char* text, int)
-    {
-        const std::string t = text ? text : "";
-        if (t.rfind("A Target of name", 0) == 0)
-            ++replaces;
-        else
-            ++others;
-        return 1;
-    }
-};
-
-}  // namespace
-
 // The report reads its scans on workers, quietly, each scan on its own: the
 // hooks stay the program's all the while, so a question another scan asks
 // on another thread meanwhile reaches the program, and a file that does not
@@ -375,30 +356,16 @@ TEST_F(ModelReportExport, ScansReadOnWorkersLeaveTheHooksToOtherThreads)
         addScanNode(viewpoint, file)->setFullTransform(Vector(0.001 * k, 0, 0), Vector(0.1 * k, 0, 1));
     }
     const ScanHooks installed = scanHooks;
-    scanHooks.message = ReportQuestionCounter::hook;
-    ReportQuestionCounter::replaces = 0;
-    ReportQuestionCounter::others = 0;
+    scanHooks.message = ScanQuestionCounter::hook;
+    ScanQuestionCounter::reset();
     const ScanHooks before = scanHooks;
-    std::atomic<bool> reporting = true;
-    std::atomic<int> asked = 0;
-    std::thread asker([&] {
-        WZCImageCore other;
-        TargetPos target;
-        target.name = "Q1";
-        other.insertTarget(target, false);
-        while (reporting || asked < 50) {
-            other.insertTarget(target, false);
-            ++asked;
-        }
-    });
-    while (asked == 0) std::this_thread::yield();
+    ScanQuestionsOnAnotherThread asker(50);
     std::string text;
     for (int run = 0; run < 3; ++run) {
         reportedScanNames().clear();
         text = modelReportText(world());
     }
-    reporting = false;
-    asker.join();
+    const int asked = asker.stop();
     const ScanHooks after = scanHooks;
     scanHooks = installed;
 
@@ -407,8 +374,9 @@ TEST_F(ModelReportExport, ScansReadOnWorkersLeaveTheHooksToOtherThreads)
     EXPECT_EQ(after.progressStep, before.progressStep);
     EXPECT_EQ(after.progressEnd, before.progressEnd);
     EXPECT_EQ(after.note, before.note);
-    EXPECT_EQ(ReportQuestionCounter::replaces, asked);
-    EXPECT_EQ(ReportQuestionCounter::others, 3) << "the file that does not read, once a report";
+    EXPECT_EQ(ScanQuestionCounter::replaces, asked);
+    EXPECT_EQ(ScanQuestionCounter::updates + ScanQuestionCounter::others, 3)
+        << "the file that does not read, once a report";
     EXPECT_NE(text.find("Error reading WZC file"), std::string::npos);
     EXPECT_NE(text.find("<Image:filename>r59.wzc</Image:filename>"), std::string::npos);
 }
