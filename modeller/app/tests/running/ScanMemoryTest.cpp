@@ -175,8 +175,13 @@ TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGri
     const Grid grids[] = {{"full turn", 10000, 4000, 4000, 1800}, {"tight", 1200, 900, 0, 0}};
     const double points = 1200.0 * 900.0;
     double beside[2] = {0, 0}, masks[2] = {0, 0};
-    for (int g = 0; g < 2; ++g) {
-        const Grid grid = grids[g];
+    // The first load of a scan in the process also pays what the program
+    // sets up once (the GL driver's first drawing of a scan, lazily built
+    // tables): a load of the tight grid first, not measured, takes that out
+    // of the comparison.
+    for (int g = -1; g < 2; ++g) {
+        const Grid grid = grids[g < 0 ? 1 : g];
+        double kept = 0, mask = 0;
         run([&](PyxInterface* window) {
             ImageNode* scan = openOneScanModel(window, [&grid](const std::string& at) {
                 return writeSphereScan(at, grid.width, grid.height, 1200, 900, grid.firstColumn, grid.firstRow);
@@ -187,9 +192,12 @@ TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGri
             ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
             ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
             QTest::qWait(200);
-            masks[g] = maskMegabytes(scan);
-            beside[g] = residentMegabytes() - before - masks[g];
+            mask = maskMegabytes(scan);
+            kept = residentMegabytes() - before - mask;
         });
+        if (g < 0) continue;
+        masks[g] = mask;
+        beside[g] = kept;
         std::fprintf(stderr, "%s grid: %.1f MB of masks, %.1f MB beside them\n", grid.name, masks[g], beside[g]);
         // A few bytes a point: the compressed lines and what is shown of them.
         EXPECT_LT(beside[g], 8.0 * points / (1024.0 * 1024.0)) << grid.name;
