@@ -157,7 +157,7 @@ std::unique_ptr<BubbleFileWriter> writeBubbleFromScan(WZCImage* scan, const std:
     if (!writer->open(name, 2 * endLine, scan->getSizeY()))
         return nullptr;
     writer->setAngles(float(start * degreesPerRadian), float(end * degreesPerRadian), 0.0f,
-                      float(scan->getSizeY() * scan->rowAngleStep()));
+                      float(scan->getSizeY() * scan->rowElevationStepDegrees()));
     writer->fill(*scan, step, columnStep, 0, writer->getWidth(), correction);
     writer->writeHeader();
     return writer;

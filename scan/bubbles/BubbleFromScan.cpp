@@ -315,7 +315,7 @@ std::unique_ptr<BubbleStore> createBubbleFromScan(WZCImage* scan, const std::str
     if (store->getVersionRead() > 0)
         return store;
     store->setAngles(float(start * degreesPerRadian), float(end * degreesPerRadian), 0.0f,
-                     float(scan->rowAngleStep() * scan->getSizeY()));
+                     float(scan->rowElevationStepDegrees() * scan->getSizeY()));
     fillBubbleFromScan(store.get(), scan, progress, columnStep, 0, 2 * endLine, kind4Masks, kinds11To14);
     store->writeHeader();
     return store;

@@ -260,6 +260,10 @@ public:
     float lineAzimuthUnwrapped(int line) const;
     float azimuthSweep() const;
     double rowAngleStep() const { return double(elevationDegreesPerCount) * rowStepValue; }
+    // Degrees of elevation from one row to the next: a scan converted from a
+    // point grid keeps its own step (its encoders give none), any other scan
+    // its scanner's row step.
+    double rowElevationStepDegrees() const;
     void azimuthRangeToLines(float start, float end, int& first, int& last) const;
     void azimuthRangeToLinesRounded(float start, float end, int& first, int& last) const;
     void azimuthRangeToLineSpan(float start, float end, int& first, int& count) const;

@@ -172,6 +172,16 @@ bool WZCImageCore::pointOfPixel(int line, int row, float* point)
     return true;
 }
 
+double WZCImageCore::rowElevationStepDegrees() const
+{
+    if (keepsPointAngles()) {
+        const double down = getHeaderDouble(15912, elevationAngularStep);
+        if (down > 0)
+            return down * 180.0 / M_PI;
+    }
+    return rowAngleStep();
+}
+
 bool WZCImageCore::pixelPoint(int line, int row, float* point)
 {
     if (!keepsPointAngles())

@@ -4,6 +4,8 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -147,6 +151,47 @@ TEST_F(ConvertedScanBubbles, CentreOffsetFromTheLinesWithoutOverlapAndOldBubbleR
     makeTurnScan(empty, 8, 4, 0, 0);
     EXPECT_FALSE(writeBubbleFromScan(&empty, file("empty.int"), nullptr, 1, true, false));
     EXPECT_FALSE(pathExists(file("empty.int")));
+}
+
+// A scan converted from a point grid of 720 columns a turn keeps its rows
+// half a degree apart, not a scanner's row step: the bubble's rows are too,
+// and the bubble's pixel of a point looks where the point lies.
+TEST_F(ConvertedScanBubbles, APointGridScansBubbleRowsAreTheScansRowsApart)
+{
+    constexpr int width = 720, height = 360;
+    const double step = 2 * M_PI / width;
+    auto pointAt = [&](double a, double b) {
+        return std::array<double, 3>{5 * std::sin(b * step) * std::sin(a * step),
+                                     5 * std::sin(b * step) * std::cos(a * step), 5 * std::cos(b * step)};
+    };
+    PointGrid grid;
+    grid.imageWidth = width;
+    grid.imageHeight = height;
+    for (int b = 100; b < 260; ++b)
+        for (int a = 100; a < 620; ++a) {
+            const auto p = pointAt(a + 0.5, b + 0.5);
+            grid.points.insert(grid.points.end(), {float(p[0]), float(p[1]), float(p[2])});
+            grid.intensities.push_back(int16_t(1000 + a % 100));
+        }
+    grid.columns = int32_t(grid.intensities.size());
+    grid.rows = 1;
+    {
+        ScannerAlder built;
+        ASSERT_TRUE(built.buildFromPointGrid(grid));
+        ASSERT_EQ(built.saveWzcFile(file("grid.wzc"), false, false), ScanWritten);
+    }
+    WZCImage scan;
+    ASSERT_EQ(scan.loadFile(file("grid.wzc"), 1, 24.0f), ScanRead);
+    auto writer = writeBubbleFromScan(&scan, file("grid.wzc"), nullptr, 1, true, false);
+    ASSERT_TRUE(writer);
+    EXPECT_NEAR(writer->getRowsPerDegree(), 2.0, 1e-3);
+    for (auto [c, r] : {std::pair{200, 120}, std::pair{300, 180}, std::pair{250, 240}}) {
+        Vector d;
+        ASSERT_TRUE(writer->pixelToDirection(c, r, d));
+        const auto p = pointAt(c + 0.5, r + 0.5);
+        const double along = (d.x * p[0] + d.y * p[1] + d.z * p[2]) / (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 5);
+        EXPECT_LT(std::acos(std::min(1.0, along)), 3 * step) << c << ", " << r;
+    }
 }
 
 TEST_F(ConvertedScanBubbles, RangesPastSixteenBitsLeaveTheirCellEmpty)

@@ -1,3 +1,5 @@
+
+
 // A scan's 2D window and bubble window in the running program, as a user
 // opens them from the scan's row: the zoom the 2D window opens at, what its
 // picture shows where the scan has no points, the picture of a scan that
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -299,6 +302,74 @@ TEST_F(ScanViews, AScanOutsideThe2DWindowsFirstViewIsFoundByZoomingOutAndDoubleC
     EXPECT_EQ(first, 0.0);
     EXPECT_GT(whole, 0.0);
     EXPECT_GT(found, 0.9);
+}
+
+// "Print Local Coordinates" from the bubble window's menu, then a click on
+// the wall where the user clicks (on the model overlay when it covers the
+// view): the log names the scan pixel under the pointer and the wall's point
+// there, in the perspective bubble and then in the flat view. The scan's
+// rows are 1/7 degree apart, not the row step of a scanner's own encoders.
+TEST_F(ScanViews, PrintLocalCoordinatesInTheBubbleReportsTheWallsPointUnderTheClick)
+{
+    const WallScan wall;
+    struct Printed {
+        int c = -1, r = -1;
+        double offWall = -1;  // radians between the picture's direction there and the wall's point
+        std::string logged;
+    };
+    std::vector<Printed> printed;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in Bubble Window", false);
+        ASSERT_NE(view, nullptr);
+        MeasurementLogText* log = window->getMeasurementLogText();
+        ASSERT_NE(log, nullptr);
+        for (const bool flat : {false, true}) {
+            if (flat) {
+                menuOfView(view, view->rect().center(), "Switch to Flat View");
+                ASSERT_TRUE(waitFor([&] { return view->isFlatView(); }, 3000));
+                waitFor([&] { return !view->isRefinePending(); }, 3000);
+                QTest::qWait(50);
+            }
+            Printed p;
+            const QPoint centre(view->getViewWidth() / 2, view->getViewHeight() / 2);
+            ASSERT_TRUE(view->windowToBubblePixel(centre.x(), centre.y(), p.c, p.r));
+            // The picture's pixel looks where the scan's point of that pixel lies.
+            Vector d;
+            ASSERT_TRUE(view->getStore() != nullptr && view->getStore()->pixelToDirection(p.c, p.r, d));
+            const Vector w = wall.point(p.c + 0.5, p.r + 0.5);
+            const double dw = (d.x * w.x + d.y * w.y + d.z * w.z) /
+                              (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * wall.radius);
+            p.offWall = std::acos(std::clamp(dw, -1.0, 1.0));
+            const QString before = log->toPlainText();
+            auto [menuTarget, menuAt] = widgetUnder(view, centre);
+            const std::vector<std::string> entries = menuOfView(menuTarget, menuAt, "Print &Local Coordinates");
+            ASSERT_TRUE(holds(entries, "Print &Local Coordinates")) << joined(entries);
+            auto [target, at] = widgetUnder(view, centre);
+            QTest::mousePress(target, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+            QTest::qWait(100);
+            p.logged = log->toPlainText().mid(before.size()).toStdString();
+            printed.push_back(p);
+            QTest::keyClick(view, Qt::Key_Escape);
+        }
+    });
+    ASSERT_EQ(printed.size(), 2u);
+    for (const Printed& p : printed) {
+        SCOPED_TRACE(&p == &printed.front() ? "bubble view" : "flat view");
+        EXPECT_TRUE(p.c >= wall.c0 && p.c < wall.c1 && p.r >= wall.r0 && p.r < wall.r1) << p.c << ", " << p.r;
+        EXPECT_LT(p.offWall, 2 * wall.step());
+        const std::string coords = "Image Coords: [" + std::to_string(p.c) + ", " + std::to_string(p.r) + "]";
+        EXPECT_NE(p.logged.find(coords), std::string::npos) << coords << " in " << p.logged;
+        // The second print also says how far it lies from the first.
+        EXPECT_NE(p.logged.find(&p == &printed.front() ? "Local Position: [" : "Local Pos'n: ["), std::string::npos)
+            << p.logged;
+        const QRegularExpressionMatch range =
+            QRegularExpression("Range: ([0-9.]+) m").match(QString::fromStdString(p.logged));
+        ASSERT_TRUE(range.hasMatch()) << p.logged;
+        EXPECT_NEAR(range.captured(1).toDouble(), wall.radius, 0.01) << p.logged;
+    }
 }
 
 }  // namespace

@@ -304,9 +304,11 @@ TEST_F(ViewSeamsOfAScan, ALassoOnTheBubbleViewCapturesACloudOfTheModel)
         QAction* lasso = action(window, "toolsCaptureCloudInside2Action");
         enabled = lasso->isEnabled();
         ASSERT_TRUE(enabled) << "Capture Cloud Inside Lasso (2D Image Window) is disabled";
-        // Three corners round the middle of the scan's points, then the right button.
+        // Three corners on the scan's points, then the right button. They
+        // keep to the picture's first half: its last columns, at the seam
+        // where the view opens, are not told apart from the second half's.
         std::vector<QPoint> corners;
-        for (auto [column, row] : {std::pair{150, 70}, std::pair{210, 70}, std::pair{180, 110}}) {
+        for (auto [column, row] : {std::pair{140, 70}, std::pair{170, 70}, std::pair{155, 110}}) {
             int x = -1, y = -1;
             ASSERT_TRUE(view->bubblePixelToWindow(column, row, x, y));
             corners.emplace_back(x, y);
