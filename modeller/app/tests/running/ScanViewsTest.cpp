@@ -94,9 +94,14 @@ protected:
         auto* view = dynamic_cast<PlastorBubbleView*>(viewer->getView());
         if (view == nullptr || !waitFor([&] { return view->isVisible(); })) return nullptr;
         QTest::qWait(100);
+        settle(view);
+        return view;
+    }
+    // Until the view has made its picture at full resolution.
+    static void settle(PlastorBubbleView* view)
+    {
         waitFor([&] { return !view->isRefinePending(); }, 3000);
         QTest::qWait(50);
-        return view;
     }
     void expectMeasuredClicksOn(const WallScan& wall);
 };
@@ -153,8 +158,7 @@ TEST_F(ScanViews, The2DWindowDrawsThePointsOfEveryColumnAtEachZoom)
             // "+" zooms in one level, with the pointer away from the view.
             view->setLastMousePosition(-1, -1);
             QTest::keyClick(view, Qt::Key_Plus);
-            waitFor([&] { return !view->isRefinePending(); }, 3000);
-            QTest::qWait(50);
+            settle(view);
         }
     });
     ASSERT_EQ(shares.size(), 3u);
@@ -255,14 +259,10 @@ TEST_F(ScanViews, AScanOutsideThe2DWindowsFirstViewIsFoundByZoomingOutAndDoubleC
         ASSERT_NE(view, nullptr);
         auto* image = dynamic_cast<WZCImage*>(scan->getImage());
         ASSERT_NE(image, nullptr);
-        auto settle = [&] {
-            waitFor([&] { return !view->isRefinePending(); }, 3000);
-            QTest::qWait(50);
-        };
         first = pointsShown(view);
         view->setLastMousePosition(-1, -1);
         QTest::keyClick(view, Qt::Key_Minus);
-        settle();
+        settle(view);
         whole = pointsShown(view);
         // A window pixel well inside the part of the wall the turn shows
         // (the wall may lie across the window's edges, where the turn wraps).
@@ -291,11 +291,11 @@ TEST_F(ScanViews, AScanOutsideThe2DWindowsFirstViewIsFoundByZoomingOutAndDoubleC
         ASSERT_TRUE(onPoints) << "the whole turn shows none of the wall";
         auto [target, at] = widgetUnder(view, on);
         QTest::mouseDClick(target, Qt::LeftButton, {}, at);
-        settle();
+        settle(view);
         for (int k = 0; k < 3; ++k) {
             view->setLastMousePosition(-1, -1);
             QTest::keyClick(view, Qt::Key_Plus);
-            settle();
+            settle(view);
         }
         found = pointsShown(view);
     });
@@ -329,8 +329,7 @@ TEST_F(ScanViews, PrintLocalCoordinatesInTheBubbleReportsTheWallsPointUnderTheCl
             if (flat) {
                 menuOfView(view, view->rect().center(), "Switch to Flat View");
                 ASSERT_TRUE(waitFor([&] { return view->isFlatView(); }, 3000));
-                waitFor([&] { return !view->isRefinePending(); }, 3000);
-                QTest::qWait(50);
+                settle(view);
             }
             Printed p;
             const QPoint centre(view->getViewWidth() / 2, view->getViewHeight() / 2);
@@ -343,10 +342,9 @@ TEST_F(ScanViews, PrintLocalCoordinatesInTheBubbleReportsTheWallsPointUnderTheCl
                               (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * wall.radius);
             p.offWall = std::acos(std::clamp(dw, -1.0, 1.0));
             const QString before = log->toPlainText();
-            auto [menuTarget, menuAt] = widgetUnder(view, centre);
-            const std::vector<std::string> entries = menuOfView(menuTarget, menuAt, "Print &Local Coordinates");
-            ASSERT_TRUE(holds(entries, "Print &Local Coordinates")) << joined(entries);
             auto [target, at] = widgetUnder(view, centre);
+            const std::vector<std::string> entries = menuOfView(target, at, "Print &Local Coordinates");
+            ASSERT_TRUE(holds(entries, "Print &Local Coordinates")) << joined(entries);
             QTest::mousePress(target, Qt::LeftButton, {}, at);
             QTest::mouseRelease(target, Qt::LeftButton, {}, at);
             QTest::qWait(100);
