@@ -58,9 +58,6 @@ int cloudFromImageOutline(threeDrawClass_c* window, const std::vector<Vector>& o
         return 1;
     }
 
-    // A scan's mask is read through the display grid of a box over the same
-    // pixels: the box and its grid, a cell a pixel, come first.
-    if (auto* scan = dynamic_cast<WZCImage*>(image)) scan->addPartialBoxWithGrid(c0, r0, c1 + 1, r1 + 1);
     auto* mask = new SubMask(c0, r0, c1 - c0 + 1, r1 - r0 + 1, image->getSizeX(), image->getSizeY(), 1, 1);
     mask->clearAll();
     mask->attachToImage(image);
@@ -89,6 +86,9 @@ int cloudFromImageOutline(threeDrawClass_c* window, const std::vector<Vector>& o
         modelMessage(gridSelectionEmptyText, 1);
         return 1;
     }
+    // A scan's mask is read through the display grid of a box over the same
+    // pixels: the box and its grid, a cell a pixel, before the cloud reads it.
+    if (auto* scan = dynamic_cast<WZCImage*>(image)) scan->addPartialBoxWithGrid(c0, r0, c1 + 1, r1 + 1);
     List<SubMask> masks;
     masks.addTail(mask);
     RotVkNode* host = window->findScanNodeOfImage(image);

@@ -298,22 +298,26 @@ TEST_F(ImageLassoFit, AFitFromACloudWhoseScanIsUnloadedSaysItsPointsCannotBeRead
 
 // A lasso whose three clicks fall on one screen pixel of the zoomed-out
 // window encloses no whole scan pixel: the capture says the area is empty
-// and makes no cloud, so that Fit Pipe has none to fit either.
+// and makes no cloud nor partial box, so that Fit Pipe has none to fit either.
 TEST_F(ImageLassoFit, ALassoRoundNoWholePixelSaysTheAreaIsEmptyAndMakesNoCloud)
 {
     std::string captured, fitted;
     bool cloudMade = true;
     double zoom = 0;
+    int boxesBefore = -1, boxesAfter = -2;
     run([&](PyxInterface* window) {
         BubbleViewer* viewer = openScanIn2DWindow(window);
         ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        ASSERT_NE(viewer->getScanImage(), nullptr);
         zoom = viewer->getActiveView()->getZoom();
         const auto [c, r] = tinyLasso().front();
         messages.clear();
+        boxesBefore = viewer->getScanImage()->getPartialBoxCount();
         ASSERT_TRUE(lassoOnView(window, viewer, {{c, r}, {c, r}, {c, r}}));
         QTest::qWait(100);
         captured = road::joined(messages);
         cloudMade = model->getActiveCloud() != nullptr;
+        boxesAfter = viewer->getScanImage()->getPartialBoxCount();
         messages.clear();
         fit(window, "modelFitObjectPipeAction");
         fitted = road::joined(messages) + " status: " + statusText(window);
@@ -321,6 +325,7 @@ TEST_F(ImageLassoFit, ALassoRoundNoWholePixelSaysTheAreaIsEmptyAndMakesNoCloud)
     EXPECT_GT(zoom, 1.0);
     EXPECT_NE(captured.find("Selected area is empty!\nNo cloud is created."), std::string::npos) << captured;
     EXPECT_FALSE(cloudMade);
+    EXPECT_EQ(boxesAfter, boxesBefore) << "a capture of nothing leaves no partial box on the scan";
     EXPECT_NE(fitted.find("No active Cloud"), std::string::npos) << fitted;
 }
 
