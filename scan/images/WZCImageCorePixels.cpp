@@ -253,7 +253,7 @@ bool WZCImageCore::standardProjection(float a, float b, float* point)
         return true;
     const double q = double(elevationDegreesPerCount) * rowStepValue;
     double rho = 0.0;
-    if (prepared) {
+    if (isPrepared()) {
         const double frac = q != 0 ? elevationOffset / q - std::floor(elevationOffset / q) : 0.0;
         rho = q * (frac + (rowStepValue != 0 ? (rowLimits[0] % 4) / rowStepValue : 0));
     } else {

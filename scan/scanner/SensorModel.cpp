@@ -1,6 +1,7 @@
 #include "SensorModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 SensorModel::SensorModel() : mirrorAngle(-M_PI / 4) {}
@@ -27,36 +28,51 @@ Vector SensorModel::rotateByVector(const Vector& v, const Vector& r)
     return v * c + crossProduct(k, v) * s + k * ((k * v) * (1.0 - c));
 }
 
+Vector SensorModel::restingMirrorNormal() const
+{
+    return rotateByVector(Vector(0, 0, -1), Vector(0, mirrorAngle, 0));
+}
+
 int SensorModel::prepare()
 {
-    mirrorNormal = rotateByVector(Vector(0, 0, -1), Vector(0, mirrorAngle, 0));
+    mirrorNormal = restingMirrorNormal();
     return 1;
 }
 
+bool SensorModel::isPrepared() const
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(prepared)).load(std::memory_order_acquire) != 0;
+}
+
+// A scan's points are read on several threads at once, and its first reads
+// prepare the model. One of them claims the preparing (the flag at 2), the
+// others go on without it; the normal is published with the flag at 1.
 bool SensorModel::ensurePrepared(double)
 {
-    if (prepared)
+    std::atomic_ref<uint8_t> flag(prepared);
+    uint8_t expected = 0;
+    if (!flag.compare_exchange_strong(expected, 2, std::memory_order_acquire))
         return false;
     prepare();
-    prepared = 1;
+    flag.store(1, std::memory_order_release);
     return true;
 }
 
-Vector SensorModel::beamPoint(double a, double b, double c, double d)
+Vector SensorModel::beamPoint(double a, double b, double c, double d) const
 {
-    if (!prepared)
-        prepare();
+    // Until the normal is published it is worked out here: this reading
+    // writes nothing of the model, so any number of threads may read.
+    const bool published = std::atomic_ref<uint8_t>(const_cast<uint8_t&>(prepared)).load(std::memory_order_acquire) == 1;
+    const Vector normal = published ? mirrorNormal : restingMirrorNormal();
     const double az = 2 * M_PI * a / 36000.0 - azimuthEncoderGain * std::sin(2 * M_PI * (azimuthEncoderPhase + a / 36000.0));
     const double el = 2 * M_PI * (b + sensorValue * std::sin(2 * M_PI * b / 20000.0)) / 20000.0 + c * M_PI / 180.0 - elevationEncoderGain * std::sin(2 * az + elevationEncoderPhase);
-    elevationRotation = Vector(1, 0, 0) * el;
-    const Vector n = rotateByVector(mirrorNormal, elevationRotation);
+    const Vector n = rotateByVector(normal, Vector(1, 0, 0) * el);
     const double denominator = n * beamAxis;
     const Vector hit = emitterPosition + beamAxis * (denominator != 0.0 ? ((mirrorCentre - emitterPosition) * n) / denominator : 0.0);
     const Vector m = -beamAxis;
     const double angle = 2 * std::acos(std::clamp(n * m, -1.0, 1.0));
     const Vector axis = unitVector(crossProduct(m, n));
     const Vector reflected = rotateByVector(m, axis * angle);
-    elevationRotation = Vector(0, 0, 1) * -az;
-    const Vector dir = rotateByVector(reflected, elevationRotation);
+    const Vector dir = rotateByVector(reflected, Vector(0, 0, 1) * -az);
     return (mirrorCentre - hit) + dir * d;
 }

@@ -19,14 +19,16 @@ public:
     void reset();
     int prepare();
     bool ensurePrepared(double ignored);
-    Vector beamPoint(double azimuthCount, double elevationCount, double elevationDegrees, double range);
+    bool isPrepared() const;
+    // Writes nothing of the model: a scan's points are read on several
+    // threads at once.
+    Vector beamPoint(double azimuthCount, double elevationCount, double elevationDegrees, double range) const;
     static Vector rotateByVector(const Vector& v, const Vector& r);
 
     double cotanCorrection = 0.0;
     Vector beamAxis{-1.0, 0.0, 0.0};
     Vector emitterPosition{0.16, 0.0, 0.43};
     Vector mirrorCentre{0.0, 0.0, 0.43};
-    Vector elevationRotation;
     Vector mirrorNormal;
     double mirrorAngle;
     double azimuthEncoderGain = 0.0;
@@ -34,5 +36,10 @@ public:
     double elevationEncoderGain = 0.0;
     double elevationEncoderPhase = 0.0;
     double sensorValue = 0.0;
+    // 0 not prepared, 2 being prepared, 1 `mirrorNormal` up to date; read
+    // and set through isPrepared and ensurePrepared.
     uint8_t prepared = 0;
+
+private:
+    Vector restingMirrorNormal() const;
 };

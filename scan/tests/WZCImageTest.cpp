@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -495,6 +496,48 @@ TEST(WZCImageGeometry, PixelRayOutsideModel1005)
     EXPECT_FALSE(scan.getPixelRay(8, 0, nearPoint, farPoint, azimuth, elevation, range, line));
     EXPECT_FALSE(scan.getPixelRay(0, 6, nearPoint, farPoint, azimuth, elevation, range, line));
     EXPECT_EQ(line, -1);
+}
+
+// A scan's points read on several threads at once, from its first read on
+// (when the reads prepare the scanner model), are the points one thread
+// reads: the model's working values are no thread's to share.
+TEST(WZCImageGeometry, PointsReadOnSeveralThreadsAtOnceAreThePointsOfOneThread)
+{
+    constexpr int columns = 64, rows = 48, threads = 4, rounds = 8;
+    auto make = [](WZCImage& scan) {
+        makeScan(scan, columns, rows);
+        scan.azimuthEncoderGain = 1e-4;
+        scan.elevationEncoderGain = 2e-4;
+    };
+    WZCImage alone;
+    make(alone);
+    std::vector<float> expected(size_t(columns) * rows * 3);
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            ASSERT_TRUE(alone.getPoint(c, r, &expected[(size_t(r) * columns + c) * 3]));
+
+    WZCImage shared;
+    make(shared);
+    ASSERT_FALSE(shared.isPrepared());
+    std::vector<int> wrong(threads, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back([&, t] {
+            // Each thread walks the scan from another column, so that the
+            // threads read different pixels at the same moment.
+            for (int round = 0; round < rounds; ++round)
+                for (int k = 0; k < columns * rows; ++k) {
+                    const int index = (k + t * columns * rows / threads) % (columns * rows);
+                    float p[3];
+                    if (!shared.getPoint(index % columns, index / columns, p) ||
+                        !std::equal(p, p + 3, &expected[size_t(index) * 3]))
+                        ++wrong[size_t(t)];
+                }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(threads, 0));
+    EXPECT_TRUE(shared.isPrepared());
 }
 
 TEST(WZCImageGeometry, PointFromModelHandsTheOffsetFractionToTheModel)
