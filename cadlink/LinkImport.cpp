@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 
 LinkImportHandler linkImportHandler = nullptr;
-int linkImportRunning = 0;
+std::atomic<int> linkImportRunning{0};
 
 void setLinkImportHandler(LinkImportHandler handler) { linkImportHandler = handler; }
 // A plain pointer beside its listing: it is constant-initialised, so a

@@ -13,6 +13,7 @@
 // one of the nine leave the channel out of step, so it is closed.
 #include "LinkClient.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,8 +62,9 @@ extern LinkImportHandler linkImportHandler;
 // before any import runs.
 void setLinkImportHandler(LinkImportHandler handler);
 
-// Whether the import thread runs.
-extern int linkImportRunning;
+// Whether the import thread runs: the thread clears it as it ends, while a
+// host or a test reads it on another thread.
+extern std::atomic<int> linkImportRunning;
 
 // Reads one message from the socket, hands it on and acknowledges it.
 // -1 when the channel closed or was closed for a bad message, else 1.
