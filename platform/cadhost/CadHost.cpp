@@ -21,6 +21,10 @@ std::unique_ptr<CadHost>& hostPointer()
 }
 
 std::mutex idleMutex;
+// The transcript and the application calls: a link library calls its
+// loading application's functions from its import thread while the host's
+// own calls go on recording on the main thread.
+std::mutex recordMutex;
 std::deque<std::pair<void (*)(void*), void*>> idleCalls;
 
 std::string pointText(const DPoint3d& p)
@@ -107,10 +111,15 @@ void cadHostReset()
     idleCalls.clear();
 }
 
-void cadHostRecord(const std::string& line) { cadHost().transcript.push_back(line); }
+void cadHostRecord(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    cadHost().transcript.push_back(line);
+}
 
 std::string cadHostTranscriptText()
 {
+    std::lock_guard<std::mutex> lock(recordMutex);
     std::string text;
     for (const std::string& line : cadHost().transcript)
         text += line + "\n";
@@ -925,7 +934,10 @@ std::int64_t dlmSystem_callMdlFunction(int descriptor, int function, const HostC
 {
     CadHost& host = cadHost();
     HostCallArgs copy = args ? *args : HostCallArgs{};
-    host.mdlCalls.push_back({{descriptor, function}, copy});
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        host.mdlCalls.push_back({{descriptor, function}, copy});
+    }
     cadHostRecord("callMdl " + std::to_string(descriptor) + " " + std::to_string(function));
     auto it = host.mdlFunctions.find({descriptor, function});
     return it == host.mdlFunctions.end() ? 0 : it->second(copy);

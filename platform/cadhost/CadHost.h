@@ -10,7 +10,10 @@
 // host's own. Everything a call does is recorded in the transcript, so a
 // test (or the driver that loads a built plug-in) can read back what the
 // plug-in asked of its host. The host is not thread-safe except where said:
-// the idle queue may be fed from any thread.
+// the idle queue may be fed from any thread, and an application function
+// may be called (dlmSystem_callMdlFunction) from any thread while the host
+// records its own calls: the transcript and mdlCalls are written under a
+// lock, to be read once the calling threads are done.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

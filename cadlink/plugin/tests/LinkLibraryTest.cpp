@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -73,6 +74,39 @@ TEST_F(LinkLibraryTest, OnlyTheRegisteredCallbacksAreCalledAndEveryObjectIsAckno
     const HostCallArgs& pipe = cadHost().mdlCalls[0].second;
     EXPECT_EQ(pipe.numbers, (std::vector<double>{0.1, 0.1}));
     EXPECT_EQ(cadHost().mdlCalls[1].second.numbers, (std::vector<double>{18, 19, 20}));
+}
+
+TEST_F(LinkLibraryTest, CallbacksFromTheImportThreadAndTheHostsOwnCallsAreAllRecorded)
+{
+    // The import thread calls the loading application's functions while
+    // the host's main thread goes on with calls of its own.
+    setUpDLM(table, 1);
+    constexpr int objects = 1000;
+    std::vector<int> results;
+    std::thread importer([&] {
+        for (int k = 0; k < objects; ++k)
+            results.push_back(receiveImportObject(reader));
+    });
+    // The acknowledgements are taken as they come, so that neither side's
+    // socket fills.
+    int acknowledged = 0;
+    for (int k = 0; k < objects; ++k) {
+        push(Bytes().name("Pipe").f64s({0, 0, 0, 1, 0, double(k), 0.1}));
+        mdlView_updateSingle(k % 8);
+        acknowledged += acks();
+    }
+    importer.join();
+    acknowledged += acks();
+    EXPECT_EQ(results, std::vector<int>(objects, 1));
+    EXPECT_EQ(acknowledged, objects);
+    EXPECT_EQ(calledEntries(), std::vector<int>(objects, 0));
+    int forwarded = 0, own = 0;
+    for (const std::string& line : cadHost().transcript) {
+        forwarded += line == "callMdl 100 200";
+        own += line.rfind("update view ", 0) == 0;
+    }
+    EXPECT_EQ(forwarded, objects);
+    EXPECT_EQ(own, objects);
 }
 
 TEST_F(LinkLibraryTest, LayersReachTheirCallbackInTheWiresOrder)
