@@ -12,11 +12,12 @@ build=${BUILD_DIR:-build-tsan}
 # The programs over the threaded paths: the scratch matrices and k-d trees
 # (core), the fits, meshing, the scan library (limit pass, images, saving),
 # the scan exchange (PTX reading), the scan processor's batch, the target
-# finder, and the modelling program's test program for the report export,
-# the fits and meshing (only those cases of it are run, below).
+# finder, the CAD link's import thread (plug-in, link library and the host
+# stand-in), and the modelling program's test program for the report
+# export, the fits and meshing (only those cases of it are run, below).
 targets=(core_tests fit_tests mesh_tests scan_tests scanexchange_tests scanprocessor_tests
-  view2d_targets_tests model_tests unguarded_counter)
-labels='^(core|fit|mesh|scan|scanexchange|scanprocessor|view2d_targets)$'
+  view2d_targets_tests cadlink_tests cadlink_plugin_tests model_tests unguarded_counter)
+labels='^(core|fit|mesh|scan|scanexchange|scanprocessor|view2d_targets|cadlink)$'
 model_cases='^(ModelReportExport|NodeExport|FitOperations|MeshObjectTest|MeshAndCloudActions|CloudThinning)\.'
 
 # Tests that start a reader or other program through QProcess. clang 14's

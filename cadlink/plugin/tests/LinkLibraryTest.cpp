@@ -3,6 +3,7 @@
 #include "cadlink/dlm/LinkLibrary.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <thread>
@@ -95,8 +96,13 @@ TEST_F(LinkLibraryTest, CallbacksFromTheImportThreadAndTheHostsOwnCallsAreAllRec
         mdlView_updateSingle(k % 8);
         acknowledged += acks();
     }
+    // The last acknowledgements are taken before the join: the thread may
+    // be waiting to send them.
+    for (int wait = 0; acknowledged < objects && wait < 30000; ++wait) {
+        acknowledged += acks();
+        ::usleep(1000);
+    }
     importer.join();
-    acknowledged += acks();
     EXPECT_EQ(results, std::vector<int>(objects, 1));
     EXPECT_EQ(acknowledged, objects);
     EXPECT_EQ(calledEntries(), std::vector<int>(objects, 0));
