@@ -280,8 +280,7 @@ void WZCImageCore::freeImageData(bool keepFlags)
     automaticTargetsFoundFlag = false;
     correctionTable.assign(800, 1.0f);
     calibrationSpline.reset();
-    cachedElevationColumn = -1;
-    elevationCache.clear();
+    elevationCacheStamp = freshElevationCacheStamp();
     resetImage();
     SensorModel::reset();
     if (!keepFlags) {
@@ -321,8 +320,7 @@ int WZCImageCore::loadFile(const std::string& path, bool headerOnlyLoad, int val
 int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool headerOnlyLoad, int)
 {
     // Elevation counts cached from an earlier file would be stale.
-    cachedElevationColumn = -1;
-    elevationCache.clear();
+    elevationCacheStamp = freshElevationCacheStamp();
     if (verbose && logStream.is_open())
         logStream << "File name: " << path << "\n";
     const bool raw = endsWithIgnoreCase(path, ".wzs");

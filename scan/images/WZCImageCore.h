@@ -318,6 +318,7 @@ public:
     double elevationOffsetFromTable() const;
     double lineRangeCorrection(int line) const;
     bool elevationCountAt(int column, int row, int32_t& count);
+    static uint64_t freshElevationCacheStamp();
     bool interpolatePoint(float column, float row, double& elevation, double& azimuth);
     double beamHeight(int sample);
     int correctModelAngles(double azimuth, double elevation, double range, double& azimuthOut, double& elevationOut) const;
@@ -584,9 +585,9 @@ protected:
     ValueHook valueHook = nullptr;
     RangeHook rangeHook = nullptr;
 
-    int32_t cachedElevationColumn = -1;
-    int32_t cachedElevationRows = 0;
-    std::vector<int32_t> elevationCache;
+    // Which encoders a thread's summed elevation counts of a column came
+    // from: a new value whenever this scan's encoders are loaded or freed.
+    uint64_t elevationCacheStamp = freshElevationCacheStamp();
     uint8_t decodingFlag = 0;
     int savedStdout = -1;
 

@@ -666,25 +666,46 @@ double WZCImageCore::lineRangeCorrection(int line) const
     return (double(headerValue425) - (headerValue428 + headerValue427 * i)) / 1000.0;
 }
 
+uint64_t WZCImageCore::freshElevationCacheStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+namespace {
+// The elevation counts of one column summed row by row so far, for the scan
+// whose stamp it holds.
+struct ElevationColumnCache {
+    uint64_t stamp = 0;
+    int32_t column = -1;
+    int32_t rows = 0;
+    std::vector<int32_t> counts;
+};
+}  // namespace
+
 bool WZCImageCore::elevationCountAt(int column, int row, int32_t& count)
 {
     if (column < 0 || size_t(column) >= encoders.size() || row < 0 || row > sizeY)
         return false;
-    if (column != cachedElevationColumn || elevationCache.size() != size_t(sizeY) + 1) {
-        cachedElevationColumn = column;
-        cachedElevationRows = 0;
-        elevationCache.assign(size_t(sizeY) + 1, 0);
-        elevationCache[0] = encoders[size_t(column)].w1;
+    // A scan's points are read on several threads at once: each thread
+    // sums the column it reads in a cache of its own.
+    thread_local ElevationColumnCache cache;
+    if (cache.stamp != elevationCacheStamp || column != cache.column || cache.counts.size() != size_t(sizeY) + 1) {
+        cache.stamp = elevationCacheStamp;
+        cache.column = column;
+        cache.rows = 0;
+        cache.counts.assign(size_t(sizeY) + 1, 0);
+        cache.counts[0] = encoders[size_t(column)].w1;
     }
     const bool backHalfOnly = sizeX < rowsPerRevolution / 2 && elevationCountsPerRevolution / 2 < getHeaderInt(61, 0);
     const bool subtract = (column < sizeX / 2 || oneSidedScan > 0) && !backHalfOnly;
-    while (cachedElevationRows < row) {
-        const int i = cachedElevationRows;
+    while (cache.rows < row) {
+        const int i = cache.rows;
         const int64_t delta = encoderImage.getPixel(column, i) / 256;
-        elevationCache[size_t(i) + 1] = toInt32(double(int64_t(elevationCache[size_t(i)]) + (subtract ? -delta : delta)));
-        ++cachedElevationRows;
+        cache.counts[size_t(i) + 1] = toInt32(double(int64_t(cache.counts[size_t(i)]) + (subtract ? -delta : delta)));
+        ++cache.rows;
     }
-    count = elevationCache[size_t(row)];
+    count = cache.counts[size_t(row)];
     return true;
 }
 

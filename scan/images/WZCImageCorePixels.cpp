@@ -252,14 +252,12 @@ bool WZCImageCore::standardProjection(float a, float b, float* point)
     if (scannerModelCode != 0 && scannerModelCode != 1)
         return true;
     const double q = double(elevationDegreesPerCount) * rowStepValue;
-    double rho = 0.0;
-    if (isPrepared()) {
-        const double frac = q != 0 ? elevationOffset / q - std::floor(elevationOffset / q) : 0.0;
-        rho = q * (frac + (rowStepValue != 0 ? (rowLimits[0] % 4) / rowStepValue : 0));
-    } else {
-        rho = q != 0 ? q * (elevationOffset / q - std::floor(elevationOffset / q)) : 0.0;
-        ensurePrepared(rho);
-    }
+    const double frac = q != 0 ? elevationOffset / q - std::floor(elevationOffset / q) : 0.0;
+    // The read that prepares the model takes the remainder without the
+    // row-limit term: one read of the scan, also with several threads
+    // reading it at once.
+    const double first = q != 0 ? q * frac : 0.0;
+    const double rho = !isPrepared() && ensurePrepared(first) ? first : q * (frac + (rowStepValue != 0 ? (rowLimits[0] % 4) / rowStepValue : 0));
     if (!hasRange())
         return true;
     const int g = int(a), h = int(b);

@@ -6,6 +6,33 @@
 
 SensorModel::SensorModel() : mirrorAngle(-M_PI / 4) {}
 
+SensorModel::SensorModel(const SensorModel& other) : mirrorAngle(other.mirrorAngle)
+{
+    *this = other;
+}
+
+SensorModel& SensorModel::operator=(const SensorModel& other)
+{
+    if (this == &other)
+        return *this;
+    cotanCorrection = other.cotanCorrection;
+    beamAxis = other.beamAxis;
+    emitterPosition = other.emitterPosition;
+    mirrorCentre = other.mirrorCentre;
+    mirrorAngle = other.mirrorAngle;
+    azimuthEncoderGain = other.azimuthEncoderGain;
+    azimuthEncoderPhase = other.azimuthEncoderPhase;
+    elevationEncoderGain = other.elevationEncoderGain;
+    elevationEncoderPhase = other.elevationEncoderPhase;
+    sensorValue = other.sensorValue;
+    // The normal is read only once published; a copy made while the
+    // original is being prepared is prepared again on its own first read.
+    const bool published = other.publishedFlag() == 1;
+    mirrorNormal = published ? other.mirrorNormal : Vector();
+    prepared = published ? 1 : 0;
+    return *this;
+}
+
 SensorModel::~SensorModel() = default;
 
 void SensorModel::setAxis(const Vector& v)
@@ -39,9 +66,14 @@ int SensorModel::prepare()
     return 1;
 }
 
+uint8_t SensorModel::publishedFlag() const
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(prepared)).load(std::memory_order_acquire);
+}
+
 bool SensorModel::isPrepared() const
 {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(prepared)).load(std::memory_order_acquire) != 0;
+    return publishedFlag() != 0;
 }
 
 // A scan's points are read on several threads at once, and its first reads
@@ -50,6 +82,8 @@ bool SensorModel::isPrepared() const
 bool SensorModel::ensurePrepared(double)
 {
     std::atomic_ref<uint8_t> flag(prepared);
+    if (flag.load(std::memory_order_acquire) != 0)
+        return false;
     uint8_t expected = 0;
     if (!flag.compare_exchange_strong(expected, 2, std::memory_order_acquire))
         return false;
@@ -62,7 +96,7 @@ Vector SensorModel::beamPoint(double a, double b, double c, double d) const
 {
     // Until the normal is published it is worked out here: this reading
     // writes nothing of the model, so any number of threads may read.
-    const bool published = std::atomic_ref<uint8_t>(const_cast<uint8_t&>(prepared)).load(std::memory_order_acquire) == 1;
+    const bool published = publishedFlag() == 1;
     const Vector normal = published ? mirrorNormal : restingMirrorNormal();
     const double az = 2 * M_PI * a / 36000.0 - azimuthEncoderGain * std::sin(2 * M_PI * (azimuthEncoderPhase + a / 36000.0));
     const double el = 2 * M_PI * (b + sensorValue * std::sin(2 * M_PI * b / 20000.0)) / 20000.0 + c * M_PI / 180.0 - elevationEncoderGain * std::sin(2 * az + elevationEncoderPhase);

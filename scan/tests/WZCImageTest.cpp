@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -500,44 +501,66 @@ TEST(WZCImageGeometry, PixelRayOutsideModel1005)
 
 // A scan's points read on several threads at once, from its first read on
 // (when the reads prepare the scanner model), are the points one thread
-// reads: the model's working values are no thread's to share.
+// reads: the model's working values and the elevation counts summed down a
+// column are no thread's to share. Only the one read that prepares the
+// model takes the offset without the row-limit term, as with one thread.
 TEST(WZCImageGeometry, PointsReadOnSeveralThreadsAtOnceAreThePointsOfOneThread)
 {
     constexpr int columns = 64, rows = 48, threads = 4, rounds = 8;
-    auto make = [](WZCImage& scan) {
-        makeScan(scan, columns, rows);
-        scan.azimuthEncoderGain = 1e-4;
-        scan.elevationEncoderGain = 2e-4;
+    struct Case {
+        const char* what;
+        int scannerType;
+        int rowLimit;
+        int firstReadsApart;
     };
-    WZCImage alone;
-    make(alone);
-    std::vector<float> expected(size_t(columns) * rows * 3);
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            ASSERT_TRUE(alone.getPoint(c, r, &expected[(size_t(r) * columns + c) * 3]));
+    const Case cases[] = {
+        {"beam model", 0, 0, 0},
+        {"beam model, first read apart", 0, 1, 1},
+        {"encoder elevations", 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto make = [&](WZCImage& scan) {
+            makeScan(scan, columns, rows);
+            scan.setScannerType(c.scannerType);
+            scan.azimuthEncoderGain = 1e-4;
+            scan.elevationEncoderGain = 2e-4;
+            scan.elevationOffset = 0.05f;
+            scan.rowLimits[0] = c.rowLimit;
+        };
+        WZCImage alone;
+        make(alone);
+        // The read that prepares the model comes first, apart.
+        float first[3];
+        ASSERT_TRUE(alone.getPoint(0, 0, first)) << c.what;
+        std::vector<float> expected(size_t(columns) * rows * 3);
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y)
+                ASSERT_TRUE(alone.getPoint(x, y, &expected[(size_t(y) * columns + x) * 3])) << c.what;
+        EXPECT_EQ(!std::equal(first, first + 3, &expected[0]), c.firstReadsApart != 0) << c.what;
 
-    WZCImage shared;
-    make(shared);
-    ASSERT_FALSE(shared.isPrepared());
-    std::vector<int> wrong(threads, 0);
-    std::vector<std::thread> readers;
-    for (int t = 0; t < threads; ++t)
-        readers.emplace_back([&, t] {
-            // Each thread walks the scan from another column, so that the
-            // threads read different pixels at the same moment.
-            for (int round = 0; round < rounds; ++round)
-                for (int k = 0; k < columns * rows; ++k) {
-                    const int index = (k + t * columns * rows / threads) % (columns * rows);
-                    float p[3];
-                    if (!shared.getPoint(index % columns, index / columns, p) ||
-                        !std::equal(p, p + 3, &expected[size_t(index) * 3]))
-                        ++wrong[size_t(t)];
-                }
-        });
-    for (std::thread& reader : readers)
-        reader.join();
-    EXPECT_EQ(wrong, std::vector<int>(threads, 0));
-    EXPECT_TRUE(shared.isPrepared());
+        WZCImage shared;
+        make(shared);
+        ASSERT_FALSE(shared.isPrepared()) << c.what;
+        std::vector<int> wrong(threads, 0);
+        std::vector<std::thread> readers;
+        for (int t = 0; t < threads; ++t)
+            readers.emplace_back([&, t] {
+                // Each thread walks the scan from another pixel, so that the
+                // threads read different pixels at the same moment.
+                for (int round = 0; round < rounds; ++round)
+                    for (int k = 0; k < columns * rows; ++k) {
+                        const int index = (k + t * columns * rows / threads) % (columns * rows);
+                        float p[3];
+                        if (!shared.getPoint(index % columns, index / columns, p) ||
+                            !std::equal(p, p + 3, &expected[size_t(index) * 3]))
+                            ++wrong[size_t(t)];
+                    }
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(std::accumulate(wrong.begin(), wrong.end(), 0), c.firstReadsApart) << c.what;
+        EXPECT_EQ(shared.isPrepared(), c.scannerType == 0) << c.what;
+    }
 }
 
 TEST(WZCImageGeometry, PointFromModelHandsTheOffsetFractionToTheModel)
