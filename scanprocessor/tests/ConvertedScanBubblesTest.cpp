@@ -4,6 +4,7 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
+#include "core/Vector.h"
 #include "scan/scanner/ScannerAlder.h"
 #include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanImageFixtures.h"
@@ -189,8 +190,7 @@ TEST_F(ConvertedScanBubbles, APointGridScansBubbleRowsAreTheScansRowsApart)
         Vector d;
         ASSERT_TRUE(writer->pixelToDirection(c, r, d));
         const auto p = pointAt(c + 0.5, r + 0.5);
-        const double along = (d.x * p[0] + d.y * p[1] + d.z * p[2]) / (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 5);
-        EXPECT_LT(std::acos(std::min(1.0, along)), 3 * step) << c << ", " << r;
+        EXPECT_LT(angleBetween(d, Vector(p[0], p[1], p[2])), 3 * step) << c << ", " << r;
     }
 }
 

@@ -1,5 +1,3 @@
-
-
 // A scan's 2D window and bubble window in the running program, as a user
 // opens them from the scan's row: the zoom the 2D window opens at, what its
 // picture shows where the scan has no points, the picture of a scan that
@@ -22,7 +20,6 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -337,10 +334,7 @@ TEST_F(ScanViews, PrintLocalCoordinatesInTheBubbleReportsTheWallsPointUnderTheCl
             // The picture's pixel looks where the scan's point of that pixel lies.
             Vector d;
             ASSERT_TRUE(view->getStore() != nullptr && view->getStore()->pixelToDirection(p.c, p.r, d));
-            const Vector w = wall.point(p.c + 0.5, p.r + 0.5);
-            const double dw = (d.x * w.x + d.y * w.y + d.z * w.z) /
-                              (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * wall.radius);
-            p.offWall = std::acos(std::clamp(dw, -1.0, 1.0));
+            p.offWall = angleBetween(d, wall.point(p.c + 0.5, p.r + 0.5));
             const QString before = log->toPlainText();
             auto [target, at] = widgetUnder(view, centre);
             const std::vector<std::string> entries = menuOfView(target, at, "Print &Local Coordinates");
