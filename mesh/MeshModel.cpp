@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -249,7 +250,12 @@ void MeshModel::shade()
         MeshTriangle& t = triangles_[i];
         if (!t.inUse)
             continue;
-        const float lit = t.normal * FloatVector(light, light, light);
+        float lit = t.normal * FloatVector(light, light, light);
+        // A triangle too large for its cross product in single precision
+        // has no finite normal: it is shaded as one that faces no way, as a
+        // degenerate triangle (zero normal) is, not from a NaN.
+        if (!std::isfinite(lit))
+            lit = 0.0f;
         t.colour = static_cast<std::uint16_t>(((lit + 1.0f) * 0.3f + 0.4f) * 65535.0f);
     }
 }

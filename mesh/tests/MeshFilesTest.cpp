@@ -98,7 +98,8 @@ TEST(MeshFileCorpus, FuzzCorpusReadsBack)
 {
     const std::string corpus = std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/mesh_file";
     int files = 0;
-    for (const char* name : {"seed-tetrahedron.smf", "seed-quad.wrl", "seed-missing-corner.smf", "seed-unclosed.wrl"}) {
+    for (const char* name : {"seed-tetrahedron.smf", "seed-quad.wrl", "seed-missing-corner.smf", "seed-unclosed.wrl",
+                             "overflowing-normal.smf"}) {
         const std::string text = readFile(corpus + "/" + name);
         ASSERT_FALSE(text.empty()) << name;
         for (bool vrml : {false, true}) {
@@ -112,7 +113,7 @@ TEST(MeshFileCorpus, FuzzCorpusReadsBack)
         }
         ++files;
     }
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 5);
     MeshModel tetra;
     EXPECT_TRUE(tetra.readText(readFile(corpus + "/seed-tetrahedron.smf"), false));
     EXPECT_EQ(tetra.triangles().size(), 4u);

@@ -68,6 +68,29 @@ TEST(MeshModel, ShadesFollowTheLightAndVerticesAverageThem)
     }
 }
 
+// A triangle whose cross product overflows in single precision has no
+// finite normal; it takes the grey of a triangle that faces no way (the
+// degenerate one beside it), not a colour cast from a NaN.
+TEST(MeshModel, ATriangleWithoutAFiniteNormalIsShadedAsOneFacingNoWay)
+{
+    const float flat = ((0.0f + 1.0f) * 0.3f + 0.4f) * 65535.0f;
+    const char* const cases[] = {
+        "v 1e20 0 0\nv 0 1e20 0\nv 0 0 1e20\nf 1 2 3\n",      // the products overflow
+        "v -3e38 0 0\nv 3e38 0 0\nv 0 3e38 0\nf 1 2 3\n",     // so do the edges themselves
+        "v 1e20 1 0\nv -1e20 0 0\nv 0 1e20 1e-3\nf 1 2 3\n",  // one product finite, others not
+    };
+    for (const char* text : cases) {
+        MeshModel mesh;
+        const std::string withFlat = std::string(text) + "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 4 5 6\n";
+        ASSERT_TRUE(mesh.readText(withFlat, false)) << text;
+        const auto& t = mesh.triangleRecords();
+        ASSERT_EQ(t.size(), 3u) << text;
+        EXPECT_NEAR(t[2].colour, flat, 1.0) << "the degenerate triangle";
+        EXPECT_EQ(t[1].colour, t[2].colour) << text;
+        EXPECT_EQ(mesh.vertexRecords()[1].colour, t[1].colour) << text;
+    }
+}
+
 TEST(MeshModel, BuiltFromTheReconstructionsLists)
 {
     VertexMap vertices;
