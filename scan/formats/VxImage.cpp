@@ -975,7 +975,16 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
             return fail(QDataStream::ReadCorruptData);
         }
         if (!have(head + length, sx - k)) {
-            readProblem = claims() + ", more than the " + left() + " bytes left in the file";
+            // The record's whole length, head included, is what must fit.
+            const uint64_t whole = head + length;
+            if (pos < fileSize && whole <= fileSize - pos) {
+                readProblem = "line " + std::to_string(k) + "'s record of " + std::to_string(whole) +
+                              " bytes cannot be read";
+                return fail(QDataStream::ReadPastEnd);
+            }
+            readProblem = "line " + std::to_string(k) + "'s record claims " + std::to_string(whole) + " bytes (its " +
+                          std::to_string(head) + "-byte head and a block of " + std::to_string(length) +
+                          "), more than the " + left() + " bytes left in the file";
             return fail(QDataStream::ReadPastEnd);
         }
         record = chunk->data() + (pos - chunkStart);

@@ -1,8 +1,9 @@
 #pragma once
 // A converted scan file with its intensity image block damaged, as a file
 // hurt on a disk or cut by a copy leaves it: the first line's record
-// claiming 0x7FFFFFFF bytes, or the image claiming 2^31-1 columns (its size
-// and its line table both).
+// claiming 0x7FFFFFFF bytes, or one byte more than the rest of the file
+// with its head (its block alone would fit), or the image claiming 2^31-1
+// columns (its size and its line table both).
 
 #include "scan/images/WZCImageCore.h"
 #include "scan/support/ScanStatusCode.h"
@@ -15,6 +16,7 @@
 
 enum class WzcDamage {
     LineRecordLength,
+    LineRecordPastTheEndByItsHead,
     ColumnCount
 };
 
@@ -43,11 +45,13 @@ inline QByteArray damagedWzcBytes(const std::string& path, WzcDamage damage)
             bytes[int(at + i)] = char(v >> (24 - 8 * i));
     };
     const qint64 first = offsets[0];
-    if (damage == WzcDamage::LineRecordLength) {
+    if (damage == WzcDamage::LineRecordLength || damage == WzcDamage::LineRecordPastTheEndByItsHead) {
         // The record's length follows its statistics when the file has them.
         for (const qint64 head : {4, 20})
             if (first + head + qint64(be32(first + head - 4)) == qint64(offsets[1])) {
-                put(first + head - 4, 0x7FFFFFFFu);
+                const qint64 pastTheEnd = qint64(bytes.size()) - first - head + 1;
+                put(first + head - 4,
+                    damage == WzcDamage::LineRecordLength ? 0x7FFFFFFFu : uint32_t(pastTheEnd));
                 return bytes;
             }
         return {};

@@ -867,7 +867,8 @@ TEST(WzcFile, ADamagedImageBlockIsRefusedWithTheFileAndWhatItClaims)
     };
     const Case cases[] = {
         {WzcDamage::LineRecordLength, "line record 0x7FFFFFFF.wzc",
-         "the intensity image: line 0's record claims 2147483647 bytes, more than the "},
+         "the intensity image: line 0's record claims 2147483667 bytes (its 20-byte head and a block of "
+         "2147483647), more than the "},
         {WzcDamage::ColumnCount, "2^31-1 columns.wzc",
          "the intensity image: the image block claims 2147483647 columns, more than the "},
     };
@@ -890,6 +891,52 @@ TEST(WzcFile, ADamagedImageBlockIsRefusedWithTheFileAndWhatItClaims)
         // The same scan object reads a sound file afterwards, with no reason left over.
         EXPECT_EQ(scan.loadFile(soundPath, false, 0), ScanRead);
         EXPECT_TRUE(scan.getReadFailure().empty()) << scan.getReadFailure();
+    }
+}
+
+// A line record that runs past the end of the file is told with the length
+// the read needs, its head included, so that the number claimed is always
+// more than the bytes left it is weighed against, also when the block alone
+// would fit.
+TEST(WzcFile, ALineRecordPastTheEndIsToldWithTheLengthThatWasWeighed)
+{
+    QTemporaryDir dir;
+    WZCImageCore sound;
+    fillSyntheticScan(sound, 90, 40);
+    const std::string soundPath = pathIn(dir, "sound.wzc");
+    ASSERT_EQ(sound.saveWzcFile(soundPath, false, false), ScanWritten);
+    struct Case {
+        WzcDamage damage;
+        const char* name;
+        long long overBy;  // claimed - left; 0: not fixed by the damage
+    };
+    const Case cases[] = {
+        {WzcDamage::LineRecordPastTheEndByItsHead, "one byte past the end.wzc", 1},
+        {WzcDamage::LineRecordLength, "line record 0x7FFFFFFF.wzc", 0},
+    };
+    const std::string opening = "the intensity image: line 0's record claims ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pathIn(dir, c.name);
+        ASSERT_TRUE(writeBytes(QString::fromStdString(path), damagedWzcBytes(soundPath, c.damage)));
+        WZCImageCore scan;
+        EXPECT_EQ(scan.loadFile(path, false, 0), ScanReadError);
+        const std::string& reason = scan.getReadFailure();
+        ASSERT_EQ(reason.rfind(opening, 0), 0u) << reason;
+        const long long claimed = std::stoll(reason.substr(opening.size()));
+        const std::size_t than = reason.find(", more than the ");
+        ASSERT_NE(than, std::string::npos) << reason;
+        const long long left = std::stoll(reason.substr(than + 16));
+        EXPECT_GT(claimed, left) << reason;
+        if (c.overBy != 0) {
+            EXPECT_EQ(claimed - left, c.overBy) << reason;
+        }
+        // The block's own length is named beside the head.
+        const std::size_t block = reason.find("-byte head and a block of ");
+        ASSERT_NE(block, std::string::npos) << reason;
+        const long long head = std::stoll(reason.substr(reason.rfind("(its ", block) + 5));
+        EXPECT_EQ(std::stoll(reason.substr(block + 26)), claimed - head) << reason;
+        EXPECT_TRUE(reason.ends_with(" bytes left in the file")) << reason;
     }
 }
 

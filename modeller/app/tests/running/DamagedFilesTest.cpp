@@ -155,7 +155,8 @@ TEST_F(DamagedFiles, AScanWhoseImageBlockIsDamagedIsNamedWithWhatTheBlockClaims)
     };
     const Case cases[] = {
         {WzcDamage::LineRecordLength, "station 4 (line record).wzc",
-         "the intensity image: line 0's record claims 2147483647 bytes, more than the "},
+         "the intensity image: line 0's record claims 2147483667 bytes (its 20-byte head and a block of "
+         "2147483647), more than the "},
         {WzcDamage::ColumnCount, "station 5 (2^31-1 columns).wzc",
          "the intensity image: the image block claims 2147483647 columns, more than the "},
     };
