@@ -59,9 +59,12 @@ std::string BendObject::csvPrintout(bool show)
     char angleText[64];
     std::snprintf(angleText, sizeof angleText, "%.*f", options ? options->DecimalPlaces : 4, angle);
     const int rows = kPositionWorld | kPositionCsv;
+    // Each length is copied out of the formatter's one buffer before the
+    // next is formatted.
+    const std::string diameter = filterUnits(2.0 * getPipeRadius(), true);
+    const std::string radius = filterUnits(getBendRadius(), true);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,BEND" + ",Diameter,131," +
-                       filterUnits(2.0 * getPipeRadius(), true) + ",Bend radius,131," +
-                       filterUnits(getBendRadius(), true) + ",Bend angle,131," + angleText +
+                       diameter + ",Bend radius,131," + radius + ",Bend angle,131," + angleText +
                        formatObjectPosition(*this, C, "Centre", rows) +
                        formatObjectPosition(*this, N, "Bend Normal", kPositionCsv) +
                        formatObjectPosition(*this, S, "Start", rows) + formatObjectPosition(*this, E, "End", rows) +

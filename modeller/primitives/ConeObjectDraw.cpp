@@ -48,10 +48,13 @@ std::string ConeObject::csvPrintout(bool show)
     getEndPoint(EP, t);
     const Vector U = getAxisDirection(t);
     const int rows = kPositionWorld | kPositionCsv;
+    // Each length is copied out of the formatter's one buffer before the
+    // next is formatted.
+    const std::string first = filterUnits(2.0 * getStartRadius(), true);
+    const std::string second = filterUnits(2.0 * getEndRadius(), true);
+    const std::string length = filterUnits(vectorLength(EP - SP), true);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,CONE" +
-                       ",First Diameter,131," + filterUnits(2.0 * getStartRadius(), true) +
-                       ",Second Diameter,131," + filterUnits(2.0 * getEndRadius(), true) +
-                       ",Length,131," + filterUnits(vectorLength(EP - SP), true) +
+                       ",First Diameter,131," + first + ",Second Diameter,131," + second + ",Length,131," + length +
                        formatObjectPosition(*this, U, "Direction", kPositionCsv) +
                        formatObjectPosition(*this, SP, "Start", rows) + formatObjectPosition(*this, EP, "End", rows) +
                        csvClosingRows(getHasTransform());

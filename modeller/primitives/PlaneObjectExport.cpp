@@ -79,10 +79,13 @@ std::string PlaneObject::csvPrintout(bool show)
     Vector n, r;
     getNormal(n, T ? &*T : nullptr);
     getRootPoint(r, T ? &*T : nullptr);
+    // Each length is copied out of the formatter's one buffer before the
+    // next is formatted (the normal's rows fill it too).
+    const std::string distance = filterUnits(dotProduct(r, n), true);
+    const std::string thickness = filterUnits(getThickness(), true);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,PLANE" +
-                       formatObjectPosition(*this, n, "Normal", kPositionCsv) + ",Distance,131," +
-                       filterUnits(dotProduct(r, n), true) + ",Thickness,131," +
-                       filterUnits(getThickness(), true) +
+                       formatObjectPosition(*this, n, "Normal", kPositionCsv) + ",Distance,131," + distance +
+                       ",Thickness,131," + thickness +
                        csvClosingRows(body != nullptr && body->transform() != nullptr);
     showObjectInfoText(text, show);
     return text;

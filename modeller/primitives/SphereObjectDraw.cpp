@@ -35,9 +35,11 @@ std::string SphereObject::csvPrintout(bool show)
     const std::optional<SPAtransf> T = printingTransform(*this);
     Vector c;
     getCentre(c, T ? &*T : nullptr);
+    // Copied out of the formatter's one buffer, which the centre's rows fill too.
+    const std::string radius = filterUnits(getRadius(), true);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,SPHERE" +
-                       formatObjectPosition(*this, c, "Centre", kPositionWorld | kPositionCsv) +
-                       ",Radius,131," + filterUnits(getRadius(), true) + csvClosingRows(getHasTransform());
+                       formatObjectPosition(*this, c, "Centre", kPositionWorld | kPositionCsv) + ",Radius,131," +
+                       radius + csvClosingRows(getHasTransform());
     showObjectInfoText(text, show);
     return text;
 }
