@@ -13,9 +13,14 @@
 #include "ScanModelProgram.h"
 
 #include <modeller/entities/Cloud.h>
+#include <modeller/model/ModellingControl.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/primitives/PlaneObject.h>
+#include <modeller/primitives/PrimitivePrintouts.h>
 #include <modeller/shell/BackingFrame.h>
+#include <modeller/shell/ComponentsBrowser.h>
+#include <modeller/shell/EntityListViewItem.h>
+#include <modeller/shell/GenericListView.h>
 
 #include "scan/images/WZCImage.h"
 #include "scan/scanner/ScannerAlder.h"
@@ -23,9 +28,11 @@
 
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 
 namespace {
@@ -232,6 +239,68 @@ TEST_F(ImageLassoFit, ALassoRoundAPipeAndOneOnAWallFitThatPipeAndThatWall)
     EXPECT_LT(offAxis, 0.002);
     ASSERT_EQ(planes, 1) << seen;
     EXPECT_LT(normalTurn, 0.001);
+}
+
+// The wall fitted from the lasso, clicked in the Modelling Control: its
+// Object Info page gives the plane's own distance and thickness, each in
+// its row, not the normal's last component in all three.
+TEST_F(ImageLassoFit, AFittedWallsObjectInfoShowsItsDistanceAndThickness)
+{
+    std::map<std::string, std::string> rows;
+    double normalZ = 1, distance = 0, thickness = 0;
+    std::string seen;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        answerTheNewGroupQuestions();
+        ASSERT_TRUE(lassoACloud(window, viewer, wallLasso()));
+        fit(window, "modelFitObjectPlaneAction");
+        seen = whatWasSaid(window);
+        const std::vector<PlaneObject*> walls = road::objectsOfKind<PlaneObject>(model->getRootNode());
+        ASSERT_EQ(walls.size(), 1u) << seen;
+        PlaneObject* wall = walls[0];
+        // What the rows must say, in the frame the printouts use.
+        const std::optional<SPAtransf> T = printingTransform(*wall);
+        Vector n, r;
+        wall->getNormal(n, T ? &*T : nullptr);
+        wall->getRootPoint(r, T ? &*T : nullptr);
+        normalZ = n.z;
+        distance = dotProduct(r, n);
+        thickness = wall->getThickness();
+
+        action(window, "viewModellingControlAction")->trigger();
+        ModellingControl* control = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (control = ModellingControl::of(model, false)) != nullptr; }));
+        GenericListView* objects = control->getWorldLayer() != nullptr ? control->getWorldLayer()->list : nullptr;
+        ASSERT_NE(objects, nullptr);
+        EntityListViewItem* wallRow = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QTreeWidgetItemIterator it(objects); *it; ++it)
+                if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == wall)
+                    wallRow = row;
+            return wallRow != nullptr;
+        })) << "no Modelling Control row for the wall";
+        QTest::mouseClick(objects->viewport(), Qt::LeftButton, {}, pointOnRow(objects, wallRow));
+        ComponentsBrowser* browser = mainComponentsBrowser();
+        ASSERT_NE(browser, nullptr);
+        GenericListView* info = browser->getInfoPage() != nullptr ? browser->getInfoPage()->getListView() : nullptr;
+        ASSERT_NE(info, nullptr);
+        auto readRows = [&] {
+            rows.clear();
+            for (int i = 0; i < info->topLevelItemCount(); ++i)
+                rows[info->topLevelItem(i)->text(0).toStdString()] = info->topLevelItem(i)->text(1).toStdString();
+            return rows.count("Type") == 1 && rows["Type"] == "PLANE";
+        };
+        ASSERT_TRUE(waitFor(readRows)) << "the Object Info page does not describe the wall";
+    });
+    ASSERT_TRUE(rows.count("Normal Z") == 1 && rows.count("Distance") == 1 && rows.count("Thickness") == 1) << seen;
+    // The wall stands 4 m ahead of the scanner; a fitted plane is a slab
+    // of its own thickness.
+    EXPECT_NEAR(std::fabs(distance), 4.0, 0.002);
+    EXPECT_NEAR(std::stod(rows["Normal Z"]), normalZ, 5e-5) << rows["Normal Z"];
+    EXPECT_NEAR(std::stod(rows["Distance"]), distance, 5e-5) << rows["Distance"];
+    EXPECT_NEAR(std::stod(rows["Thickness"]), thickness, 5e-5) << rows["Thickness"];
+    EXPECT_NE(rows["Distance"], rows["Thickness"]);
 }
 
 TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
