@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -31,6 +32,10 @@ constexpr int64_t sampledBytes = 32 * MB;
 // The rows of a column whose azimuths are compared with the next column's:
 // a header may announce billions.
 constexpr std::size_t comparedRows = std::size_t(1) << 20;
+// The runs of lines, and their text, read over a part to tell the length
+// of its lines, and so about where it ends.
+constexpr int lineProbes = 16;
+constexpr int64_t probeBytes = 64 * 1024;
 // More points than the reader takes (it refuses 2^32 and more): a damaged
 // header's sizes are counted as this many.
 constexpr int64_t mostPoints = int64_t(1) << 33;
@@ -122,34 +127,56 @@ int64_t ptxReadingBytes(const ScanShape& s)
     return 2 * blockPoints * perPoint + picture;
 }
 
-}  // namespace
-
-bool readPtxShape(const std::string& path, ScanShape& shape)
-{
-    shape = ScanShape();
-    std::ifstream in(nativePath(path), std::ios::binary);
-    std::string line;
+// A part's header as the reader takes it: the sizes of its first two
+// lines and the transform of its last four.
+struct PartHead {
+    int64_t lines = 0, pointsPerLine = 0;
     double t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+// Reads a part's ten header lines from the stream's position: 1 with its
+// sizes, 0 when the file ends within them, -1 when it does not begin with
+// two sizes above 0.
+int readPartHead(std::istream& in, PartHead& head)
+{
+    std::string line;
     int64_t bytes = 0;
+    bool sizes = true;
     for (int h = 1; h <= 10; ++h) {
         if (!readLine(in, line, bytes))
-            return false;
+            return 0;
         double v[4] = {0, 0, 0, 0};
         const int count = lineNumbers(line, v, 4);
         if (h <= 2) {
             if (count < 1 || !(v[0] >= 1 && v[0] <= double(INT32_MAX)))
-                return false;
-            (h == 1 ? shape.lines : shape.pointsPerLine) = int64_t(v[0]);
+                sizes = false;
+            else
+                (h == 1 ? head.lines : head.pointsPerLine) = int64_t(v[0]);
         }
         if (h >= 7 && count > 3)
-            std::copy(v, v + 4, t + 4 * (h - 7));
+            std::copy(v, v + 4, head.t + 4 * (h - 7));
     }
+    if (!sizes)
+        return -1;
     // The reader takes a transform whose translation is its last row as
     // written the other way round; the grid's points are turned by it.
+    double* t = head.t;
     if (t[3] == 0 && t[7] == 0 && t[11] == 0 && !(t[12] == 0 && t[13] == 0 && t[14] == 0))
         for (int r = 0; r < 4; ++r)
             for (int c = r + 1; c < 4; ++c)
                 std::swap(t[4 * r + c], t[4 * c + r]);
+    return 1;
+}
+
+// The step, colours and lowest row of a part from the points of its first
+// columns, read from the stream's position (just after its header); when
+// those hold no return (a scanner that began facing the sky), from the
+// columns after them, within the sampled text. Answers the point lines
+// read, `bytes` their text.
+int64_t samplePart(std::istream& in, const PartHead& head, ScanShape& shape, int64_t& bytes)
+{
+    const double* t = head.t;
+    std::string line;
     // The step between neighbouring columns at the same row, as the
     // generator measures it from the turned points' azimuths; the step
     // between neighbouring rows when no two columns hold points at a row.
@@ -166,12 +193,17 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
     double rowsDown = 0;
     bytes = 0;
     int64_t pointLines = 0;
-    for (int64_t column = 0; column < std::min(shape.lines, sampledColumns) && bytes < sampledBytes; ++column) {
+    bool ended = false;
+    for (int64_t column = 0; column < shape.lines && bytes < sampledBytes && !ended; ++column) {
+        if (column >= sampledColumns && !(across.empty() && down.empty()))
+            break;
         double zenithAbove = none;
         int64_t firstOfColumn = -1;
         for (std::size_t row = 0; row < P && bytes < sampledBytes; ++row) {
-            if (!readLine(in, line, bytes))
+            if (!readLine(in, line, bytes)) {
+                ended = true;
                 break;
+            }
             ++pointLines;
             double v[7] = {0, 0, 0, 0, 0, 0, 0};
             const int count = lineNumbers(line, v, 7);
@@ -223,6 +255,203 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
         shape.lowestZenith = std::min(shape.lowestZenith, std::numbers::pi);
     }
     shape.textBytesPerPoint = pointLines > 0 ? bytes / pointLines : 0;
+    return pointLines;
+}
+
+// A line of a part's sizes: one whole number and nothing else.
+bool isSizeLine(const std::string& line)
+{
+    std::size_t end = line.find_last_not_of(" \t\r");
+    if (end == std::string::npos)
+        return false;
+    std::size_t at = line.find_first_not_of(" \t");
+    if (line[at] == '+')
+        ++at;
+    if (at > end)
+        return false;
+    for (std::size_t k = at; k <= end; ++k)
+        if (line[k] < '0' || line[k] > '9')
+            return false;
+    return true;
+}
+
+// The ten lines from the stream's position are a part's header: two sizes,
+// the scanner's position and axes (three numbers each) and the transform
+// (four each). No run of point lines looks so.
+bool atPartHead(std::istream& in)
+{
+    std::string line;
+    int64_t bytes = 0;
+    for (int h = 1; h <= 10; ++h) {
+        if (!readLine(in, line, bytes))
+            return false;
+        double v[4];
+        if (h <= 2 ? !isSizeLine(line) : lineNumbers(line, v, 4) < (h <= 6 ? 3 : 4))
+            return false;
+    }
+    return true;
+}
+
+// The first line in [from, to) of the file that begins a part's header;
+// -1 when none does.
+int64_t findPartHead(std::istream& in, int64_t from, int64_t to)
+{
+    in.clear();
+    in.seekg(std::max<int64_t>(0, from - 1));
+    std::string line;
+    int64_t bytes = 0;
+    // The line that holds the byte before `from` ends where a line begins.
+    if (from > 0 && !readLine(in, line, bytes))
+        return -1;
+    for (;;) {
+        const int64_t start = int64_t(in.tellg());
+        if (start < 0 || start >= to || !readLine(in, line, bytes))
+            return -1;
+        if (!isSizeLine(line))
+            continue;
+        in.seekg(start);
+        if (atPartHead(in))
+            return start;
+        in.clear();
+        in.seekg(start);
+        readLine(in, line, bytes);
+    }
+}
+
+// Passes over `count` lines from the stream's position, their text read in
+// blocks and not parsed; false when the file ends first.
+bool skipLines(std::istream& in, int64_t count)
+{
+    std::vector<char> block(std::size_t(1) << 20);
+    while (count > 0) {
+        const int64_t at = int64_t(in.tellg());
+        in.read(block.data(), std::streamsize(block.size()));
+        const std::streamsize got = in.gcount();
+        if (at < 0 || got <= 0)
+            return false;
+        const char* p = block.data();
+        const char* const end = p + got;
+        while (count > 0) {
+            const void* found = std::memchr(p, '\n', std::size_t(end - p));
+            if (!found)
+                break;
+            p = static_cast<const char*>(found) + 1;
+            --count;
+        }
+        if (count == 0) {
+            in.clear();
+            in.seekg(at + (p - block.data()));
+            return true;
+        }
+    }
+    return true;
+}
+
+// The average bytes of a point line over the text from `from` to `to`, from
+// short runs of lines spread over it; 0 when they hold too few lines.
+double spreadLineBytes(std::istream& in, int64_t from, int64_t to)
+{
+    std::string line;
+    int64_t lines = 0, bytes = 0;
+    for (int k = 0; k < lineProbes; ++k) {
+        in.clear();
+        in.seekg(from + int64_t(double(to - from) * (k + 0.5) / lineProbes));
+        int64_t skipped = 0, read = 0;
+        if (!readLine(in, line, skipped))
+            continue;
+        while (read < probeBytes && readLine(in, line, read))
+            ++lines;
+        bytes += read;
+    }
+    return lines >= 64 ? double(bytes) / double(lines) : 0;
+}
+
+// Where the part whose point lines after the sampled ones are `left`,
+// from the stream's position on, ends: the next part's header, or -1 when
+// it is the file's last. Its end is looked for about where the lines'
+// length puts it, then, if not there, found by passing over its lines.
+int64_t partEnd(std::istream& in, int64_t left, int64_t fileBytes, double sampledLineBytes)
+{
+    const int64_t here = int64_t(in.tellg());
+    if (here < 0)
+        return -1;
+    const int64_t rest = fileBytes - here;
+    if (left > 0 && rest > 2 * lineProbes * probeBytes) {
+        double lineBytes = spreadLineBytes(in, here, fileBytes);
+        if (!(lineBytes > 0))
+            lineBytes = sampledLineBytes;
+        const double expected = double(left) * lineBytes;
+        const int64_t reach = std::clamp<int64_t>(int64_t(expected / 16), MB, 64 * MB);
+        const int64_t from = here + std::max<int64_t>(0, int64_t(expected) - reach);
+        const int64_t to = std::min(fileBytes, here + int64_t(expected) + reach);
+        if (from < fileBytes) {
+            const int64_t found = findPartHead(in, from, to);
+            if (found >= 0)
+                return found;
+            if (to >= fileBytes)
+                return -1;
+        }
+    }
+    in.clear();
+    in.seekg(here);
+    if (!skipLines(in, left))
+        return -1;
+    const int64_t next = int64_t(in.tellg());
+    return next >= 0 && next < fileBytes ? next : -1;
+}
+
+}  // namespace
+
+bool readPtxShapes(const std::string& path, std::vector<ScanShape>& parts)
+{
+    parts.clear();
+    const std::string native = nativePath(path);
+    const int64_t fileBytes = fileSize(native);
+    std::ifstream in(native, std::ios::binary);
+    int64_t at = 0;
+    while (in) {
+        in.clear();
+        in.seekg(at);
+        PartHead head;
+        const int read = readPartHead(in, head);
+        const int64_t points = int64_t(in.tellg());
+        // A first part that ends in its header, or holds no points, is no
+        // scan; after it, such a header ends the file's scans.
+        if (read == 0 || points < 0 || points >= fileBytes) {
+            if (parts.empty())
+                return false;
+            break;
+        }
+        // The reader refuses the whole file for a part that does not begin
+        // with its sizes or announces more points than it can take or the
+        // text left can hold (a point a line).
+        const uint64_t n = uint64_t(head.lines) * uint64_t(head.pointsPerLine);
+        if (read < 0 || n >= (uint64_t(1) << 32) || n > uint64_t(fileBytes - points) + 1) {
+            parts.clear();
+            return false;
+        }
+        ScanShape shape;
+        shape.lines = head.lines;
+        shape.pointsPerLine = head.pointsPerLine;
+        int64_t bytes = 0;
+        const int64_t sampled = samplePart(in, head, shape, bytes);
+        parts.push_back(shape);
+        if (!in)
+            break;
+        at = partEnd(in, int64_t(n) - sampled, fileBytes, sampled > 0 ? double(bytes) / double(sampled) : 0);
+        if (at < 0)
+            break;
+    }
+    return !parts.empty();
+}
+
+bool readPtxShape(const std::string& path, ScanShape& shape)
+{
+    std::vector<ScanShape> parts;
+    shape = ScanShape();
+    if (!readPtxShapes(path, parts))
+        return false;
+    shape = parts.front();
     return true;
 }
 
@@ -270,6 +499,24 @@ int64_t conversionPeakBytes(const ScanShape& s)
     return fixedBytes + std::max(ptxReadingBytes(s), making);
 }
 
+namespace {
+
+// The peak of a PTX's conversion: its parts are converted one after the
+// other, so the largest counts. A file the reader refuses is not
+// converted and takes next to nothing.
+int64_t ptxPeakBytes(const std::string& path)
+{
+    std::vector<ScanShape> parts;
+    if (!readPtxShapes(path, parts))
+        return fixedBytes;
+    int64_t largest = 0;
+    for (const ScanShape& part : parts)
+        largest = std::max(largest, conversionPeakBytes(part));
+    return largest;
+}
+
+}  // namespace
+
 int64_t scanPeakBytes(const std::string& path)
 {
     const std::string native = nativePath(path);
@@ -279,22 +526,17 @@ int64_t scanPeakBytes(const std::string& path)
         // The listed scans are converted one after the other.
         std::ifstream in(native);
         std::string listed;
-        int64_t largest = 0;
+        int64_t largest = fixedBytes;
         while (std::getline(in, listed)) {
             if (!listed.empty() && listed.back() == '\r')
                 listed.pop_back();
-            ScanShape shape;
-            if (!listed.empty() && lowerName(listed) != "files.ptx" && readPtxShape(listed, shape))
-                largest = std::max(largest, conversionPeakBytes(shape));
+            if (!listed.empty() && lowerName(listed) != "files.ptx")
+                largest = std::max(largest, ptxPeakBytes(listed));
         }
-        return largest > 0 ? largest : conversionPeakBytes(ScanShape());
+        return largest;
     }
-    if (endsWith(name, ".ptx")) {
-        ScanShape shape;
-        if (readPtxShape(path, shape))
-            return conversionPeakBytes(shape);
-        return fixedBytes + size;
-    }
+    if (endsWith(name, ".ptx"))
+        return ptxPeakBytes(path);
     if (endsWith(name, ".ptz") || endsWith(name, ".fls") || endsWith(name, ".3dd") || endsWith(name, ".rxp") ||
         endsWith(name, ".e57")) {
         // Their sizes and step are known to their reader programs alone.

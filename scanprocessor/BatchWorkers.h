@@ -34,9 +34,15 @@ struct ScanShape {
     int64_t textBytesPerPoint = 0;  // of a PTX's point lines
 };
 
-// The PTX's first part: the sizes its header gives and, from the points of
-// its first columns, the angular step and colours; false when the file does
-// not begin with a PTX header.
+// Each part of a PTX, in the file's order: the sizes its header gives and,
+// from the points of its first columns (or of the first that hold a
+// return), the angular step and colours. Each part's end is looked for
+// where the length of its lines puts it, its lines passed over unparsed
+// only when it is not there. False, with no part, when the reader would
+// refuse the file: it does not begin with a PTX header, or a part does not
+// begin with its sizes or announces more points than the file can hold.
+bool readPtxShapes(const std::string& path, std::vector<ScanShape>& parts);
+// The PTX's first part, as above.
 bool readPtxShape(const std::string& path, ScanShape& shape);
 
 // The memory a conversion of a scan of that shape takes at its peak, above
@@ -46,7 +52,9 @@ bool readPtxShape(const std::string& path, ScanShape& shape);
 int64_t conversionPeakBytes(const ScanShape& shape);
 
 // The memory one scan's conversion is expected to take at its peak: for a
-// PTX (or a list of them) from its shape, for another foreign scan (its
+// PTX (or a list of them) from its largest part's shape (a PTX the reader
+// refuses, which is not converted, takes the fixed part alone), for another
+// foreign scan (its
 // header read by its reader program only) the picture of the default size
 // or of a cell a byte of its file, for a scan of the program's own formats
 // a multiple of the file's size; a fixed part for each.

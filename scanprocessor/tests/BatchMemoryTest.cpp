@@ -3,9 +3,17 @@
 // starts at once for the memory there is.
 
 #include "scanprocessor/BatchWorkers.h"
+#include "scanprocessor/ImageGenerators.h"
+#include "scanprocessor/ScanProcesser.h"
+#include "scanprocessor/ScanProcesserAction.h"
+#include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/SyntheticImages.h"
 #include "scanprocessor/tests/ProcessorTestApp.h"
+#include "scanprocessor/tests/RawScanFixture.h"
 
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scanexchange/PyxRead.h"
 #include "scanexchange/ReaderLauncher.h"
 
 #include <QTemporaryDir>
@@ -17,10 +25,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -45,19 +55,20 @@ constexpr int64_t MB = int64_t(1) << 20, GB = int64_t(1) << 30;
 
 // A scan of `columns` x `rows` points, `step` radians apart both ways, from
 // the azimuth `firstAzimuth` and the zenith angle `firstZenith` down; its
-// ranges vary over the scan, every `holeEvery`-th point (when above 0) has
-// no return, and with `colour` each point carries a colour.
+// ranges vary over the scan, every `holeEvery`-th point (when above 0) and
+// every point of the first `emptyColumns` columns has no return, and with
+// `colour` each point carries a colour.
 struct PtxShape {
     const char* name;
     int columns, rows;
     double step, firstAzimuth, firstZenith;
     bool colour;
-    int holeEvery;
+    int holeEvery, emptyColumns;
 };
 
-void writePtx(const std::string& path, const PtxShape& s)
+// The scan as one part of a PTX, appended to `out`.
+void writePtxPart(std::ostream& out, const PtxShape& s)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << s.columns << "\n"
         << s.rows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
     std::string block;
@@ -66,7 +77,7 @@ void writePtx(const std::string& path, const PtxShape& s)
         block.clear();
         const double azimuth = s.firstAzimuth + c * s.step;
         for (int r = 0; r < s.rows; ++r) {
-            if (s.holeEvery > 0 && (c * 131 + r) % s.holeEvery == 0) {
+            if (c < s.emptyColumns || (s.holeEvery > 0 && (c * 131 + r) % s.holeEvery == 0)) {
                 block += s.colour ? "0 0 0 0.5 0 0 0\n" : "0 0 0 0.5\n";
                 continue;
             }
@@ -84,6 +95,19 @@ void writePtx(const std::string& path, const PtxShape& s)
         }
         out << block;
     }
+}
+
+// A PTX of the scans, one part each, in their order.
+void writePtx(const std::string& path, std::initializer_list<PtxShape> parts)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const PtxShape& s : parts)
+        writePtxPart(out, s);
+}
+
+void writePtx(const std::string& path, const PtxShape& s)
+{
+    writePtx(path, {s});
 }
 
 // A figure of /proc/self/status in bytes, -1 when it is not there.
@@ -148,6 +172,33 @@ int64_t measuredConversionPeak(const std::string& ptx, const std::string& folder
 
 }  // namespace
 
+// The tasks a batch runs by default on a scan of the program's own formats,
+// with their default settings.
+void addNativeTasks(ScanProcesser& list)
+{
+    auto make = [&](int type) {
+        auto* task = new ScanProcesserAction(&list);
+        task->setType(type);
+        return task;
+    };
+    ScanProcesserAction* mixed = make(MaskMixedPixelTask);
+    mixed->addIntParameter("maxNeighbours", 2);
+    mixed->addDoubleParameter("rejectionAngle", 5.0);
+    list.addTask(mixed, true);
+    ScanProcesserAction* images = make(GenerateImagesTask);
+    images->addBoolParameter("Create Bubble", true);
+    images->addBoolParameter("Create Png", true);
+    list.addTask(images, true);
+    ScanProcesserAction* intensity = make(LimitIntensityTask);
+    intensity->addIntParameter("minIntensity", 50);
+    intensity->addIntParameter("maxIntensity", 32768);
+    list.addTask(intensity, true);
+    ScanProcesserAction* range = make(LimitRangeTask);
+    range->addIntParameter("minRange", 300);
+    range->addIntParameter("maxRange", 79000);
+    list.addTask(range, true);
+}
+
 // Run by measuredConversionPeak in a child process, never in a test run.
 TEST(BatchMemoryMeasure, DISABLED_OneConversionInAProcessOfItsOwn)
 {
@@ -155,8 +206,13 @@ TEST(BatchMemoryMeasure, DISABLED_OneConversionInAProcessOfItsOwn)
     const char* result = std::getenv("BATCH_MEMORY_RESULT");
     ASSERT_TRUE(scan && result);
     processorTestApplication();
+    installImageGenerators();
     const std::string folder = std::filesystem::path(result).parent_path().string();
     std::filesystem::create_directories(folder + "/out");
+    const std::string extension = std::filesystem::path(scan).extension().string();
+    ScanProcesser natives(nullptr);
+    if (extension != ".ptx")
+        addNativeTasks(natives);
     const int64_t before = statusBytes("VmRSS:");
     ASSERT_GT(before, 0);
     // The peak counted from here (Linux 4.0 on); where the kernel cannot
@@ -165,11 +221,42 @@ TEST(BatchMemoryMeasure, DISABLED_OneConversionInAProcessOfItsOwn)
         std::fputs("5", clear);
         std::fclose(clear);
     }
-    const std::string grid = folder + "/grid.xyz";
-    ASSERT_EQ(convertThirdPartyScan(scan, grid, true), 0) << lastReaderFailure();
-    ASSERT_TRUE(generateSyntheticImages(grid, folder + "/out/scan.xyz", 6, true, 5.0f, 2, 300, 209712, 50, 32767,
-                                        false, scan));
-    ASSERT_TRUE(std::filesystem::exists(folder + "/out/scan.wzc"));
+    const std::string output = folder + "/out/scan";
+    if (extension == ".ptx") {
+        const std::string grid = folder + "/grid.xyz";
+        ASSERT_EQ(convertThirdPartyScan(scan, grid, true), 0) << lastReaderFailure();
+        // A PTX of several parts gives a grid of each, converted in turn.
+        if (std::filesystem::exists(grid)) {
+            ASSERT_TRUE(generateSyntheticImages(grid, output + ".xyz", 6, true, 5.0f, 2, 300, 209712, 50, 32767,
+                                                false, scan));
+            ASSERT_TRUE(std::filesystem::exists(output + ".wzc"));
+        }
+        for (int part = 1; std::filesystem::exists(indexedFileName(grid, part)); ++part) {
+            ASSERT_TRUE(generateSyntheticImages(indexedFileName(grid, part), indexedFileName(output + ".xyz", part),
+                                                6, true, 5.0f, 2, 300, 209712, 50, 32767, false, scan));
+            ASSERT_TRUE(std::filesystem::exists(indexedFileName(output + ".wzc", part)));
+        }
+    } else {
+        // As the batch converts a scan of the program's own formats: loaded
+        // whole, its tasks run on it, the converted scan written, then
+        // written again with its overlap mask.
+        auto image = std::make_unique<WZCImage>();
+        image->deadRegionDegrees = 24.0f;
+        const int status = image->loadFile(scan, 0, 24.0f);
+        ASSERT_TRUE(status == ScanRead || status == ScanOperationSuccessful) << status;
+        thirdPartySourcePath = scan;
+        scanModified = extension == ".wzs";
+        for (const char* task : {"Mask Mixed Pixel", "Generate Images", "Limit Intensity", "Limit Range"})
+            natives.runTask(task, output, *image, folder);
+        ASSERT_TRUE(std::filesystem::exists(output + ".int"));
+        const int saved = image->saveScanFile(output + ".wzc", 0, 0);
+        ASSERT_TRUE(saved == ScanWritten || saved == ScanOperationSuccessful) << saved;
+        if (image->getSizeX() > 200 && image->getSizeY() > 200)
+            ScanProcesserWidget::applyOverlapMask(*image);
+        image->countUnmaskedPixels();
+        const int updated = image->saveScanFile(output + ".wzc", 1, 0);
+        ASSERT_TRUE(updated == ScanWritten || updated == ScanOperationSuccessful) << updated;
+    }
     const int64_t peak = statusBytes("VmHWM:");
     ASSERT_GT(peak, 0);
     std::ofstream(result) << (peak - before) << "\n";
@@ -193,31 +280,92 @@ TEST(BatchMemory, TheEstimateHoldsWhatAConversionOfEachShapeTakes)
         GTEST_SKIP() << "the system does not tell a process's peak resident memory";
     const double fullTurn = 2 * pi;
     const PtxShape shapes[] = {
-        {"small window", 160, 120, fullTurn / 2000, 0.5, 1.2, false, 0},
+        {"small window", 160, 120, fullTurn / 2000, 0.5, 1.2, false, 0, 0},
         // A window of a fine scan: the picture is a whole turn at its step.
-        {"window of a fine scan", 1200, 1060, fullTurn / 9999, 1.0, 0.9, false, 0},
-        {"full turn", 2000, 900, fullTurn / 2000, 0.0, 0.2, false, 11},
-        {"tall, in colour", 200, 2300, fullTurn / 4800, 2.0, 0.05, true, 0},
-        {"wide band, in colour", 3600, 120, fullTurn / 3600, 0.0, 1.4, true, 0},
-        {"colour window with holes", 600, 500, fullTurn / 6000, 4.0, 1.0, true, 5},
+        {"window of a fine scan", 1200, 1060, fullTurn / 9999, 1.0, 0.9, false, 0, 0},
+        {"full turn", 2000, 900, fullTurn / 2000, 0.0, 0.2, false, 11, 0},
+        {"tall, in colour", 200, 2300, fullTurn / 4800, 2.0, 0.05, true, 0, 0},
+        {"wide band, in colour", 3600, 120, fullTurn / 3600, 0.0, 1.4, true, 0, 0},
+        {"colour window with holes", 600, 500, fullTurn / 6000, 4.0, 1.0, true, 5, 0},
+        // The scanner's first columns saw nothing (open sky, a doorway):
+        // the step is in the columns after them.
+        {"first 100 columns empty", 800, 700, fullTurn / 12000, 1.0, 1.0, false, 0, 100},
     };
+    const PtxShape coarse = {"coarse", 1000, 500, fullTurn / 2000, 0.5, 1.2, false, 0, 0};
+    const PtxShape fine = {"fine", 1200, 1060, fullTurn / 9999, 1.0, 0.9, false, 0, 0};
+    auto describe = [&](const PtxShape& s) {
+        return std::to_string(s.columns) + " x " + std::to_string(s.rows) + ", " +
+               std::to_string(std::lround(fullTurn / s.step));
+    };
+    // Each conversion: what it is, and the writing of its scan's file into
+    // a folder (its path, empty when it could not be written).
+    struct Conversion {
+        std::string name;
+        std::function<std::string(const std::string& folder)> write;
+    };
+    std::vector<Conversion> conversions;
+    for (const PtxShape& s : shapes)
+        conversions.push_back({std::string(s.name) + " (" + describe(s) + ")", [s](const std::string& folder) {
+                                   writePtx(folder + "/scan.ptx", s);
+                                   return folder + "/scan.ptx";
+                               }});
+    // A PTX of several scans converts them one after the other: the largest
+    // counts, wherever it lies in the file.
+    for (const auto& [first, second] : {std::pair(coarse, fine), std::pair(fine, coarse)})
+        conversions.push_back({"two parts (" + describe(first) + ", then " + describe(second) + ")",
+                               [first, second](const std::string& folder) {
+                                   writePtx(folder + "/scan.ptx", {first, second});
+                                   return folder + "/scan.ptx";
+                               }});
+    // A raw scan of a whole turn a line.
+    conversions.push_back({"raw scan (.wzs, 4000 samples x 2000 lines)", [](const std::string& folder) {
+                               const int samples = 4000, lines = 2000;
+                               WzsBuilder b = rawScanHeader(samples, lines);
+                               std::vector<uint8_t> records;
+                               for (int n = 0; n < lines; ++n) {
+                                   records.clear();
+                                   for (int j = 0; j < samples; ++j) {
+                                       const int range = 2000 + (j * 7 + n * 3) % 20000,
+                                                 intensity = 100 + (j * 13 + n) % 30000;
+                                       for (int v : {0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
+                                           records.push_back(uint8_t(v));
+                                   }
+                                   b.addDirectLine(n, 0, 100 * n, records);
+                               }
+                               const std::string path = folder + "/scan.wzs";
+                               return b.write(path) ? path : std::string();
+                           }});
+    // Converted scans, as a PTX's conversion writes them: of the picture's
+    // whole turn, most of it empty for a window of a fine scan.
+    for (const PtxShape& s : {shapes[2], shapes[1]})
+        conversions.push_back({std::string("converted scan (.wzc) of a ") + s.name + " (" + describe(s) + ")",
+                               [s](const std::string& folder) {
+                                   const std::string source = folder + "/source";
+                                   std::filesystem::create_directories(source);
+                                   writePtx(source + "/scan.ptx", s);
+                                   if (measuredConversionPeak(source + "/scan.ptx", source) <= 0)
+                                       return std::string();
+                                   const std::string path = folder + "/scan.wzc";
+                                   std::filesystem::rename(source + "/out/scan.wzc", path);
+                                   std::filesystem::remove_all(source);
+                                   return path;
+                               }});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::ostringstream table;
     table << "scan (columns x rows, columns a turn): measured MB, estimated MB, ratio\n";
-    for (const PtxShape& s : shapes) {
-        const std::string folder = dir.filePath(QString::number(&s - shapes)).toStdString();
+    for (const Conversion& c : conversions) {
+        const std::string folder = dir.filePath(QString::number(&c - conversions.data())).toStdString();
         std::filesystem::create_directories(folder);
-        const std::string ptx = folder + "/scan.ptx";
-        writePtx(ptx, s);
-        const int64_t estimated = scanPeakBytes(ptx);
-        const int64_t measured = measuredConversionPeak(ptx, folder);
-        ASSERT_GT(measured, 0) << s.name;
+        const std::string path = c.write(folder);
+        ASSERT_FALSE(path.empty()) << c.name;
+        const int64_t estimated = scanPeakBytes(path);
+        const int64_t measured = measuredConversionPeak(path, folder);
+        ASSERT_GT(measured, 0) << c.name;
         const double ratio = double(estimated) / double(measured);
-        table << s.name << " (" << s.columns << " x " << s.rows << ", " << int(std::lround(fullTurn / s.step))
-              << "): " << measured / MB << ", " << estimated / MB << ", " << ratio << "\n";
-        EXPECT_GE(estimated, measured) << s.name;
-        EXPECT_LE(ratio, 1.5) << s.name;
+        table << c.name << ": " << measured / MB << ", " << estimated / MB << ", " << ratio << "\n";
+        EXPECT_GE(estimated, measured) << c.name;
+        EXPECT_LE(ratio, 1.5) << c.name;
         std::filesystem::remove_all(folder);
     }
     std::cout << table.str();
@@ -231,7 +379,7 @@ TEST(BatchMemory, APtxShapeIsReadFromItsHeaderAndFirstColumns)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string ptx = dir.filePath("scan.ptx").toStdString();
-    writePtx(ptx, {"", 50, 40, 2 * pi / 4000, 3.0, 1.0, true, 3});
+    writePtx(ptx, PtxShape{"", 50, 40, 2 * pi / 4000, 3.0, 1.0, true, 3, 0});
     ScanShape shape;
     ASSERT_TRUE(readPtxShape(ptx, shape));
     EXPECT_EQ(shape.lines, 50);
