@@ -1,6 +1,8 @@
 #include "BatchWorkers.h"
 
 #include "core/NativePath.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,8 +24,13 @@ constexpr int64_t MB = int64_t(1) << 20;
 // threads' stacks, the accumulator's and the save's working lists, the
 // stamp's fonts (about 10 MB measured).
 constexpr int64_t fixedBytes = 16 * MB;
-// A converted or raw scan loads to several times its (packed) file.
-constexpr int64_t nativeFileFactor = 6;
+// A scan of the program's own formats, over the fixed part: the bubbles'
+// and pictures' working buffers, then bytes a pixel of its images (kept
+// packed, a few lines unpacked at a time) and of its packed file, or a
+// sample of a raw scan's lines (read whole, then decoded into the images),
+// as measured.
+constexpr int64_t nativeFixedBytes = 8 * MB;
+constexpr int64_t convertedHalfPixelBytes = 7, convertedFileFactor = 3, rawSampleBytes = 9;
 // The picture without a known angular step, as the generator makes it.
 constexpr int64_t defaultPictureColumns = 10000, defaultPictureRows = 5000;
 // The first columns of a PTX read for its step, and the text at most.
@@ -542,7 +549,21 @@ int64_t scanPeakBytes(const std::string& path)
         // Their sizes and step are known to their reader programs alone.
         return std::max(conversionPeakBytes(ScanShape()), fixedBytes + 28 * size);
     }
-    return fixedBytes + size * nativeFileFactor;
+    // A scan of the program's own formats: from the sizes its header gives;
+    // one whose header cannot be read is not converted.
+    const bool raw = endsWith(name, ".wzs");
+    WZCImageCore scan;
+    scan.setQuietMessages(true);
+    scan.setQuietProgress(true);
+    const int status = scan.loadFile(path, true, 0);
+    if (status != ScanRead && status != ScanOperationSuccessful)
+        return fixedBytes;
+    if (raw) {
+        const int64_t samples = int64_t(std::max(0, scan.getHeaderInt(2, 0))) * std::max(0, scan.getHeaderInt(4, 0));
+        return fixedBytes + nativeFixedBytes + rawSampleBytes * samples;
+    }
+    const int64_t pixels = int64_t(std::max(0, scan.getSizeX())) * std::max(0, scan.getSizeY());
+    return fixedBytes + nativeFixedBytes + convertedHalfPixelBytes * pixels / 2 + convertedFileFactor * size;
 }
 
 int64_t availableMemoryBytes()

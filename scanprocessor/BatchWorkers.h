@@ -57,7 +57,8 @@ int64_t conversionPeakBytes(const ScanShape& shape);
 // foreign scan (its
 // header read by its reader program only) the picture of the default size
 // or of a cell a byte of its file, for a scan of the program's own formats
-// a multiple of the file's size; a fixed part for each.
+// from the sizes of its header (its images' pixels, a raw scan's samples)
+// and its file; a fixed part for each.
 int64_t scanPeakBytes(const std::string& path);
 
 // The machine's memory available to new work (MemAvailable, else the free

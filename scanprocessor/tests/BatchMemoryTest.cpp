@@ -317,27 +317,30 @@ TEST(BatchMemory, TheEstimateHoldsWhatAConversionOfEachShapeTakes)
                                    writePtx(folder + "/scan.ptx", {first, second});
                                    return folder + "/scan.ptx";
                                }});
-    // A raw scan of a whole turn a line.
-    conversions.push_back({"raw scan (.wzs, 4000 samples x 2000 lines)", [](const std::string& folder) {
-                               const int samples = 4000, lines = 2000;
-                               WzsBuilder b = rawScanHeader(samples, lines);
-                               std::vector<uint8_t> records;
-                               for (int n = 0; n < lines; ++n) {
-                                   records.clear();
-                                   for (int j = 0; j < samples; ++j) {
-                                       const int range = 2000 + (j * 7 + n * 3) % 20000,
-                                                 intensity = 100 + (j * 13 + n) % 30000;
-                                       for (int v : {0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
-                                           records.push_back(uint8_t(v));
+    // Raw scans of a whole turn a line.
+    for (const auto& [samples, lines] : {std::pair(4000, 2000), std::pair(2500, 1200)})
+        conversions.push_back({"raw scan (.wzs, " + std::to_string(samples) + " samples x " + std::to_string(lines) +
+                                   " lines)",
+                               [samples, lines](const std::string& folder) {
+                                   WzsBuilder b = rawScanHeader(samples, lines);
+                                   std::vector<uint8_t> records;
+                                   for (int n = 0; n < lines; ++n) {
+                                       records.clear();
+                                       for (int j = 0; j < samples; ++j) {
+                                           const int range = 2000 + (j * 7 + n * 3) % 20000,
+                                                     intensity = 100 + (j * 13 + n) % 30000;
+                                           for (int v :
+                                                {0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
+                                               records.push_back(uint8_t(v));
+                                       }
+                                       b.addDirectLine(n, 0, 100 * n, records);
                                    }
-                                   b.addDirectLine(n, 0, 100 * n, records);
-                               }
-                               const std::string path = folder + "/scan.wzs";
-                               return b.write(path) ? path : std::string();
-                           }});
+                                   const std::string path = folder + "/scan.wzs";
+                                   return b.write(path) ? path : std::string();
+                               }});
     // Converted scans, as a PTX's conversion writes them: of the picture's
     // whole turn, most of it empty for a window of a fine scan.
-    for (const PtxShape& s : {shapes[2], shapes[1]})
+    for (const PtxShape& s : {shapes[2], shapes[1], shapes[3]})
         conversions.push_back({std::string("converted scan (.wzc) of a ") + s.name + " (" + describe(s) + ")",
                                [s](const std::string& folder) {
                                    const std::string source = folder + "/source";
