@@ -98,7 +98,7 @@ void writePtxPart(std::ostream& out, const PtxShape& s)
 }
 
 // A PTX of the scans, one part each, in their order.
-void writePtx(const std::string& path, std::initializer_list<PtxShape> parts)
+void writePtx(const std::string& path, const std::vector<PtxShape>& parts)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const PtxShape& s : parts)
@@ -107,7 +107,7 @@ void writePtx(const std::string& path, std::initializer_list<PtxShape> parts)
 
 void writePtx(const std::string& path, const PtxShape& s)
 {
-    writePtx(path, {s});
+    writePtx(path, std::vector<PtxShape>{s});
 }
 
 // A figure of /proc/self/status in bytes, -1 when it is not there.
@@ -423,6 +423,79 @@ TEST(BatchMemory, APtxShapeIsReadFromItsHeaderAndFirstColumns)
     for (const char* text : {"", "no sizes\n", "0\n10\n"}) {
         std::ofstream(ptx, std::ios::binary | std::ios::trunc) << text;
         EXPECT_FALSE(readPtxShape(ptx, shape)) << text;
+    }
+}
+
+// Every part of a PTX is found and sized, whether its end lies about where
+// the length of the lines read over the file puts it or not (a first part
+// of short lines, of no return, before a long one of full lines); a file
+// the reader refuses sizes nothing, whatever its header announces.
+TEST(BatchMemory, EveryPartOfAPtxIsSizedAndARefusedOneSizesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string ptx = dir.filePath("scan.ptx").toStdString();
+    const PtxShape small = {"", 300, 200, 2 * pi / 3000, 0.5, 1.0, false, 0, 0};
+    const PtxShape empty = {"", 400, 300, 2 * pi / 3000, 0.5, 1.0, false, 0, 400};
+    const PtxShape holes = {"", 600, 300, 2 * pi / 3000, 0.5, 1.0, false, 3, 100};
+    const PtxShape large = {"", 900, 600, 2 * pi / 8000, 1.0, 0.9, true, 0, 0};
+    const PtxShape larger = {"", 1500, 800, 2 * pi / 8000, 1.0, 0.9, true, 0, 0};
+    const PtxShape tiny = {"", 12, 10, 2 * pi / 20000, 2.0, 1.2, false, 0, 0};
+    const struct {
+        const char* what;
+        std::vector<PtxShape> parts;
+    } files[] = {
+        {"parts of lines alike", {small, large, tiny}},
+        {"a first part of no return", {empty, large}},
+        {"a first part of short lines", {holes, larger}},
+        {"a small part last", {large, small}},
+    };
+    for (const auto& f : files) {
+        writePtx(ptx, f.parts);
+        std::vector<ScanShape> shapes;
+        ASSERT_TRUE(readPtxShapes(ptx, shapes)) << f.what;
+        ASSERT_EQ(shapes.size(), f.parts.size()) << f.what;
+        int64_t largest = 0;
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+            const PtxShape& part = f.parts[k];
+            EXPECT_EQ(shapes[k].lines, part.columns) << f.what << " " << k;
+            EXPECT_EQ(shapes[k].pointsPerLine, part.rows) << f.what << " " << k;
+            if (part.emptyColumns < part.columns) {
+                EXPECT_NEAR(shapes[k].angularStep, part.step, 1e-6) << f.what << " " << k;
+            }
+            EXPECT_EQ(shapes[k].colour, part.colour) << f.what << " " << k;
+            largest = std::max(largest, conversionPeakBytes(shapes[k]));
+        }
+        EXPECT_EQ(scanPeakBytes(ptx), largest) << f.what;
+    }
+
+    // What a small scan that converts is expected to take, above what each
+    // refused file is.
+    writePtx(ptx, small);
+    const int64_t smallPeak = scanPeakBytes(ptx);
+    std::ostringstream lines;
+    for (int k = 0; k < 200; ++k)
+        lines << "1.5 2.5 0.5 0.5\n";
+    const std::string header = "0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    std::ostringstream partThenHuge;
+    writePtxPart(partThenHuge, small);
+    partThenHuge << "100000\n100000\n"
+                 << header << lines.str();
+    const struct {
+        const char* what;
+        std::string text;
+    } refused[] = {
+        {"more points than the reader takes", "100000\n100000\n" + header + lines.str()},
+        {"more points than the file holds", "2000\n1000\n" + header + lines.str()},
+        {"a header and no points", "20\n10\n" + header},
+        {"a second part of more points than the file holds", partThenHuge.str()},
+    };
+    for (const auto& r : refused) {
+        std::ofstream(ptx, std::ios::binary | std::ios::trunc) << r.text;
+        std::vector<ScanShape> shapes;
+        EXPECT_FALSE(readPtxShapes(ptx, shapes)) << r.what;
+        EXPECT_TRUE(shapes.empty()) << r.what;
+        EXPECT_LT(scanPeakBytes(ptx), smallPeak) << r.what;
     }
 }
 
