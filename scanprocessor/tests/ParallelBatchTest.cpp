@@ -481,6 +481,33 @@ TEST_F(ParallelBatch, StartsNoMoreScansThanTheAvailableMemoryHolds)
     }
 }
 
+// A PTX the reader refuses (its header announces more points than it can
+// take) is told when it is added and not converted: it does not bring the
+// batch down to one scan at a time.
+TEST_F(ParallelBatch, AScanThatWillNotBeConvertedDoesNotSizeTheBatch)
+{
+    int64_t largest = 0;
+    for (const std::string& path : paths)
+        largest = std::max(largest, scanPeakBytes(path));
+    {
+        std::ofstream out(file("huge.ptx"), std::ios::binary);
+        out << "100000\n100000\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+        for (int k = 0; k < 100; ++k)
+            out << "1.5 2.5 0.5 0.5\n";
+    }
+    paths.push_back(file("huge.ptx"));
+    ScanProcesserWidget::batchAvailableMemory = largest * 2 / 3 * 4 + 4;
+    BoxAnswerer boxes;
+    testing::internal::CaptureStdout();
+    convertInto("out", 0, boxes);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Converting 6 scans, up to 2 at a time\n"), std::string::npos) << printed;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+    EXPECT_EQ(window->filesList->topLevelItem(5)->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(exists("out/huge.wzc"));
+}
+
 // A conversion keeps about one core busy, so a batch a little larger than
 // the cores starts every scan at once rather than leaving most cores idle
 // through a second round of a few; memory, the user's cap and the scans
