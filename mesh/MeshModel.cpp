@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -42,6 +43,21 @@ float Quadric::error(const FloatVector& p) const
     return q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y + 2 * q[5] * y * z +
            2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9];
 }
+
+namespace {
+
+// The contraction queue's key for an error. Coordinates near the top of the
+// single-precision range overflow the quadric's products, and the error of
+// such a pair comes out infinite or not a number. A key that is not a number
+// compares neither below nor above any other, which breaks the ordering the
+// queue relies on (it misplaces entries, cheapest no longer first); such
+// pairs are costed as infinitely expensive instead and contracted last.
+float queueCost(float error)
+{
+    return std::isfinite(error) ? error : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
 
 // ---- building ---------------------------------------------------------------------
 
@@ -225,7 +241,7 @@ void MeshModel::buildPairs()
             Quadric q = vertices_[static_cast<std::size_t>(p.a)].quadric;
             q += vertices_[static_cast<std::size_t>(p.b)].quadric;
             p.position = (vertices_[static_cast<std::size_t>(p.a)].position + vertices_[static_cast<std::size_t>(p.b)].position) / 2.0f;
-            p.cost = q.error(p.position);
+            p.cost = queueCost(q.error(p.position));
             p.faceCount = 1;
             pairs_.push_back(p);
             byEdge.emplace(key, p.index);
@@ -363,7 +379,7 @@ void MeshModel::requeue(DeciPair& p)
     Quadric q = a.quadric;
     q += b.quadric;
     p.position = (a.position + b.position) / 2.0f;
-    p.cost = q.error(p.position);
+    p.cost = queueCost(q.error(p.position));
     p.entry = queue_.emplace(p.cost, p.index);
     p.queued = true;
 }

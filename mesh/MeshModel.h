@@ -77,7 +77,7 @@ struct DeciPair {
     std::int32_t a = 0, b = 0;  // a < b
     std::int32_t faceCount = 0;
     bool contracted = false;
-    float cost = 0.0f;
+    float cost = 0.0f;     // the error at the position; infinite when that overflows
     FloatVector position;  // the midpoint of a and b
     bool queued = false;
     std::multimap<float, std::int32_t>::iterator entry;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,78 @@ TEST(MeshModel, ATetrahedronLosesItsMirroredPairAfterOneContraction)
     EXPECT_NE(said.find(" Removed 1\n"), std::string::npos) << said;
     EXPECT_EQ(mesh.triangles().size(), 0u);
     EXPECT_EQ(mesh.vertices().size(), 3u);
+}
+
+// The octahedron of octahedronSmf scaled, its vertices numbered from first + 1.
+std::string scaledOctahedron(double scale, int first)
+{
+    const int corners[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const int faces[8][3] = {{1, 3, 5}, {3, 2, 5}, {2, 4, 5}, {4, 1, 5}, {3, 1, 6}, {2, 3, 6}, {4, 2, 6}, {1, 4, 6}};
+    std::string text;
+    char line[96];
+    for (const auto& c : corners) {
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", c[0] * scale, c[1] * scale, c[2] * scale);
+        text += line;
+    }
+    for (const auto& f : faces) {
+        std::snprintf(line, sizeof line, "f %d %d %d\n", f[0] + first, f[1] + first, f[2] + first);
+        text += line;
+    }
+    return text;
+}
+
+TEST(MeshModel, PairsWhoseErrorOverflowsAreContractedLast)
+{
+    // Beside a unit octahedron, one so large that its quadrics overflow
+    // single precision and the errors of its pairs are not numbers.
+    struct Case {
+        double scale;
+        bool hugeFirst;
+    };
+    for (const Case c : {Case{1e19, true}, Case{1e20, true}, Case{1e20, false}, Case{3e38, true}}) {
+        const std::string what = "scale " + std::to_string(c.scale) + (c.hugeFirst ? ", huge first" : ", huge last");
+        const int hugeFirst = c.hugeFirst ? 1 : 7;  // its vertices hugeFirst .. hugeFirst + 5
+        MeshModel mesh;
+        ASSERT_TRUE(mesh.readText(c.hugeFirst ? scaledOctahedron(c.scale, 0) + scaledOctahedron(1, 6)
+                                              : scaledOctahedron(1, 0) + scaledOctahedron(c.scale, 6),
+                                  false))
+            << what;
+        ASSERT_EQ(mesh.queueSize(), 24u) << what;
+        const auto queuedCosts = [&mesh] {
+            std::vector<float> costs;
+            for (const DeciPair& p : mesh.pairRecords())
+                if (p.queued)
+                    costs.push_back(p.cost);
+            return costs;
+        };
+        for (const float cost : queuedCosts())
+            EXPECT_FALSE(std::isnan(cost)) << what << ": a queue key that orders with nothing";
+
+        // One contraction (13 % of 16 triangles, halved, truncated): the
+        // cheapest pair, one of the small octahedron; the large one is untouched.
+        testing::internal::CaptureStdout();
+        mesh.decimate(13);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), " Removed 1\n") << what;
+        for (const DeciPair& p : mesh.pairRecords())
+            EXPECT_TRUE(!p.contracted || p.a < hugeFirst || p.a >= hugeFirst + 6)
+                << what << ": contracted " << p.a << "-" << p.b;
+        EXPECT_EQ(mesh.triangles().size(), 14u) << what;
+        EXPECT_EQ(mesh.vertices().size(), 11u) << what;
+        for (std::int32_t v = hugeFirst; v < hugeFirst + 6; ++v)
+            EXPECT_EQ(mesh.vertexRecords()[static_cast<std::size_t>(v)].inUse, 1) << what << ": vertex " << v;
+
+        // Then the rest, the large octahedron among it: still a mesh of
+        // distinct, finite corners, and still no key that is not a number.
+        testing::internal::CaptureStdout();
+        mesh.decimate(100);
+        testing::internal::GetCapturedStdout();
+        for (const float cost : queuedCosts())
+            EXPECT_FALSE(std::isnan(cost)) << what;
+        for (const Vector& v : mesh.vertices())
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << what;
+        for (const auto& t : mesh.triangles())
+            EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) << what;
+    }
 }
 
 TEST(MeshModel, ClearEmptiesTheModel)
