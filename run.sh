@@ -13,7 +13,7 @@ cmake --build "$build" --parallel
 program="$build/modeller/app/vandrel"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Built $program; no display is available (DISPLAY is not set), so vandrel is not started."
-  echo "Start it from a desktop session, or under a virtual X server: xvfb-run -a $program"
+  echo "Start it from a desktop session, or under a virtual X server: xvfb-run -a -s -noreset $program"
   exit 0
 fi
 exec "$program"

@@ -25,7 +25,9 @@ export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 # OpenGL tests need an X display with a GL context: give the whole run a
 # private Xvfb server, never the display of whoever runs the script.
-# CTEST_ARGS adds options of ctest's own.
+# The server lives for the whole run (-noreset): without it, Xvfb resets
+# whenever its last client disconnects, and a test whose program starts
+# just then cannot connect. CTEST_ARGS adds options of ctest's own.
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 ${CTEST_ARGS:-}

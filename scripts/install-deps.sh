@@ -19,6 +19,9 @@ packages=(
   # Open CASCADE's CMake package names libtbb.so among its link libraries,
   # and its -dev packages do not pull it in.
   libtbb-dev
+  # Test programs that start the modelling program several times hold a
+  # connection to the test run's X server of their own through libxcb.
+  libxcb1-dev
   # The model road's test reads the STL and VRML exports back with assimp.
   libassimp-dev
 )
