@@ -13,6 +13,7 @@
 #include <scan/images/WZCImage.h>
 #include <scan/masks/ImageMask.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,15 @@ double residentMegabytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The same once the allocator has handed back what is free: which of the
+// heaps the load's worker threads take, and how much of what they free
+// there stays resident, follows how the threads happened to be scheduled.
+double residentMegabytesInUse()
+{
+    malloc_trim(0);
+    return residentMegabytes();
 }
 
 // A scan in a grid of `width` pixels a turn and `height` rows whose points
@@ -188,12 +198,12 @@ TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGri
             });
             ASSERT_NE(scan, nullptr);
             QTest::qWait(200);
-            const double before = residentMegabytes();
+            const double before = residentMegabytesInUse();
             ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
             ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
             QTest::qWait(200);
             mask = maskMegabytes(scan);
-            kept = residentMegabytes() - before - mask;
+            kept = residentMegabytesInUse() - before - mask;
         });
         if (g < 0) continue;
         masks[g] = mask;
