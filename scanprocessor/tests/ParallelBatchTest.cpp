@@ -29,9 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits, without the GUI thread's help, until `done` holds or the time is up.
+// Waits, without the GUI thread's help, until `done` holds or the time is
+// up; by default a time no loaded machine takes, so that only a fault fails.
 template <typename Done>
-bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
 {
     const auto end = Clock::now() + limit;
     while (!done()) {
@@ -40,6 +41,13 @@ bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Raises `most` to `now` when below it; several threads at once lose none.
+void raiseTo(std::atomic<int>& most, int now)
+{
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
 }
 
 class ParallelBatch : public ProcessorUserRun {
@@ -153,11 +161,11 @@ TEST_F(ParallelBatch, SeveralScansAtOnceGiveWhatOneAtATimeGives)
     std::mutex answersLock;
     std::vector<int> answers;
     wrapImages([&](const std::string&) {
-        const int now = ++inFlight;
-        mostAtOnce = std::max(mostAtOnce.load(), now);
-        // Each waits a little for a second scan to come beside it.
+        raiseTo(mostAtOnce, ++inFlight);
+        // Each waits for a second scan to come beside it, until two have
+        // been seen together.
         if (waitForCompany)
-            waitFor([&] { return inFlight.load() > 1; }, std::chrono::milliseconds(3000));
+            waitFor([&] { return inFlight.load() > 1 || mostAtOnce.load() > 1; });
         const int answer = scanHooks.message("Go on with the pictures?", ScanMessageQuestionYesNo);
         {
             const std::lock_guard<std::mutex> hold(answersLock);
@@ -454,8 +462,7 @@ TEST_F(ParallelBatch, StartsNoMoreScansThanTheAvailableMemoryHolds)
         largest = std::max(largest, scanPeakBytes(path));
     std::atomic<int> inFlight = 0, mostAtOnce = 0;
     wrapImages([&](const std::string&) {
-        const int now = ++inFlight;
-        mostAtOnce = std::max(mostAtOnce.load(), now);
+        raiseTo(mostAtOnce, ++inFlight);
         // Long enough for a third scan to come beside, were it let in.
         waitFor([&] { return inFlight.load() > 2; }, std::chrono::milliseconds(300));
         --inFlight;
@@ -587,9 +594,7 @@ TEST(ReadingTurns, NeverMoreReadersThanTurns)
         for (std::size_t k = 0; k < 8; ++k)
             threads.emplace_back([&, k] {
                 const ReadingTurns::Turn turn(&turns, int64_t(k % 3), k);
-                const int now = ++inside;
-                for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-                }
+                raiseTo(most, ++inside);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 --inside;
                 ++done;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,19 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Polls until the condition holds; false when it still does not after a
+// time far beyond what a loaded machine takes, so that only a fault fails.
+inline bool eventually(const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        ::usleep(5000);
+    }
+    return true;
+}
 
 class FakePeer {
 public:
@@ -53,12 +67,7 @@ public:
     // Waits (bounded) until n lines have arrived.
     bool waitForLines(std::size_t n)
     {
-        for (int i = 0; i < 400; ++i) {
-            if (lines().size() >= n)
-                return true;
-            ::usleep(5000);
-        }
-        return false;
+        return eventually([&] { return lines().size() >= n; });
     }
 
 private:
@@ -188,9 +197,7 @@ public:
     int acks() const { return acks_; }
     bool waitForAcks(int n)
     {
-        for (int i = 0; i < 600 && acks_ < n; ++i)
-            ::usleep(5000);
-        return acks_ >= n;
+        return eventually([&] { return acks_ >= n; });
     }
 
 private:

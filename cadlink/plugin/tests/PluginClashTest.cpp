@@ -106,8 +106,7 @@ TEST_F(ClashTest, AnElementWithoutLinkagesIsNamedAfterItsFileTypeAndPosition)
     clashMode = 2;
     cadHost().design = {surface(18, 1234)};
     ASSERT_EQ(quickClashAll(1), 1);
-    for (int i = 0; i < 400 && count("clashList") == 0; ++i)
-        ::usleep(5000);
+    eventually([&] { return count("clashList") != 0; });
     EXPECT_EQ(names(), std::vector<std::string>{"clashNameEntry 1 unit.0018_1234\n"});
     EXPECT_EQ(count("clashAddSync \n"), 1);
     EXPECT_EQ(count("clashList"), 1);

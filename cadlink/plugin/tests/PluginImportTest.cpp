@@ -249,10 +249,7 @@ TEST_F(ImportTest, ElementsAreMadeOnTheHostsThreadBeforeTheAcknowledgement)
     EXPECT_TRUE(cadHost().design.empty());
     EXPECT_EQ(acks(), 0);
     int ran = 0;
-    for (int i = 0; i < 200 && ran == 0; ++i) {
-        ran = cadHostRunIdle();
-        ::usleep(5000);
-    }
+    eventually([&] { return (ran = cadHostRunIdle()) != 0; });
     importer.join();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(result, 1);

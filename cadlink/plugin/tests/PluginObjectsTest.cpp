@@ -179,8 +179,7 @@ TEST_F(ObjectsTest, ALassoIsSentInMillimetresFromTheGlobalOrigin)
     cadHostDataPoint(0, 60, 40);
     cadHostDataPoint(0, 60, 50);
     cadHostDataPoint(1, 5, 5);  // another view: finishes, and is no vertex
-    for (int i = 0; i < 400 && count("command lassoo") == 0; ++i)
-        ::usleep(5000);
+    eventually([&] { return count("command lassoo") != 0; });
     EXPECT_EQ(count("command noOfVertices 3"), 1);
     EXPECT_EQ(count("command positionOfVertex 1000.000000 2000.000000 500.000000"), 1);
     EXPECT_EQ(count("command positionOfVertex"), 3);
