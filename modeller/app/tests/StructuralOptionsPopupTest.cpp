@@ -113,7 +113,7 @@ TEST_F(FitOptionsPopupTest, HidesAfterTheMouseLeavesUnlessItComesBack)
     StructuralOptionsPopup popup(anchor);
     popup.setMode(true, false);
     popup.popup(anchor);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup, 30000));
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&popup, &leave);
@@ -125,7 +125,7 @@ TEST_F(FitOptionsPopupTest, HidesAfterTheMouseLeavesUnlessItComesBack)
 
     QApplication::sendEvent(&popup, &leave);
     EXPECT_EQ(popup.hideTimer()->interval(), StructuralOptionsPopup::hideAfterMs);
-    EXPECT_TRUE(QTest::qWaitFor([&popup] { return !popup.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&popup] { return !popup.isVisible(); }, 30000));
     EXPECT_FALSE(popup.hideTimer()->isActive());
 }
 

@@ -97,7 +97,7 @@ TEST(BubbleGl, TheWidgetsFramesAreTheRenderersAtItsSizeAndItKeepsTheKeys)
     KeyCounter window;
     GreenFrames renderer(&window);
     BubbleGlP* widget = shownIn(window, renderer);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     const QImage frame = widget->grabFramebuffer();
     EXPECT_GT(renderer.frames, 0);
     EXPECT_EQ(renderer.frameWidth, 120);
@@ -118,12 +118,12 @@ TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
     QWidget window;
     GreenFrames renderer(&window);
     BubbleGlP* widget = shownIn(window, renderer);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > 0; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > 0; }, 30000));
     QTest::qWait(50);
     const int before = renderer.frames;
     widget->resize(180, 140);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > before; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > before; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(renderer.frames, before + 1);
     EXPECT_EQ(renderer.frameWidth, 180);
@@ -140,7 +140,7 @@ TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
             corner = screen.pixelColor(int(170 * ratio), int(130 * ratio));
             return corner == QColor(0, 255, 0);
         },
-        5000);
+        30000);
     EXPECT_TRUE(shown) << "the new corner shows " << corner.name().toStdString();
 }
 

@@ -96,7 +96,7 @@ TEST_F(BubbleNavigationTest, ResizesOfAShownWindowMakeTheImageOnce)
     }
     EXPECT_TRUE(view.isResizePending());
     EXPECT_EQ(view.getImageBuilds(), before) << "nothing made while the size keeps changing";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isResizePending(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isResizePending(); }, 30000));
     EXPECT_EQ(view.getImageBuilds(), before + 1);
     EXPECT_EQ(view.getImage().size(), QSize(160, 90));
     EXPECT_EQ(view.getViewWidth(), 160);

@@ -301,7 +301,7 @@ namespace {
     auto* application = new QApplication(argc, argv);
     DatabaseConnectionsEditor& editor = databaseConnectionsEditor();
     editor.show();
-    if (!QTest::qWaitForWindowExposed(&editor))
+    if (!QTest::qWaitForWindowExposed(&editor, 30000))
         std::_Exit(2);
     QComboBox* drivers = editor.widget()->comboDriver;
     const int sqlite = drivers->findText("QSQLITE");
@@ -309,7 +309,7 @@ namespace {
         std::_Exit(3);
     drivers->showPopup();
     QAbstractItemView* list = drivers->view();
-    if (!QTest::qWaitForWindowExposed(list->window()))
+    if (!QTest::qWaitForWindowExposed(list->window(), 30000))
         std::_Exit(4);
     const QPoint item = list->visualRect(drivers->model()->index(sqlite, 0)).center();
     QTest::mouseMove(list->viewport(), item);

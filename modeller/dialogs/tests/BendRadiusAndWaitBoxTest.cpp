@@ -156,7 +156,7 @@ TEST_F(WaitBoxTest, CancelAltCAndEscapeStopTheWait)
         QTimer::singleShot(0, [way, &pressed] {
             TimedCancel* box = timedCancelBox();
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 30000));
             box->activateWindow();
             way(box);
             pressed = true;

@@ -81,7 +81,7 @@ struct GlobalOptionsFixture : ::testing::Test, ApplicationFirst {
         if (!globalOptionsPopUp) {
             EXPECT_EQ(globalVariablesPromptBox(options.get()), 0);
             globalOptionsPopUp->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(globalOptionsPopUp));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(globalOptionsPopUp, 30000));
         }
         return *globalOptionsPopUp;
     }

@@ -29,7 +29,7 @@ TEST(PlanContextSharing, AStandalonePlanWindowDrawsItsPlanWithoutAShareGroup)
     QWidget workspace;
     workspace.resize(600, 500);
     workspace.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace, 30000));
     DXFSingle* single = createStandaloneDXF(&workspace, file.path.c_str(), nullptr);
     ASSERT_NE(single, nullptr);
     app.processEvents();

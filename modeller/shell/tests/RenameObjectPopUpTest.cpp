@@ -29,7 +29,7 @@ int promptWith(std::string& name, const char* title, const char* caption, int al
 {
     QTimer::singleShot(0, [act] {
         RenameObjectPopUp* box = nullptr;
-        if (QTest::qWaitFor([&] { return (box = openRenameBox()) != nullptr; }))
+        if (QTest::qWaitFor([&] { return (box = openRenameBox()) != nullptr; }, 30000))
             act(*box);
     });
     return renameObjectPromptBox(name, title, caption, allowEmpty);

@@ -294,7 +294,7 @@ TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBac
         EntityListViewItem* item = browserRowOf(window, scan, list);
         ASSERT_NE(item, nullptr);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
-        shownAgain = waitFor([&] { return frame->isVisible(); }, 3000);
+        shownAgain = waitFor([&] { return frame->isVisible(); });
     });
     EXPECT_TRUE(shownAtLoad);
     EXPECT_TRUE(hidden);

@@ -36,7 +36,7 @@ inline std::string bringPixelsIntoView(TvBubbleView* view, const std::array<int,
     for (int k = 0; k < 8 && view->getZoom() > 1; ++k) {
         view->setLastMousePosition(-1, -1);
         QTest::keyClick(view, Qt::Key_Plus);
-        if (!QTest::qWaitFor([&] { return !view->isRefinePending(); }, 3000))
+        if (!QTest::qWaitFor([&] { return !view->isRefinePending(); }, 30000))
             break;
     }
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

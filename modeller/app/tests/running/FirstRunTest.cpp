@@ -233,7 +233,7 @@ TEST_F(FirstRun, ABoxStandsWithinTheMainWindow)
         });
         answer.start();
         action(window, "model2PipePatchNozzleAction")->trigger();
-        waitFor([&] { return !text.empty(); }, 5000);
+        waitFor([&] { return !text.empty(); });
         answer.stop();
         setMessageBoxEntry(answerMessage);
     });

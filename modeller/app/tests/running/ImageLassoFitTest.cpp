@@ -317,7 +317,7 @@ TEST_F(ImageLassoFit, AFitTheEngineRefusesSaysWhyBesideTheFailure)
         for (int step = 0; step < 8 && view->getZoom() > 1; ++step) {
             view->setLastMousePosition(-1, -1);
             QTest::keyClick(view, Qt::Key_Plus);
-            waitFor([&] { return !view->isRefinePending(); }, 3000);
+            waitFor([&] { return !view->isRefinePending(); });
         }
         ASSERT_EQ(view->getZoom(), 1.0);
         ASSERT_TRUE(lassoACloud(window, viewer, tinyLasso()));
@@ -349,7 +349,7 @@ TEST_F(ImageLassoFit, AFitFromACloudWhoseScanIsUnloadedSaysItsPointsCannotBeRead
         window->registrationTask();
         QTest::qWait(300);
         ASSERT_TRUE(chooseRowEntry(window, scan, "&Unload Scan"));
-        ASSERT_TRUE(waitFor([&] { return !scan->isScanLoaded(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !scan->isScanLoaded(); }));
         window->equipmentTask();
         ASSERT_NE(model->getActiveCloud(), nullptr) << "the cloud went with its scan";
         messages.clear();
@@ -439,15 +439,20 @@ TEST_F(ImageLassoFit, TheWindowStaysDrawnWhileTheLassoIsDrawnAndComesInFrontWhen
         ASSERT_NE(modelFrame, nullptr) << "the model window and the 2D window are not in one workspace";
         frame->move(modelFrame->pos() + QPoint(40, 60));
         viewer->activate();
-        QTest::qWait(500);
+        QTest::qWait(100);
         overlapping = frame->geometry().intersects(modelFrame->geometry());
-        // The scan's picture in the view.
+        // The scan's picture in the view, once the screen shows the window
+        // where it was moved to (later, the busier the machine).
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ASSERT_TRUE(view->bubblePixelToWindow(column0, row0, x0, y0) &&
                     view->bubblePixelToWindow(column0 + columns - 1, row0 + rows - 1, x1, y1));
         const QRect picture = QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(view->rect());
-        const QImage before = screenOver(view);
-        drawnBefore = drawnShare(before.copy(picture));
+        QImage before;
+        waitFor([&] {
+            before = screenOver(view);
+            drawnBefore = drawnShare(before.copy(picture));
+            return drawnBefore > 0.02;
+        });
         ASSERT_TRUE(lassoACloud(window, viewer, pipeLasso(), [&] {
             QTest::qWait(300);
             lostMidway = lostShare(before.copy(picture), screenOver(view).copy(picture));

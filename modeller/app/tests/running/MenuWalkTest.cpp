@@ -794,7 +794,7 @@ protected:
         auto* bubble = qobject_cast<TvBubbleView*>(view);
         if (bubble == nullptr)
             return;
-        waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+        waitFor([&] { return !bubble->isRefinePending(); });
         QTest::qWait(50);
     }
     static bool rowMenuOpens(PyxInterface* window, const void* entity)

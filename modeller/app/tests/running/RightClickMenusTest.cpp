@@ -84,9 +84,9 @@ TEST_F(RightClickMenus, ABubbleWindowGoesFlatAndBackToTheBubbleView)
         ASSERT_FALSE(view->isFlatView()) << "a scan's bubble window opens in the bubble view";
         const QPoint centre = view->rect().center();
         perspectiveMenu = menuOfView(view, centre, "Switch to Flat View");
-        flat = waitFor([&] { return view->isFlatView(); }, 3000);
+        flat = waitFor([&] { return view->isFlatView(); });
         flatMenu = menuOfView(view, centre, "Switch to Bubble View");
-        backToBubble = waitFor([&] { return !view->isFlatView(); }, 3000);
+        backToBubble = waitFor([&] { return !view->isFlatView(); });
     });
     EXPECT_TRUE(holds(perspectiveMenu, "Switch to Flat View")) << joined(perspectiveMenu);
     EXPECT_FALSE(holds(perspectiveMenu, "Switch to Bubble View")) << joined(perspectiveMenu);
@@ -128,7 +128,7 @@ TEST_P(ViewModes, TheEntryShowsTheCrossAndTheNextClickActs)
         BubbleViewer* viewer = scan->getBubbleViewer();
         if (mode.flat) {
             menuOfView(view, view->rect().center(), "Switch to Flat View");
-            ASSERT_TRUE(waitFor([&] { return view->isFlatView(); }, 3000));
+            ASSERT_TRUE(waitFor([&] { return view->isFlatView(); }));
         }
         MeasurementLogText* log = window->getMeasurementLogText();
         ASSERT_NE(log, nullptr);
@@ -153,7 +153,7 @@ TEST_P(ViewModes, TheEntryShowsTheCrossAndTheNextClickActs)
         boxes = int(viewer->getBoxes().size());
         children = int(viewer->getChildViewers().size());
         if (children > 0 && viewer->getChildViewers().front()->getFrame() != nullptr)
-            childShown = waitFor([&] { return viewer->getChildViewers().front()->getFrame()->isVisible(); }, 3000);
+            childShown = waitFor([&] { return viewer->getChildViewers().front()->getFrame()->isVisible(); });
         QTest::keyClick(view, Qt::Key_Escape);
     });
     EXPECT_NE(before, Qt::CrossCursor);
@@ -244,8 +244,8 @@ TEST_P(Contrast, OptimiseContrastWidensTheGreysOfThePicture)
             auto* bubble = scanInBubble(window, scan);
             ASSERT_NE(bubble, nullptr);
             menuOfView(bubble, bubble->rect().center(), "Switch to Flat View");
-            ASSERT_TRUE(waitFor([&] { return bubble->isFlatView(); }, 3000));
-            waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+            ASSERT_TRUE(waitFor([&] { return bubble->isFlatView(); }));
+            waitFor([&] { return !bubble->isRefinePending(); });
             view = bubble;
         }
         ASSERT_TRUE(view != nullptr && waitFor([&] { return view->isVisible(); }));
@@ -255,7 +255,7 @@ TEST_P(Contrast, OptimiseContrastWidensTheGreysOfThePicture)
         ASSERT_TRUE(holds(entries, entry)) << joined(entries);
         QTest::qWait(100);
         if (auto* bubble = qobject_cast<TvBubbleView*>(view))
-            waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+            waitFor([&] { return !bubble->isRefinePending(); });
         after = greySpread(view);
     });
     EXPECT_GT(after, before + 40) << "before " << before << ", after " << after;

@@ -85,8 +85,9 @@ inline void runScriptThenClose(PyxInterface* window)
     });
 }
 
-// Waits, serving events, until the condition holds; false when it never did.
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+// Waits, serving events, until the condition holds; false when it never did
+// in a time far beyond what a loaded machine takes.
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -242,7 +242,7 @@ TEST_F(ProgramSeams, ChangedLightsReachTheModelsViewAtOnce)
         OglClass* view = three->getOglClass();
         ASSERT_NE(view, nullptr);
         // The first picture sets the lights up once.
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(static_cast<QWidget*>(view)->window()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(static_cast<QWidget*>(view)->window(), 30000));
         QCoreApplication::processEvents();
         const float changed[4] = {0.25f, 0.5f, 0.75f, 1.0f};
         std::copy(changed, changed + 4, three->lightTable[0].diffuse);
