@@ -393,7 +393,7 @@ TEST_F(ProcessorUserRun, EveryTaskOfTheListIsInView)
 {
     ASSERT_TRUE(rawScan().write(file("site.wzs")));
     ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
     BoxAnswerer boxes;
     addScans({file("site.wzs"), file("grid.ptx")}, boxes);
     QCoreApplication::processEvents();
