@@ -3,10 +3,15 @@
 // race with this file's function on both stacks, which shows that the
 // sanitizer's suppressions hide no race in the project's own code - also
 // when one side runs under Qt's frames, as a slot called by the event loop
-// (argument "event-loop").
+// (argument "event-loop"), and when the racing thread has first started
+// programs through QProcess (argument "after-children": one that runs to its
+// end and one that cannot be started), whose children the clone interposer
+// beside this file hands to the C library.
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +23,29 @@ namespace {
 {
     for (int i = 0; i < times; ++i)
         counter = counter + 1;
+}
+
+// Starts a shell that prints a line and ends with its own code, then a
+// program that is not there; false, with the reason printed, when either
+// comes back otherwise.
+bool childrenComeBack()
+{
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "echo ran to the end; exit 3"});
+    const bool shellEnded = shell.waitForFinished(120000);
+    const QByteArray output = shell.readAllStandardOutput();
+    if (!shellEnded || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 3 || output != "ran to the end\n") {
+        std::fprintf(stderr, "child check failed: the shell gave code %d, status %d, output \"%s\"\n",
+                     shell.exitCode(), int(shell.exitStatus()), output.constData());
+        return false;
+    }
+    QProcess missing;
+    missing.start("/nonexistent/program", {});
+    if (missing.waitForStarted(120000) || missing.error() != QProcess::FailedToStart) {
+        std::fprintf(stderr, "child check failed: a missing program gave error %d\n", int(missing.error()));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -33,6 +61,13 @@ int main(int argc, char** argv)
             app.quit();
         });
         app.exec();
+    } else if (argc > 1 && std::strcmp(argv[1], "after-children") == 0) {
+        QCoreApplication app(argc, argv);
+        if (!childrenComeBack()) {
+            first.join();
+            return 2;
+        }
+        bumpUnguarded(counter, 100000);
     } else {
         std::thread second([&counter] { bumpUnguarded(counter, 100000); });
         second.join();
