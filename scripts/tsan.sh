@@ -11,51 +11,21 @@ build=${BUILD_DIR:-build-tsan}
 
 # The programs over the threaded paths: the scratch matrices and k-d trees
 # (core), the fits, meshing, the scan library (limit pass, images, saving),
-# the scan exchange (PTX reading), the scan processor's batch, the target
-# finder, the CAD link's import thread (plug-in, link library and the host
-# stand-in), and the modelling program's test program for the report
-# export, the fits and meshing (only those cases of it are run, below).
+# the scan exchange (PTX reading, the reader launcher), the scan processor's
+# batch, the target finder, the CAD link's import thread (plug-in, link
+# library and the host stand-in), the modelling program's test program (the
+# report import and export, the fits, meshing, the 2D segmentation, the 2D
+# window's and the bubble's workers, the cloud capture) and the registration
+# (the cloud ICP). The reader programs and the scan processor that the tests
+# start are built here too, so the children run with the sanitizer as well;
+# the programs that start children link tests/sanitizer/CloneInterposer.cpp.
 targets=(core_tests fit_tests mesh_tests scan_tests scanexchange_tests scanprocessor_tests
-  view2d_targets_tests cadlink_tests cadlink_plugin_tests model_tests unguarded_counter)
-labels='^(core|fit|mesh|scan|scanexchange|scanprocessor|view2d_targets|cadlink)$'
-model_cases='^(ModelReportExport|NodeExport|FitOperations|MeshObjectTest|MeshAndCloudActions|CloudThinning)\.'
-
-# Tests that start a reader or other program through QProcess. clang 14's
-# sanitizer runtime aborts the process at the first start ("CHECK failed:
-# tsan_rtl.cpp:234" in ForkAfter): Qt starts children with
-# clone(CLONE_VM|CLONE_VFORK), whose child the runtime's clone interceptor
-# cannot set up. They run in the normal and the AddressSanitizer stages.
-starting_programs=(
-  # scanexchange_tests: the reader launcher
-  Launcher.AConversionPassesItsArgumentsAsGivenAndShowsTheLastPercentage
-  Launcher.NamesThatAreNoUtf8ReachTheReaderByteForByte
-  Launcher.ExitCodesComeBackAndAMissingOrUnknownReaderIsFourOrSeven
-  Launcher.AHungReaderIsStoppedWhenAsked
-  Launcher.DescribeLinesGiveSizesAndRegistration
-  Launcher.OtherFormatsGoToTheirReaderAndAnEmptyLauncherStartsNothing
-  # mesh_tests: reads the written file back with a VTK program
-  MeshVtkReadBack.VtkReadsTheSamePointsAndTriangles
-  # scanprocessor_tests: foreign scans through the reader programs, and
-  # the processor program itself
-  BatchRun.ForeignScansWithNoTaskCheckedAreNotTickedAndTheRunSaysSo
-  ProcessorEndToEnd.ForeignScanGoesThroughItsReaderProgram
-  ProcessorEndToEnd.ProgramStartsWithItsRunLogAndOptionsFile
-  ProcessorEndToEnd.TheNextStartRemovesTheWorkingFoldersOfRunsThatWereKilled
-  ProcessorUserRun.DamagedScansOfOtherFormatsAreNamedWithTheReaderProgramsReason
-  ScanAnalysis.ForeignScansOnlyEndWithALineEnd
-  StandInReaderBatch.ALimitThatRemovesMostOfAScanIsLoggedAndWarnedOf
-  StandInReaderBatch.AMakersOwnFileIsReportedAndTheBatchGoesOn
-  StandInReaderBatch.AScanConvertedAgainIsTickedWhenTheNewFileShowsTheOldTime
-  StandInReaderBatch.AScanNamedInBytesThatAreNoUtf8IsDescribedAndConverted
-  StandInReaderBatch.EveryMakersScanIsDescribedConvertedAndGetsItsBubble
-  StandInReaderBatch.WithoutColourExtractionTheColouredScanGetsItsGreyBubble
-)
-# Also left out: programs this build does not make (their placeholders) and
-# the scan processor's link check, which runs nothing threaded.
+  view2d_targets_tests cadlink_tests cadlink_plugin_tests model_tests registration_tests
+  ferrowin calder brisant dunmore elvetta unguarded_counter)
+labels='^(core|fit|mesh|scan|scanexchange|scanprocessor|view2d_targets|cadlink|model|registration)$'
+# Left out: programs this build does not make (their placeholders) and the
+# scan processor's link check, which runs nothing threaded.
 excluded="_NOT_BUILT|^scanprocessor\.LinksIntoOneProgramWithTheModellingLibraries$"
-for name in "${starting_programs[@]}"; do
-  excluded+="|^${name//./\\.}$"
-done
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSANITIZE_THREAD=ON -DBUILD_BENCHMARKS=OFF "$@"
 cmake --build "$build" --parallel --target "${targets[@]}"
@@ -65,13 +35,12 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 # As in test.sh: Mesa renders in the calling thread and keeps no shader cache.
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 jobs=$(nproc)
+# The X server is told not to reset when its last client goes: a test that
+# starts a program several times would otherwise meet the reset between two
+# of them and fail to connect.
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 \
   --no-tests=error -L "$labels" -E "$excluded" ${CTEST_ARGS:-}
-# shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 \
-  --no-tests=error -L '^model$' -R "$model_cases" -E "$excluded" ${CTEST_ARGS:-}
 # The race on purpose is reported through the same suppressions.
 ctest --test-dir "$build" --output-on-failure --no-tests=error -L '^sanitizer_self_check$'
