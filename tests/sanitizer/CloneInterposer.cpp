@@ -10,10 +10,16 @@
 // parent's own state under it, which ends the parent at the runtime's check
 // in ForkAfter ("CHECK failed: tsan_rtl.cpp:234").
 //
-// A clone that shares memory goes straight to the C library here: its child
-// touches nothing the runtime keeps before it execs, and the parent goes on
-// once the child has exec'd (or ended), as after any call that blocks. Every
-// other clone goes to the runtime's interceptor as before.
+// A clone that shares memory goes straight to the C library here, and the
+// parent goes on once the child has exec'd (or ended), as after any call
+// that blocks. The child runs only Qt's code up to the exec, on the waiting
+// thread's runtime state: the calls it makes go from Qt's library straight
+// to the C library (Qt's libraries are `called_from_lib:` entries of
+// scripts/tsan.supp), each one done before the next, and a child that cannot
+// exec ends by returning to clone, which leaves that state as it found it.
+// The race on purpose beside this file is checked on a thread that has
+// started both kinds of child. Every other clone goes to the runtime's
+// interceptor as before.
 //
 // The runtime defines `clone` as a weak alias of `__interceptor_clone`; this
 // strong definition in the program takes its place, so the interceptor is
