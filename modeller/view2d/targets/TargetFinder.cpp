@@ -38,6 +38,17 @@ T* duplicate(const T* source, long n)
     return copy;
 }
 
+// The angle between neighbouring indexes of a patch whose range spans
+// `span` over `count` indexes. A loaded patch's range runs from its first
+// sample to its last, count - 1 steps; the resampled grid's runs a step past
+// its last cell, count steps.
+double angularStep(double span, int count, bool resampled)
+{
+    if (resampled)
+        return count > 0 ? span / count : 0.0;
+    return count > 1 ? span / (count - 1) : 0.0;
+}
+
 }  // namespace
 
 double pointAzimuth(const FloatVector& p)
@@ -351,8 +362,8 @@ int TargetFinder::locate()
     if (haveCentre) {
         const double sa = patch.azimuthMax - patch.azimuthMin;
         const double sz = patch.zenithMax - patch.zenithMin;
-        const double az = patch.azimuthMin + (sa / patch.outerCount) * cx;
-        const double ze = patch.zenithMin + (sz / patch.innerCount) * cy;
+        const double az = patch.azimuthMin + angularStep(sa, patch.outerCount, analyser->resampled) * cx;
+        const double ze = patch.zenithMin + angularStep(sz, patch.innerCount, analyser->resampled) * cy;
         direction = Vector(std::sin(ze) * std::sin(az), std::sin(ze) * std::cos(az), std::cos(ze));
     }
     if (analyser->resampled) {

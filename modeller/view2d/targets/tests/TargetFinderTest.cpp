@@ -10,7 +10,9 @@ using namespace targets;
 namespace {
 
 // A checkerboard on the wall x = distance seen from the scanner at the
-// origin: columns step the azimuth (about +x), rows the zenith.
+// origin: columns step the azimuth (about +x), rows the zenith. Sample (i, j)
+// lies at the centre of its cell, on the ray through angles i and j steps
+// from the first sample's.
 struct SyntheticPatch {
     int width, height;
     std::vector<FloatVector> points;
@@ -75,8 +77,8 @@ TEST(TargetFinder, FindsTheBoardCentreAndWhereItsRayMeetsTheWall)
     EXPECT_NEAR(y, 19.0, 0.5);
     EXPECT_NEAR(position.x, 10.0, 1e-3);
     const Vector want = p.pointAt(24.0, 19.0);
-    EXPECT_NEAR(position.y, want.y, 0.015);
-    EXPECT_NEAR(position.z, want.z, 0.015);
+    EXPECT_NEAR(position.y, want.y, 0.001);
+    EXPECT_NEAR(position.z, want.z, 0.001);
     EXPECT_NEAR(std::fabs(normal.x), 1.0, 1e-4);
 }
 
@@ -102,8 +104,8 @@ TEST(TargetFinder, ResampledPatchReportsOffsetsOnTheSourcePatch)
     EXPECT_NEAR(y, (14.0 * 35.0 / 29.0 + 5.0) * 30.0 / 45.0, 0.3);
     EXPECT_NEAR(position.x, 10.0, 1e-3);
     const Vector want = p.pointAt(19.0, 14.0);
-    EXPECT_NEAR(position.y, want.y, 0.03);
-    EXPECT_NEAR(position.z, want.z, 0.03);
+    EXPECT_NEAR(position.y, want.y, 0.001);
+    EXPECT_NEAR(position.z, want.z, 0.001);
 }
 
 TEST(TargetFinder, ReportsNotFoundWithZeroResultsAndKeepsTheCallersNormal)
