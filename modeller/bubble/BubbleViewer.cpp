@@ -283,9 +283,31 @@ void TvBubbleView::centreOnScanPoint(const Vector& direction)
     centreOn(c, r);
 }
 
+bool TvBubbleView::flatViewCamera(int h, int& column, int& row, double& halfHeightTangent) const
+{
+    if (!store) return false;
+    // The window's middle shows the pixel the flat placement puts there.
+    const int s = std::max(1, int(zoom));
+    column = centreColumn - centreColumn % s;
+    row = centreRow - centreRow % s;
+    Vector here, below;
+    if (!store->pixelToDirection(column, row, here) || !store->pixelToDirection(column, row + 1, below)) return false;
+    const double rowAngle = std::acos(std::clamp(dot(unit(here), unit(below)), -1.0, 1.0));
+    const double z = zoom > 0 ? zoom : 1.0;
+    halfHeightTangent = std::tan(std::min(0.5 * h * z * rowAngle, 1.5));
+    return halfHeightTangent > 0;
+}
+
 double TvBubbleView::getVerticalFieldOfView() const
 {
     if (!store) return 0;
+    // A flat view's rows are source rows at the zoom, not a turn of the
+    // bubble divided by it.
+    if (isFlatView()) {
+        int column = 0, row = 0;
+        double t = 0;
+        return flatViewCamera(windowHeight, column, row, t) ? 2.0 * std::atan(t) * 57.29577951308232 : 0;
+    }
     Vector c;
     float u[3];
     if (!store->pixelToDirectionPair(centreColumn, centreRow, c, u, false)) return 0;
@@ -377,12 +399,17 @@ bool TvBubbleView::getCurrentCorners(Vector& centre, Vector& p0, Vector& p1, Vec
         return false;
     }
     if (!store) return false;
+    int column = centreColumn, row = centreRow;
+    double x = 1.0 / (zoom > 0 ? zoom : 1.0);
+    if (isFlatView() && !flatViewCamera(h, column, row, x)) return false;
     Vector c;
     float u[3];
-    if (!store->pixelToDirectionPair(centreColumn, centreRow, c, u, false)) return false;
-    const Vector cu = unit(c), uu = unit(Vector(u[0], u[1], u[2]));
+    if (!store->pixelToDirectionPair(column, row, c, u, false)) return false;
+    Vector uu = unit(Vector(u[0], u[1], u[2]));
+    // A flat view turned half round shows the scan upside down.
+    if (isFlatView() && rotation == 2) uu = scale(uu, -1.0);
+    const Vector cu = unit(c);
     const Vector s = unit(cross(uu, cu));
-    const double x = 1.0 / (zoom > 0 ? zoom : 1.0);
     const double a = double(float(w) / float(h));
     centre = c;
     p0 = sub(sub(cu, scale(uu, x)), scale(s, a * x));

@@ -365,6 +365,10 @@ private:
     void wrapCentre();
     void remakeImages(int w, int h);
     bool flatCrossPlace(float column, float row, int& x, int& y) const;
+    // The flat view as a camera sees it: the pixel at the window's middle and
+    // the tangent of half the angle that h window rows span at the zoom
+    // (source rows per window row). False without a store.
+    bool flatViewCamera(int h, int& column, int& row, double& halfHeightTangent) const;
     bool crossPlaceAtPoint(int column, int row, const Vector& direction, int& x, int& y);
     void glText(int x, int y, const QString& text, const QFont& font);
     void startRefineTimer();
