@@ -233,6 +233,7 @@ struct ScanProcesserWidget::BatchPlan {
     const ScanProcesser* processer = nullptr;
     const std::atomic<bool>* stop = nullptr;
     ReadingTurns* reading = nullptr;
+    std::function<void(const std::string&, const std::string&, bool)> rowHook;
 };
 
 // One scan of a run: its row, and what its conversion found, handed back to
@@ -371,6 +372,23 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
         const bool errorsBeforeTasks = conversionErrors;
         conversionErrors = false;
         for (const std::string& task : plan.tasks) {
+            if (plan.rowHook)
+                plan.rowHook(path, task, false);
+            // A row that changes nothing of this scan (a parameter, or a
+            // task of the other kind of scan: only the grid converter and
+            // the images act on a scan of another maker's format) is passed
+            // by, and a stop is seen only before work still to do: a scan
+            // whose outputs are whole when the window closes is converted.
+            // Its result would change nothing either: a task answers
+            // scanModified, which the tasks before it left as it is.
+            const bool acts = plan.processer && plan.processer->taskActsOn(task, foreign);
+            if (task == "Generate Registration File")
+                registrationRequested = true;
+            if (!acts) {
+                if (plan.rowHook)
+                    plan.rowHook(path, task, true);
+                continue;
+            }
             if (plan.stop->load()) {
                 stopped = true;
                 break;
@@ -387,15 +405,15 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
                 lastTaskResult =
                     plan.processer && plan.processer->runTask(task, outputBase, *image, scanBaseFolder);
             }
-            if (task == "Generate Registration File")
-                registrationRequested = true;
             if (task == "Generate XYZ File" || task == "Generate Images")
                 conversionTaskRan = true;
+            if (plan.rowHook)
+                plan.rowHook(path, task, true);
         }
         const bool taskErrors = conversionErrors;
         conversionErrors = errorsBeforeTasks || taskErrors;
-        // A stop that came during the last task finds every task ended:
-        // the scan is finished as a whole run finishes it.
+        // A stop that came during the last task that acts finds every task
+        // ended: the scan is finished as a whole run finishes it.
         if (stopped) {
             processorlog::logLine(
                 ("Processing of " + nativePath(path) + " stopped before its end; not marked done").c_str());
@@ -488,6 +506,7 @@ void ScanProcesserWidget::runBatch()
     BatchPlan plan;
     plan.destination = destinationText;
     plan.processer = processer;
+    plan.rowHook = batchRowHook;
     if (ScanProcesserAction* options = processer ? processer->findTaskByType(ReadScanOptionsTask) : nullptr) {
         plan.readOptions = true;
         options->getDoubleParameter("Dead Region (in degrees)", plan.deadRegion);

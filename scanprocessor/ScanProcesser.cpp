@@ -254,6 +254,16 @@ bool ScanProcesser::runTask(const std::string& taskName, const std::string& outp
     return false;
 }
 
+bool ScanProcesser::taskActsOn(const std::string& taskName, bool foreignScan) const
+{
+    for (const auto& task : tasks) {
+        if (!task || task->getType() == ReadScanOptionsTask || task->getName() != taskName)
+            continue;
+        return task->actsOn(foreignScan);
+    }
+    return false;
+}
+
 void ScanProcesser::applyScannerModelDefaults()
 {
     WZCImage image;

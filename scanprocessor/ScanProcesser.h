@@ -56,6 +56,9 @@ public:
     // alone: the tasks are shared by the scans converted side by side.
     bool runTask(const std::string& taskName, const std::string& outputBasePath, WZCImage& image,
                  const std::string& scanBaseFolder) const;
+    // Whether the task runTask runs by that name changes anything of a scan
+    // of that kind (no task by the name changes nothing).
+    bool taskActsOn(const std::string& taskName, bool foreignScan) const;
 
     void applyScannerModelDefaults();
 

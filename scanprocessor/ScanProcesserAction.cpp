@@ -200,6 +200,26 @@ bool ScanProcesserAction::run(WZCImage& scan, std::string outputBasePath, const 
     return scanModified;
 }
 
+bool ScanProcesserAction::actsOn(bool foreignScan) const
+{
+    // The types runForeign and runNative act on.
+    if (foreignScan)
+        return type_ == GenerateXyzFileTask || type_ == GenerateImagesTask;
+    switch (type_) {
+    case MaskMixedPixelTask:
+    case LimitRangeTask:
+    case LimitIntensityTask:
+    case GeneratePtxImageTask:
+    case ApplyExternalTransformTask:
+    case GenerateTargetFileTask:
+    case ResetScanHeadersTask:
+    case GenerateImagesTask:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ScanProcesserAction::runForeign(std::string outputBasePath) const
 {
     if (type_ == GenerateXyzFileTask) {

@@ -123,6 +123,10 @@ public:
     // The same with the scan's base folder in place of the task's own; the
     // task itself is not changed, so scans may run it side by side.
     bool run(WZCImage& scan, std::string outputBasePath, const std::string& scanBaseFolder) const;
+    // Whether run does anything for a scan of another maker's format
+    // (`foreignScan`) or of the program's own: a task that does not only
+    // clears the status line and answers scanModified.
+    bool actsOn(bool foreignScan) const;
 
     bool generateImagesFromXyz(const std::string& gridPath, const std::string& outputPath, int bubbleKinds,
                                bool createPictures, float rejectionAngle, int maxNeighbours, int minRange,

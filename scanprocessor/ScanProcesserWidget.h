@@ -133,6 +133,11 @@ public:
     // For tests: the memory a batch takes as available at its start; 0:
     // what the machine has then.
     static inline int64_t batchAvailableMemory = 0;
+    // For tests: called on the thread converting a scan as its conversion
+    // comes to each checked row of the options tree (done false) and once
+    // past it (done true), whether or not the row's task acts on that scan.
+    // Read by runBatch on the GUI thread before its workers start.
+    static inline std::function<void(const std::string& scan, const std::string& row, bool done)> batchRowHook;
 
 public slots:
     void slotClicked(QTreeWidgetItem* item, int column);

@@ -55,6 +55,7 @@ protected:
         ScanProcesserWidget::openFilesHook = nullptr;
         ScanProcesserWidget::batchWorkerLimit = 0;
         ScanProcesserWidget::batchAvailableMemory = 0;
+        ScanProcesserWidget::batchRowHook = nullptr;
         processer.reset();
         window.reset();
         processorlog::closeRunLog();
