@@ -39,8 +39,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <iostream>
 #include <exception>
 #include <memory>
@@ -130,16 +133,6 @@ OutputStamp outputStamp(const std::string& outputFile)
 
 }  // namespace
 
-void ScanProcesserWidget::pauseButton()
-{
-    runState = 3;
-    rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resumeButton, "Resume");
-    while (runState == 3) {
-        QThread::msleep(1000);
-        QCoreApplication::processEvents();
-    }
-}
-
 void ScanProcesserWidget::resumeButton()
 {
     runState = 0;
@@ -220,6 +213,37 @@ std::string ScanProcesserWidget::finishedStatusText()
     return finished;
 }
 
+// A pause of a run, for the threads converting its scans: each waits at its
+// next report while the pause is held. The GUI thread never waits here.
+class BatchPause {
+public:
+    void hold()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            held = false;
+        }
+        changed.notify_all();
+    }
+    void waitWhileHeld()
+    {
+        if (!held.load() || onTheGuiThread())
+            return;
+        std::unique_lock<std::mutex> wait(lock);
+        changed.wait(wait, [this] { return !held.load(); });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<bool> held = false;
+};
+
 // What every scan of a run is converted with, taken from the window before
 // the run (its options cannot change during it).
 struct ScanProcesserWidget::BatchPlan {
@@ -233,6 +257,7 @@ struct ScanProcesserWidget::BatchPlan {
     const ScanProcesser* processer = nullptr;
     const std::atomic<bool>* stop = nullptr;
     ReadingTurns* reading = nullptr;
+    BatchPause* pause = nullptr;
     std::function<void(const std::string&, const std::string&, bool)> rowHook;
 };
 
@@ -260,6 +285,13 @@ struct ScanProcesserWidget::BatchScan {
 struct ScanProcesserWidget::BatchView {
     unsigned serial = 0;
     std::vector<std::unique_ptr<BatchScan>>* scans = nullptr;
+    std::atomic<bool>* stop = nullptr;
+    BatchPause* pause = nullptr;
+    // Plain threads: their joining is an edge the thread sanitizer sees,
+    // where a QThread's wait ends on a flag read under Qt's own lock.
+    std::vector<std::thread> threads;
+    // The scans started, and those of them whose results the window has.
+    std::size_t next = 0, handedOver = 0;
     // The scan whose status and progress the window shows: the first of the
     // list still converting.
     std::size_t lead = std::size_t(-1);
@@ -542,25 +574,23 @@ void ScanProcesserWidget::runBatch()
     plan.stop = &stop;
     ReadingTurns reading(batchReadingTurns(cores));
     plan.reading = &reading;
+    BatchPause pause;
+    plan.pause = &pause;
     BatchView view;
     view.serial = ++batchSerial;
     view.scans = &scans;
+    view.stop = &stop;
+    view.pause = &pause;
+    view.threads.resize(scans.size());
     batchView = &view;
 
-    // Plain threads: their joining is an edge the thread sanitizer sees,
-    // where a QThread's wait ends on a flag read under Qt's own lock.
-    std::vector<std::thread> threads(scans.size());
-    std::size_t next = 0, handedOver = 0;
+    std::vector<std::thread>& threads = view.threads;
+    std::size_t& next = view.next;
+    const std::size_t& handedOver = view.handedOver;
     for (;;) {
         if (runState == 2 || stopFlag)
             stop = true;
-        // Each scan's results in the order of the list, as each finishes.
-        while (handedOver < next && scans[handedOver]->finished) {
-            if (threads[handedOver].joinable())
-                threads[handedOver].join();
-            finishBatchScan(*scans[handedOver]);
-            ++handedOver;
-        }
+        handOverFinishedScans();
         if (handedOver == next && (stop || next == scans.size()))
             break;
         std::size_t running = 0;
@@ -577,18 +607,25 @@ void ScanProcesserWidget::runBatch()
             auto convert = [this, &plan, scan, index, serial] {
                 auto throttle = std::make_shared<ProgressThrottle>();
                 processorlog::ReportRelay relay;
+                BatchPause* pause = plan.pause;
                 auto post = [this, index, serial](int kind, std::string text, int value) {
                     postToObjectThread(this, [this, index, serial, kind, text = std::move(text), value] {
                         batchReport(serial, index, kind, text, value);
                     });
                 };
-                relay.status = [post](const std::string& text) { post(0, text, 0); };
-                relay.progressMaximum = [post, throttle](int maximum) {
+                // A pause takes effect in the scan's next report.
+                relay.status = [post, pause](const std::string& text) {
+                    pause->waitWhileHeld();
+                    post(0, text, 0);
+                };
+                relay.progressMaximum = [post, throttle, pause](int maximum) {
+                    pause->waitWhileHeld();
                     throttle->maximum = maximum;
                     throttle->shown = -1;
                     post(1, std::string(), maximum);
                 };
-                relay.progressValue = [post, throttle](int value) {
+                relay.progressValue = [post, throttle, pause](int value) {
+                    pause->waitWhileHeld();
                     if (throttle->changes(value))
                         post(2, std::string(), value);
                 };
@@ -630,6 +667,44 @@ void ScanProcesserWidget::runBatch()
         stoppedRunText = "Stopped before the end of the list. Converted: " +
                          (converted.empty() ? std::string("none") : converted) +
                          ". Not converted (not marked done): " + (left.empty() ? std::string("none") : left) + ".";
+    }
+}
+
+void ScanProcesserWidget::pauseButton()
+{
+    runState = 3;
+    // The whole run waits: the scans converting, each at its next status or
+    // progress report, as well as the start of the next scans.
+    if (batchView)
+        batchView->pause->hold();
+    rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resumeButton, "Resume");
+    while (runState == 3) {
+        QThread::msleep(1000);
+        QCoreApplication::processEvents();
+        // What a scan that had no report left finished meanwhile is shown:
+        // its row's mark, its log lines, the scan still converting.
+        handOverFinishedScans();
+        showBatchLead();
+    }
+    if (batchView) {
+        // Closed while paused: no scan goes on to a further task.
+        if (runState == 2 || stopFlag)
+            *batchView->stop = true;
+        batchView->pause->release();
+    }
+}
+
+void ScanProcesserWidget::handOverFinishedScans()
+{
+    if (!batchView)
+        return;
+    BatchView& view = *batchView;
+    // Each scan's results in the order of the list, as each finishes.
+    while (view.handedOver < view.next && (*view.scans)[view.handedOver]->finished) {
+        if (view.threads[view.handedOver].joinable())
+            view.threads[view.handedOver].join();
+        finishBatchScan(*(*view.scans)[view.handedOver]);
+        ++view.handedOver;
     }
 }
 
@@ -697,9 +772,14 @@ void ScanProcesserWidget::showBatchLead()
             lead = k;
             break;
         }
-    if (lead == batchView->lead || lead == std::size_t(-1))
+    if (lead == batchView->lead)
         return;
     batchView->lead = lead;
+    // None converting: the scans started are done, those after them wait.
+    if (lead == std::size_t(-1)) {
+        currentScanLabel->setText(QString());
+        return;
+    }
     const BatchScan& scan = *scans[lead];
     currentScanLabel->setText(latin1("Processing... " + scan.name));
     progressLabel->setText(latin1(scan.status));

@@ -169,6 +169,9 @@ private:
     // over in the order of the list.
     void runBatch();
     void finishBatchScan(BatchScan& scan);
+    // The scans finished at the head of those started, in the order of the
+    // list, handed over to the window.
+    void handOverFinishedScans();
     // A status text (kind 0), progress maximum (1) or value (2) of the
     // batch's scan `index`, on the GUI thread; shown when that scan leads.
     void batchReport(unsigned serial, std::size_t index, int kind, const std::string& text, int value);

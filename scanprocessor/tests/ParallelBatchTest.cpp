@@ -144,6 +144,82 @@ protected:
         return blocks;
     }
 
+    // What the window shows while paused.
+    struct PausedWindow {
+        bool seen = false;
+        std::string current;
+        std::vector<Qt::CheckState> rows;
+        bool pumpWritten = false, deckWritten = false;
+    };
+    // Two scans at a time: once hall's outputs are written the user presses
+    // "Pause"; hall ends, and pump comes to its images after the pause holds.
+    // Once hall is marked done and pump waits in its images (or after a long
+    // while), the window is read, and the user presses "Resume" or closes it.
+    PausedWindow pauseAsTheSecondScanMakesItsImages(bool closeWhilePaused)
+    {
+        using namespace std::chrono_literals;
+        std::atomic<bool> pausePressed = false, pauseShown = false, pumpAtImages = false, pumpImagesMade = false;
+        imageGenerationHooks().imagesFromXyz = [&](const ImageGenerationHooks::XyzRequest& r) {
+            const std::string scan = pathFileName(r.sourceScan);
+            if (scan == "pump.ptx") {
+                EXPECT_TRUE(waitFor([&] { return pauseShown.load(); }, 30s));
+                pumpAtImages = true;
+            }
+            const bool made = realImages(r);
+            if (scan == "pump.ptx")
+                pumpImagesMade = true;
+            if (scan == "hall.ptx" && !pausePressed.exchange(true)) {
+                postToObjectThread(window.get(), [this] { QTest::mouseClick(window->buttonGo, Qt::LeftButton); });
+                // Nothing is left to do for hall but the tasks that change
+                // nothing of it: it ends once the pause holds.
+                EXPECT_TRUE(waitFor([&] { return pauseShown.load(); }, 30s));
+            }
+            return made;
+        };
+        PausedWindow shown;
+        Clock::time_point pausedAt;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (window->buttonGo->text() != "Resume")
+                return;
+            if (!pauseShown.exchange(true))
+                pausedAt = Clock::now();
+            const bool hallDone = window->filesList->topLevelItem(0)->checkState(0) == Qt::Checked;
+            if (!(hallDone && pumpAtImages) && Clock::now() - pausedAt < 30s)
+                return;
+            shown.seen = true;
+            shown.current = window->currentScanLabel->text().toStdString();
+            for (int i = 0; i < window->filesList->topLevelItemCount(); ++i)
+                shown.rows.push_back(window->filesList->topLevelItem(i)->checkState(0));
+            // pump's pictures and bubble, made on threads beside it, may be
+            // written (each whole); its converted scan is not.
+            shown.pumpWritten = pumpImagesMade || exists("out/pump.wzc");
+            shown.deckWritten = exists("out/deck.wzc");
+            watch.stop();
+            if (closeWhilePaused)
+                window->close();
+            else
+                QTest::mouseClick(window->buttonGo, Qt::LeftButton);  // "Resume"
+        });
+        watch.start();
+        BoxAnswerer boxes;
+        addScans(paths, boxes);
+        ScanProcesserWidget::batchWorkerLimit = 2;
+        process();
+        imageGenerationHooks().imagesFromXyz = realImages;
+        return shown;
+    }
+    void expectTheFirstScanDoneAndTheSecondWaiting(const PausedWindow& shown)
+    {
+        ASSERT_TRUE(shown.seen);
+        EXPECT_EQ(shown.current, "Processing... pump.ptx");
+        EXPECT_EQ(shown.rows, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked,
+                                                           Qt::Unchecked}));
+        EXPECT_FALSE(shown.pumpWritten) << "the second scan went on while paused";
+        EXPECT_FALSE(shown.deckWritten) << "a scan started while paused";
+    }
+
     std::vector<std::string> paths;
     std::function<bool(const ImageGenerationHooks::XyzRequest&)> realImages;
 };
@@ -356,9 +432,9 @@ TEST_F(ParallelBatch, AScanWhoseLastTaskEndsAfterTheWindowClosesIsConverted)
     }
 }
 
-// A pause holds back the scans not yet started while those converting go
-// on to their ends; "Resume" lets the rest start.
-TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)
+// A pause holds back the scans not yet started, and those converting wait
+// at their next report; "Resume" lets them go on and the rest start.
+TEST_F(ParallelBatch, PauseHoldsTheRunUntilResume)
 {
     std::atomic<bool> pauseAsked = false, paused = false;
     std::mutex seenLock;
@@ -415,7 +491,7 @@ TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)
 
     EXPECT_TRUE(sawResume);
     ASSERT_EQ(window->buttonGo->text(), "Reset");
-    // The second scan, already converting, made its images during the
+    // The second scan, already converting, came to its images during the
     // pause; no scan after it did.
     EXPECT_EQ(startedWhilePaused, std::vector<std::string>{"pump.ptx"});
     std::vector<std::string> all = imagesOf;
@@ -424,6 +500,43 @@ TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)
     for (int i = 0; i < window->filesList->topLevelItemCount(); ++i)
         EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;
     EXPECT_TRUE(exists("out/hall.pxr"));
+}
+
+// "Pause" holds the whole run: a scan converting waits at its next report
+// and no scan starts, while the window shows what was written meanwhile: a
+// scan that had nothing left to do but the tasks that change nothing of it
+// is marked done, and the line above the status names the scan still
+// converting. "Resume" lets the run go on to its end.
+TEST_F(ParallelBatch, APausedRunWaitsAndShowsWhatWasWritten)
+{
+    const PausedWindow shown = pauseAsTheSecondScanMakesItsImages(false);
+    expectTheFirstScanDoneAndTheSecondWaiting(shown);
+    ASSERT_EQ(window->buttonGo->text(), "Reset");
+    EXPECT_EQ(label().rfind("Conversion Finished", 0), 0u) << label();
+    for (int i = 0; i < window->filesList->topLevelItemCount(); ++i)
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+    EXPECT_TRUE(exists("out/hall.pxr"));
+}
+
+// Closing the window while paused ends the pause: the scan that waited in
+// its images makes them whole, and with nothing else to do for it, it is
+// converted; no further scan starts and no project file is written.
+TEST_F(ParallelBatch, ClosingAPausedRunLetsTheWaitingScanEndItsTask)
+{
+    const PausedWindow shown = pauseAsTheSecondScanMakesItsImages(true);
+    expectTheFirstScanDoneAndTheSecondWaiting(shown);
+    ASSERT_EQ(window->buttonGo->text(), "Reset");
+    EXPECT_NE(label().find("\nStopped before the end of the list. Converted: hall.ptx, pump.ptx. Not converted (not "
+                           "marked done): deck.ptx, tank.ptx, site.wzs."),
+              std::string::npos)
+        << label();
+    const Qt::CheckState done[] = {Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), done[i]) << i;
+    EXPECT_FALSE(exists("out/hall.pxr"));
+    EXPECT_FALSE(exists("out/deck.wzc"));
+    WZCImage pump;
+    EXPECT_EQ(pump.loadFile(suite("out/pump.wzc"), 0, 24.0f), ScanRead);
 }
 
 // A conversion that throws (its memory ran out) fails its own scan alone:
