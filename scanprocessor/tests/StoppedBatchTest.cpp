@@ -192,40 +192,27 @@ protected:
         return files;
     }
 
-    std::string savedProgramDirectory;
-    std::function<bool(const ImageGenerationHooks::XyzRequest&)> realImages;
-    std::function<void()> imagesBegin;
-    std::atomic<bool> closed = false;
-};
-
-}  // namespace
-
-// For a PTX scan and a FARO scan, the window is closed at moments of each
-// default task. The converted scan, its bubble and its picture are written
-// by "Generate Images"; the limit tasks after it change nothing of a scan of
-// another maker's format (its limits are applied as its images are made), so
-// a stop once the images are made leaves the scan converted, byte for byte as
-// a run to the end converts it, and marked done. A stop before them leaves
-// nothing of the scan and the scan to do.
-TEST_F(StoppedBatch, AScanIsConvertedWhenItsOutputsAreWholeAtTheStop)
-{
-    const StopAt moments[] = {
-        {"Generate XYZ File", Moment::Before, false},
-        {"Generate XYZ File", Moment::Working, false},
-        {"Generate XYZ File", Moment::After, false},
-        {"Extract Colour (If Available)", Moment::Before, false},
-        {"Extract Colour (If Available)", Moment::After, false},
-        {"Generate Images", Moment::Before, false},
-        {"Generate Images", Moment::Begun, true},
-        {"Generate Images", Moment::Working, true},
-        {"Generate Images", Moment::After, true},
-        {"Limit Intensity", Moment::Before, true},
-        {"Limit Intensity", Moment::After, true},
-        {"Limit Range", Moment::Before, true},
-        {"Limit Range", Moment::After, true},
-    };
-    int run = 0;
-    for (const std::string scan : {"hall.ptx", "faro.fls"}) {
+    // Closes the window at each moment of the table in a run of its own
+    // and checks what the run leaves: the scan converted, as a run to the
+    // end converts it, or nothing of it.
+    void stopAtEachMoment(const std::string& scan)
+    {
+        const StopAt moments[] = {
+            {"Generate XYZ File", Moment::Before, false},
+            {"Generate XYZ File", Moment::Working, false},
+            {"Generate XYZ File", Moment::After, false},
+            {"Extract Colour (If Available)", Moment::Before, false},
+            {"Extract Colour (If Available)", Moment::After, false},
+            {"Generate Images", Moment::Before, false},
+            {"Generate Images", Moment::Begun, true},
+            {"Generate Images", Moment::Working, true},
+            {"Generate Images", Moment::After, true},
+            {"Limit Intensity", Moment::Before, true},
+            {"Limit Intensity", Moment::After, true},
+            {"Limit Range", Moment::Before, true},
+            {"Limit Range", Moment::After, true},
+        };
+        int run = 0;
         const std::string base = pathBaseName(scan);
         // The run to the end, with every default task.
         const std::vector<std::string> rows = convert(scan, "full-" + base, nullptr);
@@ -270,7 +257,27 @@ TEST_F(StoppedBatch, AScanIsConvertedWhenItsOutputsAreWholeAtTheStop)
             }
         }
     }
-}
+
+    std::string savedProgramDirectory;
+    std::function<bool(const ImageGenerationHooks::XyzRequest&)> realImages;
+    std::function<void()> imagesBegin;
+    std::atomic<bool> closed = false;
+};
+
+}  // namespace
+
+// The window is closed at moments of each default task. The converted scan,
+// its bubble and its picture are written by "Generate Images"; the limit
+// tasks after it change nothing of a scan of another maker's format (its
+// limits are applied as its images are made), so a stop once the images are
+// made leaves the scan converted, byte for byte as a run to the end converts
+// it, and marked done. A stop before them leaves nothing of the scan and the
+// scan to do.
+TEST_F(StoppedBatch, APtxScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("hall.ptx"); }
+
+// The same for a FARO scan, whose grid a reader program writes (a stop while
+// it runs ends it).
+TEST_F(StoppedBatch, AFaroScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("faro.fls"); }
 
 // Through the program's own start-up: two PTX scans with the default tasks,
 // the window closed while the first makes its images. The first is written
