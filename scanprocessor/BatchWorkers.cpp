@@ -24,13 +24,17 @@ constexpr int64_t MB = int64_t(1) << 20;
 // threads' stacks, the accumulator's and the save's working lists, the
 // stamp's fonts (about 10 MB measured).
 constexpr int64_t fixedBytes = 16 * MB;
-// A scan of the program's own formats, over the fixed part: the bubbles'
-// and pictures' working buffers, then bytes a pixel of its images (kept
-// packed, a few lines unpacked at a time) and of its packed file, or a
-// sample of a raw scan's lines (read whole, then decoded into the images),
-// as measured.
+// A raw scan, over the fixed part: the bubbles' and pictures' working
+// buffers, then bytes a sample of its lines (read whole, then decoded into
+// the images), as measured.
 constexpr int64_t nativeFixedBytes = 8 * MB;
-constexpr int64_t convertedHalfPixelBytes = 7, convertedFileFactor = 3, rawSampleBytes = 9;
+constexpr int64_t rawSampleBytes = 9;
+// A converted scan's lines stay packed as in its file, a few unpacked at a
+// time, and its save packs them anew: twice its file. Its masks (a bit a
+// pixel each) and what its tasks' threads keep with the allocator of
+// their working lists and of the bubble's picture (two bytes a pixel) come
+// to some 1.3 bytes a pixel measured, counted as the bubble's picture.
+constexpr int64_t convertedFileFactor = 2, convertedPixelBytes = 2;
 // The picture without a known angular step, as the generator makes it.
 constexpr int64_t defaultPictureColumns = 10000, defaultPictureRows = 5000;
 // The first columns of a PTX read for its step, and the text at most.
@@ -47,9 +51,36 @@ constexpr int64_t probeBytes = 64 * 1024;
 // header's sizes are counted as this many.
 constexpr int64_t mostPoints = int64_t(1) << 33;
 
+// The overlap mask of a converted scan of `width` x `height` pixels (made
+// for one of more than 200 both ways), its peak on top of all the scan
+// holds by then: the mask itself, a bit a pixel, and the hash grid of the
+// directions of the first fifth of the rows over half a turn (about the
+// columns of a turn, which a converted scan's width is), 1000003 buckets
+// of 16 bytes and an entry of 24 bytes a direction cell met. The row t
+// rows below the zenith goes round a circle of about 2 t cells' radius,
+// half of it over the half turn: some 8 t cells on the grid, a cell a
+// column at most.
+int64_t overlapMaskBytes(int64_t width, int64_t height)
+{
+    if (width <= 200 || height <= 200)
+        return 0;
+    const int64_t columns = width / 2, rows = height / 5;
+    const int64_t crowded = std::min(rows, columns / 8);
+    const int64_t cells = 4 * crowded * crowded + columns * (rows - crowded);
+    return width * height / 8 + 1000003 * 16 + 24 * cells;
+}
+
 int64_t pointCount(const ScanShape& s)
 {
     return std::clamp<int64_t>(s.lines * std::max<int64_t>(1, s.pointsPerLine), 1, mostPoints);
+}
+
+// What grows with a PTX part's points: the points deferred to a spare
+// pixel and those lost, the blocks the reading left with the allocator
+// (about 24 bytes a point measured), twice that with colours.
+int64_t pointLeftBytes(const ScanShape& s)
+{
+    return (s.colour ? 60 : 30) * pointCount(s);
 }
 
 int64_t fileSize(const std::string& native)
@@ -465,7 +496,6 @@ bool readPtxShape(const std::string& path, ScanShape& shape)
 int64_t conversionPeakBytes(const ScanShape& s)
 {
     const int64_t P = std::max<int64_t>(1, s.pointsPerLine);
-    const int64_t points = pointCount(s);
     // The picture: a whole turn at the step, by half a turn; the converted
     // scan, the flat pictures and the bubbles keep its rows down to the
     // lowest point (and a brush below).
@@ -489,17 +519,12 @@ int64_t conversionPeakBytes(const ScanShape& s)
     // over the planes, counted at 6.
     const int64_t planes = 5 * 4 * cells + cells / 8;
     int64_t beside = 6 * keptCells;
-    // What grows with the points: the points deferred to a spare pixel
-    // and those lost, the blocks the reading left with the allocator
-    // (about 24 bytes a point measured).
-    int64_t pointBytes = 30 * points;
+    const int64_t pointBytes = pointLeftBytes(s);
     // A colour scan keeps the colour planes through its pictures: the full
     // flat picture, its quantised copy and the two bubbles come on top,
     // with the photograph.
-    if (s.colour) {
+    if (s.colour)
         beside += 22 * keptCells;
-        pointBytes += 30 * points;
-    }
     // The grid's blocks in the generator: two sets of 200 lines.
     const int64_t blocks = 2 * 200 * P * (12 + 2 + 4);
     const int64_t making = planes + beside + pointBytes + blocks;
@@ -509,16 +534,20 @@ int64_t conversionPeakBytes(const ScanShape& s)
 namespace {
 
 // The peak of a PTX's conversion: its parts are converted one after the
-// other, so the largest counts. A file the reader refuses is not
-// converted and takes next to nothing.
+// other, so the largest counts, a part after others with what they left:
+// the threads they started stay, with what their arenas keep, and so do
+// the blocks of their reading. A file the reader refuses is not converted
+// and takes next to nothing.
 int64_t ptxPeakBytes(const std::string& path)
 {
     std::vector<ScanShape> parts;
     if (!readPtxShapes(path, parts))
         return fixedBytes;
-    int64_t largest = 0;
-    for (const ScanShape& part : parts)
-        largest = std::max(largest, conversionPeakBytes(part));
+    int64_t largest = 0, left = 0;
+    for (const ScanShape& part : parts) {
+        largest = std::max(largest, left + conversionPeakBytes(part));
+        left = std::max(left, fixedBytes + pointLeftBytes(part));
+    }
     return largest;
 }
 
@@ -563,7 +592,8 @@ int64_t scanPeakBytes(const std::string& path)
         return fixedBytes + nativeFixedBytes + rawSampleBytes * samples;
     }
     const int64_t pixels = int64_t(std::max(0, scan.getSizeX())) * std::max(0, scan.getSizeY());
-    return fixedBytes + nativeFixedBytes + convertedHalfPixelBytes * pixels / 2 + convertedFileFactor * size;
+    return fixedBytes + convertedFileFactor * size + convertedPixelBytes * pixels +
+           overlapMaskBytes(std::max(0, scan.getSizeX()), std::max(0, scan.getSizeY()));
 }
 
 int64_t availableMemoryBytes()

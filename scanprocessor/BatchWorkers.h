@@ -52,13 +52,13 @@ bool readPtxShape(const std::string& path, ScanShape& shape);
 int64_t conversionPeakBytes(const ScanShape& shape);
 
 // The memory one scan's conversion is expected to take at its peak: for a
-// PTX (or a list of them) from its largest part's shape (a PTX the reader
-// refuses, which is not converted, takes the fixed part alone), for another
-// foreign scan (its
+// PTX (or a list of them) from its largest part's shape, a part after
+// others with what they leave (a PTX the reader refuses, which is not
+// converted, takes the fixed part alone), for another foreign scan (its
 // header read by its reader program only) the picture of the default size
 // or of a cell a byte of its file, for a scan of the program's own formats
-// from the sizes of its header (its images' pixels, a raw scan's samples)
-// and its file; a fixed part for each.
+// from the sizes of its header (its images' pixels and their overlap mask,
+// a raw scan's samples) and its file; a fixed part for each.
 int64_t scanPeakBytes(const std::string& path);
 
 // The machine's memory available to new work (MemAvailable, else the free

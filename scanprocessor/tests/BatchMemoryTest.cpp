@@ -455,7 +455,7 @@ TEST(BatchMemory, EveryPartOfAPtxIsSizedAndARefusedOneSizesNothing)
         std::vector<ScanShape> shapes;
         ASSERT_TRUE(readPtxShapes(ptx, shapes)) << f.what;
         ASSERT_EQ(shapes.size(), f.parts.size()) << f.what;
-        int64_t largest = 0;
+        int64_t largest = 0, points = 0;
         for (std::size_t k = 0; k < shapes.size(); ++k) {
             const PtxShape& part = f.parts[k];
             EXPECT_EQ(shapes[k].lines, part.columns) << f.what << " " << k;
@@ -465,8 +465,12 @@ TEST(BatchMemory, EveryPartOfAPtxIsSizedAndARefusedOneSizesNothing)
             }
             EXPECT_EQ(shapes[k].colour, part.colour) << f.what << " " << k;
             largest = std::max(largest, conversionPeakBytes(shapes[k]));
+            points += shapes[k].lines * shapes[k].pointsPerLine;
         }
-        EXPECT_EQ(scanPeakBytes(ptx), largest) << f.what;
+        // A part after others counts what they leave (their threads and
+        // reading blocks) on top of its own.
+        EXPECT_GE(scanPeakBytes(ptx), largest) << f.what;
+        EXPECT_LE(scanPeakBytes(ptx), largest + 32 * MB + 60 * points) << f.what;
     }
 
     // What a small scan that converts is expected to take, above what each
