@@ -21,6 +21,7 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "scan/images/WZCImage.h"
 #include "scan/masks/ImageMask.h"
 #include "scanexchange/PyxRead.h"
@@ -43,14 +44,18 @@
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +135,115 @@ OutputStamp outputStamp(const std::string& outputFile)
 {
     return {fileStamp(outputFile), fileStamp(indexedFileName(outputFile, 1))};
 }
+
+// Puts a finished file in the place of `target` (a suite path) as the
+// writers put theirs: through a link to the file it points to, with the
+// permission bits of the file it replaces. A name that lies on another file
+// system gets the bytes by a save of its own.
+bool moveIntoPlace(const std::string& finished, const std::string& target)
+{
+    std::string place = nativePath(target);
+    struct stat st;
+    if (::lstat(place.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        if (char* resolved = ::realpath(place.c_str(), nullptr)) {
+            place = resolved;
+            std::free(resolved);
+        }
+    if (::stat(place.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return false;
+        ::chmod(finished.c_str(), st.st_mode & 07777);
+    }
+    if (::rename(finished.c_str(), place.c_str()) == 0) {
+        // The new name is durable once its folder is synced.
+        const std::string folder = std::filesystem::path(place).parent_path().string();
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        return true;
+    }
+    if (errno != EXDEV)
+        return false;
+    const int in = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    ReplaceFile out(target);
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    bool good = out.isOpen();
+    for (ssize_t got = 0; good && (got = ::read(in, buffer.get(), 1 << 20)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        good = got > 0 && bool(out.out().write(buffer.get(), got));
+    }
+    ::close(in);
+    return good && out.commit();
+}
+
+// The files the tasks of a scan of the program's own write: they go to a
+// folder of the scan's own beside the destination's files, and take the
+// places of those only once every task has run. A run stopped before then
+// leaves none of them, and an earlier conversion's files as they were.
+class TaskOutputs {
+public:
+    TaskOutputs(const std::string& destination, const std::string& baseName)
+        : destination(destination), baseName(baseName), base(destination + "\\" + baseName)
+    {
+        std::string name = nativePath(destination) + "/." + baseName + ".XXXXXX";
+        // Where no folder can be made the tasks write in place, as the
+        // destination allows.
+        if (::mkdtemp(name.data())) {
+            folder = name;
+            base = suitePath(folder) + "\\" + baseName;
+        }
+    }
+    ~TaskOutputs()
+    {
+        if (folder.empty())
+            return;
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    TaskOutputs(const TaskOutputs&) = delete;
+    TaskOutputs& operator=(const TaskOutputs&) = delete;
+
+    // The output base path the tasks are given.
+    const std::string& outputBase() const { return base; }
+
+    // Puts every file written in its place in the destination; answers the
+    // places that could not take theirs.
+    std::vector<std::string> putInPlace()
+    {
+        std::vector<std::string> failed;
+        if (folder.empty())
+            return failed;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        std::vector<fs::path> written;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error))
+                written.push_back(it->path());
+        const fs::path enhancedBubble = fs::path("Enhanced_Bubbles") / (baseName + ".int");
+        for (const fs::path& file : written) {
+            const fs::path relative = file.lexically_relative(folder);
+            const std::string target = destination + "\\" + toBackslashes(relative.string());
+            if (relative.has_parent_path())
+                makeFolders(pathDirectory(target));
+            // Its writer keeps the bubble it replaces as ".old", and found
+            // none here.
+            if (relative == enhancedBubble)
+                BubbleStore::keepOldCopy(target);
+            if (!moveIntoPlace(file.string(), target))
+                failed.push_back(target);
+        }
+        return failed;
+    }
+
+private:
+    std::string destination, baseName, base;
+    std::string folder;  // native form; empty when the tasks write in place
+};
 
 }  // namespace
 
@@ -399,6 +513,15 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
         bool conversionTaskRan = false;
         bool stopped = false;
         const OutputStamp before = outputStamp(outputFile);
+        // A scan of the program's own has its limits applied after its
+        // images are made and its converted scan written after every task:
+        // what its tasks write is kept apart until then. A scan of another
+        // maker's format is converted whole by one task, the last that acts
+        // on it.
+        std::optional<TaskOutputs> staged;
+        if (!foreign)
+            staged.emplace(plan.destination, baseName);
+        const std::string& taskBase = staged ? staged->outputBase() : outputBase;
         // Errors of this scan's own tasks, apart from those before them: a
         // foreign scan whose reader failed has nothing converted.
         const bool errorsBeforeTasks = conversionErrors;
@@ -435,7 +558,7 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
                     break;
                 }
                 lastTaskResult =
-                    plan.processer && plan.processer->runTask(task, outputBase, *image, scanBaseFolder);
+                    plan.processer && plan.processer->runTask(task, taskBase, *image, scanBaseFolder);
             }
             if (task == "Generate XYZ File" || task == "Generate Images")
                 conversionTaskRan = true;
@@ -452,6 +575,8 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
             conversionErrors = true;
             scan.stopped = true;
             done = false;
+            // What its tasks wrote goes with their folder.
+            staged.reset();
         } else if (foreign) {
             // Not marked done, so that a later run converts the scan again.
             if (taskErrors) {
@@ -475,6 +600,10 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
                 processorlog::logLine(
                     ("No registration data for " + nativePath(path) + ": it is not a native scan").c_str());
         } else {
+            for (const std::string& place : staged->putInPlace()) {
+                processorlog::logLine(("Could not write " + nativePath(place)).c_str());
+                conversionErrors = true;
+            }
             if (registrationRequested) {
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 1");
                 image->thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);

@@ -4,6 +4,7 @@
 // none behind and stays to do. No project file is written after a stop.
 
 #include "ProcessorUserRunFixture.h"
+#include "RawScanFixture.h"
 
 #include "scanprocessor/GuiThreadCall.h"
 
@@ -61,7 +62,7 @@ bool writeFaro(const std::string& path, uint32_t lines, uint32_t points)
 // When, in the conversion of a scan, the user closes the window.
 enum class Moment {
     Before,   // as the batch comes to the task's row
-    Begun,    // as the pictures of a grid begin to be made
+    Begun,    // as the pictures of a grid, or the bubble of a scan, begin to be made
     Working,  // at the first progress the window shows while the task runs (else at its end)
     After,    // once the batch is past the row
 };
@@ -83,6 +84,64 @@ struct StopAt {
     bool converted;  // the scan's outputs are whole by then
 };
 
+// The moments of each default task of a scan of another maker's format.
+// "Generate Images" writes the whole converted scan, and the limit tasks
+// after it change nothing of that scan (its limits are applied as its
+// images are made).
+const std::vector<StopAt> foreignMoments = {
+    {"Generate XYZ File", Moment::Before, false},
+    {"Generate XYZ File", Moment::Working, false},
+    {"Generate XYZ File", Moment::After, false},
+    {"Extract Colour (If Available)", Moment::Before, false},
+    {"Extract Colour (If Available)", Moment::After, false},
+    {"Generate Images", Moment::Before, false},
+    {"Generate Images", Moment::Begun, true},
+    {"Generate Images", Moment::Working, true},
+    {"Generate Images", Moment::After, true},
+    {"Limit Intensity", Moment::Before, true},
+    {"Limit Intensity", Moment::After, true},
+    {"Limit Range", Moment::Before, true},
+    {"Limit Range", Moment::After, true},
+};
+
+// The same for a raw scan of the program's own: "Generate Images" writes its
+// bubble and picture, but its limits come after them and its converted scan
+// once every task has run.
+const std::vector<StopAt> nativeMoments = {
+    {"Read Scan Options", Moment::Before, false},
+    {"Read Scan Options", Moment::After, false},
+    {"Mask Mixed Pixel", Moment::Before, false},
+    {"Mask Mixed Pixel", Moment::After, false},
+    {"Additional Options", Moment::Before, false},
+    {"Additional Options", Moment::After, false},
+    {"Generate Images", Moment::Before, false},
+    {"Generate Images", Moment::Begun, false},
+    {"Generate Images", Moment::Working, false},
+    {"Generate Images", Moment::After, false},
+    {"Limit Intensity", Moment::Before, false},
+    {"Limit Intensity", Moment::After, false},
+    {"Limit Range", Moment::Before, false},
+    {"Limit Range", Moment::After, true},
+};
+
+// A raw scan of 60 lines of 120 samples, bright enough for the default
+// intensity limit to keep its points.
+WzsBuilder brightRawScan()
+{
+    const int samples = 120, lines = 60;
+    WzsBuilder b = rawScanHeader(samples, lines);
+    for (int n = 0; n < lines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < samples; ++j) {
+            const int range = 4000 + 10 * n + j + (j / 20 % 2) * 3000, intensity = 600 + (7 * j + 13 * n) % 1500;
+            for (int v : {0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
+                records.push_back(uint8_t(v));
+        }
+        b.addDirectLine(n, 0, 100 * n, records);
+    }
+    return b;
+}
+
 class StoppedBatch : public ProcessorUserRun {
 protected:
     void SetUp() override
@@ -98,10 +157,19 @@ protected:
                 imagesBegin();
             return realImages(r);
         };
+        realBubble = imageGenerationHooks().bubbleFromScan;
+        ASSERT_TRUE(realBubble);
+        imageGenerationHooks().bubbleFromScan = [this](WZCImage& scan, const std::string& path, void (*step)(),
+                                                       bool correction) {
+            if (imagesBegin)
+                imagesBegin();
+            return realBubble(scan, path, step, correction);
+        };
         ptxfixture::write(file("hall.ptx"), ptxfixture::scan(120, 60, [](int c, int r) {
                               return roomPoint(c, r, 120, 60, true);
                           }));
         ASSERT_TRUE(writeFaro(file("faro.fls"), 240, 80));
+        ASSERT_TRUE(brightRawScan().write(file("site.wzs")));
     }
     void TearDown() override
     {
@@ -192,92 +260,131 @@ protected:
         return files;
     }
 
-    // Closes the window at each moment of the table in a run of its own
-    // and checks what the run leaves: the scan converted, as a run to the
-    // end converts it, or nothing of it.
-    void stopAtEachMoment(const std::string& scan)
+    // The scan converted by a run to the end with every default task: its
+    // outputs but the project file. Answers nothing when the default tasks
+    // are not those of the table of moments.
+    std::map<std::string, std::string> convertWhole(const std::string& scan, const std::vector<StopAt>& moments)
     {
-        const StopAt moments[] = {
-            {"Generate XYZ File", Moment::Before, false},
-            {"Generate XYZ File", Moment::Working, false},
-            {"Generate XYZ File", Moment::After, false},
-            {"Extract Colour (If Available)", Moment::Before, false},
-            {"Extract Colour (If Available)", Moment::After, false},
-            {"Generate Images", Moment::Before, false},
-            {"Generate Images", Moment::Begun, true},
-            {"Generate Images", Moment::Working, true},
-            {"Generate Images", Moment::After, true},
-            {"Limit Intensity", Moment::Before, true},
-            {"Limit Intensity", Moment::After, true},
-            {"Limit Range", Moment::Before, true},
-            {"Limit Range", Moment::After, true},
-        };
-        int run = 0;
         const std::string base = pathBaseName(scan);
-        // The run to the end, with every default task.
         const std::vector<std::string> rows = convert(scan, "full-" + base, nullptr);
-        ASSERT_EQ(label(), "Conversion Finished") << scan;
+        EXPECT_EQ(label(), "Conversion Finished") << scan;
         std::size_t found = 0;
         for (const StopAt& m : moments)
             found = std::find(rows.begin() + std::ptrdiff_t(found), rows.end(), m.row) - rows.begin();
-        ASSERT_LT(found, rows.size()) << scan << ": the default tasks are not those of this test: " << ::testing::PrintToString(rows);
+        if (found >= rows.size()) {
+            ADD_FAILURE() << scan << ": the default tasks are not those of this test: "
+                          << ::testing::PrintToString(rows);
+            return {};
+        }
         std::map<std::string, std::string> full = outputs("full-" + base);
         full.erase(base + ".pxr");
         for (const char* ending : {".wzc", ".int", ".png"})
-            ASSERT_TRUE(full.count(base + ending)) << scan << ending;
+            if (!full.count(base + ending)) {
+                ADD_FAILURE() << scan << ": no " << ending;
+                return {};
+            }
+        return full;
+    }
 
+    // Converts the scan into `folder`, which holds `earlier` (an earlier
+    // run's files), closing the window at `m`, and checks what the run
+    // leaves: the scan converted, as the run to the end converted it into
+    // `full`, or the folder as it was.
+    void stopAndCheck(const std::string& scan, const std::string& folder, const StopAt& m,
+                      const std::map<std::string, std::string>& full,
+                      const std::map<std::string, std::string>& earlier = {})
+    {
+        const std::string base = pathBaseName(scan);
+        for (const auto& [name, bytes] : earlier) {
+            QDir().mkpath(QString::fromStdString(file(folder)));
+            ptxfixture::write(file(folder + "/" + name), bytes);
+        }
+        const std::size_t logBefore = runLog().size();
+        convert(scan, folder, &m);
+        const std::string log = runLog().substr(logBefore);
+        const bool converted = m.converted;
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(exists(folder + "/" + base + ".pxr"));
+        EXPECT_EQ(label().rfind("Conversion Finished", 0), 0u) << label();
+        const std::string named = converted ? scan : "none", left = converted ? "none" : scan;
+        EXPECT_NE(label().find("\nStopped before the end of the list. Converted: " + named +
+                               ". Not converted (not marked done): " + left + "."),
+                  std::string::npos)
+            << label();
+        EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), converted ? Qt::Checked : Qt::Unchecked);
+        const std::string stopped = "Processing of " + file(scan) + " stopped before its end; not marked done";
+        EXPECT_EQ(log.find(stopped) != std::string::npos, !converted) << log;
+        const std::map<std::string, std::string> written = outputs(folder);
+        const std::map<std::string, std::string>& expected = converted ? full : earlier;
+        for (const auto& [name, bytes] : written) {
+            auto it = expected.find(name);
+            if (it == expected.end())
+                ADD_FAILURE() << "left behind: " << name;
+            else
+                EXPECT_TRUE(it->second == bytes) << (converted ? "not as a run to the end writes it: " : "changed: ")
+                                                 << name;
+        }
+        for (const auto& [name, bytes] : expected)
+            EXPECT_TRUE(written.count(name)) << "missing: " << name;
+    }
+
+    // Closes the window at each moment of the table in a run of its own.
+    void stopAtEachMoment(const std::string& scan, const std::vector<StopAt>& moments)
+    {
+        const std::map<std::string, std::string> full = convertWhole(scan, moments);
+        ASSERT_FALSE(full.empty());
+        int run = 0;
         for (const StopAt& m : moments) {
             SCOPED_TRACE(scan + ": closed " + momentName(m.moment) + " " + m.row);
-            const std::string folder = "stop" + std::to_string(++run);
-            const std::size_t logBefore = runLog().size();
-            convert(scan, folder, &m);
-            const std::string log = runLog().substr(logBefore);
-            EXPECT_TRUE(closed);
-            EXPECT_FALSE(exists(folder + "/" + base + ".pxr"));
-            EXPECT_EQ(label().rfind("Conversion Finished", 0), 0u) << label();
-            const std::string converted = m.converted ? scan : "none", left = m.converted ? "none" : scan;
-            EXPECT_NE(label().find("\nStopped before the end of the list. Converted: " + converted +
-                                   ". Not converted (not marked done): " + left + "."),
-                      std::string::npos)
-                << label();
-            EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), m.converted ? Qt::Checked : Qt::Unchecked);
-            const std::string stopped = "Processing of " + file(scan) + " stopped before its end; not marked done";
-            EXPECT_EQ(log.find(stopped) != std::string::npos, !m.converted) << log;
-            const std::map<std::string, std::string> written = outputs(folder);
-            if (m.converted) {
-                EXPECT_EQ(written.size(), full.size());
-                for (const auto& [name, bytes] : full) {
-                    auto it = written.find(name);
-                    ASSERT_NE(it, written.end()) << name;
-                    EXPECT_TRUE(it->second == bytes) << name;
-                }
-            } else {
-                for (const auto& [name, bytes] : written)
-                    ADD_FAILURE() << "left behind: " << name;
-            }
+            stopAndCheck(scan, "stop" + std::to_string(++run), m, full);
         }
     }
 
     std::string savedProgramDirectory;
     std::function<bool(const ImageGenerationHooks::XyzRequest&)> realImages;
+    std::function<bool(WZCImage&, const std::string&, void (*)(), bool)> realBubble;
     std::function<void()> imagesBegin;
     std::atomic<bool> closed = false;
 };
 
 }  // namespace
 
-// The window is closed at moments of each default task. The converted scan,
-// its bubble and its picture are written by "Generate Images"; the limit
-// tasks after it change nothing of a scan of another maker's format (its
-// limits are applied as its images are made), so a stop once the images are
-// made leaves the scan converted, byte for byte as a run to the end converts
-// it, and marked done. A stop before them leaves nothing of the scan and the
-// scan to do.
-TEST_F(StoppedBatch, APtxScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("hall.ptx"); }
+// The window is closed at moments of each default task (the table above).
+// A scan whose outputs are whole by then is converted, byte for byte as a
+// run to the end converts it, and marked done; a stop before leaves nothing
+// of the scan and the scan to do.
+TEST_F(StoppedBatch, APtxScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("hall.ptx", foreignMoments); }
 
 // The same for a FARO scan, whose grid a reader program writes (a stop while
 // it runs ends it).
-TEST_F(StoppedBatch, AFaroScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("faro.fls"); }
+TEST_F(StoppedBatch, AFaroScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("faro.fls", foreignMoments); }
+
+// The same for a raw scan of the program's own: its bubble and picture,
+// made before its limits, are not left behind by a stop before the limits
+// have run.
+TEST_F(StoppedBatch, ARawScanIsConvertedWhenItsOutputsAreWholeAtTheStop) { stopAtEachMoment("site.wzs", nativeMoments); }
+
+// A raw scan converted before into the destination: a run stopped before
+// the scan's outputs are whole leaves the earlier conversion's files as they
+// were; a run stopped once they are whole replaces them all.
+TEST_F(StoppedBatch, AStoppedRawScanLeavesAnEarlierConversionAsItWas)
+{
+    const std::map<std::string, std::string> full = convertWhole("site.wzs", nativeMoments);
+    ASSERT_FALSE(full.empty());
+    std::map<std::string, std::string> earlier;
+    for (const auto& [name, bytes] : full)
+        earlier[name] = "an earlier run's " + name;
+    const StopAt stops[] = {
+        {"Generate Images", Moment::After, false},
+        {"Limit Range", Moment::Before, false},
+        {"Limit Range", Moment::After, true},
+    };
+    int run = 0;
+    for (const StopAt& m : stops) {
+        SCOPED_TRACE(std::string("closed ") + momentName(m.moment) + " " + m.row);
+        stopAndCheck("site.wzs", "again" + std::to_string(++run), m, full, earlier);
+    }
+}
 
 // Through the program's own start-up: two PTX scans with the default tasks,
 // the window closed while the first makes its images. The first is written
