@@ -313,7 +313,7 @@ TEST(BatchMemory, TheEstimateHoldsWhatAConversionOfEachShapeTakes)
     // counts, wherever it lies in the file.
     for (const auto& [first, second] : {std::pair(coarse, fine), std::pair(fine, coarse)})
         conversions.push_back({"two parts (" + describe(first) + ", then " + describe(second) + ")",
-                               [first, second](const std::string& folder) {
+                               [first = first, second = second](const std::string& folder) {
                                    writePtx(folder + "/scan.ptx", {first, second});
                                    return folder + "/scan.ptx";
                                }});
@@ -321,7 +321,7 @@ TEST(BatchMemory, TheEstimateHoldsWhatAConversionOfEachShapeTakes)
     for (const auto& [samples, lines] : {std::pair(4000, 2000), std::pair(2500, 1200)})
         conversions.push_back({"raw scan (.wzs, " + std::to_string(samples) + " samples x " + std::to_string(lines) +
                                    " lines)",
-                               [samples, lines](const std::string& folder) {
+                               [samples = samples, lines = lines](const std::string& folder) {
                                    WzsBuilder b = rawScanHeader(samples, lines);
                                    std::vector<uint8_t> records;
                                    for (int n = 0; n < lines; ++n) {
