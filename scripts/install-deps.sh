@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-qpa-plugins
   libgl1-mesa-dev libglu1-mesa-dev mesa-utils xvfb xauth fonts-dejavu-core
+  # The running tests move the X server's pointer and keys with XTest.
+  libx11-dev libxtst-dev
   zlib1g-dev libdeflate-dev libgcrypt20-dev libmuparser-dev libeigen3-dev
   libsqlite3-dev sqlite3 libnanoflann-dev clang clang-format libimagequant-dev libsecret-1-dev
   python3 python3-vtk9 python3-ezdxf libxml2-dev libxml2-utils pngcheck locales
