@@ -409,6 +409,13 @@ bool BubbleThreeD::blitPanoramaPixels(int w, int h)
 
 void BubbleThreeD::drawModel()
 {
+    // The model over the scan's own picture: the scan nodes leave their
+    // points out (drawn through this camera they land off the scan's own
+    // pixels in the flat view, over them in the bubble).
+    struct Drawing {
+        Drawing() { bubbleOverlayDrawing() = true; }
+        ~Drawing() { bubbleOverlayDrawing() = false; }
+    } drawing;
     if (modelDrawer) {
         modelDrawer();
         return;

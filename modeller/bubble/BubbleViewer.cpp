@@ -976,10 +976,7 @@ void TvBubbleView::renderImage()
     if (resizeTimer != 0) return;
     imageRendering();
     if (isModelOverlayPainting() || image.isNull()) return;
-    enforcePanLimits();
-    wrapCentre();
-    updateSampleMap();
-    clampFlatView();
+    prepareWalk();
     uint32_t* bits = reinterpret_cast<uint32_t*>(image.bits());
     const int stride = int(image.bytesPerLine() / 4);
     renderPixels([&](int i, int j, uint32_t colour, int, int) {
@@ -988,10 +985,20 @@ void TvBubbleView::renderImage()
     });
 }
 
+void TvBubbleView::prepareWalk()
+{
+    enforcePanLimits();
+    wrapCentre();
+    updateSampleMap();
+    clampFlatView();
+}
+
 void TvBubbleView::renderToArrays(uint32_t* colours, float* depths)
 {
     if (resizeTimer != 0) return;
-    updateSampleMap();
+    // The GL picture shows what the painted one would: the same centre,
+    // and the columns of the zoom it shows filled from the scan.
+    prepareWalk();
     const int w = mapWidth, h = mapHeight;
     renderPixels([&](int i, int j, uint32_t colour, int c, int r) {
         const std::size_t index = std::size_t(i) + std::size_t(h - j - 1) * std::size_t(w);

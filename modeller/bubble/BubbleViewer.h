@@ -360,6 +360,9 @@ protected:
 private:
     void applyPendingResize();
     void updateSampleMap();
+    // The view kept within its limits, its sample map made and the columns
+    // it shows filled: what a walk of the picture needs first.
+    void prepareWalk();
     void buildBubbleSampleMap();
     void interpolateSampleMap();
     void wrapCentre();

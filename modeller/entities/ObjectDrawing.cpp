@@ -71,6 +71,12 @@ unsigned& bubbleOverlayMask()
     return mask;
 }
 
+bool& bubbleOverlayDrawing()
+{
+    static bool drawing = false;
+    return drawing;
+}
+
 bool& bubblePickingFlag()
 {
     static bool picking = false;

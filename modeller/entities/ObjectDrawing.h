@@ -7,6 +7,9 @@
 class ThreeDEntity;
 
 unsigned& bubbleOverlayMask();
+// Set while a bubble view draws the model over its picture: a scan node then
+// leaves out its own points (the picture shows them) and its axes.
+bool& bubbleOverlayDrawing();
 bool& bubblePickingFlag();
 // The GL name under which an object is drawn while an overlay picks.
 unsigned objectPickName(const ThreeDEntity* entity);

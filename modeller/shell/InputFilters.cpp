@@ -71,6 +71,12 @@ bool isHousekeeping(QEvent::Type t)
     }
 }
 
+// An event to one of the program's windows (not widgets): the way the
+// window system's input comes in. The window hands it on to the widget
+// under the pointer or with the focus, where the filters see it again and
+// decide; held back here, no real input would reach any widget.
+bool reachesWidgetsLater(const QObject* watched) { return watched != nullptr && watched->isWindowType(); }
+
 bool isPress(QEvent::Type t) { return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick; }
 
 // The GL widget of a 3D window.
@@ -148,7 +154,7 @@ ModalEventObject::~ModalEventObject()
 
 bool ModalEventObject::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isHousekeeping(event->type()))
+    if (isHousekeeping(event->type()) || reachesWidgetsLater(watched))
         return false;
     if (modalFilterPass)
         return false;
@@ -216,7 +222,7 @@ int ModalEventMuncher::allowEvents(bool on)
 
 bool ModalEventMuncher::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isHousekeeping(event->type()))
+    if (isHousekeeping(event->type()) || reachesWidgetsLater(watched))
         return false;
     if (passCount_ >= 1)
         return false;
@@ -390,7 +396,7 @@ BoxEventWidget::~BoxEventWidget()
 
 bool BoxEventWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isHousekeeping(event->type()))
+    if (isHousekeeping(event->type()) || reachesWidgetsLater(watched))
         return false;
     if (finished)
         return false;
@@ -470,7 +476,7 @@ bool MeasuringLineEventWidget::call(QObject* watched, int type, int detail, int 
 
 bool MeasuringLineEventWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isHousekeeping(event->type()))
+    if (isHousekeeping(event->type()) || reachesWidgetsLater(watched))
         return false;
     const QEvent::Type type = event->type();
     if (measuringFilterPass && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease))

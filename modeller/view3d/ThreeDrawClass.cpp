@@ -11,6 +11,7 @@
 #include "WindowPlacement.h"
 
 #include "modeller/entities/EntitySync.h"
+#include "modeller/entities/ObjectDrawing.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
@@ -546,3 +547,5 @@ const SeamListing listedSeam1("threeDrawClass_c::objectSyncHook", [] { return st
 const SeamListing listedSeam2("threeDrawClass_c::undoRedoActionHook", [] { return static_cast<bool>(threeDrawClass_c::undoRedoActionHook()); });
 const SeamListing listedSeam3("threeDrawClass_c::showOptionsDialogHook", [] { return static_cast<bool>(threeDrawClass_c::showOptionsDialogHook()); });
 }  // namespace
+
+bool threeDrawClass_c::isDrawingOverBubble() const { return bubbleOverlayDrawing(); }

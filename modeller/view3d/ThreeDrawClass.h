@@ -303,7 +303,8 @@ public:
     bool nodeExtrasShown() const { return drawNodeExtras; }
     void toggleNodeExtras() { drawNodeExtras = !drawNodeExtras; }
     bool isGroundPlaneShown() const { return groundPlaneShown; }
-    bool isDrawingOverBubble() const { return drawingOverBubble; }
+    // While a bubble view draws the model over its picture.
+    bool isDrawingOverBubble() const;
 
     // ---- active groups, names, Modelling Control ----------------------------------
     ThreeDEntity* getActiveGroup(int category) const { return doc.getActiveGroup(category); }
@@ -703,7 +704,6 @@ protected:
     bool suppressAxes = false;
     bool drawNodeExtras = true;
     bool groundPlaneShown = false;
-    bool drawingOverBubble = false;
     OglClass* oglClass = nullptr;
 
     GenericListView* modellingControl = nullptr;
