@@ -6,6 +6,7 @@
 
 #include "BubbleViewHand.h"
 #include "ScanModelProgram.h"
+#include "ScreenHand.h"
 
 #include "Containers.h"
 #include "PyxCommandObject.h"
@@ -19,10 +20,14 @@
 
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <vector>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -163,6 +168,94 @@ TEST_F(ScanViews, The2DWindowDrawsThePointsOfEveryColumnAtEachZoom)
     EXPECT_EQ(shares.back().first, 1.0);
 }
 
+// The part of a widget that its parents do not clip away (a window partly
+// beyond the workspace's edge shows only this much).
+QRect unclippedPart(const QWidget* widget)
+{
+    QRect part = widget->rect();
+    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget())
+        part &= QRect(widget->mapFrom(up, QPoint(0, 0)), up->size());
+    return part;
+}
+
+// What the screen shows of a flat view over the scan: the screen columns
+// over the scan's points that are black (no intensity) at most of them,
+// and the pixels off the scan's points that show anything but no return.
+struct ShownScan {
+    double zoom = 0;
+    std::string when;
+    int blackColumns = 0, columnsOverPoints = 0;
+    int drawnOffPoints = 0, offPoints = 0;
+};
+
+ShownScan shownScan(PlastorBubbleView* view, WZCImage* image, const std::string& when)
+{
+    ShownScan shown;
+    shown.zoom = view->getZoom();
+    shown.when = when;
+    const QImage screen = shownOnScreen(view);
+    const QRect seen = unclippedPart(view);
+    for (int x = std::max(1, seen.left()); x <= seen.right() && x < screen.width(); ++x) {
+        int points = 0, black = 0;
+        for (int y = std::max(1, seen.top()); y <= seen.bottom() && y < screen.height(); ++y) {
+            int c = 0, r = 0;
+            if (!view->windowToBubblePixel(x, y, c, r)) continue;
+            const QRgb colour = screen.pixel(x, y) & 0xFFFFFFu;
+            if (image->isValidAt(r, c)) {
+                ++points;
+                black += colour == 0 ? 1 : 0;
+            } else {
+                // No return: dark red in the painted picture, black in the GL one.
+                ++shown.offPoints;
+                shown.drawnOffPoints += colour != 0 && colour != 0x400000u ? 1 : 0;
+            }
+        }
+        if (points < 10) continue;
+        ++shown.columnsOverPoints;
+        shown.blackColumns += black * 10 > points * 9 ? 1 : 0;
+    }
+    return shown;
+}
+
+// The screen over the 2D window at each zoom, as soon as "+" or "-" has
+// shown it and after it has been refined: no column over the scan's points
+// is black, and nothing is drawn where the scan has no point.
+TEST_F(ScanViews, TheScreenShowsEveryColumnOfTheScanIn2DWindowAtEachZoom)
+{
+    // 5040 columns open the window at zoom 8.
+    const WallScan wall{5040, 1800, 800, 4400, 600, 1200, 4.0};
+    std::vector<ShownScan> shown;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in 2D Image Window", true);
+        ASSERT_NE(view, nullptr);
+        auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+        ASSERT_NE(image, nullptr);
+        shown.push_back(shownScan(view, image, "opened"));
+        // The pointer rests on the view's middle while the keys zoom it
+        // there (a move over the view gives it the keyboard focus).
+        ASSERT_TRUE(movePointerTo(view, view->rect().center()));
+        for (const unsigned long key : {XK_plus, XK_plus, XK_plus, XK_minus, XK_minus, XK_minus, XK_minus}) {
+            ASSERT_TRUE(movePointerTo(view, view->rect().center()));
+            ASSERT_TRUE(typeKey(key));
+            shown.push_back(shownScan(view, image, key == XK_plus ? "first shown after +" : "first shown after -"));
+            settle(view);
+            shown.push_back(shownScan(view, image, "refined"));
+        }
+    });
+    ASSERT_EQ(shown.size(), 15u);
+    EXPECT_EQ(shown.front().zoom, 8.0);
+    EXPECT_EQ(shown[6].zoom, 1.0);
+    EXPECT_EQ(shown.back().zoom, 16.0);
+    for (const ShownScan& s : shown) {
+        SCOPED_TRACE("zoom " + std::to_string(s.zoom) + ", " + s.when);
+        EXPECT_GT(s.columnsOverPoints, 100);
+        EXPECT_EQ(s.blackColumns, 0) << "of " << s.columnsOverPoints << " columns over the scan's points";
+        EXPECT_EQ(s.drawnOffPoints, 0) << "of " << s.offPoints << " pixels off the scan's points";
+    }
+}
+
 // The Measure Points tool of the toolbar in a scan's bubble window: each
 // click reports the scan pixel under the pointer, and the distance between
 // the two clicks is the distance between the wall's points there.
@@ -226,6 +319,89 @@ TEST_F(ScanViews, MeasurePointsInTheBubbleReportsThePixelsClickedAndTheirDistanc
 TEST_F(ScanViews, MeasurePointsInTheBubbleOfA9999ColumnScanReportsThePixelsClicked)
 {
     expectMeasuredClicksOn(WallScan{9999, 3188, 2200, 2800, 1300, 1900, 4.0});
+}
+
+// The toolbar's button of an action, or null.
+QToolButton* toolbarButtonOf(PyxInterface* window, const char* actionName)
+{
+    QAction* wanted = action(window, actionName);
+    for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (wanted != nullptr && button->defaultAction() == wanted && button->isVisible()) return button;
+    return nullptr;
+}
+
+// The same tool driven through the X server as a user drives it: the
+// toolbar's button "Measure Points in Intensity Window" clicked, then a
+// click on each of two points of the wall; then a right click on the view
+// opens its menu.
+TEST_F(ScanViews, MeasurePointsInTheBubbleWithThePointerReportsTheClicksAndLeavesTheMenu)
+{
+    const WallScan wall{10000, 4400, 2200, 2800, 2000, 2800, 4.0};
+    std::string logged;
+    std::vector<std::pair<int, int>> under;
+    std::vector<std::string> menu;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in Bubble Window", false);
+        ASSERT_NE(view, nullptr);
+        const QPoint clicks[2] = {QPoint(view->getViewWidth() / 2 - 20, view->getViewHeight() / 2),
+                                  QPoint(view->getViewWidth() / 2 + 20, view->getViewHeight() / 2)};
+        for (const QPoint& p : clicks) {
+            int c = 0, r = 0;
+            ASSERT_TRUE(view->windowToBubblePixel(p.x(), p.y(), c, r));
+            under.emplace_back(c, r);
+        }
+        MeasurementLogText* log = window->getMeasurementLogText();
+        ASSERT_NE(log, nullptr);
+        const QString before = log->toPlainText();
+        QToolButton* button = toolbarButtonOf(window, "toolsMeasure1Action");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        // The tool's run waits for its clicks in a loop of its own, which
+        // the button's release starts.
+        bool clicked = false, clickedAll = false, endedByClicks = true;
+        QTimer waiting;
+        QObject::connect(&waiting, &QTimer::timeout, view, [&] {
+            if (getBubbleMeasuringFilter() == nullptr || clicked) return;
+            clicked = clickedAll = true;
+            for (const QPoint& p : clicks)
+                if (!clickAt(view, p)) clickedAll = false;
+            // A run the clicks did not end (its loop goes on once this
+            // returns) is ended as a user would.
+            QTimer::singleShot(20000, view, [&] {
+                if (getBubbleMeasuringFilter() == nullptr) return;
+                endedByClicks = false;
+                typeKey(XK_Escape);
+            });
+        });
+        waiting.start(20);
+        ASSERT_TRUE(clickAt(button, button->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return clicked && getBubbleMeasuringFilter() == nullptr; }));
+        waiting.stop();
+        EXPECT_TRUE(clickedAll);
+        EXPECT_TRUE(endedByClicks) << "the second click did not end the run";
+        logged = log->toPlainText().mid(before.size()).toStdString();
+        // The menu runs its own loop: its entries are read, and it is
+        // closed, from within it.
+        QTimer menuOpen;
+        QObject::connect(&menuOpen, &QTimer::timeout, view, [&] {
+            if (QApplication::activePopupWidget() != nullptr && menu.empty()) menu = entriesOfOpenMenu("");
+        });
+        menuOpen.start(20);
+        ASSERT_TRUE(movePointerTo(view, view->rect().center()));
+        EXPECT_TRUE(pressButton(Qt::RightButton));
+        letGoOf(Qt::RightButton);
+        waitFor([&] { return !menu.empty(); });
+        menuOpen.stop();
+    });
+    ASSERT_EQ(under.size(), 2u);
+    for (const auto& [c, r] : under) {
+        const std::string coords = "[X,Y]: [" + std::to_string(c) + ", " + std::to_string(r) + "]";
+        EXPECT_NE(logged.find(coords), std::string::npos) << coords << " in " << logged;
+    }
+    EXPECT_NE(logged.find("Distance between points = "), std::string::npos) << logged;
+    EXPECT_FALSE(menu.empty()) << "no menu on a right click after the run";
 }
 
 // The share of the window's pixels that the picture draws as points (not
@@ -298,6 +474,95 @@ TEST_F(ScanViews, AScanOutsideThe2DWindowsFirstViewIsFoundByZoomingOutAndDoubleC
     });
     EXPECT_EQ(first, 0.0);
     EXPECT_GT(whole, 0.0);
+    EXPECT_GT(found, 0.9);
+}
+
+// The share of the pixels the screen shows of the view (where its parents
+// let it show) that are points: neither no return's dark red of the painted
+// picture nor the black of the GL one.
+double pointsOnScreen(PlastorBubbleView* view)
+{
+    const QImage screen = shownOnScreen(view);
+    const QRect seen = unclippedPart(view) & screen.rect();
+    int shown = 0;
+    for (int y = seen.top(); y <= seen.bottom(); ++y)
+        for (int x = seen.left(); x <= seen.right(); ++x) {
+            const QRgb colour = screen.pixel(x, y) & 0xFFFFFFu;
+            shown += colour != 0 && colour != 0x400000u ? 1 : 0;
+        }
+    return seen.isEmpty() ? 0.0 : double(shown) / (double(seen.width()) * seen.height());
+}
+
+// The middle of the part of the wall the view shows where its parents let
+// it show, when a point of the wall is there; else (-1, -1).
+QPoint wallOnScreen(PlastorBubbleView* view, WZCImage* image)
+{
+    const QRect seen = unclippedPart(view);
+    QRect onWall;
+    for (int y = seen.top() + 1; y <= seen.bottom(); ++y)
+        for (int x = seen.left() + 1; x <= seen.right(); ++x) {
+            int c = 0, r = 0;
+            if (view->windowToBubblePixel(x, y, c, r) && image->isValidAt(r, c)) onWall |= QRect(x, y, 1, 1);
+        }
+    const QPoint middle = onWall.center();
+    int c = 0, r = 0;
+    return !onWall.isEmpty() && view->windowToBubblePixel(middle.x(), middle.y(), c, r) && image->isValidAt(r, c)
+               ? middle
+               : QPoint(-1, -1);
+}
+
+// The same through the X server, with the pointer and the keys: "-" shows
+// the whole turn; a double-click on the points turns the model window to
+// look at that point from the scanner and leaves the 2D window where it is;
+// each "+" zooms in about the pointer, so that with the pointer moved onto
+// the points before each the window comes to them (a move over the view
+// gives it the keyboard focus back from the model overlay drawn over it).
+TEST_F(ScanViews, AScanOutsideThe2DWindowsFirstViewIsFoundWithTheKeysAndThePointer)
+{
+    const WallScan wall{10000, 4400, 7100, 8000, 2000, 2800, 4.0};
+    double whole = 0, found = 0;
+    std::pair<int, int> centreBefore{-1, -1}, centreAfter{-2, -2};
+    double offPoint = -1;
+    run([&](PyxInterface* window) {
+        threeDrawClass_c* model = activeThreeDrawWindow();
+        ImageNode* scan = openModelOf(window, wall);
+        ASSERT_NE(scan, nullptr);
+        model = activeThreeDrawWindow();
+        ASSERT_TRUE(model != nullptr && model->getOglClass() != nullptr);
+        PlastorBubbleView* view = viewFromRow(window, scan, "&Load Scan, view in 2D Image Window", true);
+        ASSERT_NE(view, nullptr);
+        auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(movePointerTo(view, view->rect().center()));
+        ASSERT_TRUE(typeKey(XK_minus));
+        settle(view);
+        whole = pointsOnScreen(view);
+        QPoint on = wallOnScreen(view, image);
+        ASSERT_GE(on.x(), 0) << "the whole turn shows none of the wall";
+        int c = 0, r = 0;
+        ASSERT_TRUE(view->windowToBubblePixel(on.x(), on.y(), c, r));
+        const Vector point = wall.point(c + 0.5, r + 0.5);
+        centreBefore = {view->getCentreColumn(), view->getCentreRow()};
+        ASSERT_TRUE(doubleClickAt(view, on));
+        settle(view);
+        centreAfter = {view->getCentreColumn(), view->getCentreRow()};
+        const Vector looked = model->getOglClass()->getViewCentre();
+        offPoint = vectorLength(Vector(looked.x - point.x, looked.y - point.y, looked.z - point.z));
+        for (int k = 0; k < 4; ++k) {
+            // Off the points and back onto them, as a hand goes.
+            ASSERT_TRUE(movePointerTo(view, QPoint(view->width() / 2, 5)));
+            on = wallOnScreen(view, image);
+            ASSERT_GE(on.x(), 0) << "the view shows none of the wall at zoom " << view->getZoom();
+            ASSERT_TRUE(movePointerTo(view, on));
+            ASSERT_TRUE(typeKey(XK_plus));
+            settle(view);
+        }
+        found = pointsOnScreen(view);
+    });
+    EXPECT_GT(whole, 0.0);
+    EXPECT_EQ(centreAfter, centreBefore);
+    // The scan stands at the world's origin: its point is the model's too.
+    EXPECT_LT(offPoint, 0.05);
     EXPECT_GT(found, 0.9);
 }
 

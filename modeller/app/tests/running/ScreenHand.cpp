@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <X11/XKBlib.h>
@@ -32,6 +33,8 @@ namespace {
 // enough for a loaded machine, short enough that a lost event fails the test
 // instead of hanging it.
 constexpr int deliveryTimeoutMs = 20000;
+// The longest step of a pointer's move.
+constexpr int stepPixels = 12;
 
 // The program's own connection to the X server: what the tests send on it
 // reaches the server after everything the program sent before, and a round
@@ -160,19 +163,38 @@ bool movePointerTo(const QWidget* widget, const QPoint& at)
 {
     Display* display = programDisplay();
     if (display == nullptr || widget == nullptr) return false;
-    const QPoint global = widget->mapToGlobal(at);
-    if (pointerNow(display) == global) return true;
-    WindowEvents taken(QEvent::MouseMove, [global](const QEvent* e) {
-        return static_cast<const QMouseEvent*>(e)->globalPosition().toPoint() == global;
-    });
-    XTestFakeMotionEvent(display, DefaultScreen(display), global.x(), global.y(), CurrentTime);
-    XSync(display, False);
-    return taken.waitFor(1);
+    const QPoint from = pointerNow(display), to = widget->mapToGlobal(at);
+    // A hand moves the pointer in many small steps, each its own motion: a
+    // widget that skips one motion (after a key, say) still follows it.
+    const int steps = std::clamp(std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())) / stepPixels, 1, 200);
+    for (int k = 1; k <= steps; ++k) {
+        const QPoint step = from + (to - from) * k / steps;
+        if (step == pointerNow(display)) continue;
+        // Only a window of the program reports the motion over it.
+        const bool reported = QGuiApplication::topLevelAt(step) != nullptr;
+        WindowEvents taken(QEvent::MouseMove, [step](const QEvent* e) {
+            return static_cast<const QMouseEvent*>(e)->globalPosition().toPoint() == step;
+        });
+        XTestFakeMotionEvent(display, DefaultScreen(display), step.x(), step.y(), CurrentTime);
+        XSync(display, False);
+        if (reported && !taken.waitFor(1)) return false;
+    }
+    QCoreApplication::processEvents();
+    return pointerNow(display) == to;
 }
 
 bool pressButton(Qt::MouseButton which) { return button(which, true); }
 
 bool releaseButton(Qt::MouseButton which) { return button(which, false); }
+
+void letGoOf(Qt::MouseButton which)
+{
+    if (Display* display = programDisplay()) {
+        XTestFakeButtonEvent(display, buttonNumber(which), False, CurrentTime);
+        XSync(display, False);
+        QCoreApplication::processEvents();
+    }
+}
 
 bool clickAt(const QWidget* widget, const QPoint& at, Qt::MouseButton which)
 {

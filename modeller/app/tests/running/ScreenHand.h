@@ -20,13 +20,18 @@ namespace running {
 // image when there is no X display.
 QImage shownOnScreen(const QWidget* widget);
 
-// The pointer moved to a position of the widget; true once the program has
-// taken the motion (at once when the pointer is there already).
+// The pointer moved to a position of the widget, in small steps as a hand
+// moves it; true once the program has taken each motion over its windows
+// (at once when the pointer is there already).
 bool movePointerTo(const QWidget* widget, const QPoint& at);
 // A button pressed or released where the pointer is; true once the program
 // has taken the event.
 bool pressButton(Qt::MouseButton button);
 bool releaseButton(Qt::MouseButton button);
+// The button released, whether a window of the program takes the release
+// or not (after a press that opened a menu which has closed again, Qt
+// drops it).
+void letGoOf(Qt::MouseButton button);
 // The pointer moved to a position of the widget, then the button pressed
 // and released there (twice for the double click).
 bool clickAt(const QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
