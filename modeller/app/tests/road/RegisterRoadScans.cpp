@@ -456,8 +456,8 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         const int middle = (riser[0] + riser[2]) / 2, half = (riser[2] - riser[0]) * 3 / 10;
         ASSERT_EQ(bringPixelsIntoView(viewer->getActiveView(), riser), "");
         const std::vector<PipeObject*> before = road::objectsOfKind<PipeObject>(model->getRootNode());
-        ASSERT_TRUE(lassoOnView(window, viewer,
-                                {{middle - half, riser[1] + 10}, {middle + half, riser[1] + 10}, {middle + half, riser[3] - 10}, {middle - half, riser[3] - 10}}));
+        ASSERT_TRUE(lassoOnViewWithThePointer(window, viewer,
+                                              {{middle - half, riser[1] + 10}, {middle + half, riser[1] + 10}, {middle + half, riser[3] - 10}, {middle - half, riser[3] - 10}}));
         ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud from the 2D lasso round the riser";
         QAction* fitPipe = action(window, "modelFitObjectPipeAction");
         ASSERT_TRUE(fitPipe != nullptr && fitPipe->isEnabled());
@@ -475,7 +475,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         road::cellOf(road::firstScanner().toLocal(Vector(road::roadRoom().wall->x, 0.85, 0.7)), column, row);
         const int c = int(column), r = int(row);
         ASSERT_EQ(bringPixelsIntoView(viewer->getActiveView(), {c - 30, r - 40, c + 30, r + 40}), "");
-        ASSERT_TRUE(lassoOnView(window, viewer, {{c - 15, r - 25}, {c + 15, r - 25}, {c + 15, r + 25}, {c - 15, r + 25}}));
+        ASSERT_TRUE(lassoOnViewWithThePointer(window, viewer, {{c - 15, r - 25}, {c + 15, r - 25}, {c + 15, r + 25}, {c - 15, r + 25}}));
         ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud from the 2D lasso on the wall";
         QAction* fitPlane = action(window, "modelFitObjectPlaneAction");
         ASSERT_TRUE(fitPlane != nullptr && fitPlane->isEnabled());

@@ -5,6 +5,7 @@
 // round pixels of the scan with "Capture Cloud Inside Lasso (2D Image Window)".
 
 #include "RunningProgram.h"
+#include "ScreenHand.h"
 
 #include <modeller/bubble/BubbleViewer.h>
 
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <array>
@@ -142,6 +144,56 @@ inline bool lassoOnView(PyxInterface* window, BubbleViewer* viewer, const std::v
     lasso->trigger();
     QCoreApplication::processEvents();
     return true;
+}
+
+// The same lasso drawn through the X server as a user draws it: the entry's
+// toolbar button clicked (the entry chosen when the toolbar does not show
+// it), then the pointer moved to each corner and clicked there, moved on,
+// and the right button pressed at the first corner. False when the entry
+// was off, a corner is off the view or the pointer's events did not come.
+inline bool lassoOnViewWithThePointer(PyxInterface* window, BubbleViewer* viewer,
+                                      const std::vector<std::pair<int, int>>& pixels)
+{
+    TvBubbleView* view = viewer->getActiveView();
+    viewer->activate();
+    QCoreApplication::processEvents();
+    QAction* lasso = window->actionNamed("toolsCaptureCloudInside2Action");
+    if (lasso == nullptr || !lasso->isEnabled())
+        return false;
+    std::vector<QPoint> corners;
+    for (const auto& [column, row] : pixels) {
+        int x = -1, y = -1;
+        if (!view->bubblePixelToWindow(column, row, x, y) || x < 0 || y < 0 || x >= view->width() ||
+            y >= view->height())
+            return false;
+        corners.emplace_back(x, y);
+    }
+    // The lasso's loop runs until the right button: the corners are clicked
+    // from within it, once its filter is on the view.
+    bool drawn = false, handled = true;
+    QTimer waiting;
+    QObject::connect(&waiting, &QTimer::timeout, view, [&] {
+        if (drawn || view->findChild<QWidget*>("lineEvent") == nullptr)
+            return;
+        drawn = true;
+        for (const QPoint& corner : corners)
+            handled = handled && clickAt(view, corner);
+        handled = handled && movePointerTo(view, (corners[0] + corners[1]) / 2);
+        handled = handled && movePointerTo(view, corners[0]) && pressButton(Qt::RightButton);
+    });
+    waiting.start(20);
+    QToolButton* button = nullptr;
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        if (b->defaultAction() == lasso && b->isVisible() && b->isEnabled())
+            button = b;
+    if (button != nullptr)
+        handled = clickAt(button, button->rect().center()) && handled;
+    else
+        lasso->trigger();
+    waiting.stop();
+    letGoOf(Qt::RightButton);
+    QCoreApplication::processEvents();
+    return drawn && handled;
 }
 
 }  // namespace running
