@@ -699,8 +699,12 @@ void ScanProcesserWidget::runBatch()
     std::cout << "Converting " << scans.size() << (scans.size() == 1 ? " scan" : " scans") << ", up to " << workers
               << " at a time" << std::endl;
 
+    // The loop below takes a close at its next turn, which may come long
+    // after (the GUI thread has other events to handle first); the scans
+    // converting see it at once in the window's own flag, so that none goes
+    // on to a further task once the window has closed.
     std::atomic<bool> stop = false;
-    plan.stop = &stop;
+    plan.stop = &stopFlag;
     ReadingTurns reading(batchReadingTurns(cores));
     plan.reading = &reading;
     BatchPause pause;
