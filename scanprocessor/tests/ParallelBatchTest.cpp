@@ -7,6 +7,7 @@
 
 #include "scanprocessor/BatchWorkers.h"
 #include "scanprocessor/GuiThreadCall.h"
+#include "scanprocessor/ProcessorLog.h"
 
 #include "core/PathFunctions.h"
 #include "scan/images/WZCImage.h"
@@ -147,21 +148,26 @@ protected:
     // What the window shows while paused.
     struct PausedWindow {
         bool seen = false;
+        bool reached = false;  // the first scan was done and the second waited in its images
         std::string current;
         std::vector<Qt::CheckState> rows;
         bool pumpWritten = false, deckWritten = false;
     };
-    // Two scans at a time: once hall's outputs are written the user presses
-    // "Pause"; hall ends, and pump comes to its images after the pause holds.
-    // Once hall is marked done and pump waits in its images (or after a long
-    // while), the window is read, and the user presses "Resume" or closes it.
+    // Two scans at a time: once hall's outputs are written and pump has come
+    // to its images the user presses "Pause"; hall ends, and pump waits at
+    // its images' first report. Once hall is marked done and pump waits in
+    // its images, the window is read, and the user presses "Resume" or
+    // closes it. A pause pressed sooner would hold pump at a report before
+    // its images, wherever its conversion had come to.
     PausedWindow pauseAsTheSecondScanMakesItsImages(bool closeWhilePaused)
     {
         using namespace std::chrono_literals;
-        std::atomic<bool> pausePressed = false, pauseShown = false, pumpAtImages = false, pumpImagesMade = false;
+        std::atomic<bool> pausePressed = false, pauseShown = false, pumpInImages = false, pumpAtImages = false,
+                          pumpImagesMade = false;
         imageGenerationHooks().imagesFromXyz = [&](const ImageGenerationHooks::XyzRequest& r) {
             const std::string scan = pathFileName(r.sourceScan);
             if (scan == "pump.ptx") {
+                pumpInImages = true;
                 EXPECT_TRUE(waitFor([&] { return pauseShown.load(); }, 30s));
                 pumpAtImages = true;
             }
@@ -169,6 +175,7 @@ protected:
             if (scan == "pump.ptx")
                 pumpImagesMade = true;
             if (scan == "hall.ptx" && !pausePressed.exchange(true)) {
+                EXPECT_TRUE(waitFor([&] { return pumpInImages.load(); }, 30s));
                 postToObjectThread(window.get(), [this] { QTest::mouseClick(window->buttonGo, Qt::LeftButton); });
                 // Nothing is left to do for hall but the tasks that change
                 // nothing of it: it ends once the pause holds.
@@ -186,7 +193,9 @@ protected:
             if (!pauseShown.exchange(true))
                 pausedAt = Clock::now();
             const bool hallDone = window->filesList->topLevelItem(0)->checkState(0) == Qt::Checked;
-            if (!(hallDone && pumpAtImages) && Clock::now() - pausedAt < 30s)
+            shown.reached = hallDone && pumpAtImages;
+            // Only a run that never gets there is let go on after a while.
+            if (!shown.reached && Clock::now() - pausedAt < 30s)
                 return;
             shown.seen = true;
             shown.current = window->currentScanLabel->text().toStdString();
@@ -213,6 +222,7 @@ protected:
     void expectTheFirstScanDoneAndTheSecondWaiting(const PausedWindow& shown)
     {
         ASSERT_TRUE(shown.seen);
+        EXPECT_TRUE(shown.reached) << "the first scan was not done, or the second not in its images, while paused";
         EXPECT_EQ(shown.current, "Processing... pump.ptx");
         EXPECT_EQ(shown.rows, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked,
                                                            Qt::Unchecked}));
@@ -432,52 +442,67 @@ TEST_F(ParallelBatch, AScanWhoseLastTaskEndsAfterTheWindowClosesIsConverted)
     }
 }
 
-// A pause holds back the scans not yet started, and those converting wait
-// at their next report; "Resume" lets them go on and the rest start.
+// A pause holds the run: the scans converting wait at their next report,
+// and no scan after them starts; "Resume" lets them go on and the rest
+// start. The pause is pressed once both scans converting are in their
+// images: pressed sooner, it would hold a scan at whatever report its
+// conversion had come to.
 TEST_F(ParallelBatch, PauseHoldsTheRunUntilResume)
 {
-    std::atomic<bool> pauseAsked = false, paused = false;
+    using namespace std::chrono_literals;
+    // `held`: the window shows "Resume", so the pause holds.
+    std::atomic<bool> held = false, resumed = false;
+    std::atomic<int> inImages = 0, atReport = 0;
     std::mutex seenLock;
-    std::vector<std::string> startedWhilePaused, imagesOf;
-    wrapImages([&](const std::string& scan) {
-        // The second scan comes to its images once the pause has begun.
-        if (pathFileName(scan) == "pump.ptx")
-            waitFor([&] { return paused.load(); });
+    std::vector<std::string> imagesOf, startedWhilePaused, reportedWhilePaused;
+    wrapImages([&](const std::string& path) {
+        const std::string scan = pathFileName(path);
         {
             const std::lock_guard<std::mutex> hold(seenLock);
-            imagesOf.push_back(pathFileName(scan));
-            if (paused)
-                startedWhilePaused.push_back(pathFileName(scan));
+            imagesOf.push_back(scan);
+            if (held && !resumed)
+                startedWhilePaused.push_back(scan);
         }
-        if (pathFileName(scan) == "hall.ptx" && !pauseAsked.exchange(true)) {
-            // The user presses "Pause" while the first scan makes its images.
-            postToObjectThread(window.get(), [this, &paused] {
-                paused = true;
-                QTest::mouseClick(window->buttonGo, Qt::LeftButton);
-            });
-            waitFor([&] { return paused.load(); });
+        if (scan != "hall.ptx" && scan != "pump.ptx")
+            return;
+        ++inImages;
+        // The user presses "Pause" once the first two scans have come to
+        // their images.
+        if (scan == "hall.ptx") {
+            EXPECT_TRUE(waitFor([&] { return inImages.load() == 2; }));
+            postToObjectThread(window.get(), [this] { QTest::mouseClick(window->buttonGo, Qt::LeftButton); });
         }
+        EXPECT_TRUE(waitFor([&] { return held.load(); }));
+        // The images' first report: the scan waits there until "Resume".
+        ++atReport;
+        processorlog::setProcessingProgressValue(0);
+        const std::lock_guard<std::mutex> hold(seenLock);
+        if (!resumed)
+            reportedWhilePaused.push_back(scan);
     });
-    // Paused for two seconds, then resumed.
-    bool sawResume = false;
+    // Resumed once both scans are seen at their reports on two turns of the
+    // paused window's loop (a scan let past its report goes on meanwhile).
+    bool sawResume = false, bothAtReports = false;
+    int turnsAtReports = 0;
+    Clock::time_point pausedAt;
     QTimer resume;
-    resume.setInterval(100);
-    auto pausedAt = Clock::now();
-    bool timing = false;
+    resume.setInterval(20);
     QObject::connect(&resume, &QTimer::timeout, [&] {
-        if (!paused)
+        if (window->buttonGo->text() != "Resume")
             return;
-        if (!timing) {
-            timing = true;
+        if (!held.exchange(true)) {
+            sawResume = true;
             pausedAt = Clock::now();
-            return;
         }
-        if (Clock::now() - pausedAt < std::chrono::milliseconds(2000))
+        if (atReport.load() == 2)
+            ++turnsAtReports;
+        bothAtReports = turnsAtReports >= 2;
+        // Only a run that never gets there is resumed after a while.
+        if (!bothAtReports && Clock::now() - pausedAt < 30s)
             return;
-        sawResume = window->buttonGo->text() == "Resume";
         {
             const std::lock_guard<std::mutex> hold(seenLock);
-            paused = false;
+            resumed = true;
         }
         resume.stop();
         QTest::mouseClick(window->buttonGo, Qt::LeftButton);
@@ -490,10 +515,10 @@ TEST_F(ParallelBatch, PauseHoldsTheRunUntilResume)
     process();
 
     EXPECT_TRUE(sawResume);
+    EXPECT_TRUE(bothAtReports) << "the scans converting did not both come to their reports while paused";
     ASSERT_EQ(window->buttonGo->text(), "Reset");
-    // The second scan, already converting, came to its images during the
-    // pause; no scan after it did.
-    EXPECT_EQ(startedWhilePaused, std::vector<std::string>{"pump.ptx"});
+    EXPECT_EQ(reportedWhilePaused, std::vector<std::string>{}) << "a scan went past its report while paused";
+    EXPECT_EQ(startedWhilePaused, std::vector<std::string>{}) << "a scan came to its images while paused";
     std::vector<std::string> all = imagesOf;
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"deck.ptx", "hall.ptx", "pump.ptx", "tank.ptx"}));

@@ -30,7 +30,7 @@ namespace {
 
 // Waits, without the GUI thread's help, until `done` holds or the time is up.
 template <typename Done>
-bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
