@@ -6,6 +6,8 @@
 
 #include "modeller/bubble/BubbleGl.h"
 
+#include "tests/support/QuietEvents.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -120,11 +122,13 @@ TEST(BubbleGl, TheWidgetsFramesAfterAResizeAreOneOfTheNewSizeWhichItShows)
     BubbleGlP* widget = shownIn(window, renderer);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > 0; }, 30000));
-    QTest::qWait(50);
+    // The frames of the showing all drawn (a late expose is not the resize's).
+    const auto frames = [&] { return renderer.frames; };
+    ASSERT_TRUE(waitUntilQuiet(frames)) << "the shown widget keeps drawing";
     const int before = renderer.frames;
     widget->resize(180, 140);
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.frames > before; }, 30000));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilQuiet(frames)) << "the resized widget keeps drawing";
     EXPECT_EQ(renderer.frames, before + 1);
     EXPECT_EQ(renderer.frameWidth, 180);
     EXPECT_EQ(renderer.frameHeight, 140);

@@ -216,8 +216,7 @@ public:
 // of the scan it is on paints again.
 TEST_F(BrowserRows, AnAnnotationHiddenFromItsRowRepaintsTheWindowOfItsScan)
 {
-    int paintsBefore = -1, paintsAfter = 0;
-    bool hidden = false;
+    bool quietBefore = false, paintedAgain = false, hidden = false;
     std::vector<std::string> entries;
     run([&](PyxInterface* window) {
         ImageNode* scan = openScanModel(window);
@@ -244,9 +243,9 @@ TEST_F(BrowserRows, AnAnnotationHiddenFromItsRowRepaintsTheWindowOfItsScan)
         // The click that opens the menu makes the annotation the active one
         // (its scan's window repaints for that); then the menu's choice.
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
+            << "no menu";
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr) << "no menu";
         QAction* hide = nullptr;
         for (QAction* entry : menu->actions())
             if (entry->isVisible() && !entry->isSeparator()) {
@@ -254,25 +253,26 @@ TEST_F(BrowserRows, AnAnnotationHiddenFromItsRowRepaintsTheWindowOfItsScan)
                 if (entry->text() == "Hide")
                     hide = entry;
             }
+        // What the click asked of the window drawn, then a stretch in which
+        // nothing else paints it.
         PaintCounter counter;
         scanWindow->drawingArea->installEventFilter(&counter);
-        QTest::qWait(100);
-        paintsBefore = counter.paints;
+        quietBefore = waitUntilQuiet([&] { return counter.paints; });
+        const int paintsBefore = counter.paints;
         if (hide != nullptr) {
             menu->setActiveAction(hide);
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
             menu->close();
         }
-        QTest::qWait(200);
-        paintsAfter = counter.paints;
+        paintedAgain = waitFor([&] { return counter.paints > paintsBefore; });
         hidden = !note->shown;
         scanWindow->drawingArea->removeEventFilter(&counter);
     });
     EXPECT_TRUE(holds(entries, "Hide")) << joined(entries);
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(paintsBefore, 0) << "nothing else paints the window meanwhile";
-    EXPECT_GT(paintsAfter, paintsBefore) << "the scan's window painted again";
+    EXPECT_TRUE(quietBefore) << "something else keeps painting the window";
+    EXPECT_TRUE(paintedAgain) << "the scan's window did not paint again";
 }
 
 TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBack)

@@ -137,6 +137,14 @@ protected:
     }
 };
 
+// Once the program is idle: every redraw asked of the view so far has been
+// drawn, and nothing asks for another (a redraw of an earlier step arriving
+// late is not counted as the next step's, and a step's own have all come).
+bool drawingDone(OglClass* view, const PaintCounter& counter)
+{
+    return waitUntilQuiet([&] { return view->getRedrawRequests() + view->getPaintCount() + counter.paints; });
+}
+
 // A registration as the user starts it: the entry of the viewpoints' rows
 // (each viewpoint in turn) or of the world view's row, with the scans loaded
 // beforehand or left for the registration to read.
@@ -211,10 +219,10 @@ TEST_P(RegistrationRedraw, DrawsTheModelWindowOnceItIsDone)
         if (registration.onViewpoints)
             rows = {stations["Station 1"], stations["Station 2"]};
         for (RotVkNode* row : rows) {
-            QTest::qWait(300);  // what came before drawn
+            ASSERT_TRUE(drawingDone(view, counter)) << "what came before is still drawing";
             const int requested = view->getRedrawRequests(), rendered = view->getPaintCount(), painted = counter.paints;
             ASSERT_TRUE(road::chooseRowEntry(window, row, registration.entry)) << row->getNameString();
-            QTest::qWait(300);  // the picture of the result
+            ASSERT_TRUE(drawingDone(view, counter)) << "the picture of the result never settled";
             requests += view->getRedrawRequests() - requested;
             renders += view->getPaintCount() - rendered;
             paintEvents += counter.paints - painted;
@@ -279,10 +287,10 @@ TEST_F(AutoTargetsRedraw, FindAutoTargetsInAllScansDrawsTheModelOnceAndRegisters
         ASSERT_EQ(int(scans.size()), stations);
         OglClass* view = model->getOglClass();
         PaintCounter counter(view);
-        QTest::qWait(300);  // what came before drawn
+        ASSERT_TRUE(drawingDone(view, counter)) << "what came before is still drawing";
         const int requested = view->getRedrawRequests(), rendered = view->getPaintCount(), painted = counter.paints;
         ASSERT_TRUE(road::chooseRowEntry(window, root, "&Find AutoTargets in all Scans"));
-        QTest::qWait(300);  // the picture of the result
+        ASSERT_TRUE(drawingDone(view, counter)) << "the picture of the result never settled";
         requests = view->getRedrawRequests() - requested;
         renders = view->getPaintCount() - rendered;
         paintEvents = counter.paints - painted;

@@ -26,6 +26,8 @@
 #include "scan/targets/TargetPos.h"
 #include "scanexchange/PointGrid.h"
 
+#include "tests/support/QuietEvents.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -129,7 +131,11 @@ inline threeDrawClass_c* openModel(PyxInterface* window, const std::string& path
     });
     if (!shown)
         return nullptr;
-    QTest::qWait(200);  // the first frames drawn
+    // Its first frames drawn, and what its showing asks of it done.
+    OglClass* view = model->getOglClass();
+    if (!waitFor([view] { return view->getPaintCount() > 0; }) ||
+        !waitUntilQuiet([view] { return view->getPaintCount(); }))
+        return nullptr;
     return model;
 }
 
