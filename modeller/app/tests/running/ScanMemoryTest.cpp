@@ -127,6 +127,14 @@ protected:
         messageAnswer = 1;
         return scan;
     }
+    // Once the model window has drawn what the last step asked of it and
+    // what the step left to the event loop is done.
+    static bool idle()
+    {
+        threeDrawClass_c* model = activeThreeDrawWindow();
+        OglClass* view = model != nullptr ? model->getOglClass() : nullptr;
+        return view != nullptr && waitUntilQuiet([view] { return view->getPaintCount() + view->getRedrawRequests(); });
+    }
 };
 
 TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
@@ -134,38 +142,61 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
 #ifdef SCAN_MEMORY_UNDER_SANITIZER
     GTEST_SKIP() << "resident memory under a sanitizer counts its shadow memory and its own heap";
 #endif
-    double before = 0, loaded = 0, searched = 0, unloaded = 0;
+    // What the program holds before the load (with nothing free kept: what
+    // start-up freed is not the scan's), while the scan is loaded and once
+    // it was searched (as the program left its heap), once it is unloaded
+    // (as the program left its heap, then with the test handing back what
+    // is still free: what the program really keeps).
+    double before = 0, loaded = 0, searched = 0, unloaded = 0, unloadedInUse = 0;
     int plainLoaded = -1, plainSearched = -1;
     run([&](PyxInterface* window) {
         ImageNode* scan = openOneScanModel(window, writeFineSphereScan);
         ASSERT_NE(scan, nullptr);
-        QTest::qWait(200);
-        before = residentMegabytes();
+        // The first load and search in the process also pay for what the
+        // program sets up once and keeps (lazily built tables, the search's
+        // threads): a load, search and unload first, not measured, takes
+        // that out of the comparison.
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
         ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
-        QTest::qWait(200);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets"));
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
+        ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
+        ASSERT_TRUE(idle());
+        before = residentMegabytesInUse();
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
+        ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
+        ASSERT_TRUE(idle());
         loaded = residentMegabytes();
         plainLoaded = plainLines(scan);
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets"));
-        QTest::qWait(200);
+        ASSERT_TRUE(idle());
         searched = residentMegabytes();
         plainSearched = plainLines(scan);
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
         ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
-        QTest::qWait(200);
+        ASSERT_TRUE(idle());
         unloaded = residentMegabytes();
+        unloadedInUse = residentMegabytesInUse();
     });
-    std::fprintf(stderr, "resident MB: before loading %.1f, loaded %.1f, after Find AutoTargets %.1f, unloaded %.1f\n",
-                 before, loaded, searched, unloaded);
+    std::fprintf(stderr,
+                 "resident MB: before loading %.1f, loaded %.1f, after Find AutoTargets %.1f, unloaded %.1f, of it "
+                 "in use %.1f\n",
+                 before, loaded, searched, unloaded, unloadedInUse);
     // The search reads the scan's lines in place: what it leaves follows
     // the compressed lines, as the load left them.
     EXPECT_GE(plainLoaded, 0);
     EXPECT_EQ(plainSearched, plainLoaded);
     const double peak = std::max(loaded, searched) - before;
     EXPECT_GT(peak, 8.0);
-    // Unloaded, the program gives most of it back (what its windows free
-    // later and the GL driver's own stay); an untrimmed heap kept it all.
-    EXPECT_LT(unloaded - before, 0.5 * peak);
+    // Unloaded, the program keeps nothing of the scan in use...
+    EXPECT_LT(unloadedInUse - before, 0.5 * peak);
+    // ... and hands back what it freed: an untrimmed heap keeps about all
+    // of the peak as free pieces; what is freed after its trim (the
+    // windows' and the GL driver's part of the drawn scan) stays until the
+    // next, a third of it.
+    EXPECT_LT(unloaded - unloadedInUse, 0.5 * peak);
 }
 
 // The same number of points scanned in the scanner's full-turn grid (most of
@@ -197,11 +228,10 @@ TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGri
                 return writeSphereScan(at, grid.width, grid.height, 1200, 900, grid.firstColumn, grid.firstRow);
             });
             ASSERT_NE(scan, nullptr);
-            QTest::qWait(200);
             const double before = residentMegabytesInUse();
             ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
             ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
-            QTest::qWait(200);
+            ASSERT_TRUE(idle());
             mask = maskMegabytes(scan);
             kept = residentMegabytesInUse() - before - mask;
         });
@@ -235,7 +265,7 @@ TEST_F(ScanMemory, AnUnloadedScanLeavesNoMemoryKeptForALaterLoad)
         keptLoaded = largeBytesKept();
         ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
         ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
-        QTest::qWait(100);
+        ASSERT_TRUE(idle());
         keptUnloaded = largeBytesKept();
     });
     std::fprintf(stderr, "kept for a later load: %zu bytes loaded, %zu unloaded\n", keptLoaded, keptUnloaded);
