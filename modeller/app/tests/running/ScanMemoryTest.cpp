@@ -243,10 +243,13 @@ TEST_F(ScanMemory, ALoadedScanKeepsBesideItsMasksWhatItsPointsNeedWhateverItsGri
         EXPECT_LT(beside[g], 8.0 * points / (1024.0 * 1024.0)) << grid.name;
     }
     // The full turn's masks are large (so the measure sees them); what it
-    // keeps beyond the tight grid's is its lines' records, tens of bytes
-    // each, not bytes a cell.
+    // keeps beyond the tight grid's is its lines' records (some 3 MB), not
+    // bytes a cell: a byte for each of its 39 million more cells would be
+    // 37 MB more. Either figure moves by a megabyte from run to run on a
+    // busy machine (what else the program held when it was read), hence
+    // the room above the records.
     EXPECT_GT(masks[0], 10 * masks[1]);
-    EXPECT_LT(beside[0], beside[1] + 4.0);
+    EXPECT_LT(beside[0], beside[1] + 6.0);
 }
 
 // A scan of few points in a wide grid, whose whole-grid masks are large
