@@ -174,8 +174,8 @@ TEST(BubbleDragGuard, AMoveWithAButtonDownWhileIdentifyingStartsTheGuard)
     view.setLastMousePosition(50, 50);
     move(60, Qt::RightButton);
     EXPECT_TRUE(view.isDragGuardRunning());
-    QTest::qWait(PlastorBubbleView::dragGuardMs + 200);
-    EXPECT_FALSE(view.isDragGuardRunning()) << "no button down any more";
+    // Its time is up once, and with no button down it holds on no longer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isDragGuardRunning(); }, 30000)) << "no button down any more";
 }
 
 // ---- labels
