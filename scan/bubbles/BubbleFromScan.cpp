@@ -259,6 +259,8 @@ void fillBubbleFromScan(BubbleStore* store, WZCImage* scan, const BubbleColumnPr
         store->setRangeUnit(1.0f);
         break;
     case 2:
+    // An encoder scan counts its ranges in 3.2 mm as an extended-range one does.
+    case -1:
         store->setFileVersion(4);
         store->setRangeUnit(3.2f);
         break;

@@ -195,6 +195,28 @@ TEST_F(BubbleFromScanTest, LaterFillsKeepTheRangesOfColumnsFilledBefore)
     EXPECT_FALSE(fillBubbleColumns(nullptr, &scan, nullptr, 1, 0, 40, false, false));
 }
 
+// A bubble measures in its scan's range unit: the raw range 1000 of the
+// scan's first pixel is 1 m for the scanners that count millimetres and
+// 3.2 m for those that count 3.2 mm, the encoder scanners among them.
+TEST_F(BubbleFromScanTest, RangesAreInTheUnitOfTheScansScanner)
+{
+    const struct {
+        int scannerType;
+        double metres;
+        int version;
+    } cases[] = {{0, 1.0, 3}, {1, 1.0, 3}, {2, 3.2, 4}, {-1, 3.2, 4}};
+    for (const auto& c : cases) {
+        scan.setScannerType(c.scannerType);
+        BubbleStore store;
+        store.setRangeSubsample(4);
+        ASSERT_TRUE(store.open("", 40, 12));
+        fillBubbleFromScan(&store, &scan, nullptr, 1, 0, 40, false, false);
+        ASSERT_EQ(store.rangeAt(0, 0), 1000) << c.scannerType;
+        EXPECT_NEAR(store.rangeInMetres(0, 0), c.metres, 1e-6) << "scanner type " << c.scannerType;
+        EXPECT_EQ(store.getFileVersion(), c.version) << "scanner type " << c.scannerType;
+    }
+}
+
 TEST_F(BubbleFromScanTest, FileOfAnotherSizeIsLeftAloneAndThePictureBuiltInMemory)
 {
     {
