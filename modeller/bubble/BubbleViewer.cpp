@@ -294,7 +294,12 @@ bool TvBubbleView::flatViewCamera(int h, int& column, int& row, double& halfHeig
     if (!store->pixelToDirection(column, row, here) || !store->pixelToDirection(column, row + 1, below)) return false;
     const double rowAngle = std::acos(std::clamp(dot(unit(here), unit(below)), -1.0, 1.0));
     const double z = zoom > 0 ? zoom : 1.0;
-    halfHeightTangent = std::tan(std::min(0.5 * h * z * rowAngle, 1.5));
+    // The camera's rows are as many radians apart at its middle as the
+    // view's: what lies near the middle lands on its own pixels at every
+    // zoom. Matching the angle out to the window's edges instead squeezes
+    // the middle, by more the further the view is zoomed out, and cannot
+    // reach the half turn a window showing the whole panorama spans.
+    halfHeightTangent = 0.5 * h * z * rowAngle;
     return halfHeightTangent > 0;
 }
 

@@ -182,7 +182,8 @@ public:
     Vector worldToScanPoint(const Vector& p) const;
     // Centres the view on the pixel a scan-frame direction falls on.
     virtual void centreOnScanPoint(const Vector& direction);
-    // Degrees between the top and the bottom of the bubble view: 2 atan(1 / zoom).
+    // Degrees between the top and the bottom of the bubble view: 2 atan(1 / zoom);
+    // for a flat view those of the camera that draws the model over it.
     double getVerticalFieldOfView() const;
     // An optional mark per bubble pixel (width x height bytes, non-zero
     // marked); empty for none.
@@ -369,8 +370,9 @@ private:
     void remakeImages(int w, int h);
     bool flatCrossPlace(float column, float row, int& x, int& y) const;
     // The flat view as a camera sees it: the pixel at the window's middle and
-    // the tangent of half the angle that h window rows span at the zoom
-    // (source rows per window row). False without a store.
+    // the tangent of the camera's half height, h / 2 rows at the zoom's
+    // angle a row (source rows per window row) at the middle. False without
+    // a store.
     bool flatViewCamera(int h, int& column, int& row, double& halfHeightTangent) const;
     bool crossPlaceAtPoint(int column, int row, const Vector& direction, int& x, int& y);
     void glText(int x, int y, const QString& text, const QFont& font);

@@ -1,6 +1,7 @@
 // The model drawn over a scan's 2D image window lands on the scan's own
 // pixels: the marks of the targets found on the scan are drawn over their
-// boards at every zoom, not scaled about the window's middle.
+// boards at every zoom the user reaches with "+" and "-", not scaled about
+// the window's middle nor hidden behind the scan's own ranges.
 
 // The room's surfaces first: their templates name a parameter as Qt's
 // headers name a macro.
@@ -69,15 +70,99 @@ bool writeTargetWallScan(const std::string& path)
 
 class ScanTargetCrosses : public ScanModelProgram {};
 
-TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
-{
-    // The red pixels of the picture more than 30 pixels from every board,
-    // and per target the red pixels within 30 pixels of its board and their
-    // middle's distance from it.
-    int offBoards = -1;
+// A target's mark: a cross of three lines 0.2 m long through its centre,
+// 0.1 m / 4.5 m each side of it, in scan pixels.
+constexpr double markReach = 0.1 / wallX / step;
+
+// What the view's picture shows of the model's target marks: each red pixel
+// given to the board nearest it, per board the count and its middle's
+// distance from the board; the red pixels farther than `reach` from every
+// board.
+struct MarksSeen {
+    double zoom = 0;
+    int offBoards = 0;
     std::map<std::string, int> onBoard;
     std::map<std::string, double> apart;
-    double zoom = 0;
+};
+
+MarksSeen marksOver(TvBubbleView* view, double reach)
+{
+    MarksSeen seen;
+    seen.zoom = view->getZoom();
+    std::map<std::string, QPoint> boards;
+    for (const road::Target& t : wallTargets()) {
+        const auto [c, r] = pixelOf(Vector(wallX, t.y, t.z));
+        int x = -1, y = -1;
+        if (view->bubblePixelToWindow(c, r, x, y))
+            boards[std::to_string(t.number)] = QPoint(x, y);
+    }
+    const QImage picture = screenOver(view).convertToFormat(QImage::Format_RGB32);
+    std::map<std::string, QPointF> sums;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (!(qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80))
+                continue;
+            std::string nearest;
+            double distance = reach;
+            for (const auto& [name, at] : boards)
+                if (const double d = std::hypot(x - at.x(), y - at.y()); d <= distance) {
+                    nearest = name;
+                    distance = d;
+                }
+            if (nearest.empty()) {
+                ++seen.offBoards;
+                continue;
+            }
+            ++seen.onBoard[nearest];
+            sums[nearest] += QPointF(x, y);
+        }
+    for (const auto& [name, sum] : sums) {
+        const QPointF middle = sum / seen.onBoard[name];
+        seen.apart[name] = std::hypot(middle.x() - boards[name].x(), middle.y() - boards[name].y());
+    }
+    return seen;
+}
+
+// Whether a mark's lines span so few window pixels at the zoom (under two
+// each side) that they may light none.
+bool marksMayVanish(double zoom) { return markReach / zoom < 2; }
+
+// Whether a board's red is its whole mark: at least half an arm's pixels
+// (any where the marks may vanish).
+bool markShows(const MarksSeen& seen, const std::string& name)
+{
+    const int n = seen.onBoard.count(name) != 0 ? seen.onBoard.at(name) : 0;
+    return marksMayVanish(seen.zoom) || n >= markReach / seen.zoom;
+}
+
+// Whether no red lies away from the boards, every board has its mark (at
+// least one board where the marks may vanish) and every mark that shows
+// lies within `tolerance` pixels of its board.
+bool allOnTheirBoards(const MarksSeen& seen, double tolerance)
+{
+    if (seen.offBoards != 0 || seen.onBoard.empty())
+        return false;
+    for (const road::Target& t : wallTargets()) {
+        const std::string name = std::to_string(t.number);
+        if (!markShows(seen, name) || (seen.apart.count(name) != 0 && seen.apart.at(name) > tolerance))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
+{
+    // The view zooms about the boards, so they lie within 0.08 rad (130 scan
+    // pixels) of the window's middle, 4 to 6 degrees above the horizon. A
+    // camera whose rows are the view's rows at its middle draws them there
+    // within about 1.5 scan pixels of the view's pixels: its perspective
+    // (tan 0.08 - 0.08 = 0.0002 rad), the view's columns narrower by
+    // cos 6 degrees and its rows bowed against the camera's. A window pixel
+    // shows the first of its zoom's scan pixels, and the cross's lines light
+    // whole pixels: a pixel each.
+    constexpr double tolerance = 3.0;
+    std::vector<MarksSeen> zooms;
     run([&](PyxInterface* window) {
         const std::string site = temp.path().toStdString() + "/site";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(site)) && writeTargetWallScan(site + "/s1.wzc"));
@@ -100,47 +185,55 @@ TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
             << road::joined(messages);
         auto* view = qobject_cast<PlastorBubbleView*>(viewer->getActiveView());
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(bringPixelsIntoView(view, {column0 + 20, row0 + 20, column0 + columns - 20, row0 + rows - 20})
-                        .empty());
-        zoom = view->getZoom();
         // The view's own labelled crosses off: the red left is the model's.
         view->setTargetsShown(false);
         view->update();
-        std::map<std::string, QPoint> boards;
-        for (const road::Target& t : wallTargets()) {
-            const auto [c, r] = pixelOf(Vector(wallX, t.y, t.z));
+        // The picture once it shows the marks on their boards, or what it
+        // shows after a generous wait.
+        auto look = [&] {
+            MarksSeen seen;
+            waitFor(
+                [&] {
+                    seen = marksOver(view, markReach / view->getZoom() + 4);
+                    return !view->isRefinePending() && allOnTheirBoards(seen, tolerance);
+                },
+                5000);
+            zooms.push_back(seen);
+        };
+        // "+" and "-" with the pointer over the boards, so that the view
+        // zooms about them: down to zoom 1, then out as far as it goes.
+        const auto [boardsColumn, boardsRow] = pixelOf(Vector(wallX, 0.0, 0.35));
+        auto press = [&](Qt::Key key) {
             int x = -1, y = -1;
-            ASSERT_TRUE(view->bubblePixelToWindow(c, r, x, y));
-            boards[std::to_string(t.number)] = QPoint(x, y);
-        }
-        QTest::qWait(500);
-        const QImage picture = screenOver(view).convertToFormat(QImage::Format_RGB32);
-        std::map<std::string, QPointF> sums;
-        offBoards = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb p = picture.pixel(x, y);
-                if (!(qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80))
-                    continue;
-                bool near = false;
-                for (const auto& [name, at] : boards)
-                    if (std::abs(x - at.x()) <= 30 && std::abs(y - at.y()) <= 30) {
-                        ++onBoard[name];
-                        sums[name] += QPointF(x, y);
-                        near = true;
-                    }
-                offBoards += near ? 0 : 1;
-            }
-        for (const auto& [name, sum] : sums) {
-            const QPointF middle = sum / onBoard[name];
-            apart[name] = std::hypot(middle.x() - boards[name].x(), middle.y() - boards[name].y());
+            if (view->bubblePixelToWindow(boardsColumn, boardsRow, x, y))
+                view->setLastMousePosition(x, y);
+            QTest::keyClick(view, key);
+            look();
+        };
+        look();
+        for (int k = 0; k < 8 && view->getZoom() > 1; ++k)
+            press(Qt::Key_Plus);
+        ASSERT_EQ(view->getZoom(), 1.0);
+        for (int k = 0; k < 8; ++k) {
+            const double before = view->getZoom();
+            press(Qt::Key_Minus);
+            if (view->getZoom() == before)
+                break;
         }
     });
-    EXPECT_EQ(offBoards, 0) << "red pixels off the boards at zoom " << zoom;
-    for (const road::Target& t : wallTargets()) {
-        const std::string name = std::to_string(t.number);
-        ASSERT_GE(onBoard[name], 5) << "no mark on target " << name << "'s board at zoom " << zoom;
-        EXPECT_LT(apart[name], 3.0) << "target " << name << "'s mark lies off its board at zoom " << zoom;
+    ASSERT_FALSE(zooms.empty());
+    EXPECT_EQ(zooms.back().zoom, 32.0) << "the widest zoom was not reached";
+    for (const MarksSeen& seen : zooms) {
+        EXPECT_EQ(seen.offBoards, 0) << "red pixels off the boards at zoom " << seen.zoom;
+        EXPECT_FALSE(seen.onBoard.empty()) << "no target marks at zoom " << seen.zoom;
+        for (const road::Target& t : wallTargets()) {
+            const std::string name = std::to_string(t.number);
+            EXPECT_TRUE(markShows(seen, name)) << "no mark on target " << name << "'s board at zoom " << seen.zoom;
+            if (seen.apart.count(name) == 0)
+                continue;
+            EXPECT_LE(seen.apart.at(name), tolerance)
+                << "target " << name << "'s mark lies off its board at zoom " << seen.zoom;
+        }
     }
 }
 
