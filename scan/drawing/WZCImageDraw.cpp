@@ -50,6 +50,11 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
         if (n->element->isActive())
             n->element->drawPoints();
     glEnd();
+    drawTargetCrosses();
+}
+
+void WZCImage::drawTargetCrosses()
+{
     for (const auto& entry : getTargets())
         drawTargetCross(entry.second.position, entry.second.activeMark != 0);
 }

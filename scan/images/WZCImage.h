@@ -228,6 +228,8 @@ public:
 
     // ---- drawing ----------------------------------------------------------------------------
     void drawInView(int step, int mode, bool withOverview, int style);
+    // The marks of the scan's targets alone, none of its points.
+    void drawTargetCrosses();
     static void drawTargetCross(const FloatVector& p, bool marked);
 
     // ---- fields ------------------------------------------------------------------------------

@@ -77,7 +77,11 @@ void ImageNode::drawScan3DInWindow(int highlight)
     glPushMatrix();
     glMultMatrixd(rotationMatrix);
     glMultMatrixd(translationMatrix);
-    if (image != nullptr && window->isScanDrawingOn() && !window->isDrawingOverBubble()) {
+    if (image != nullptr && window->isScanDrawingOn() && window->isDrawingOverBubble()) {
+        // Over the scan's own picture its points are left out, but its
+        // targets' marks are part of the model and show where they lie.
+        if (auto* scan = dynamic_cast<WZCImage*>(image)) scan->drawTargetCrosses();
+    } else if (image != nullptr && window->isScanDrawingOn()) {
         const int* colour = window->getScanColourIndex() == -1 ? nullptr : window->getScanColour();
         if (image->isPointGrid()) {
             if (auto* grid = dynamic_cast<XYZim*>(image))
