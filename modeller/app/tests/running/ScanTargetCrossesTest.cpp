@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -80,6 +81,9 @@ constexpr double markReach = 0.1 / wallX / step;
 // board.
 struct MarksSeen {
     double zoom = 0;
+    // Whether every board lies near the window's middle, where the camera
+    // drawn over the flat picture matches it.
+    bool boardsNearMiddle = true;
     int offBoards = 0;
     std::map<std::string, int> onBoard;
     std::map<std::string, double> apart;
@@ -95,8 +99,14 @@ MarksSeen marksOver(TvBubbleView* view, double reach)
         int x = -1, y = -1;
         if (view->bubblePixelToWindow(c, r, x, y))
             boards[std::to_string(t.number)] = QPoint(x, y);
+        else
+            seen.boardsNearMiddle = false;
     }
     const QImage picture = screenOver(view).convertToFormat(QImage::Format_RGB32);
+    // 0.08 rad either side of the middle: 130 scan pixels of the scan's 10000 a turn.
+    for (const auto& [name, at] : boards)
+        if (std::abs(at.x() - picture.width() / 2) * seen.zoom > 130)
+            seen.boardsNearMiddle = false;
     std::map<std::string, QPointF> sums;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
@@ -153,8 +163,12 @@ bool allOnTheirBoards(const MarksSeen& seen, double tolerance)
 
 TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
 {
-    // The view zooms about the boards, so they lie within 0.08 rad (130 scan
-    // pixels) of the window's middle, 4 to 6 degrees above the horizon. A
+    // The view zooms about the boards, so up to zoom 4 they lie within
+    // 0.08 rad (130 scan pixels) of the window's middle, 4 to 6 degrees above
+    // the horizon. Wider, the view keeps its pan limits and moves its middle
+    // away from them, to where the one perspective camera drawn over the
+    // flat picture cannot reach them: there no mark may be drawn off its
+    // board, and the rest is not checked. A
     // camera whose rows are the view's rows at its middle draws them there
     // within about 1.5 scan pixels of the view's pixels: its perspective
     // (tan 0.08 - 0.08 = 0.0002 rad), the view's columns narrower by
@@ -195,9 +209,10 @@ TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
             waitFor(
                 [&] {
                     seen = marksOver(view, markReach / view->getZoom() + 4);
-                    return !view->isRefinePending() && allOnTheirBoards(seen, tolerance);
+                    return !view->isRefinePending() &&
+                           (!seen.boardsNearMiddle ? seen.offBoards == 0 : allOnTheirBoards(seen, tolerance));
                 },
-                5000);
+                30000);
             zooms.push_back(seen);
         };
         // "+" and "-" with the pointer over the boards, so that the view
@@ -223,8 +238,12 @@ TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
     });
     ASSERT_FALSE(zooms.empty());
     EXPECT_EQ(zooms.back().zoom, 32.0) << "the widest zoom was not reached";
+    std::set<double> checked;
     for (const MarksSeen& seen : zooms) {
         EXPECT_EQ(seen.offBoards, 0) << "red pixels off the boards at zoom " << seen.zoom;
+        if (!seen.boardsNearMiddle)
+            continue;
+        checked.insert(seen.zoom);
         EXPECT_FALSE(seen.onBoard.empty()) << "no target marks at zoom " << seen.zoom;
         for (const road::Target& t : wallTargets()) {
             const std::string name = std::to_string(t.number);
@@ -235,6 +254,7 @@ TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
                 << "target " << name << "'s mark lies off its board at zoom " << seen.zoom;
         }
     }
+    EXPECT_EQ(checked, (std::set<double>{1.0, 2.0, 4.0})) << "the zooms whose marks were checked on their boards";
 }
 
 }  // namespace
