@@ -190,10 +190,13 @@ bool refuseStandaloneScanWindow()
 // user clicks round on it.
 void runToolsCaptureCloudInside()
 {
+    static const char* const clickFirst = "Click into a 2D Image Window first, then press the lasso button again.";
     BubbleViewer* viewer = BubbleViewer::getActiveViewer();
     if (viewer == nullptr) {
         // A stand-alone point grid's 2D window has no bubble view to capture in.
-        refuseStandaloneScanWindow();
+        if (!refuseStandaloneScanWindow())
+            showStatusMessage(clickFirst);
+        setToolActionOff(16);
         return;
     }
     auto* window = static_cast<threeDrawClass_c*>(viewer->getWindow());
@@ -201,8 +204,16 @@ void runToolsCaptureCloudInside()
         showMessage(standaloneScan, 0);
         return;
     }
-    if (auto* view = qobject_cast<PlastorBubbleView*>(viewer->getActiveView()))
-        view->capturePolygon();
+    auto* view = qobject_cast<PlastorBubbleView*>(viewer->getActiveView());
+    if (view == nullptr || !view->isVisible()) {
+        showStatusMessage(clickFirst);
+        setToolActionOff(16);
+        return;
+    }
+    // The lasso is drawn on the window the user sees: a frame restored or
+    // moved over the 2D window would take its clicks.
+    viewer->activate();
+    view->capturePolygon();
 }
 
 namespace {

@@ -21,11 +21,14 @@
 #include <modeller/shell/ComponentsBrowser.h>
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
+#include <modeller/view3d/ModellingControlWindow.h>
 
 #include "scan/images/WZCImage.h"
 #include "scan/scanner/ScannerAlder.h"
 #include "scanexchange/PointGrid.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidgetItemIterator>
@@ -472,6 +475,121 @@ TEST_F(ImageLassoFit, TheWindowStaysDrawnWhileTheLassoIsDrawnAndComesInFrontWhen
     std::printf("the model window was %sin front of the 2D window after the capture\n",
                 modelInFrontBeforeClick ? "" : "not ");
     EXPECT_TRUE(inFrontAfterClick);
+}
+
+// The lasso's toolbar button pressed with the pointer as a user presses it,
+// nothing made active first: true once the lasso runs on the view, its
+// corners clicked there and closed by the right button. A lasso that starts
+// anywhere else is ended with Escape, so that the run goes on.
+bool pressTheLassoButtonAndDraw(PyxInterface* window, TvBubbleView* view, const std::vector<std::pair<int, int>>& pixels,
+                                std::string& where)
+{
+    QAction* lasso = window->actionNamed("toolsCaptureCloudInside2Action");
+    QToolButton* button = nullptr;
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        if (lasso != nullptr && b->defaultAction() == lasso && b->isVisible() && b->isEnabled())
+            button = b;
+    if (button == nullptr) {
+        where = "no lasso button to press";
+        return false;
+    }
+    std::vector<QPoint> corners;
+    for (const auto& [column, row] : pixels) {
+        int x = -1, y = -1;
+        if (!view->bubblePixelToWindow(column, row, x, y))
+            return false;
+        corners.emplace_back(x, y);
+    }
+    bool drawn = false, handled = true;
+    int ticks = 0;
+    QTimer waiting;
+    QObject::connect(&waiting, &QTimer::timeout, view, [&] {
+        if (drawn)
+            return;
+        if (view->findChild<QWidget*>("lineEvent") != nullptr) {
+            drawn = true;
+            // The corners land on what the screen shows there: another
+            // frame over the 2D window takes them.
+            if (QApplication::widgetAt(view->mapToGlobal(corners[0])) != view->childAt(corners[0]) &&
+                QApplication::widgetAt(view->mapToGlobal(corners[0])) != view) {
+                where = "another window lies over the 2D window where the lasso is drawn";
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(view->findChild<QWidget*>("lineEvent")->parentWidget(), &escape);
+                return;
+            }
+            for (const QPoint& corner : corners)
+                handled = handled && clickAt(view, corner);
+            handled = handled && movePointerTo(view, (corners[0] + corners[1]) / 2);
+            handled = handled && movePointerTo(view, corners[0]) && pressButton(Qt::RightButton);
+            return;
+        }
+        // A lasso running on a widget the user does not see: ended.
+        ++ticks;
+        if (ticks > 250)
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == "lineEvent" && w->parentWidget() != nullptr) {
+                    where = std::string("the lasso ran on a ") + w->parentWidget()->metaObject()->className() +
+                            (w->parentWidget()->isVisible() ? " shown" : " not shown");
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(w, &escape);
+                }
+    });
+    waiting.start(20);
+    handled = clickAt(button, button->rect().center()) && handled;
+    waiting.stop();
+    letGoOf(Qt::RightButton);
+    QCoreApplication::processEvents();
+    return drawn && handled;
+}
+
+// After a fit, a click on the picture and the Modelling Control minimised
+// and restored, the lasso's button captures in the 2D window shown.
+TEST_F(ImageLassoFit, TheLassoButtonAfterAFitAndTheModellingControlsRestoreCapturesInTheShownWindow)
+{
+    std::string where, seen, state;
+    bool drawn = false;
+    Cloud* before = nullptr;
+    Cloud* after = nullptr;
+    run([&](PyxInterface* window) {
+        BubbleViewer* viewer = openScanIn2DWindow(window);
+        ASSERT_NE(viewer, nullptr) << "the scan's 2D image window did not come up: " << road::joined(messages);
+        TvBubbleView* view = viewer->getActiveView();
+        answerTheNewGroupQuestions();
+        ASSERT_TRUE(lassoACloud(window, viewer, pipeLasso()));
+        fit(window, "modelFitObjectPipeAction");
+        QTest::qWait(300);
+        ASSERT_TRUE(clickAt(view, view->rect().center() + QPoint(60, 0)));
+        QTest::qWait(300);
+        ModellingControl* control = ModellingControl::of(model, false);
+        if (control == nullptr || control->getPopUp() == nullptr || !control->getPopUp()->isVisible()) {
+            action(window, "viewModellingControlAction")->trigger();
+            ASSERT_TRUE(waitFor([&] {
+                control = ModellingControl::of(model, false);
+                return control != nullptr && control->getPopUp() != nullptr && control->getPopUp()->isVisible();
+            })) << "no Modelling Control";
+        }
+        BackingFrame* frame = control->getPopUp()->getFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(clickAt(frame->minimiseButton(), frame->minimiseButton()->rect().center()));
+        ASSERT_TRUE(waitFor([frame] { return frame->isMinimised(); }));
+        ASSERT_TRUE(clickAt(frame->minimiseButton(), frame->minimiseButton()->rect().center()));
+        ASSERT_TRUE(waitFor([frame] { return !frame->isMinimised(); }));
+        QTest::qWait(300);
+        BubbleViewer* active = BubbleViewer::getActiveViewer();
+        state = std::string("active viewer ") + (active == nullptr ? "none" : active == viewer ? "the shown one"
+                                                                                               : "another") +
+                ", its view " +
+                (active == nullptr || active->getActiveView() == nullptr
+                     ? "none"
+                     : active->getActiveView()->metaObject()->className()) +
+                ", focus " + (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        before = model->getActiveCloud();
+        drawn = pressTheLassoButtonAndDraw(window, view, wallLasso(), where);
+        after = model->getActiveCloud();
+        seen = whatWasSaid(window);
+    });
+    EXPECT_TRUE(drawn) << where << "; " << state << "; " << seen;
+    EXPECT_TRUE(after != nullptr && after != before) << "no new cloud; " << seen;
 }
 
 }  // namespace
