@@ -286,6 +286,8 @@ public:
     int isCentrePickPending() const { return centrePickPending; }
     void setCentrePickPending(int on) { centrePickPending = on; }
     int getButtonHeld() const { return buttonHeld; }
+    // The button let go where the view did not see the release.
+    void forgetHeldButton() { buttonHeld = 0; }
     bool isDemoMode() const { return demoMode; }
     void setDemoMode(bool on) { demoMode = on; }
     bool isGLInitialised() const { return glInitialised != 0; }

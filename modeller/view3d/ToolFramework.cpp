@@ -142,6 +142,9 @@ protected:
         case QEvent::MouseButtonRelease:
             // A release without its press (the press went before the wait) is no click.
             if (s.lastButton == 0) return false;
+            // The view saw the press and holds its button: told it is up, else
+            // a plain move after the pick would drag as if it were still held.
+            if (auto* gl = dynamic_cast<OglClass*>(view.data())) gl->forgetHeldButton();
             end();
             return true;
         case QEvent::KeyPress: {
