@@ -217,10 +217,10 @@ TEST_F(ScanTargetCrosses, TheModelsTargetMarksLieOnTheirBoards)
         };
         // "+" and "-" with the pointer over the boards, so that the view
         // zooms about them: down to zoom 1, then out as far as it goes.
-        const auto [boardsColumn, boardsRow] = pixelOf(Vector(wallX, 0.0, 0.35));
+        const std::pair<int, int> boards = pixelOf(Vector(wallX, 0.0, 0.35));
         auto press = [&](Qt::Key key) {
             int x = -1, y = -1;
-            if (view->bubblePixelToWindow(boardsColumn, boardsRow, x, y))
+            if (view->bubblePixelToWindow(boards.first, boards.second, x, y))
                 view->setLastMousePosition(x, y);
             QTest::keyClick(view, key);
             look();
